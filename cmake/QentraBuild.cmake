@@ -1,0 +1,43 @@
+# Compiler settings shared by every target of the suite.
+
+add_library(qentra_options INTERFACE)
+target_compile_options(qentra_options INTERFACE -Wall -Wextra)
+# Headers are included by their component path: "platform/ini.h".
+target_include_directories(qentra_options INTERFACE "${PROJECT_SOURCE_DIR}")
+
+if(QENTRA_SANITIZE)
+  target_compile_options(qentra_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(qentra_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(QENTRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QENTRA_FUZZ needs clang (configure with CXX=clang++)")
+  endif()
+  # Instrument every library so the fuzzers see coverage inside them.
+  target_compile_options(qentra_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(qentra_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qentra_library(name SOURCES... [DEPS libs...])
+#   A static library of one component's logic.
+function(qentra_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC qentra_options ${ARG_DEPS})
+endfunction()
+
+# qentra_test(name SOURCES... DEPS libs...)
+#   A GoogleTest executable beside the code it tests, registered with CTest.
+function(qentra_test name)
+  if(NOT QENTRA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qentra_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR};QENTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "platform/debug_out.h"
+#include "platform/dynlib.h"
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/strformat.h"
+#include "platform/tick.h"
+#include "platform/user_folders.h"
+#include "platform/user_store.h"
+#include "testing/temp_folder.h"
+
+using namespace platform;
+using testing_support::TempFolder;
+
+namespace {
+
+TEST(StrFormat, FormatsShortAndLongText) {
+  EXPECT_EQ(StrPrintf("%04X %s", 0xAD45u, "x"), "AD45 x");
+  std::string big(1000, 'q');
+  EXPECT_EQ(StrPrintf("<%s>", big.c_str()), "<" + big + ">");
+  std::string s = "a";
+  StrAppendf(s, "%d", 5);
+  EXPECT_EQ(s, "a5");
+}
+
+TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
+  TempFolder t;
+  std::string f = t.File("out.bin");
+  ASSERT_TRUE(AtomicWriteFile(f, std::string("a\0b", 3)));
+  ASSERT_TRUE(AtomicWriteFile(f, "second"));
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(f, back));
+  EXPECT_EQ(back, "second");
+  EXPECT_EQ(t.Read("out.bin"), "second");
+  std::string err;
+  EXPECT_FALSE(AtomicWriteFile(t.File("no/such/dir/x"), "x", &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(ReadWholeFile(t.Path(), back, &err));  // a folder
+  EXPECT_FALSE(ReadWholeFile(f, back, &err, 3));      // over the size limit
+  ASSERT_TRUE(MakeDirectories(t.File("p/q/r")));
+  EXPECT_TRUE(IsDirectory(t.File("p/q/r")));
+}
+
+TEST(Tick, IsMonotonic) {
+  uint64_t a = GetTickCount64();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  uint64_t b = GetTickCount64();
+  EXPECT_GE(b - a, 19u);
+  EXPECT_EQ(static_cast<uint32_t>(b) - static_cast<uint32_t>(a), static_cast<uint32_t>(b - a));
+}
+
+TEST(DebugOut, OneLinePerCallFromManyThreads) {
+  std::vector<std::string> lines;
+  SetDebugOutputSink([&](const std::string& l) { lines.push_back(l); });
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([i] {
+      for (int j = 0; j < 100; ++j) OutputDebugLine(StrPrintf("thread %d line %d\n", i, j));
+    });
+  }
+  for (auto& th : threads) th.join();
+  SetDebugOutputSink({});
+  ASSERT_EQ(lines.size(), 400u);
+  for (const auto& l : lines) EXPECT_EQ(l.find('\n'), std::string::npos);
+}
+
+TEST(Environment, SetReadAndBlocks) {
+  ASSERT_TRUE(SetEnv("QENTRA_TEST_VAR", "a b"));
+  EXPECT_EQ(GetEnv("QENTRA_TEST_VAR"), "a b");
+  ASSERT_TRUE(UnsetEnv("QENTRA_TEST_VAR"));
+  EXPECT_FALSE(GetEnv("QENTRA_TEST_VAR"));
+  EXPECT_FALSE(SetEnv("A=B", "x"));
+  std::vector<std::string> block = {"PATH=/bin", "X=1"};
+  SetInBlock(block, "X", "2");
+  RemoveFromBlock(block, "PATH");
+  EXPECT_EQ(block, (std::vector<std::string>{"X=2"}));
+}
+
+TEST(UserFolders, FollowXdgAndArePrivate) {
+  TempFolder t;
+  std::string saved_cfg = GetEnvOr("XDG_CONFIG_HOME"), saved_rt = GetEnvOr("XDG_RUNTIME_DIR");
+  SetEnv("XDG_CONFIG_HOME", t.Path());
+  SetEnv("XDG_RUNTIME_DIR", t.Path());
+  EXPECT_EQ(ConfigFolder(), t.Path() + "/qentra");
+  std::string err;
+  std::string rt = RuntimeFolder(&err);
+  EXPECT_EQ(rt, t.Path() + "/qentra") << err;
+  struct stat st {};
+  ASSERT_EQ(lstat(rt.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link in the runtime folder's place is refused.
+  TempFolder t2;
+  ASSERT_EQ(symlink(t.Path().c_str(), (t2.Path() + "/qentra").c_str()), 0);
+  SetEnv("XDG_RUNTIME_DIR", t2.Path());
+  EXPECT_EQ(RuntimeFolder(&err), "");
+  EXPECT_NE(err.find("not a folder"), std::string::npos);
+  saved_cfg.empty() ? UnsetEnv("XDG_CONFIG_HOME") : SetEnv("XDG_CONFIG_HOME", saved_cfg);
+  saved_rt.empty() ? UnsetEnv("XDG_RUNTIME_DIR") : SetEnv("XDG_RUNTIME_DIR", saved_rt);
+}
+
+TEST(UserStore, ValuesAndRecentFiles) {
+  TempFolder t;
+  UserStore store = UserStore::AtFile(t.File("prog/settings.ini"));
+  ASSERT_TRUE(store.WriteString("Settings", "Font", "Mono 10"));
+  ASSERT_TRUE(store.WriteInt("Settings", "Width", 640));
+  ASSERT_TRUE(store.WriteBinary("Bars", "State", {0x00, 0xFF, 0x10}));
+  EXPECT_EQ(store.GetString("settings", "font"), "Mono 10");
+  EXPECT_EQ(store.GetInt("Settings", "Width", 0), 640);
+  EXPECT_EQ(store.GetBinary("Bars", "State"), (std::vector<uint8_t>{0x00, 0xFF, 0x10}));
+  EXPECT_FALSE(store.GetBinary("Bars", "Missing"));
+  ASSERT_TRUE(store.WriteString("Bars", "Broken", "0G"));
+  EXPECT_FALSE(store.GetBinary("Bars", "Broken"));
+
+  RecentFileList mru(3);
+  for (const char* f : {"/a", "/b", "/c", "/a", "/d"}) mru.Add(f);
+  EXPECT_EQ(mru.Entries(), (std::vector<std::string>{"/d", "/a", "/c"}));
+  ASSERT_TRUE(mru.WriteList(store));
+  RecentFileList again(3);
+  again.ReadList(store);
+  EXPECT_EQ(again.Entries(), mru.Entries());
+  EXPECT_EQ(store.GetString("Recent File List", "File1"), "/d");
+  again.Remove(0);
+  ASSERT_TRUE(again.WriteList(store));
+  EXPECT_EQ(store.GetString("Recent File List", "File3"), "");
+}
+
+TEST(DynamicLibrary, LoadsByAbsolutePathOnly) {
+  DynamicLibrary lib;
+  std::string err;
+  EXPECT_FALSE(lib.Open("libm.so.6", &err));
+  EXPECT_NE(err.find("absolute"), std::string::npos);
+  EXPECT_FALSE(lib.Open("/nonexistent/lib.so", &err));
+  ASSERT_TRUE(lib.Open("/lib/x86_64-linux-gnu/libm.so.6", &err)) << err;
+  auto cosine = lib.Function<double (*)(double)>("cos");
+  ASSERT_NE(cosine, nullptr);
+  EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+  EXPECT_EQ(lib.Symbol("no_such_symbol_here"), nullptr);
+}
+
+}  // namespace

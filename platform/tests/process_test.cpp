@@ -1,0 +1,138 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/env.h"
+#include "testing/temp_folder.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(Process, ArgumentsReachTheChildUnchanged) {
+  const std::vector<std::string> args = {"two words", "\"quoted\"", "it's", "$HOME", "`x`", "a\\b", ""};
+  ProcessOptions o;
+  o.argv = {"/usr/bin/printf", "[%s]\\n"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  std::string out;
+  ASSERT_EQ(RunAndCapture(o, out), 0);
+  std::string want;
+  for (const auto& a : args) want += "[" + a + "]\n";
+  EXPECT_EQ(out, want);
+}
+
+TEST(Process, ExitCodesAndSignals) {
+  ProcessOptions o;
+  o.argv = {"sh", "-c", "exit 3"};
+  Process p;
+  ASSERT_TRUE(p.Start(o));
+  EXPECT_EQ(p.Wait(), 3);
+  EXPECT_FALSE(p.Running());
+
+  o.argv = {"sh", "-c", "kill -9 $$"};
+  Process q;
+  ASSERT_TRUE(q.Start(o));
+  EXPECT_EQ(q.Wait(), 128 + 9);
+}
+
+TEST(Process, MissingProgramFailsAtStart) {
+  ProcessOptions o;
+  o.argv = {"qentra-no-such-program"};
+  Process p;
+  std::string err;
+  EXPECT_FALSE(p.Start(o, &err));
+  EXPECT_NE(err.find("not found"), std::string::npos);
+  testing_support::TempFolder t;
+  o.argv = {t.Write("notexec", "#!/bin/sh\n")};  // not executable
+  EXPECT_FALSE(p.Start(o, &err));
+  EXPECT_FALSE(p.Started());
+}
+
+TEST(Process, WorkingFolderEnvironmentAndStderrMerge) {
+  testing_support::TempFolder t;
+  ProcessOptions o;
+  o.argv = {"sh", "-c", "pwd; echo \"$QV\"; echo err >&2"};
+  o.cwd = t.Path();
+  o.env = std::vector<std::string>{"QV=value", "PATH=/usr/bin:/bin"};
+  o.err = StreamMode::kStdout;
+  std::string out;
+  ASSERT_EQ(RunAndCapture(o, out), 0);
+  char real[4096];
+  ASSERT_TRUE(realpath(t.Path().c_str(), real));
+  EXPECT_EQ(out, std::string(real) + "\nvalue\nerr\n");
+  o.cwd = t.Path() + "/missing";
+  EXPECT_FALSE(RunAndCapture(o, out));
+}
+
+TEST(Process, TerminateReachesTheWholeGroupAndTheChildIsReaped) {
+  ProcessOptions o;
+  o.argv = {"sh", "-c", "sleep 30 & wait"};
+  Process p;
+  ASSERT_TRUE(p.Start(o));
+  pid_t pid = p.Pid();
+  EXPECT_EQ(getpgid(pid), pid);
+  EXPECT_TRUE(p.Running());
+  EXPECT_FALSE(p.Wait(20).has_value());
+  ASSERT_TRUE(p.Terminate(SIGTERM));
+  EXPECT_EQ(p.Wait(5000), 128 + SIGTERM);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // already reaped: no zombie left
+}
+
+TEST(Process, AChildLeftRunningIsReapedLater) {
+  pid_t pid;
+  {
+    ProcessOptions o;
+    o.argv = {"sh", "-c", "sleep 0.1"};
+    Process p;
+    ASSERT_TRUE(p.Start(o));
+    pid = p.Pid();
+  }
+  for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) usleep(10000);
+  EXPECT_NE(kill(pid, 0), 0);  // gone, not a zombie
+}
+
+TEST(Process, PipesBothWays) {
+  ProcessOptions o;
+  o.argv = {"cat"};
+  o.in = StreamMode::kPipe;
+  o.out = StreamMode::kPipe;
+  Process p;
+  ASSERT_TRUE(p.Start(o));
+  ASSERT_EQ(write(p.StdinFd(), "hello", 5), 5);
+  p.CloseStdin();
+  char buf[16] = {};
+  ASSERT_EQ(read(p.StdoutFd(), buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "hello");
+  EXPECT_EQ(p.Wait(), 0);
+}
+
+TEST(Process, SnapshotFindsOurselvesAndChildren) {
+  ProcessOptions o;
+  o.argv = {"sleep", "5"};
+  Process p;
+  ASSERT_TRUE(p.Start(o));
+  bool self = false, child = false;
+  for (const ProcessInfo& info : ListProcesses()) {
+    self = self || info.pid == getpid();
+    if (info.pid == p.Pid()) {
+      child = true;
+      EXPECT_EQ(info.ppid, getpid());
+      EXPECT_EQ(info.name, "sleep");
+    }
+  }
+  EXPECT_TRUE(self);
+  EXPECT_TRUE(child);
+  p.Terminate();
+  p.Wait();
+}
+
+TEST(Process, FindProgramSearchesThePath) {
+  EXPECT_EQ(FindProgram("sh", "/nonexistent:/bin"), "/bin/sh");
+  EXPECT_EQ(FindProgram("sh", "/nonexistent"), "");
+  EXPECT_EQ(FindProgram("./x", ""), "./x");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "platform/user_folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/strformat.h"
+
+namespace platform {
+
+namespace {
+
+std::string HomeFolder() {
+  if (auto home = GetEnv("HOME"); home && !home->empty()) return *home;
+  if (passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
+  return "/tmp";
+}
+
+bool CheckPrivateFolder(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0 || ::lstat(path.c_str(), &st) != 0) {
+      if (error) *error = StrPrintf("cannot create %s: %s", path.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (error) *error = StrPrintf("%s is not a folder", path.c_str());
+    return false;
+  }
+  if (st.st_uid != ::getuid()) {
+    if (error) *error = StrPrintf("%s belongs to another user", path.c_str());
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) {
+    if (error) *error = StrPrintf("%s is open to other users", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ConfigFolder() {
+  std::string base;
+  if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && IsAbsolutePath(*xdg)) {
+    base = *xdg;
+  } else {
+    base = JoinPath(HomeFolder(), ".config");
+  }
+  return JoinPath(base, "qentra");
+}
+
+bool EnsureConfigFolder(std::string* error) {
+  std::string folder = ConfigFolder();
+  if (MakeDirectories(folder, 0700)) return true;
+  if (error) *error = StrPrintf("cannot create %s: %s", folder.c_str(), std::strerror(errno));
+  return false;
+}
+
+std::string RuntimeFolder(std::string* error) {
+  std::string folder;
+  if (auto xdg = GetEnv("XDG_RUNTIME_DIR"); xdg && IsAbsolutePath(*xdg) && IsDirectory(*xdg)) {
+    folder = JoinPath(*xdg, "qentra");
+  } else {
+    folder = StrPrintf("/tmp/qentra-%u", static_cast<unsigned>(::getuid()));
+  }
+  if (!CheckPrivateFolder(folder, error)) return {};
+  return folder;
+}
+
+}  // namespace platform

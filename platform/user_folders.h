@@ -1,0 +1,20 @@
+// Per-user folders that stand in for Win32's: the configuration folder (the
+// "Windows directory" where bare INI names are looked up, and the home of
+// the per-user store) and the runtime folder of cross-process endpoints.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// $XDG_CONFIG_HOME/qentra, else ~/.config/qentra (not created).
+std::string ConfigFolder();
+// Created 0700 when missing. False with `error` when it cannot be made.
+bool EnsureConfigFolder(std::string* error = nullptr);
+
+// $XDG_RUNTIME_DIR/qentra, else /tmp/qentra-<uid>: created 0700 and checked
+// to be a real folder (not a link) owned by this user with no access for
+// others. Empty with `error` set when that cannot be had.
+std::string RuntimeFolder(std::string* error = nullptr);
+
+}  // namespace platform
