@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libusb-1.0-0-dev libonig-dev
+  umockdev libumockdev-dev
 )
 
 missing=()
