@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libusb-1.0-0-dev libonig-dev
   umockdev libumockdev-dev
+  binutils cpp gcc-multilib
 )
 
 missing=()
