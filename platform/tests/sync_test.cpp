@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/event_word.h"
+#include "platform/reentrant_lock.h"
+#include "platform/ticker.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(ReentrantLock, ReleaseAllAndReacquireAcrossLevels) {
+  ReentrantLock lock;
+  lock.Lock();
+  lock.Lock();
+  lock.Lock();
+  EXPECT_EQ(lock.LevelsHeld(), 3);
+
+  int levels = lock.ReleaseAll();
+  EXPECT_EQ(levels, 3);
+  EXPECT_FALSE(lock.HeldByCurrentThread());
+  // Another thread gets it while this one has let go of every level.
+  std::atomic<bool> other_got_it{false};
+  std::thread other([&] {
+    std::lock_guard<ReentrantLock> guard(lock);
+    other_got_it = true;
+  });
+  other.join();
+  EXPECT_TRUE(other_got_it);
+
+  lock.Reacquire(levels);
+  EXPECT_EQ(lock.LevelsHeld(), 3);
+  // Held again: another thread now has to wait.
+  std::thread blocked([&] { EXPECT_FALSE(lock.TryLock()); });
+  blocked.join();
+  lock.Unlock();
+  lock.Unlock();
+  EXPECT_TRUE(lock.HeldByCurrentThread());
+  lock.Unlock();
+  EXPECT_FALSE(lock.HeldByCurrentThread());
+  EXPECT_EQ(lock.ReleaseAll(), 0);  // holding nothing: nothing happens
+  lock.Reacquire(0);
+  EXPECT_EQ(lock.LevelsHeld(), 0);
+}
+
+TEST(ReentrantLock, ScopedReleaseAllLetsAWaiterIn) {
+  ReentrantLock lock;
+  std::lock_guard<ReentrantLock> outer(lock);
+  std::lock_guard<ReentrantLock> inner(lock);
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    lock.Lock();
+    done = true;
+    lock.Unlock();
+  });
+  {
+    ScopedReleaseAll released(lock);
+    waiter.join();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(lock.LevelsHeld(), 2);
+}
+
+// A thread that re-takes the lock in a tight loop must not starve a thread
+// that waits for it: the waiter gets in on the next release.
+TEST(ReentrantLock, BusyThreadCannotStarveAWaiter) {
+  ReentrantLock lock;
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> busy_rounds{0};
+  std::thread busy([&] {
+    while (!stop) {
+      std::lock_guard<ReentrantLock> guard(lock);
+      ++busy_rounds;
+    }
+  });
+  while (busy_rounds < 1000) std::this_thread::yield();
+  for (int i = 0; i < 200; ++i) {
+    uint64_t before = busy_rounds;
+    lock.Lock();
+    // First come, first served: at most the round in progress when this
+    // thread queued and, at a queueing race, one more.
+    EXPECT_LE(busy_rounds - before, 2u);
+    lock.Unlock();
+  }
+  stop = true;
+  busy.join();
+}
+
+TEST(Event, AutoResetReleasesOneWaiterPerSet) {
+  Event event(EventReset::kAuto);
+  EXPECT_FALSE(event.Wait(0));
+  event.Set();
+  event.Set();  // already set: still one pending signal
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_FALSE(event.Wait(0));
+
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (event.Wait(1000)) ++woken;
+    });
+  }
+  std::this_thread::sleep_for(50ms);
+  event.Set();
+  event.Set();
+  for (auto& t : waiters) t.join();
+  // Two of three waiters at most: each Set releases one, and a Set landing
+  // while the event is still set is absorbed.
+  EXPECT_GE(woken.load(), 1);
+  EXPECT_LE(woken.load(), 2);
+}
+
+TEST(Event, ManualResetStaysSetUntilReset) {
+  Event event(EventReset::kManual);
+  event.Set();
+  EXPECT_TRUE(event.Wait(0));
+  EXPECT_TRUE(event.Wait(0));
+  event.Reset();
+  EXPECT_FALSE(event.Wait(0));
+}
+
+TEST(Event, TimedWaitEndsAtItsDeadline) {
+  Event event;
+  int64_t start = event_word::MonotonicNs();
+  EXPECT_FALSE(event.Wait(60));
+  EXPECT_GE(event_word::MonotonicNs() - start, 60'000'000);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(20ms);
+    event.Set();
+  });
+  EXPECT_TRUE(event.Wait(10000));
+  setter.join();
+}
+
+TEST(Ticker, HandDrivenDeadlinesStayOnTheGridAndDropMissedTicks) {
+  ManualTickClock clock;
+  Ticker ticker(10ms, clock);
+  EXPECT_FALSE(ticker.Service());
+  clock.Advance(9ms);
+  EXPECT_FALSE(ticker.Service());
+  clock.Advance(1ms);
+  EXPECT_TRUE(ticker.Service());
+  EXPECT_EQ(ticker.NextDeadlineNs(), 20'000'000);
+
+  // A busy consumer: 35 ms pass (three deadlines) before anyone looks.
+  clock.Advance(35ms);  // now 45 ms
+  EXPECT_TRUE(ticker.Service());
+  EXPECT_FALSE(ticker.Service());
+  EXPECT_EQ(ticker.Dropped(), 2u);
+  EXPECT_EQ(ticker.NextDeadlineNs(), 50'000'000);  // the grid, not now + period
+  // Two ticks were given and none taken, yet one is pending.
+  EXPECT_TRUE(ticker.TakeTick());
+  EXPECT_FALSE(ticker.TakeTick());
+  EXPECT_EQ(ticker.Fired(), 2u);
+
+  std::string error;
+  EXPECT_FALSE(ticker.Start(&error));
+}
+
+TEST(Ticker, KeepsItsRateOnTheMonotonicClock) {
+  Ticker ticker(10ms);
+  std::atomic<uint64_t> callbacks{0};
+  ticker.SetCallback([&] { ++callbacks; });
+  int64_t start = event_word::MonotonicNs();
+  ASSERT_TRUE(ticker.Start());
+  uint64_t taken = 0;
+  while (event_word::MonotonicNs() - start < 2'000'000'000) {
+    if (ticker.WaitTick(100)) ++taken;
+  }
+  ticker.Stop();
+  int64_t elapsed = event_word::MonotonicNs() - start;
+  uint64_t grid_points = static_cast<uint64_t>(elapsed / 10'000'000);
+  // Never more ticks than the grid holds (no catch-up bursts), and only a
+  // few lost to a loaded machine.
+  EXPECT_LE(ticker.Fired(), grid_points);
+  EXPECT_GE(ticker.Fired(), grid_points * 95 / 100);
+  // Every grid point up to the last one served was either given or dropped.
+  EXPECT_LE(ticker.Fired() + ticker.Dropped(), grid_points);
+  EXPECT_GE(ticker.Fired() + ticker.Dropped() + 1, grid_points);
+  EXPECT_EQ(callbacks.load(), ticker.Fired());
+  EXPECT_LE(taken, ticker.Fired());
+}
+
+TEST(Ticker, BusyConsumerFindsOnePendingTick) {
+  Ticker ticker(5ms);
+  ASSERT_TRUE(ticker.Start());
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(40ms);  // eight periods of "work"
+    uint64_t fired = ticker.Fired();
+    EXPECT_TRUE(ticker.TakeTick());
+    // A second tick can only be pending when the ticker fired again in the
+    // meantime, never from the backlog of the work above.
+    if (ticker.TakeTick()) {
+      EXPECT_GT(ticker.Fired(), fired);
+    }
+  }
+  ticker.Stop();
+  EXPECT_FALSE(ticker.Running());
+}
+
+}  // namespace
