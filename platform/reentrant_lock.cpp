@@ -72,6 +72,12 @@ void ReentrantLock::Reacquire(int levels) {
   if (levels > 0) LockLevels(levels);
 }
 
+int ReentrantLock::Waiting() const {
+  uint32_t queued = next_ticket_.load() - serving_.load();
+  bool held = owner_.load() != std::thread::id();
+  return static_cast<int>(queued) - (held && queued > 0 ? 1 : 0);
+}
+
 int ReentrantLock::LevelsHeld() const {
   return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id() ? levels_ : 0;
 }

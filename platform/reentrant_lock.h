@@ -34,6 +34,8 @@ class ReentrantLock {
 
   bool HeldByCurrentThread() const { return LevelsHeld() > 0; }
   int LevelsHeld() const;  // by the calling thread
+  // Threads queued for the lock (a snapshot, for diagnostics and tests).
+  int Waiting() const;
 
   // std::lock_guard / std::unique_lock compatibility.
   void lock() { Lock(); }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -67,29 +68,40 @@ TEST(ReentrantLock, ScopedReleaseAllLetsAWaiterIn) {
   EXPECT_EQ(lock.LevelsHeld(), 2);
 }
 
-// A thread that re-takes the lock in a tight loop must not starve a thread
-// that waits for it: the waiter gets in on the next release.
-TEST(ReentrantLock, BusyThreadCannotStarveAWaiter) {
+// Hand-off is first come, first served: a thread that lets go and at once
+// takes the lock again goes behind those already waiting, so a busy thread
+// cannot starve another.
+TEST(ReentrantLock, WaitersGetTheLockInTheOrderTheyCame) {
   ReentrantLock lock;
-  std::atomic<bool> stop{false};
-  std::atomic<uint64_t> busy_rounds{0};
-  std::thread busy([&] {
-    while (!stop) {
+  std::mutex order_mutex;
+  std::vector<char> order;
+  auto note = [&](char who) {
+    std::lock_guard<std::mutex> guard(order_mutex);
+    order.push_back(who);
+  };
+  lock.Lock();
+  lock.Lock();
+  auto waiter = [&](char who) {
+    return std::thread([&, who] {
       std::lock_guard<ReentrantLock> guard(lock);
-      ++busy_rounds;
-    }
-  });
-  while (busy_rounds < 1000) std::this_thread::yield();
-  for (int i = 0; i < 200; ++i) {
-    uint64_t before = busy_rounds;
-    lock.Lock();
-    // First come, first served: at most the round in progress when this
-    // thread queued and, at a queueing race, one more.
-    EXPECT_LE(busy_rounds - before, 2u);
-    lock.Unlock();
-  }
-  stop = true;
-  busy.join();
+      note(who);
+    });
+  };
+  std::thread first = waiter('A');
+  while (lock.Waiting() < 1) std::this_thread::yield();
+  std::thread second = waiter('B');
+  while (lock.Waiting() < 2) std::this_thread::yield();
+  lock.Unlock();
+  EXPECT_EQ(lock.Waiting(), 2);  // one level still held
+  // Let go of the last level and queue again at once: A and B come first.
+  int levels = lock.ReleaseAll();
+  lock.Reacquire(levels);
+  note('M');
+  lock.Unlock();
+  first.join();
+  second.join();
+  EXPECT_EQ(order, (std::vector<char>{'A', 'B', 'M'}));
+  EXPECT_EQ(lock.Waiting(), 0);
 }
 
 TEST(Event, AutoResetReleasesOneWaiterPerSet) {

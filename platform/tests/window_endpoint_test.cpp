@@ -1,0 +1,441 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/peer_credentials.h"
+#include "platform/window_wire.h"
+#include "testing/temp_folder.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kDebuggerClass = "KiwanVavZemDebuggerClass";
+
+// A forked process running `body`; it reports readiness through a pipe.
+class Child {
+ public:
+  explicit Child(const std::function<int(int ready_fd)>& body) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      ::_exit(body(fds[1]));
+    }
+    ::close(fds[1]);
+    ready_fd_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+    ::close(ready_fd_);
+  }
+  static void SignalReady(int fd) { (void)!::write(fd, "r", 1); }
+  bool WaitReady() {
+    char c;
+    return ::read(ready_fd_, &c, 1) == 1;
+  }
+  pid_t Pid() const { return pid_; }
+  bool Exited() {
+    if (reaped_) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    Record(status);
+    return true;
+  }
+  int Wait() {
+    if (!reaped_) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      Record(status);
+    }
+    return code_;
+  }
+
+ private:
+  void Record(int status) {
+    reaped_ = true;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  pid_t pid_ = -1;
+  int ready_fd_ = -1;
+  bool reaped_ = false;
+  int code_ = -1;
+};
+
+TEST(WindowEndpoint, PostedMessagesAndCopyDataArriveInOrderWithTheirBytes) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  std::vector<WindowMessage> got;
+  auto endpoint = desktop.CreateEndpoint(kDebuggerClass, "ZEM Debugger", loop,
+                                         [&](const WindowMessage& m) {
+                                           got.push_back(m);
+                                           return m.has_copy_data ? 1 : 0;
+                                         });
+  ASSERT_TRUE(endpoint);
+  uint32_t cursor_line = desktop.RegisterWindowMessage("ScrivoCursorLine");
+  ASSERT_GE(cursor_line, 0xC000u);
+
+  const std::string command("@SOURCELINE \"main.c\" 12\0", 25);  // NUL counted in
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 256);
+
+  Child sender([&](int) {
+    Desktop other(folder.Path());
+    WindowHandle to = other.FindWindow("kiwanvavzemdebuggerclass");
+    if (to == 0) return 1;
+    if (other.RegisterWindowMessage("SCRIVOCURSORLINE") != cursor_line) return 2;
+    if (!other.PostMessage(to, cursor_line, 42, -7)) return 3;
+    if (other.SendCopyData(to, 0x1234, 0, command, 10000) != 1) return 4;
+    if (!other.PostMessage(to, kWmUser + 1, 1, 2)) return 5;
+    if (other.SendCopyData(to, 0x1234, 2, big, 10000) != 1) return 6;
+    if (!other.PostMessage(to, kWmClose, 0, 0)) return 7;
+    return 0;
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return got.size() == 5; }, 20000));
+  EXPECT_EQ(sender.Wait(), 0);
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_EQ(got[0].message, cursor_line);
+  EXPECT_EQ(got[0].wparam, 42u);
+  EXPECT_EQ(got[0].lparam, -7);
+  EXPECT_FALSE(got[0].sent);
+  EXPECT_EQ(got[0].sender_pid, sender.Pid());
+  EXPECT_EQ(got[1].message, kWmCopyData);
+  EXPECT_TRUE(got[1].sent);
+  EXPECT_EQ(got[1].wparam, 0x1234u);
+  EXPECT_EQ(got[1].copy_kind, 0u);
+  EXPECT_EQ(got[1].copy_data, command);
+  EXPECT_EQ(got[2].message, kWmUser + 1);
+  EXPECT_EQ(got[3].copy_kind, 2u);
+  EXPECT_TRUE(got[3].copy_data == big);
+  EXPECT_EQ(got[4].message, kWmClose);
+}
+
+TEST(WindowEndpoint, SendMessageReturnsTheReplyAndTimesOutOnASilentPeer) {
+  testing_support::TempFolder folder;
+  Child answering([&](int ready) {
+    Desktop desktop(folder.Path());
+    PollLoop loop;
+    bool quit = false;
+    auto endpoint = desktop.CreateEndpoint("Answering", "", loop, [&](const WindowMessage& m) {
+      if (m.message == kWmClose) quit = true;
+      return static_cast<int64_t>(m.wparam) * 2 + m.lparam;
+    });
+    if (!endpoint) return 1;
+    Child::SignalReady(ready);
+    return loop.RunUntil([&] { return quit; }, 20000) ? 0 : 2;
+  });
+  Child silent([&](int ready) {
+    Desktop desktop(folder.Path());
+    PollLoop loop;  // never run
+    auto endpoint = desktop.CreateEndpoint("Silent", "", loop, [](const WindowMessage&) { return 5; });
+    Child::SignalReady(ready);
+    ::pause();
+    return 0;
+  });
+  ASSERT_TRUE(answering.WaitReady());
+  ASSERT_TRUE(silent.WaitReady());
+
+  Desktop desktop(folder.Path());
+  WindowHandle to = desktop.FindWindow("Answering");
+  ASSERT_NE(to, 0u);
+  EXPECT_EQ(desktop.SendMessage(to, kWmCommand, 21, 1, 5000), 43);
+  EXPECT_EQ(desktop.SendMessage(to, kWmCommand, 1000, -3, 5000), 1997);
+
+  std::string error;
+  WindowHandle mute = desktop.FindWindow("Silent");
+  ASSERT_NE(mute, 0u);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop.SendMessage(mute, kWmCommand, 57603, 0, 200, &error), std::nullopt);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+  // A window that answers is not held up by the one that did not.
+  EXPECT_TRUE(desktop.PostMessage(to, kWmClose, 0, 0));
+  EXPECT_EQ(answering.Wait(), 0);
+  // Gone now: sending fails at once.
+  EXPECT_EQ(desktop.SendMessage(to, kWmCommand, 1, 0, 5000, &error), std::nullopt);
+}
+
+TEST(WindowEndpoint, AKilledPeersEndpointIsGoneForFindWindow) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  std::vector<WindowMessage> got;
+  auto endpoint = desktop.CreateEndpoint("Receiver", "", loop, [&](const WindowMessage& m) {
+    got.push_back(m);
+    return 0;
+  });
+  ASSERT_TRUE(endpoint);
+  WindowHandle receiver = endpoint->Handle();
+
+  Child editor([&](int ready) {
+    Desktop other(folder.Path());
+    PollLoop child_loop;
+    auto own = other.CreateEndpoint("Scrivo", "main.c - Scrivo", child_loop,
+                                    [](const WindowMessage&) { return 0; });
+    // Leaves a connection open at the receiver, then waits to be killed.
+    if (!own || !other.PostMessage(receiver, kWmUser, 1, 0)) return 1;
+    Child::SignalReady(ready);
+    ::pause();
+    return 0;
+  });
+  ASSERT_TRUE(editor.WaitReady());
+  ASSERT_TRUE(loop.RunUntil([&] { return got.size() == 1; }, 10000));
+  EXPECT_EQ(endpoint->ConnectionCount(), 1u);
+  WindowHandle scrivo = desktop.FindWindow("Scrivo", "MAIN.C - SCRIVO");
+  ASSERT_NE(scrivo, 0u);
+  EXPECT_EQ(desktop.GetWindowInfo(scrivo)->pid, editor.Pid());
+
+  ::kill(editor.Pid(), SIGKILL);
+  // Dead but not yet reaped (a zombie) already counts as gone.
+  while (wire::ProcessStartTime(editor.Pid())) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(desktop.FindWindow("Scrivo"), 0u);
+  EXPECT_FALSE(desktop.IsWindow(scrivo));
+  EXPECT_FALSE(FileExists(wire::InfoPath(folder.Path(), scrivo)));
+  EXPECT_FALSE(FileExists(wire::SocketPath(folder.Path(), scrivo)));
+  EXPECT_EQ(editor.Wait(), 128 + SIGKILL);
+  // The receiver drops the dead sender's connection.
+  EXPECT_TRUE(loop.RunUntil([&] { return endpoint->ConnectionCount() == 0; }, 10000));
+  std::string error;
+  EXPECT_FALSE(desktop.PostMessage(scrivo, kWmClose, 0, 0, &error));
+  EXPECT_NE(error.find("no window"), std::string::npos) << error;
+}
+
+TEST(WindowEndpoint, TitlesEnumerationAndHandlesInTheEnvironment) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  auto noop = [](const WindowMessage&) { return int64_t{0}; };
+  auto ide = desktop.CreateEndpoint("KiwanVavZemIdeClass", "Ide", loop, noop);
+  auto first = desktop.CreateEndpoint("Scrivo", "a.c - Scrivo", loop, noop);
+  auto second = desktop.CreateEndpoint("Scrivo", "b.c - Scrivo", loop, noop);
+  ASSERT_TRUE(ide && first && second);
+
+  std::vector<WindowInfo> windows = desktop.EnumWindows();
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0].handle, second->Handle());  // newest first
+  EXPECT_EQ(windows[2].handle, ide->Handle());
+  EXPECT_EQ(windows[1].pid, ::getpid());
+  EXPECT_EQ(desktop.FindWindow("scrivo"), second->Handle());
+  EXPECT_EQ(desktop.FindWindow("Scrivo", "a.c - scrivo"), first->Handle());
+  EXPECT_EQ(desktop.FindWindow("", "Ide"), ide->Handle());
+  EXPECT_EQ(desktop.FindWindow("Scrivo", "c.c - Scrivo"), 0u);
+
+  const std::string odd_title = "c.c\n100% - Scrivo\r";
+  ASSERT_TRUE(first->SetTitle(odd_title));
+  EXPECT_EQ(desktop.GetWindowInfo(first->Handle())->title, odd_title);
+  EXPECT_EQ(desktop.FindWindow("Scrivo", "a.c - Scrivo"), 0u);
+
+  // The IDE writes its handle into the environment; a child reads it back.
+  std::string text = FormatWindowHandle(ide->Handle());
+  EXPECT_EQ(text.size(), 8u);
+  auto parsed = ParseWindowHandle(text);
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE(desktop.IsWindow(*parsed));
+
+  WindowHandle closed = first->Handle();
+  first.reset();
+  EXPECT_FALSE(desktop.IsWindow(closed));
+  EXPECT_FALSE(FileExists(wire::SocketPath(folder.Path(), closed)));
+  EXPECT_EQ(desktop.EnumWindows().size(), 2u);
+  std::string error;
+  EXPECT_FALSE(desktop.CreateEndpoint("", "x", loop, noop, &error));
+  EXPECT_FALSE(desktop.CreateEndpoint("X", std::string(5000, 't'), loop, noop, &error));
+}
+
+TEST(WindowHandle, ParsesOnlyNonZeroHexadecimal32BitValues) {
+  struct Case {
+    const char* text;
+    std::optional<WindowHandle> want;
+  } cases[] = {
+      {"0012ABCD", 0x0012ABCD}, {"12abcd", 0x12ABCD},  {"0x1F", 0x1F},     {" FFFFFFFF ", 0xFFFFFFFF},
+      {"", std::nullopt},       {"0", std::nullopt},   {"00000000", std::nullopt},
+      {"1G", std::nullopt},     {"100000000", std::nullopt}, {"-1", std::nullopt}, {"0x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWindowHandle(c.text), c.want) << c.text;
+  EXPECT_EQ(FormatWindowHandle(0xAB), "000000AB");
+}
+
+TEST(PeerCredentials, ARefusedCredentialIsReported) {
+  PeerCredential same{1234, ::getuid(), ::getgid()};
+  EXPECT_TRUE(AcceptPeer(same, ::getuid()));
+  PeerCredential other{1234, ::getuid() + 1, ::getgid()};
+  std::string error;
+  EXPECT_FALSE(AcceptPeer(other, ::getuid(), &error));
+  EXPECT_NE(error.find("another user"), std::string::npos);
+
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  PeerCredential peer;
+  EXPECT_TRUE(PeerIsSameUser(pair[0], &peer));
+  EXPECT_EQ(peer.pid, ::getpid());
+  ::close(pair[0]);
+  ::close(pair[1]);
+}
+
+// Connects to an endpoint's socket directly and writes `bytes`; returns what
+// the endpoint did: 0 for closing the connection, 1 for a reply.
+int RawExchange(const std::string& socket_path, const std::string& bytes) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 10;
+  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+    ::close(fd);
+    return 0;  // refused while writing
+  }
+  char c;
+  ssize_t n = ::recv(fd, &c, 1, 0);
+  ::close(fd);
+  return n > 0 ? 1 : 0;
+}
+
+WindowMessage SentCommand() {
+  WindowMessage m;
+  m.message = kWmCommand;
+  return m;
+}
+
+TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  int handled = 0;
+  auto endpoint = desktop.CreateEndpoint("Target", "", loop, [&](const WindowMessage&) {
+    ++handled;
+    return 1;
+  });
+  ASSERT_TRUE(endpoint);
+  std::string socket_path = wire::SocketPath(folder.Path(), endpoint->Handle());
+  // Open the way on purpose so that only the credential check stands.
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(socket_path.c_str(), 0666), 0);
+  std::string send = wire::EncodeMessage(wire::RecordType::kSend, 1, SentCommand());
+
+  Child stranger([&](int) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 20;
+    return RawExchange(socket_path, send);
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return stranger.Exited(); }, 10000));
+  EXPECT_EQ(stranger.Wait(), 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(endpoint->ConnectionCount(), 0u);
+
+  // The same bytes from this user are served.
+  Child friendly([&](int) { return RawExchange(socket_path, send); });
+  EXPECT_TRUE(loop.RunUntil([&] { return friendly.Exited(); }, 10000));
+  EXPECT_EQ(friendly.Wait(), 1);
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  int handled = 0;
+  auto endpoint = desktop.CreateEndpoint("Target", "", loop, [&](const WindowMessage&) {
+    ++handled;
+    return 0;
+  });
+  ASSERT_TRUE(endpoint);
+  std::string socket_path = wire::SocketPath(folder.Path(), endpoint->Handle());
+  std::string huge = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
+  uint32_t too_long = wire::kMaxBodyBytes + 1;
+  std::memcpy(huge.data() + 8, &too_long, 4);
+  Child bad([&](int) { return RawExchange(socket_path, huge); });
+  EXPECT_TRUE(loop.RunUntil([&] { return bad.Exited(); }, 10000));
+  EXPECT_EQ(bad.Wait(), 0);
+  EXPECT_EQ(handled, 0);
+
+  Child good([&](int) {
+    Desktop other(folder.Path());
+    return other.PostMessage(endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return handled == 1; }, 10000));
+  EXPECT_EQ(good.Wait(), 0);
+}
+
+TEST(WindowWire, RecordsAreCutByTheirLengthsAndBounded) {
+  WindowMessage m;
+  m.message = kWmCopyData;
+  m.wparam = 0xFFFFFFFFFFFFull;
+  m.lparam = -1;
+  m.has_copy_data = true;
+  m.copy_kind = 1;
+  m.copy_data = std::string("\0\1record", 8);
+  std::string bytes = wire::EncodeMessage(wire::RecordType::kSend, 9, m) + wire::EncodeReply(10, -5);
+  wire::RecordReader reader;
+  wire::Record record;
+  std::vector<wire::Record> records;
+  for (char c : bytes) {  // a byte at a time, as a slow stream delivers it
+    reader.Append(&c, 1);
+    while (reader.Next(record, nullptr) == wire::RecordReader::Status::kRecord) records.push_back(record);
+  }
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].seq, 9u);
+  EXPECT_TRUE(records[0].message.sent);
+  EXPECT_EQ(records[0].message.copy_data, m.copy_data);
+  EXPECT_EQ(records[0].message.wparam, m.wparam);
+  EXPECT_EQ(records[1].type, wire::RecordType::kReply);
+  EXPECT_EQ(records[1].result, -5);
+
+  auto header = [](uint32_t type, uint32_t length) {
+    std::string h(12, '\0');
+    std::memcpy(h.data(), &type, 4);
+    std::memcpy(h.data() + 8, &length, 4);
+    return h;
+  };
+  const std::string bad[] = {header(0, 32), header(4, 32), header(1, 31),
+                             header(1, wire::kMaxBodyBytes + 1), header(3, 9)};
+  for (const std::string& b : bad) {
+    wire::RecordReader r;
+    r.Append(b.data(), b.size());
+    std::string error;
+    EXPECT_EQ(r.Next(record, &error), wire::RecordReader::Status::kBad);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(WindowWire, DescriptionsOfDeadOrReusedProcessesAreStale) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  wire::EndpointInfo info;
+  info.window = {0, "Old", "t", ::getpid(), 1};
+  info.start_time = *wire::ProcessStartTime(::getpid()) + 1;  // the pid's earlier owner
+  folder.Write("wnd-0000ABCD", wire::EncodeInfo(info));
+  folder.Write("wnd-0000ABCD.sock", "");
+  info.start_time -= 1;
+  folder.Write("wnd-0000ABCE", wire::EncodeInfo(info).substr(0, 20));  // cut short
+  folder.Write("wnd-0000abcf", wire::EncodeInfo(info));                // not one of ours
+  EXPECT_EQ(desktop.FindWindow("Old"), 0u);
+  EXPECT_FALSE(FileExists(folder.File("wnd-0000ABCD")));
+  EXPECT_FALSE(FileExists(folder.File("wnd-0000ABCD.sock")));
+  EXPECT_TRUE(FileExists(folder.File("wnd-0000ABCE")));  // unreadable, left alone
+
+  auto parsed = wire::ParseInfo(wire::EncodeInfo(info));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->window.window_class, "Old");
+  EXPECT_EQ(parsed->start_time, info.start_time);
+  EXPECT_FALSE(wire::ParseInfo("pid 1\nstart 2\ncreated 3\nclass %4\ntitle x\n"));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "platform/window_endpoint.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/debug_out.h"
+#include "platform/event_word.h"
+#include "platform/peer_credentials.h"
+#include "platform/strformat.h"
+#include "platform/window_wire.h"
+
+namespace platform {
+
+namespace {
+
+struct Connection {
+  int fd = -1;
+  EventLoop::WatchId watch = 0;
+  PeerCredential peer;
+  wire::RecordReader reader;
+};
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    // A reply that does not fit the socket means the sender stopped reading;
+    // it has given up waiting, so the connection is dropped.
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes a description under a temporary name and moves it into place:
+// link() for a new endpoint (fails when the name is taken), rename() to
+// replace it. Readers never see a partly written file.
+bool PublishInfo(const std::string& path, const std::string& text, bool replace,
+                 std::string* error) {
+  static std::atomic<unsigned> serial{0};
+  std::string temp = StrPrintf("%s.tmp-%d-%u", path.c_str(), static_cast<int>(::getpid()),
+                               serial.fetch_add(1));
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (ok) ok = replace ? ::rename(temp.c_str(), path.c_str()) == 0
+                       : ::link(temp.c_str(), path.c_str()) == 0;
+  int saved = errno;
+  ::unlink(temp.c_str());
+  if (!ok && error) *error = StrPrintf("cannot write %s: %s", path.c_str(), std::strerror(saved));
+  return ok;
+}
+
+}  // namespace
+
+struct WindowEndpoint::State : std::enable_shared_from_this<WindowEndpoint::State> {
+  std::string folder;
+  wire::EndpointInfo info;
+  EventLoop* loop = nullptr;
+  MessageHandler handler;
+  int listen_fd = -1;
+  EventLoop::WatchId listen_watch = 0;
+  std::map<int, std::shared_ptr<Connection>> connections;
+  bool closed = false;
+
+  void Accept();
+  void Serve(const std::shared_ptr<Connection>& connection);
+  void Drop(int fd);
+  void Close();
+};
+
+void WindowEndpoint::State::Accept() {
+  for (;;) {
+    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN: nothing more waiting
+    }
+    auto connection = std::make_shared<Connection>();
+    std::string error;
+    if (!PeerIsSameUser(fd, &connection->peer, &error)) {
+      OutputDebugLine(StrPrintf("window %08X: %s", info.window.handle, error.c_str()));
+      ::close(fd);
+      continue;
+    }
+    connection->fd = fd;
+    std::weak_ptr<Connection> weak = connection;
+    connection->watch = loop->WatchReadable(fd, [this, weak] {
+      if (auto c = weak.lock()) Serve(c);
+    });
+    connections[fd] = std::move(connection);
+  }
+}
+
+void WindowEndpoint::State::Drop(int fd) {
+  auto it = connections.find(fd);
+  if (it == connections.end()) return;
+  loop->Unwatch(it->second->watch);
+  ::close(fd);
+  it->second->fd = -1;
+  connections.erase(it);
+}
+
+void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection) {
+  std::shared_ptr<State> keep = shared_from_this();
+  char buffer[65536];
+  ssize_t n = ::recv(connection->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {  // the sender closed its end or died
+    Drop(connection->fd);
+    return;
+  }
+  connection->reader.Append(buffer, static_cast<size_t>(n));
+  wire::Record record;
+  std::string error;
+  for (;;) {
+    auto status = connection->reader.Next(record, &error);
+    if (status == wire::RecordReader::Status::kNeedMore) return;
+    if (status == wire::RecordReader::Status::kBad || record.type == wire::RecordType::kReply) {
+      OutputDebugLine(StrPrintf("window %08X: dropped a sender: %s", info.window.handle,
+                                error.empty() ? "unexpected reply" : error.c_str()));
+      Drop(connection->fd);
+      return;
+    }
+    record.message.sender_pid = connection->peer.pid;
+    // The handler may run a nested loop that serves this connection again,
+    // or destroy the endpoint: the record has already left the reader, and
+    // `connection` and the state stay alive until this call ends.
+    int64_t result = handler ? handler(record.message) : 0;
+    if (closed || connection->fd < 0) return;
+    if (record.type == wire::RecordType::kSend &&
+        !WriteAll(connection->fd, wire::EncodeReply(record.seq, result))) {
+      Drop(connection->fd);
+      return;
+    }
+  }
+}
+
+void WindowEndpoint::State::Close() {
+  if (closed) return;
+  closed = true;
+  while (!connections.empty()) Drop(connections.begin()->first);
+  if (listen_fd >= 0) {
+    loop->Unwatch(listen_watch);
+    ::close(listen_fd);
+    listen_fd = -1;
+  }
+  // The description goes first: a name without it is never looked up.
+  ::unlink(wire::InfoPath(folder, info.window.handle).c_str());
+  ::unlink(wire::SocketPath(folder, info.window.handle).c_str());
+}
+
+std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder,
+                                                       std::string window_class, std::string title,
+                                                       EventLoop& loop, MessageHandler handler,
+                                                       std::string* error) {
+  if (window_class.empty() || window_class.size() > wire::kMaxClassBytes ||
+      title.size() > wire::kMaxTitleBytes) {
+    if (error) *error = "a window class has 1 to 255 bytes and a title at most 4096";
+    return nullptr;
+  }
+  auto state = std::make_shared<State>();
+  state->folder = folder;
+  state->loop = &loop;
+  state->handler = std::move(handler);
+  WindowInfo& w = state->info.window;
+  w.window_class = std::move(window_class);
+  w.title = std::move(title);
+  w.pid = ::getpid();
+  w.created_ns = event_word::MonotonicNs();
+  state->info.start_time = wire::ProcessStartTime(w.pid).value_or(0);
+
+  for (int attempt = 0; attempt < 16 && w.handle == 0; ++attempt) {
+    WindowHandle handle = 0;
+    if (::getrandom(&handle, sizeof handle, 0) != sizeof handle || handle == 0) continue;
+    std::string socket_path = wire::SocketPath(folder, handle);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof addr.sun_path) {
+      if (error) *error = StrPrintf("the runtime folder's path is too long: %s", folder.c_str());
+      return nullptr;
+    }
+    std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) break;
+    // bind() creates the socket file and fails when the name exists, which
+    // makes it the allocation of the handle.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      int saved = errno;
+      ::close(fd);
+      if (saved == EADDRINUSE) continue;
+      if (error) *error = StrPrintf("cannot bind %s: %s", socket_path.c_str(), std::strerror(saved));
+      return nullptr;
+    }
+    w.handle = handle;
+    state->listen_fd = fd;
+    if (::chmod(socket_path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        !PublishInfo(wire::InfoPath(folder, handle), wire::EncodeInfo(state->info), false, error)) {
+      state->listen_fd = -1;
+      ::close(fd);
+      ::unlink(socket_path.c_str());
+      if (error && error->empty()) *error = StrPrintf("cannot serve %s", socket_path.c_str());
+      return nullptr;
+    }
+  }
+  if (w.handle == 0) {
+    if (error) *error = "cannot register a window endpoint";
+    return nullptr;
+  }
+  State* raw = state.get();
+  state->listen_watch = loop.WatchReadable(state->listen_fd, [raw] { raw->Accept(); });
+  return std::unique_ptr<WindowEndpoint>(new WindowEndpoint(std::move(state)));
+}
+
+WindowEndpoint::~WindowEndpoint() { state_->Close(); }
+
+WindowHandle WindowEndpoint::Handle() const { return state_->info.window.handle; }
+const std::string& WindowEndpoint::WindowClass() const { return state_->info.window.window_class; }
+const std::string& WindowEndpoint::Title() const { return state_->info.window.title; }
+size_t WindowEndpoint::ConnectionCount() const { return state_->connections.size(); }
+
+bool WindowEndpoint::SetTitle(std::string title, std::string* error) {
+  if (title.size() > wire::kMaxTitleBytes) {
+    if (error) *error = "a window title has at most 4096 bytes";
+    return false;
+  }
+  wire::EndpointInfo info = state_->info;
+  info.window.title = std::move(title);
+  if (!PublishInfo(wire::InfoPath(state_->folder, Handle()), wire::EncodeInfo(info), true, error)) {
+    return false;
+  }
+  state_->info = std::move(info);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+// The receiving side of a top-level window: an endpoint registered under a
+// window class, a title and this process's id in the runtime folder, served
+// by a Unix socket through an event loop. Every connection is checked to
+// come from this user; records are cut by their length and bounded.
+// Messages from one sender arrive in the order they were sent, posted and
+// sent ones alike, since a sender keeps one connection per endpoint.
+//
+// Destroying the endpoint removes its files; an endpoint whose process died
+// without doing so is found stale (by the owner's pid and start time) and
+// removed by the next enumeration.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/event_loop.h"
+#include "platform/window_message.h"
+
+namespace platform {
+
+class WindowEndpoint {
+ public:
+  // Registers a new endpoint in `folder` (the runtime folder). Null with
+  // `error` set when its socket or description cannot be made.
+  static std::unique_ptr<WindowEndpoint> Create(const std::string& folder,
+                                                std::string window_class, std::string title,
+                                                EventLoop& loop, MessageHandler handler,
+                                                std::string* error = nullptr);
+  ~WindowEndpoint();
+  WindowEndpoint(const WindowEndpoint&) = delete;
+  WindowEndpoint& operator=(const WindowEndpoint&) = delete;
+
+  WindowHandle Handle() const;
+  const std::string& WindowClass() const;
+  const std::string& Title() const;
+  // Other processes see the new title at their next look-up.
+  bool SetTitle(std::string title, std::string* error = nullptr);
+  // Connections being served (for tests: a peer that crashed is dropped).
+  size_t ConnectionCount() const;
+
+  struct State;
+
+ private:
+  explicit WindowEndpoint(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
