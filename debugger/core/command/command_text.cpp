@@ -1,0 +1,76 @@
+#include "debugger/core/command/command_text.h"
+
+#include "platform/codepage.h"
+
+size_t CommandCharLength(std::string_view text, size_t pos, int code_page) {
+  if (pos + 1 < text.size() &&
+      platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(text[pos]))) {
+    return 2;
+  }
+  return 1;
+}
+
+std::vector<std::string_view> SplitCommandLine(std::string_view text, int code_page) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == '`') {
+      parts.push_back(text.substr(start, pos - start));
+      start = ++pos;
+      continue;
+    }
+    if (c == '$' && pos + 1 < text.size()) {
+      pos += 1 + CommandCharLength(text, pos + 1, code_page);
+      continue;
+    }
+    pos += CommandCharLength(text, pos, code_page);
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+bool QuoteCommandToken(std::string_view text, std::string& token, std::string* error) {
+  return QuoteCommandToken(text, platform::AnsiCodePage(), token, error);
+}
+
+bool QuoteCommandToken(std::string_view text, int code_page, std::string& token,
+                       std::string* error) {
+  auto fail = [&](const char* why) {
+    if (error != nullptr) *error = why;
+    token.clear();
+    return false;
+  };
+  if (!text.empty() && text.back() == ' ') return fail("the text ends in a blank");
+  // Backslashes at the very end would escape the closing quote, so they are
+  // written after it, where the tokenizer keeps them as they are.
+  size_t tail = text.size();
+  std::string out = "\"";
+  out.reserve(text.size() + 8);
+  for (size_t pos = 0; pos < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x20) return fail("the text holds a control character");
+    if (platform::IsDbcsLeadByte(code_page, c)) {
+      if (pos + 1 >= text.size()) return fail("the text ends in half a character");
+      out.append(text.substr(pos, 2));
+      pos += 2;
+      continue;
+    }
+    if (c == '\\' && text.find_first_not_of('\\', pos) == std::string_view::npos) {
+      tail = pos;
+      break;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '$': out += "$$"; break;
+      case '`': out += "$`"; break;
+      default: out.push_back(static_cast<char>(c)); break;
+    }
+    ++pos;
+  }
+  out.push_back('"');
+  out.append(text.substr(tail));
+  token = std::move(out);
+  return true;
+}

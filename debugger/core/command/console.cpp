@@ -1,0 +1,117 @@
+#include "debugger/core/command/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/ui_services.h"
+#include "platform/debug_out.h"
+#include "platform/strformat.h"
+
+CConsole& TheConsole() {
+  static CConsole console;
+  return console;
+}
+
+void CConsole::Write(std::string_view text) {
+  if (m_bCapture) {
+    m_strCapture.append(text);
+    return;
+  }
+  if (m_pUserView != nullptr) {
+    m_pUserView->AppendText(std::string(text));
+  } else {
+    AppendToBuffer(text);
+  }
+  if (!m_strLogFile.empty()) AppendToLog(text);
+}
+
+void CConsole::AppendToBuffer(std::string_view text) {
+  m_strConsole.append(text);
+  if (m_strConsole.size() <= kMaxChars) return;
+  size_t start = m_strConsole.size() - kKeepChars;
+  // Start at a line start; a tail without any line end is kept whole.
+  size_t newline = m_strConsole.find('\n', start);
+  if (newline != std::string::npos) start = newline + 1;
+  m_strConsole.erase(0, start);
+}
+
+void CConsole::AppendToLog(std::string_view text) {
+  // The log is a text file people read elsewhere: CR LF line ends.
+  std::string bytes;
+  bytes.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bytes.push_back('\r');
+    bytes.push_back(text[i]);
+  }
+  int fd = ::open(m_strLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (ok && left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) m_strLogFile.clear();  // logging stops without a message
+}
+
+int CConsole::CheckAbortKey() {
+  if (++abort_polls_ < kAbortPollInterval) return 0;
+  abort_polls_ = 0;
+  IUiServices* ui = CommandEnv().ui;
+  if (ui == nullptr || !ui->PollKeyDown()) return 0;
+  Write("\n\n* Command Aborted\n");
+  return 1;
+}
+
+void PrintConsole(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = platform::StrVPrintf(format, args);
+  va_end(args);
+  TheConsole().Write(text);
+}
+
+void DebugTrace(int level, const char* format, ...) {
+  if (!TheConsole().TraceShown(level)) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = platform::StrVPrintf(format, args);
+  va_end(args);
+  platform::OutputDebugLine(text);
+}
+
+int CheckAbortKey() { return TheConsole().CheckAbortKey(); }
+
+void SetCommandLineText(const std::string& text) {
+  if (IConsoleTarget* user = TheConsole().m_pUserView) user->SetCommandLineText(text);
+}
+
+namespace {
+
+void FormatHexDigits(uint32_t value, char* out, int digits) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  if (value >> (4 * digits) != 0) {
+    for (int i = 0; i < digits; ++i) out[i] = '*';
+    return;
+  }
+  for (int i = digits - 1; i >= 0; --i) {
+    out[i] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+}
+
+}  // namespace
+
+void FormatHex1(uint32_t value, char* out) { FormatHexDigits(value, out, 1); }
+void FormatHex2(uint32_t value, char* out) { FormatHexDigits(value, out, 2); }
+void FormatHex4(uint32_t value, char* out) { FormatHexDigits(value, out, 4); }
+void FormatHex6(uint32_t value, char* out) { FormatHexDigits(value, out, 6); }

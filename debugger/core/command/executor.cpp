@@ -1,0 +1,137 @@
+#include "debugger/core/command/executor.h"
+
+#include <cstdarg>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_text.h"
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/error_report.h"
+#include "debugger/core/command/string_table.h"
+#include "debugger/core/command/ui_services.h"
+#include "platform/codepage.h"
+#include "platform/strformat.h"
+#include "platform/text.h"
+
+namespace {
+
+class WaitCursor {
+ public:
+  WaitCursor() : ui_(CommandEnv().ui) {
+    if (ui_ != nullptr) ui_->BeginWaitCursor();
+  }
+  ~WaitCursor() {
+    if (ui_ != nullptr) ui_->EndWaitCursor();
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  IUiServices* ui_;
+};
+
+bool OfferToViews(CDialogCommand& command) {
+  IViewList* views = CommandEnv().views;
+  if (views == nullptr) return false;
+  for (ICommandView* view : views->ViewsTopFirst()) {
+    if (view->OnCommand(command) != 0) return true;
+  }
+  return false;
+}
+
+// The words that belong to no family: SHOW ON/OFF and an unclaimed CANCEL.
+bool BuiltInWord(CDialogCommand& command) {
+  if (command.Match(0, "SHOW") != 0) {
+    if (command.Match(1, "ON") != 0) {
+      g_bShowEcho = 1;
+      return true;
+    }
+    if (command.Match(1, "OFF") != 0) {
+      g_bShowEcho = 0;
+      return true;
+    }
+  }
+  return command.Match(0, "CANCEL") != 0;
+}
+
+// An unknown first word may be a batch file: "W a b" runs "CALL W.cmd a b".
+// True when the file was found (the CALL family then owns the line).
+bool RunBatchFallback(CDialogCommand& command) {
+  command.m_strDefaultExt = "cmd";
+  std::string path;
+  if (command.Match(0, "%f", &path) == 0) return false;
+  command.m_astrTokens[0] = "CALL";
+  command.m_astrTokens.insert(command.m_astrTokens.begin() + 1, path);
+  DispatchCommand(command);
+  return true;
+}
+
+void ReportUnclaimed(CDialogCommand& command) {
+  if (command.m_nErrorCode == 0) {
+    if (command.m_nFurthestToken == 0) {
+      if (RunBatchFallback(command)) return;
+      command.m_nErrorCode = kStrInvalidCommand;
+      command.m_strErrorParam.clear();
+    } else if (command.m_nFurthestToken >= command.TokenCount()) {
+      command.m_nErrorCode = kStrMissingParameter;
+      command.m_strErrorParam.clear();
+    } else {
+      command.m_nErrorCode = kStrInvalidParameter;
+      command.m_strErrorParam =
+          command.m_astrTokens[static_cast<size_t>(command.m_nFurthestToken)];
+    }
+  }
+  if (command.m_nErrorCode == 1) return;
+  ReportCommandError(command.m_strErrorParam.empty() ? kStrReportFormat : kStrReportFormatParam,
+                     command.m_nErrorCode, command.m_strCommandWord, command.m_strErrorParam, 0, 0,
+                     0);
+}
+
+void ExecuteOne(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '_')) {
+    RunStateSnapshot state = ReadTargetRunState();
+    if (text[0] == '+' ? !state.Stopped() : !state.Running()) return;
+  }
+  std::string raw(text);
+  DebugTrace(0, "COMMAND : %s\n", raw.c_str());
+
+  CDialogCommand command(raw, 1);
+  if (command.m_astrTokens.empty() || command.m_astrTokens[0].starts_with('*')) return;
+  command.m_strCommandWord = platform::ToUpperAscii(command.m_astrTokens[0]);
+  {
+    WaitCursor wait;
+    if (!OfferToViews(command) && DispatchCommand(command) == 0 && !BuiltInWord(command)) {
+      ReportUnclaimed(command);
+    }
+  }
+  DebugTrace(0, "COMPLETE : %s\n", raw.c_str());
+}
+
+}  // namespace
+
+int DispatchCommand(CDialogCommand& command) {
+  const auto& families = CommandEnv().families;
+  for (int slot = kFamilyOther; slot < kFamilyAfter; ++slot) {
+    ICommandFamily* family = families[static_cast<size_t>(slot)];
+    if (family != nullptr && family->OnCommand(command) != 0) return 1;
+  }
+  if (command.Match(0, "AFTER") != 0) {
+    ICommandFamily* after = families[kFamilyAfter];
+    return after != nullptr ? after->OnCommand(command) : 0;
+  }
+  return 0;
+}
+
+void ExecuteCommand(std::string_view text) {
+  // The line is a zero-terminated text: nothing after a NUL belongs to it.
+  text = text.substr(0, text.find('\0'));
+  for (std::string_view part : SplitCommandLine(text, platform::AnsiCodePage())) ExecuteOne(part);
+}
+
+void ExecuteCommandF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = platform::StrVPrintf(format, args);
+  va_end(args);
+  ExecuteCommand(text);
+}

@@ -1,0 +1,21 @@
+// The one command executor. Every line of the command language, from any
+// source, is carried out here: split at backquotes, filtered by its
+// run-state prefix, parsed, offered to the open windows topmost first and
+// then to the command families in their fixed order; an unknown first word
+// may name a batch file; whatever nobody takes is reported.
+#pragma once
+
+#include <string_view>
+
+class CDialogCommand;
+
+void ExecuteCommand(std::string_view text);
+// printf-style front end; callers put outside text in through
+// QuoteCommandToken.
+void ExecuteCommandF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Offers a command to the families in their fixed order (other commands,
+// debug commands 1 and 2, program data, the line assembler, the target's own
+// words), then to AFTER when the line starts with that word. Nonzero when
+// one took it.
+int DispatchCommand(CDialogCommand& command);

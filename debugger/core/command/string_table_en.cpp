@@ -1,0 +1,26 @@
+// English texts of the string table, sorted by number.
+#include <iterator>
+
+#include "debugger/core/command/string_table.h"
+
+namespace {
+
+const StringTableRow kRows[] = {
+    {21006, "ERROR"},
+    {21007, "Code:%d\n\n%s\n\n  Command : %s\n\n"},
+    {21008, "Code:%d\n\n%s\n\n  Command : %s\n  Paramater : %s\n"},
+    {21050, "This command is invalid."},
+    {21051, "This paramater is invalid."},
+    {21052, "Required parameter has not been specified."},
+    {21053, "File read error."},
+    {21054, "File write error."},
+    {21055, "This command is invalid when program is running."},
+    {21056, "This command is invalid during a break period."},
+    {21500, "Code:%d\n\n%s"},
+    {21501, "Code:%d\n\n%s\n    %s"},
+    {21556, "In order to load new program, debugger erases whole FLASH-ROM."},
+};
+
+}  // namespace
+
+std::span<const StringTableRow> EnglishStringTable() { return {kRows, std::size(kRows)}; }
