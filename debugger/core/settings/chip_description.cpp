@@ -20,10 +20,11 @@ constexpr uint64_t kMaxFileSize = uint64_t{16} << 20;
 
 // The limits below are set by the images that the target layer keeps: the
 // 32 KB data image below program memory, the program image up to 0xFFFFF,
-// the 64 KB external-memory image, the trace ring of 128 words and the two
-// trigger groups of a condition record.
+// the 64 KB external-memory image, the trace ring of 128 words, the two
+// trigger groups of a condition record and the 1 KB flash page.
 constexpr uint32_t kDataSpaceEnd = kRomStart;
 constexpr uint32_t kMaxRomSize = 0x100000 - kRomStart;
+constexpr uint32_t kFlashPageSize = 0x400;
 constexpr uint32_t kMaxTraceDepth = 128;
 constexpr uint32_t kMaxTriggerGroups = 2;
 constexpr uint64_t kMaxWindowSize = 0x10000;
@@ -228,6 +229,10 @@ std::string CheckRecord(const ChipRecord& r) {
     return StrPrintf("SFR area %X-%X ends above 8000", r.dwSfrStart, r.dwSfrSize);
   }
   if (r.dwRomSize > kMaxRomSize) return StrPrintf("ROM size %X is above F8000", r.dwRomSize);
+  // The flash code finds its option block in the last page of the ROM.
+  if (r.nFlashType != 0 && r.dwRomSize < kFlashPageSize) {
+    return StrPrintf("flash ROM of %X bytes holds no page", r.dwRomSize);
+  }
   if (r.dwM != 0 && (!IsPowerOfTwo(r.dwM) || r.dwM > kMaxTraceDepth)) {
     return StrPrintf("trace depth %X is not a power of two of at most 80", r.dwM);
   }

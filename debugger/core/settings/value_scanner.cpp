@@ -1,5 +1,6 @@
 #include "debugger/core/settings/value_scanner.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -11,6 +12,11 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+int DigitValue(char c, int base) {
+  const int d = HexDigit(c);
+  return d < base ? d : -1;
 }
 
 }  // namespace
@@ -32,45 +38,40 @@ bool ValueScanner::Literal(char c) {
   return true;
 }
 
-bool ValueScanner::Hex(uint32_t& out) {
+bool ValueScanner::Number(int base, uint64_t limit, bool& negative, uint64_t& magnitude) {
   if (!ok_) return false;
   SkipBlanks();
   size_t p = pos_;
-  bool negative = false;
+  negative = false;
   if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
-  if (p + 1 < text_.size() && text_[p] == '0' && (text_[p + 1] == 'x' || text_[p + 1] == 'X') &&
-      p + 2 < text_.size() && HexDigit(text_[p + 2]) >= 0) {
+  if (base == 16 && p + 2 < text_.size() && text_[p] == '0' &&
+      (text_[p + 1] == 'x' || text_[p + 1] == 'X') && DigitValue(text_[p + 2], 16) >= 0) {
     p += 2;
   }
-  if (p >= text_.size() || HexDigit(text_[p]) < 0) return Stop();
-  uint64_t value = 0;
-  for (; p < text_.size() && HexDigit(text_[p]) >= 0; ++p) {
-    value = value * 16 + HexDigit(text_[p]);
-    if (value > UINT32_MAX) value = UINT32_MAX + uint64_t{1};  // keeps saturating
+  if (p >= text_.size() || DigitValue(text_[p], base) < 0) return Stop();
+  magnitude = 0;
+  for (; p < text_.size() && DigitValue(text_[p], base) >= 0; ++p) {
+    magnitude = std::min(magnitude * base + DigitValue(text_[p], base), limit);
   }
-  uint32_t v = value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
-  out = negative ? 0u - v : v;
   pos_ = p;
   ++fields_;
   return true;
 }
 
-bool ValueScanner::Decimal(int& out) {
-  if (!ok_) return false;
-  SkipBlanks();
-  size_t p = pos_;
+bool ValueScanner::Hex(uint32_t& out) {
   bool negative = false;
-  if (p < text_.size() && (text_[p] == '+' || text_[p] == '-')) negative = text_[p++] == '-';
-  if (p >= text_.size() || text_[p] < '0' || text_[p] > '9') return Stop();
-  int64_t value = 0;
-  for (; p < text_.size() && text_[p] >= '0' && text_[p] <= '9'; ++p) {
-    value = value * 10 + (text_[p] - '0');
-    if (value > int64_t{INT_MAX} + 1) value = int64_t{INT_MAX} + 1;
-  }
-  if (negative) value = -value;
+  uint64_t v = 0;
+  if (!Number(16, UINT32_MAX, negative, v)) return false;
+  out = negative ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  return true;
+}
+
+bool ValueScanner::Decimal(int& out) {
+  bool negative = false;
+  uint64_t v = 0;
+  if (!Number(10, uint64_t{INT_MAX} + 1, negative, v)) return false;
+  const int64_t value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
   out = value > INT_MAX ? INT_MAX : static_cast<int>(value);
-  pos_ = p;
-  ++fields_;
   return true;
 }
 

@@ -31,6 +31,8 @@ class ValueScanner {
 
  private:
   void SkipBlanks();
+  // Blanks, a sign, (0x for base 16) and digits; the magnitude saturates at `limit`.
+  bool Number(int base, uint64_t limit, bool& negative, uint64_t& magnitude);
   bool Stop() { return ok_ = false; }
 
   std::string_view text_;

@@ -247,6 +247,7 @@ TEST(ChipDescription, HostileValuesRefuseTheRecord) {
       {"D:9000", true},       {"D:8000", false},      {"E:7F00-200", true},
       {"E:FFFFFF00-200", true}, {"E:7F00-100", false},
       {"O:100000-1FFFFF", true}, {"O:200000-100000", true}, {"O:100000-10FFFF", false},
+      {"J:1\nF:3FF", true},   {"J:1\nF:400", false},  {"J:0\nF:0", false},
       {"A:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", true},
       {"B:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", true},
       {"A:ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", false},  // 31 characters
