@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "debugger/core/settings/settings_trace.h"
 #include "platform/file.h"
 #include "testing/temp_folder.h"
 
@@ -18,7 +19,10 @@ std::string FileOf(std::vector<std::string> keys, std::vector<ProfileValue> valu
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void TearDown() override { CProfile::SetStartupStepSource(nullptr); }
+  void TearDown() override {
+    CProfile::SetStartupStepSource(nullptr);
+    SetSettingsTraceSink(nullptr);
+  }
   std::string Write(const std::string& name, const std::string& bytes) {
     return temp_.Write(name, bytes);
   }
@@ -286,6 +290,24 @@ TEST_F(ProfileTest, SlotsSurviveTheFile) {
   ASSERT_TRUE(q.Open(file, true, false));
   EXPECT_EQ(q.GetProfile("FrameWndPlacement", nullptr, 1), -1);
   EXPECT_GE(q.GetProfile("=~AP1~=PreviousHBP", nullptr, 3), 0);
+}
+
+TEST_F(ProfileTest, TraceLines) {
+  std::vector<std::pair<int, std::string>> lines;
+  SetSettingsTraceSink([&](int level, std::string_view text) { lines.emplace_back(level, text); });
+  CProfile p;
+  const std::string full = FileOf({"A", "B"}, {Bytes("a"), Bytes("b")});
+  EXPECT_FALSE(p.Open(Write("cut.ZPF", full.substr(0, full.size() - 1)), true, false));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].first, 3);
+  EXPECT_NE(lines[0].second.find("damaged"), std::string::npos) << lines[0].second;
+  EXPECT_NE(lines[0].second.find("1 entries kept"), std::string::npos) << lines[0].second;
+
+  lines.clear();
+  p.SelectApPrefix("a.elf", "/w", "id");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::make_pair(1, std::string("AP-prefix for GetProfile : \"\"\n")));
+  EXPECT_EQ(lines[1], std::make_pair(1, std::string("AP-prefix for SetProfile : \"=~AP1~\"\n")));
 }
 
 }  // namespace
