@@ -3,14 +3,10 @@
 #include "debugger/core/isa/branch_table.h"
 #include "debugger/core/isa/decode_index.h"
 #include "debugger/core/isa/length_table.h"
+#include "debugger/core/isa/operand_fields.h"
 
 namespace isa {
 namespace {
-
-uint32_t SignExtend(uint32_t value, unsigned bits) {
-  uint32_t sign = 1u << (bits - 1);
-  return (value ^ sign) - sign;
-}
 
 const BranchRow& FindBranchRow(uint32_t w) {
   for (const BranchRow& row : BranchTable) {

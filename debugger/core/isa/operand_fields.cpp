@@ -33,11 +33,6 @@ constexpr OperandLetter kOperandLetters[] = {
 
 uint32_t LowBits(unsigned width) { return width >= 32 ? 0xFFFFFFFF : (1u << width) - 1; }
 
-int32_t SignExtend(uint32_t value, unsigned bits) {
-  uint32_t sign = 1u << (bits - 1);
-  return static_cast<int32_t>((value ^ sign) - sign);
-}
-
 // Letter a splits the address: bits 7-0 in W bits 23-16, bits 23-8 in W bits 15-0.
 uint32_t ExtractAbsolute(uint32_t w) { return ((w >> 16) & 0xFF) | ((w & 0xFFFF) << 8); }
 uint32_t PackAbsolute(uint32_t address) { return ((address & 0xFF) << 16) | ((address >> 8) & 0xFFFF); }
@@ -62,11 +57,10 @@ uint32_t ExtractOperand(const OperandLetter& field, uint32_t w, uint32_t address
   switch (field.operand_class) {
     case OperandClass::kRelative: {
       unsigned bits = field.width + (field.scale == 2 ? 1 : 0);
-      int32_t offset = SignExtend(raw * field.scale, bits);
-      return address + static_cast<uint32_t>(field.base) + static_cast<uint32_t>(offset);
+      return address + static_cast<uint32_t>(field.base) + SignExtend(raw * field.scale, bits);
     }
     case OperandClass::kDisplacement:
-      return static_cast<uint32_t>(SignExtend(raw, field.width));
+      return SignExtend(raw, field.width);
     default:
       return raw + static_cast<uint32_t>(field.bias);
   }

@@ -39,6 +39,12 @@ struct OperandLetter {
   uint8_t symbol_kinds;
 };
 
+// `value` read as a `bits`-bit two's-complement number, widened to 32 bits.
+inline uint32_t SignExtend(uint32_t value, unsigned bits) {
+  uint32_t sign = 1u << (bits - 1);
+  return (value ^ sign) - sign;
+}
+
 // The row of a field letter, or nullptr when `letter` names no field.
 const OperandLetter* FindOperandLetter(char letter);
 

@@ -73,9 +73,13 @@ class FakeTarget : public isa::ITargetMemory {
 };
 
 // Plain numbers of the command language: hexadecimal unless marked with a
-// suffix (H 16, O/Q 8, T 10, Y 2), with unary '-', '+' and '~'.
+// suffix (H 16, O/Q 8, T 10, Y 2), with unary '-', '+' and '~' and
+// enclosing parentheses.
 inline bool ParseNumber(std::string_view text, uint32_t& value) {
   if (text.empty()) return false;
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+    return ParseNumber(text.substr(1, text.size() - 2), value);
+  }
   if (text[0] == '-' || text[0] == '+' || text[0] == '~') {
     uint32_t inner = 0;
     if (!ParseNumber(text.substr(1), inner)) return false;
