@@ -93,6 +93,7 @@ void DescriptionReader::Ignore(const std::string& why) {
 
 void DescriptionReader::Line(int number, std::string_view raw) {
   line_ = number;
+  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // CR LF files
   // Lines are 7-bit text; a NUL ends a line as it ends a C string.
   std::string line;
   for (char c : raw.substr(0, kMaxLineLength)) {

@@ -305,6 +305,11 @@ TEST(ChipDescription, LongLinesAreCutNotSplit) {
   ChipTables t;
   ReadChipDescription("A:ONE\nC:" + std::string(1021, 'x') + "Z:\n", t);
   ExpectBuiltIn(t);
+  // A line of 1023 characters with CR LF is whole and needs no cut.
+  ReadChipDescription("C:" + std::string(1021, 'x') + "\r\nZ:\r\n", t);
+  ASSERT_EQ(t.count, 1);
+  EXPECT_EQ(std::strlen(t.records[0].szChipList), 1021u);
+  EXPECT_TRUE(t.problems.empty());
   // A NUL ends a line.
   ReadChipDescription(std::string("A:TW\0O\nZ:\n", 10), t);
   ASSERT_EQ(t.count, 1);
