@@ -1,0 +1,316 @@
+// CIo: the debugger's one target-access object. It holds the debugger's
+// picture of the target (memory images and their caches, registers,
+// breakpoints, trigger conditions, trace, run and trace state), guards all
+// of it with one re-entrant lock, routes every memory access by the current
+// chip's memory map and reaches the target only through the virtual
+// primitives below, which a back end (the adapter or the simulator)
+// overrides. The images make the object a few megabytes: create it on the
+// heap, once.
+//
+// Lock order: `Lock` first, then the back end's own lock. The accessors take
+// `Lock` for their whole run; a back end takes its own lock inside a
+// primitive only, so threads that take just the back end's lock (output
+// port, console monitor, simulator run thread) cannot deadlock with the
+// user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/chip_record.h"
+#include "debugger/core/settings/profile.h"
+#include "debugger/target/io_blocks.h"
+#include "debugger/target/io_host.h"
+#include "debugger/target/io_lock.h"
+
+class CDialogCommand;
+
+// Flash bookkeeping (11 words).
+struct IoFlashState {
+  uint32_t bNoFlash;
+  uint32_t dwPageCount;
+  uint32_t dwOptionBlock;  // address of the option block in ROM
+  uint32_t dwMemoryState;  // 0 unknown, 1 erased by us, 2 matched the fingerprint
+  uint32_t bCopiedOnce;
+  uint32_t bProgramPresent;
+  uint32_t dwReadBack;     // pages below it are known
+  uint32_t dwWriteIndex;
+  uint32_t bImageChanged;
+  uint32_t dwWrittenByTarget;
+  uint32_t bBreaksInFlash;
+};
+static_assert(sizeof(IoFlashState) == 44);
+
+// The step sequence (9 words).
+struct IoStepState {
+  uint32_t bActive;
+  uint32_t bOverCalls;
+  uint32_t dwDone;
+  uint32_t dwWanted;
+  uint32_t bLineStep;
+  uint32_t dwRangeLow;
+  uint32_t dwRangeHigh;
+  uint32_t dwReportKind;
+  uint32_t bResumePending;
+};
+static_assert(sizeof(IoStepState) == 36);
+
+class CIo {
+ public:
+  enum RunState : uint32_t {
+    BREAK = 0,
+    RUN = 1,
+    HALT = 2,
+    HOLD = 3,
+    RESET = 4,
+    ERROR = 5,
+    RESTART = 6,
+    HOLDX = 7,
+  };
+  enum TraceState : uint32_t { TRC_STOP = 0, TRC_WAIT = 1, TRC_RUN = 2 };
+  enum ResetMode : uint32_t { RESET_DISABLED = 0, RESET_ENABLED = 1, RESET_RESTART = 2 };
+
+  // Operation codes of the accessors.
+  enum Operation : int {
+    kOpFlashRead = 0,  // ROM: as found in the target's flash
+    kOpGet = 1,
+    kOpSet = 2,
+    kOpClear = 3,
+    kOpApply = 7,
+    kOpRandomize = 11,
+    kOpSave = 13,
+    kOpLoad = 14,
+  };
+
+  // Image geometry.
+  static constexpr uint32_t kDataSize = 0x8000;  // addresses 0x0000-0x7FFF
+  static constexpr uint32_t kXSize = 0x10000;    // external window, by the low 16 bits
+  static constexpr uint32_t kRomImageSize = 0x100000 - kRomStart;  // 1,015,808 bytes
+  static constexpr uint32_t kCacheBlock = 64;
+  static constexpr uint32_t kFlashPage = 1024;
+
+  // Attribute bytes.
+  static constexpr uint8_t kAttrNotCurrent = 0x40;
+  static constexpr uint8_t kAttrNoRegister = 0x80;
+
+  CIo(const CIo&) = delete;
+  CIo& operator=(const CIo&) = delete;
+  virtual ~CIo();  // a back end closes before it is destroyed
+
+  // What the object reads and reaches; set before OpenZem. The chip tables
+  // are the process-wide ones unless given.
+  void SetChipTables(const ChipTables* tables);
+  void SetHost(IoHost* host);
+  void SetDefaultProfile(CProfile* profile);
+
+  // ---- Primitives, in slot order. The bodies here are the defaults a back
+  // end starts from. Callers outside the accessors hold `Lock`.
+  virtual int OpenZem(int ramRandom, int optionO);
+  virtual void PrepareClose();
+  virtual void CloseZem();
+  virtual int Command(CDialogCommand& command);
+  virtual void IoReadRaw(uint16_t* buffer, int function, int subAddress, int words);
+  virtual void IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int words);
+  virtual void IoReadStatus(IoStatusBlock* out);
+  virtual void IoStep(IoStatusBlock* out);
+  virtual void IoAckDiag(uint16_t bits);
+  virtual void IoReleaseReset();
+  virtual void IoAssertReset();
+  virtual void IoResetEnable();
+  virtual void IoResetDisable();
+  virtual void IoGo();
+  virtual void IoStop();
+  virtual void IoWritePort(uint16_t value);
+  virtual void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address);
+  virtual void IoReadRegisters(::DtIodReg* out);
+  virtual void IoWriteRegisters(const ::DtIodReg* reg);
+  virtual void IoReadMemory(uint8_t* data, uint8_t* attributes, uint32_t address, int length);
+  virtual void IoWriteMemory(const uint8_t* data, uint32_t address, int length);
+  virtual void IoReadXMemory(uint8_t* data, uint32_t offset, int length);
+  virtual void IoWriteXMemory(const uint8_t* data, uint32_t offset, int length);
+  virtual void IoSetTrigger(const ::DtIodBcn* bcn, const ::DtIodTcn* records);
+  virtual void IoTraceStart();
+  virtual void IoTraceStop();
+  virtual void IoTraceClear();
+  virtual void IoReadTraceCount(uint16_t* out);
+  virtual void IoReadTrace(uint16_t count, uint32_t* words);
+  virtual void IoReadDiagMessage(char text[128]);
+  virtual void IoFlashReadPage(int page, uint8_t buffer[1024]);
+  virtual void IoFlashWriteBlock(int block, const uint8_t buffer[128]);
+  virtual void IoFlashWriteLPage(int page, const uint8_t* buffer);
+  virtual void IoFlashCompWriteLPage(int page, const uint8_t* buffer);
+  virtual void IoReadFlashLog(uint8_t* flags, uint16_t bytes);
+  virtual int IoFlashCompare(const uint8_t* data, uint32_t address, int length);
+  virtual int IoFlashErase(uint32_t address);
+  virtual int IoCheckLink();
+  virtual int IoMonitor(uint32_t baudRate);
+  virtual int IoSendConsoleText(const char* text);
+  virtual uint16_t IoReadPort();
+
+  // ---- Accessors; each takes `Lock` for its whole run.
+  int RawAccess(int operation, uint16_t* buffer, int function, int subAddress, int words);
+  int GetCpuIndex();
+  uint32_t GetRunState();
+  uint32_t GetTraceState();
+  uint32_t GetResetMode();
+  // The PC of the register block while stopped, else -1.
+  int32_t GetPC();
+  // `size` bytes (1, 2 or 4), little-endian; unmapped bytes read as 0xFF.
+  uint32_t ReadValue(uint32_t address, int size);
+  int WriteValue(uint32_t address, uint32_t value, int size);
+  // 1 when every byte fell into a mapped area and each area accepted the
+  // operation (1 read, 2 write, 3 clear the program image, 11 randomize).
+  int AccessMemory(int operation, uint8_t* buffer, uint32_t address, int length);
+  int GetMemoryAttributes(uint8_t* buffer, uint32_t address, int length);
+  // Bits kind(low) through kind(high) of the current chip's map.
+  uint32_t ClassifyAddressRange(uint32_t low, uint32_t high);
+
+  // State blocks.
+  int DtIodCpu(int operation, int32_t* value, int flag);
+  int DtIodOpt(int operation, int length, uint8_t* buffer);
+  int DtIodReg(::DtIodReg* block, int operation);
+  int DtIodBcn(::DtIodBcn* block, int operation);
+  int DtIodTcn(::DtIodTcn* record, int operation);
+  int DtIodBpt(int operation, DtIodBptEntry* entry);
+  // The memory areas (a piece of the routing, clipped to the area), and
+  // their profile form (operations 13 and 14; buffer and range unused).
+  int DtIodRam(int operation, uint8_t* buffer, uint32_t address, int length);
+  int DtIodSfr(int operation, uint8_t* buffer, uint32_t address, int length);
+  int DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length);
+  int DtIodXRam(int operation, uint8_t* buffer, uint32_t address, int length);
+  int DtIodTrcInfo(int operation, uint32_t* value);
+
+  // Status files: `options` are the command's words after the file name
+  // ("TRACE", "RAM", "PORT", "ALL"; others are ignored).
+  int SaveState(const std::vector<std::string>& options, CProfile* profile);
+  int LoadState(CProfile* profile);
+
+  // One idle pass; 1 when it did work that should end this pass.
+  int OnIdle();
+
+  // Forget the cached data and external blocks (after a write, a stop, a
+  // reset or a Go).
+  void InvalidateDataCache();
+  void InvalidateXCache();
+
+  // The current chip record, and the first one (which carries the flags of
+  // the whole description).
+  const ChipRecord& CurrentChip() const;
+  const ChipRecord& FirstChip() const;
+
+  // Guards everything in this object.
+  IoLock Lock;
+
+ protected:
+  CIo();
+
+  // Flash bookkeeping at open; the programming steps that follow it.
+  void InitFlashState();
+  int SyncFlashPages(int all);
+  int FlushFlash();
+  // Later stages of the idle pass.
+  int HandleIoError();
+  void IssueNextStep();
+  void ServiceCopyDataRequests();
+  void BuildTraceList();
+
+  void StartPollThread();
+  void StopPollThread();
+  void PollThread();
+
+  // ---- State, in the order the object keeps it.
+  uint32_t m_bCommError = 0;
+  uint16_t m_wDiagBits = 0;
+  uint32_t m_bRomWritable = 0;
+  int32_t m_nCpu = 0;
+  ::DtIodOpt m_opt{};
+  uint32_t m_runState = BREAK;
+  uint32_t m_traceState = TRC_WAIT;
+  uint32_t m_resetMode = RESET_ENABLED;
+  uint32_t m_bRamRandom = 1;
+  uint32_t m_bResetArmed = 1;
+  IoStepState m_step{};
+  uint32_t m_bGoIssued = 0;
+  uint8_t m_abData[kDataSize];
+  uint8_t m_abDataValid[kDataSize / kCacheBlock];
+  uint8_t m_abWatch[kTriggerGroups][4];
+  uint8_t m_abAttr[kDataSize];
+  uint8_t m_abXData[kXSize];
+  uint8_t m_abXValid[kXSize / kCacheBlock];
+  uint8_t m_abRom[kRomImageSize];
+  uint8_t m_abFlash[kRomImageSize];
+  uint8_t m_abFlashFound[kRomImageSize];
+  uint8_t m_abFlashTarget[kRomImageSize];
+  IoFlashState m_flash{};
+  ::DtIodReg m_reg{};
+  ::DtIodBcn m_bcn{};
+  ::DtIodBpt m_bpt{};
+  ::DtIodTcn m_tcn[kTriggerConditions]{};
+  ::DtIodTrcInfo m_trc{};
+  TraceDisplayList m_trcList{};
+  uint32_t m_nTraceMode = 0;
+  std::thread m_pollThread;
+  std::atomic<uint32_t> m_bPollRun{0};
+  std::atomic<uint8_t> m_byOutPort{0};
+  std::atomic<uint8_t> m_byOutPortStep{0};
+  uintptr_t m_hRequestWnd = 0;
+  uint32_t m_dwRequestBits = 0;
+  // (`Lock` stands here in the object's order.)
+  uint32_t m_bOptionO = 0;
+  uint32_t m_nEmulationSpeed = 50;
+  CProfile* m_pProfile = nullptr;
+  uint32_t m_bThroughIoError = 0;
+  uint32_t m_bValueNotCurrent = 0;
+  uint64_t m_qwClock = 0;
+  int32_t m_nLargePagePartner = -1;
+
+ private:
+  // The current chip's map, its sizes cut to the images.
+  struct Map {
+    uint32_t ramEnd;
+    uint32_t sfrStart;
+    uint32_t sfrEnd;
+    uint32_t romEnd;
+    bool hasX;
+    uint64_t xStart;
+    uint64_t xEnd;  // inclusive
+    uint64_t xSubStart;
+    uint64_t xSubEnd;
+  };
+  Map CurrentMap() const;
+  int ChipCount() const;
+
+  enum class Area { kGap, kRam, kSfr, kRom, kX };
+  template <typename PieceFn>
+  int Route(uint32_t address, int length, PieceFn&& piece);
+
+  int DataAccess(int operation, uint8_t* buffer, uint32_t address, uint32_t length);
+  int XAccess(int operation, uint8_t* buffer, uint64_t address, uint64_t length);
+  void FetchDataBlocks(uint32_t address, uint32_t length);
+  void FetchXBlocks(uint32_t offset, uint32_t length);
+  void WriteXRange(const uint8_t* buffer, uint64_t address, uint64_t length);
+  bool WatchLookup(uint32_t address, uint8_t* byte) const;
+  uint8_t DataAttribute(uint32_t address) const;
+  bool SfrDefined(uint32_t address) const;
+  void RandomizeData(uint32_t start, uint32_t end);
+  void RandomizeX(uint64_t start, uint64_t end);
+
+  int SaveMemoryKey(const char* key, uint32_t address, uint32_t length);
+  int LoadMemoryKey(const char* key, uint32_t address, uint32_t length);
+  int BptFind(uint32_t address) const;
+  int BptPrune();
+  int BptSetTemporary(uint32_t address);
+
+  const ChipTables* m_pChips;
+  IoHost* m_pHost;
+  CProfile* m_pDefaultProfile = nullptr;
+  uint32_t m_dwRandom = 0x2545F491;
+  std::mutex m_pollMutex;
+  std::condition_variable m_pollWake;
+};

@@ -1,0 +1,203 @@
+// The software-breakpoint table: up to 20 numbered breakpoints kept sorted
+// by number, and one temporary end-address break. Breakpoints in the
+// external window's RAM part are planted as break words in memory; those in
+// ROM go into the flash image.
+#include <algorithm>
+#include <cstring>
+
+#include "debugger/target/cio.h"
+
+namespace {
+
+constexpr uint16_t kBreakWord = 0x0007;
+
+enum BptOperation : int {
+  kBptCount = 0,
+  kBptFind = 1,
+  kBptClear = 3,
+  kBptAdd = 4,
+  kBptDelete = 5,
+  kBptAt = 6,
+  kBptPlant = 7,
+  kBptRestore = 8,
+  kBptPrune = 12,
+  kBptSave = 13,
+  kBptLoad = 14,
+  kBptDisable = 15,
+  kBptEnable = 16,
+  kBptFlashImage = 17,
+};
+
+}  // namespace
+
+int CIo::BptFind(uint32_t address) const {
+  for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
+    if (m_bpt.entry[i].dwAddress == address) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CIo::BptPrune() {
+  int removed = 0;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
+    if (m_pHost->IsInstructionStart(m_bpt.entry[i].dwAddress)) {
+      m_bpt.entry[kept++] = m_bpt.entry[i];
+    } else {
+      ++removed;
+    }
+  }
+  std::memset(&m_bpt.entry[kept], 0, sizeof(DtIodBptEntry) * (m_bpt.dwCount - kept));
+  m_bpt.dwCount = kept;
+  return removed == 0 ? 1 : 0;
+}
+
+int CIo::BptSetTemporary(uint32_t address) {
+  // The break lands on the first instruction start of the next four bytes.
+  m_bpt.bTemporary = 0;
+  for (uint32_t a = address; a < address + 4; ++a) {
+    if (m_pHost->IsInstructionStart(a)) {
+      m_bpt.bTemporary = 1;
+      m_bpt.dwTemporaryAddress = a;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CIo::DtIodBpt(int operation, DtIodBptEntry* entry) {
+  IoLockGuard guard(Lock);
+  const bool stopped = m_runState == BREAK;
+  switch (operation) {
+    case kBptClear:
+      std::memset(m_bpt.entry, 0, sizeof m_bpt.entry);
+      m_bpt.dwCount = 0;
+      m_bpt.bTemporary = 0;
+      m_bpt.dwTemporaryAddress = 0;
+      return 1;
+    case kBptPlant:
+    case kBptRestore:
+      if (!m_bcn.bSoftwareBreaks) return 1;
+      for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
+        DtIodBptEntry& e = m_bpt.entry[i];
+        if (!e.bEnabled || ClassifyAddress(CurrentChip(), e.dwAddress) != kKindXRam) continue;
+        if (operation == kBptPlant) {
+          e.wSaved = static_cast<uint16_t>(ReadValue(e.dwAddress, 2));
+          WriteValue(e.dwAddress, kBreakWord, 2);
+        } else if (ReadValue(e.dwAddress, 2) == kBreakWord) {
+          WriteValue(e.dwAddress, e.wSaved, 2);
+        }
+      }
+      return 1;
+    case kBptPrune:
+      return BptPrune();
+    case kBptSave:
+      if (m_pProfile != nullptr) m_pProfile->SetProfile("DtIodBpt", &m_bpt, sizeof m_bpt);
+      return 1;
+    case kBptLoad:
+      if (m_pProfile != nullptr) m_pProfile->GetProfile("DtIodBpt", &m_bpt, sizeof m_bpt);
+      // A damaged count must not reach past the table.
+      m_bpt.dwCount = std::min<uint32_t>(m_bpt.dwCount, kMaxSoftwareBreaks);
+      return 1;
+    case kBptFlashImage: {
+      const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
+      std::memcpy(m_abFlash, m_abRom, romSize);
+      m_flash.bBreaksInFlash = 0;
+      if (m_bcn.bSoftwareBreaks) {
+        for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
+          const DtIodBptEntry& e = m_bpt.entry[i];
+          if (!e.bEnabled || ClassifyAddress(CurrentChip(), e.dwAddress) != kKindRom) continue;
+          const uint32_t offset = e.dwAddress - kRomStart;
+          if (offset + 2 > romSize) continue;
+          m_abFlash[offset] = kBreakWord & 0xFF;
+          m_abFlash[offset + 1] = kBreakWord >> 8;
+          m_flash.bBreaksInFlash = 1;
+        }
+      }
+      return 1;
+    }
+    default:
+      break;
+  }
+
+  if (entry == nullptr) return 0;
+  switch (operation) {
+    case kBptCount:
+      entry->dwNumber = m_bpt.dwCount;
+      return 1;
+    case kBptFind: {
+      if (m_bpt.bTemporary && m_bpt.dwTemporaryAddress == entry->dwAddress) {
+        entry->dwNumber = kTemporaryBreakNumber;
+        entry->bEnabled = 1;
+        return 1;
+      }
+      const int i = BptFind(entry->dwAddress);
+      if (i >= 0) {
+        *entry = m_bpt.entry[i];
+      } else {
+        entry->dwNumber = 0;
+        entry->bEnabled = 0;
+      }
+      return 1;
+    }
+    case kBptAdd: {
+      if (!stopped) return 0;
+      if (static_cast<int32_t>(entry->dwNumber) < 0) return BptSetTemporary(entry->dwAddress);
+      if (CurrentChip().nFlashType == 0 || m_bpt.dwCount >= kMaxSoftwareBreaks ||
+          BptFind(entry->dwAddress) >= 0) {
+        return 0;
+      }
+      // The lowest free number, at the place that keeps the table sorted.
+      uint32_t number = 1;
+      uint32_t at = 0;
+      while (at < m_bpt.dwCount && m_bpt.entry[at].dwNumber == number) {
+        ++number;
+        ++at;
+      }
+      std::memmove(&m_bpt.entry[at + 1], &m_bpt.entry[at], sizeof(DtIodBptEntry) * (m_bpt.dwCount - at));
+      DtIodBptEntry& added = m_bpt.entry[at];
+      added.dwNumber = number;
+      added.dwAddress = entry->dwAddress;
+      added.bEnabled = 1;
+      added.wSaved = 0;
+      ++m_bpt.dwCount;
+      entry->dwNumber = number;
+      return BptPrune();
+    }
+    case kBptDelete: {
+      if (!stopped) return 0;
+      const int i = BptFind(entry->dwAddress);
+      if (i < 0) return 0;
+      std::memmove(&m_bpt.entry[i], &m_bpt.entry[i + 1], sizeof(DtIodBptEntry) * (m_bpt.dwCount - i - 1));
+      --m_bpt.dwCount;
+      std::memset(&m_bpt.entry[m_bpt.dwCount], 0, sizeof(DtIodBptEntry));
+      return 1;
+    }
+    case kBptAt: {
+      const int32_t index = static_cast<int32_t>(entry->dwNumber);
+      if (index < 0 && m_bpt.bTemporary) {
+        entry->dwNumber = kTemporaryBreakNumber;
+        entry->dwAddress = m_bpt.dwTemporaryAddress;
+        entry->bEnabled = 1;
+        return 1;
+      }
+      if (index >= 0 && static_cast<uint32_t>(index) < m_bpt.dwCount) {
+        *entry = m_bpt.entry[index];
+        return 1;
+      }
+      entry->dwAddress = 0xFFFFFFFF;
+      entry->bEnabled = 0;
+      return 0;
+    }
+    case kBptDisable:
+    case kBptEnable: {
+      if (!stopped) return 0;
+      const int i = BptFind(entry->dwAddress);
+      if (i < 0) return 0;
+      m_bpt.entry[i].bEnabled = operation == kBptEnable ? 1 : 0;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

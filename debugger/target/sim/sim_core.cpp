@@ -1,0 +1,201 @@
+#include "debugger/target/sim/sim_core.h"
+
+#include <algorithm>
+
+#include "debugger/target/sim/sim_exec_counters.h"
+
+CSimCore::CSimCore(const ChipRecord* chip)
+    : m_pCurrentChip(chip), m_pChip(chip), m_pIndex(&SimGetDecodeIndex()) {
+  // An erased image: a stray jump meets 0xFF words, as in erased flash.
+  std::memset(m_abMem, 0xFF, sizeof m_abMem);
+  std::memset(m_abXMem, 0, sizeof m_abXMem);
+  if (chip) SimApplyChip(*chip);
+}
+
+void CSimCore::SimApplyChip(const ChipRecord& chip) {
+  m_pChip = &chip;
+  // The map bounds every access to the image, so limits the record cannot
+  // break: RAM end <= SFR start <= SFR end <= 0x8000, ROM within the log.
+  m_dwSfrStart = std::min<uint32_t>(chip.dwSfrStart, kRomStart);
+  m_dwSfrEnd = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{chip.dwSfrStart} + chip.dwSfrSize, kRomStart));
+  m_dwRamEnd = std::min(chip.dwRamEnd, m_dwSfrStart);
+  m_dwRomSize = std::min(chip.dwRomSize, kSimMaxRomSize);
+  m_dwH = chip.dwH;
+  const uint32_t depth = chip.dwM;
+  m_dwTraceDepth =
+      (depth >= 1 && depth <= kSimTraceRingSize && (depth & (depth - 1)) == 0) ? depth : 0;
+}
+
+void CSimCore::SimReset() {
+  if (m_pCurrentChip) SimApplyChip(*m_pCurrentChip);
+  m_dwPrevPC = 0;
+  std::fill(std::begin(m_awReg), std::end(m_awReg), 0);
+  m_wCpuMode = kModeRun;
+  m_wIntRequest = 0;
+  m_bNonMaskable = 0;
+  m_wPendingLevel = 0;
+  m_wPendingIndex = 0;
+  m_bReceiveFull = 0;
+  m_bTransmitPending = 0;
+  // The core starts in the top 256 bytes of the ROM window.
+  m_dwPC = m_dwRomSize + 0x7F00;
+  std::memset(m_abMem + 0x7F00, 0, 0x100);
+  m_abMem[kSfrConsoleControl] = 0x08;
+  m_nClockOcr0 = m_nClockOcr1 = -1;
+  m_qwSimTime = 0;
+  m_qwTickMark = 0;
+  m_qwBaseMark1 = m_qwBaseMark2 = m_qwTimer0Mark = 0;
+  m_bPrevIntPins = 0;
+  SimClearExecCounters();
+}
+
+int32_t CSimCore::SimExecuteInstruction() {
+  const uint32_t pc = m_dwPC;
+  uint32_t word;
+  if (pc - kRomStart < m_dwRomSize) {
+    uint32_t raw;
+    std::memcpy(&raw, m_abMem + pc, 4);  // little-endian host
+    word = std::rotl(raw, 16);
+    if (m_wFetchOverrideEnable && m_dwFetchOverrideAddress == pc) {
+      word = (word & 0xFFFF) | (uint32_t{m_wFetchOverrideWord} << 16);
+    }
+  } else {
+    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
+    word = 0xFFFFFFFF;
+  }
+  m_dwInst = word;
+  m_dwInstAddr = pc;
+  SimCountFetch(pc);
+  const SimDecodeRow& row = SimDecodeTable[SimDecodeIndexed(*m_pIndex, word)];
+  m_dwPC = (pc + row.length) & m_dwH;
+  m_nInstCycles = static_cast<int32_t>(row.cycles);
+  row.handler(*this);
+  m_qwClockCounter += static_cast<uint64_t>(m_nInstCycles);
+  return m_nInstCycles;
+}
+
+int CSimCore::SimStep(bool force) {
+  if (m_bInReset || m_wCpuMode == kModeHold) return 0;
+  SimSelectClock();
+  switch (m_wCpuMode) {
+    case kModeHoldX:
+      m_qwSimTime += kSimSleepStepNs;
+      SimRunModels(false);
+      return 1;
+    case kModeHalt:
+      m_qwSimTime += kSimSleepStepNs;
+      SimRunModels(true);
+      return 1;
+    default:
+      break;
+  }
+  if (!force && m_wStopCause != 0) return 0;
+  m_dwPrevPC = m_dwPC;
+  if (SimAcceptInterrupt()) {
+    m_qwSimTime += 3ull * m_dwCyclePeriod;
+  } else {
+    m_qwSimTime += static_cast<uint64_t>(SimExecuteInstruction()) * m_dwCyclePeriod;
+  }
+  SimRunModels(true);
+  return 1;
+}
+
+void CSimCore::SimSelectClock() {
+  const int ocr0 = m_abMem[kSfrOcr0];
+  const int ocr1 = m_abMem[kSfrOcr1];
+  if (ocr0 == m_nClockOcr0 && ocr1 == m_nClockOcr1) return;  // periods still valid
+  m_nClockOcr0 = ocr0;
+  m_nClockOcr1 = ocr1;
+  m_dwRcPeriod = (ocr0 & 0x10) ? 0 : 1000;
+  m_dwMainPeriod = (ocr0 & 0x02) ? 125 : 0;
+  m_dwSubPeriod = (ocr0 & 0x01) ? 31250 : 0;
+  switch ((ocr0 >> 5) & 3) {
+    case 2: m_dwSourcePeriod = m_dwMainPeriod; break;
+    case 3: m_dwSourcePeriod = m_dwSubPeriod; break;
+    default: m_dwSourcePeriod = m_dwRcPeriod; break;
+  }
+  m_dwCyclePeriod = m_dwSourcePeriod << (ocr1 & 7);
+}
+
+int CSimCore::SimAcceptInterrupt() {
+  // An interrupt is taken only at a pending level that the interrupt
+  // collection raised above IL; with no request source modelled yet, none is.
+  return 0;
+}
+
+void CSimCore::SimRunModels(bool /*withConsolePort*/) {
+  // The console port, the timers, the ports and the interrupt collection run
+  // here once per step, in that order, when they are modelled.
+}
+
+void CSimCore::SimUndefined() {
+  SimRaiseException(kExcplUndefined, m_Trigger.wBreakUndefined, kSimStopUndefined);
+}
+
+void CSimCore::SimTraceWrite(uint32_t /*kind*/, uint32_t /*address*/) {
+  // The trace ring records control transfers here once it is modelled.
+}
+
+void CSimCore::SimMatchDataBreak(bool /*write*/, bool /*word*/, uint32_t /*address*/,
+                                 uint16_t /*value*/) {
+  // The two data-break entries of the trigger block are matched here once
+  // the hardware trigger is modelled.
+}
+
+uint16_t CSimCore::SimReadSlow(uint32_t address, bool word) {
+  if (word && (address & 1)) {
+    SimRaiseException(kExcplOddAddress, m_Trigger.wBreakOddAddress, kSimStopOddAddress);
+    address &= ~1u;
+  }
+  const uint32_t aligned = address & ~1u;
+  bool valid = true;
+  if (address < m_dwRamEnd) {
+  } else if (address >= m_dwSfrStart && address < m_dwSfrEnd) {
+    if (aligned == kSfrConsoleReceive && (word || address == kSfrConsoleReceive)) {
+      m_bReceiveFull = 0;
+    }
+  } else if (address - kRomStart < m_dwRomSize) {
+    m_nInstCycles += 1;
+  } else {
+    valid = false;
+  }
+  if (!valid) {
+    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
+    SimCheckDataBreak(false, word, address, 0xFFFF);
+    return word ? 0xFFFF : 0x00FF;
+  }
+  const uint16_t image_word = static_cast<uint16_t>(m_abMem[aligned] | (m_abMem[aligned + 1] << 8));
+  SimCheckDataBreak(false, word, address, image_word);
+  return word ? image_word : m_abMem[address];
+}
+
+void CSimCore::SimWriteSlow(uint32_t address, uint16_t value, bool word) {
+  if (word && (address & 1)) {
+    SimRaiseException(kExcplOddAddress, m_Trigger.wBreakOddAddress, kSimStopOddAddress);
+    address &= ~1u;
+  }
+  bool store = true;
+  if (address < m_dwRamEnd) {
+  } else if (address >= m_dwSfrStart && address < m_dwSfrEnd) {
+    if ((address & ~1u) == kSfrConsoleTransmit && (word || address == kSfrConsoleTransmit)) {
+      m_bTransmitPending = 1;
+    }
+  } else if (address - kRomStart < m_dwRomSize) {
+    m_nInstCycles += 1;
+    store = m_bRomWritable != 0;
+    if (store) {
+      m_bFlashWritten = 1;
+      m_abFlashLog[(address - kRomStart) >> 10] = 1;
+    }
+  } else {
+    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
+    return;
+  }
+  if (store) {
+    m_abMem[address] = static_cast<uint8_t>(value);
+    if (word) m_abMem[address + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  const bool odd_byte = !word && (address & 1);
+  SimCheckDataBreak(true, word, address, odd_byte ? static_cast<uint16_t>(value << 8) : value);
+}

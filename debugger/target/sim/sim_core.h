@@ -1,0 +1,264 @@
+// The simulated Qentra core: registers, PSW, memory image, decode and the
+// execution of one instruction, and the simulation step around it. Nothing
+// here locks or starts threads; the simulator back end (io_y.h) owns the lock
+// and calls in under it.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "debugger/core/settings/chip_record.h"
+#include "debugger/target/sim/sim_decode_table.h"
+
+// PSW (R14) bits.
+inline constexpr uint16_t kPswZ8 = 0x0001;
+inline constexpr uint16_t kPswZ16 = 0x0002;
+inline constexpr uint16_t kPswCY = 0x0004;
+inline constexpr uint16_t kPswHC = 0x0008;
+inline constexpr uint16_t kPswOV = 0x0010;
+inline constexpr uint16_t kPswPT = 0x0020;
+inline constexpr uint16_t kPswS = 0x0040;
+inline constexpr uint16_t kPswIE = 0x0080;
+inline constexpr uint16_t kPswIL = 0x0700;
+inline constexpr uint16_t kPswWS = 0x0800;
+inline constexpr uint16_t kPswN = 0xF000;
+
+inline constexpr int kRegPsw = 14;
+inline constexpr int kRegSp = 15;
+
+// CPU modes.
+enum SimCpuMode : uint16_t { kModeRun = 0, kModeHalt = 1, kModeHold = 2, kModeHoldX = 3 };
+
+// Stop-cause bits (word 1 of the status block).
+inline constexpr uint16_t kSimStopRequest = 0x01;
+inline constexpr uint16_t kSimStopSoftwareBreak = 0x02;
+inline constexpr uint16_t kSimStopHardwareBreak = 0x04;
+inline constexpr uint16_t kSimStopOutOfRange = 0x10;
+inline constexpr uint16_t kSimStopUndefined = 0x20;
+inline constexpr uint16_t kSimStopOddAddress = 0x40;
+
+// SFR addresses the core itself touches.
+inline constexpr uint32_t kSfrExcpl = 0x7F08;
+inline constexpr uint32_t kSfrOcr0 = 0x7F0A;
+inline constexpr uint32_t kSfrOcr1 = 0x7F0B;
+inline constexpr uint32_t kSfrConsoleControl = 0x7F38;
+inline constexpr uint32_t kSfrConsoleReceive = 0x7F3A;
+inline constexpr uint32_t kSfrConsoleTransmit = 0x7F3C;
+inline constexpr uint8_t kExcplUndefined = 0x02;
+inline constexpr uint8_t kExcplOddAddress = 0x08;
+inline constexpr uint8_t kExcplOutOfRange = 0x20;
+
+inline constexpr uint32_t kSimImageSize = 0x200000;      // 2 MB memory image
+inline constexpr uint32_t kSimXWindowSize = 0x10000;     // external-memory window
+inline constexpr uint32_t kSimFlashLogSize = 992;        // 1 KB pages of the ROM window
+inline constexpr uint32_t kSimMaxRomSize = kSimFlashLogSize * 1024;
+inline constexpr uint32_t kSimTraceRingSize = 128;
+inline constexpr int64_t kSimSliceNs = 10'000'000;       // simulated time per pacing tick
+inline constexpr uint64_t kSimSleepStepNs = 1'000'000;   // one HALT or HOLDX pass
+
+// The trigger block that IoSetTrigger builds: two data-break entries and the
+// break-on-exception flags.
+struct SimBreakEntry {
+  uint32_t dwAddress;
+  uint16_t wKind;
+  uint16_t wData;
+  uint16_t wMask;
+  uint16_t wSpare;
+};
+struct SimTriggerBlock {
+  SimBreakEntry aEntry[2];
+  uint16_t wEnable;
+  uint16_t wBreakOutOfRange;
+  uint16_t wBreakOddAddress;
+  uint16_t wBreakUndefined;
+  uint16_t wWait;
+  uint16_t wSpare;
+};
+static_assert(sizeof(SimTriggerBlock) == 36);
+
+class CSimCore {
+ public:
+  // `chip` is the record the core uses until the first reset; it must outlive
+  // the core (records live in the chip table for the whole run).
+  explicit CSimCore(const ChipRecord* chip);
+  CSimCore(const CSimCore&) = delete;
+  CSimCore& operator=(const CSimCore&) = delete;
+
+  // ---- Operations ----
+  // One simulation step; `force` runs the instruction even while a stop cause
+  // is set. Returns 1 when something ran, 0 when the CPU cannot step.
+  int SimStep(bool force);
+  // Resets the CPU. Takes m_pCurrentChip as the simulator's chip record.
+  void SimReset();
+  // Fetches, counts, decodes and executes one instruction; returns its cycles.
+  int32_t SimExecuteInstruction();
+  void SimSetFlags(uint32_t value, int reg, bool word);
+  int SimTestCondition(int condition) const;
+  uint16_t SimReadData(uint32_t address, bool word);
+  void SimWriteData(uint32_t address, uint16_t value, bool word);
+  void SimSelectClock();
+  // Interrupt acceptance before an instruction in RUN mode; 1 when taken.
+  int SimAcceptInterrupt();
+  void SimUndefined();
+  void SimTraceRecord(uint32_t kind, uint32_t address) {
+    if (m_bTraceEnable) SimTraceWrite(kind, address);
+  }
+  void SimCheckDataBreak(bool write, bool word, uint32_t address, uint16_t value) {
+    if (m_Trigger.wEnable == 1) SimMatchDataBreak(write, word, address, value);
+  }
+  // Steps 4 and 5 of a simulation step: the console port (RUN and HALT) and
+  // the timers, ports and interrupt collection.
+  void SimRunModels(bool withConsolePort);
+  // Applies a new chip record to the cached memory map (done by reset).
+  void SimApplyChip(const ChipRecord& chip);
+
+  // ---- Helpers for the instruction handlers ----
+  uint16_t& Reg(unsigned n) { return m_awReg[n & 15]; }
+  unsigned RegX() const { return m_awReg[kRegPsw] >> 12; }
+  void SetN(unsigned reg) {
+    m_awReg[kRegPsw] = static_cast<uint16_t>((m_awReg[kRegPsw] & ~kPswN) | (reg << 12));
+  }
+  void SetPswBits(uint16_t bits, bool on) {
+    m_awReg[kRegPsw] = static_cast<uint16_t>(on ? (m_awReg[kRegPsw] | bits)
+                                                : (m_awReg[kRegPsw] & ~bits));
+  }
+  bool Carry() const { return (m_awReg[kRegPsw] & kPswCY) != 0; }
+  // Sets the arithmetic flags OV, HC and CY of A + B + carry-in (B already
+  // inverted for a subtraction, whose CY and HC are then borrows).
+  void SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool subtract);
+  void Push(uint16_t value) {
+    SimWriteData(m_awReg[kRegSp], value, true);
+    m_awReg[kRegSp] = static_cast<uint16_t>(m_awReg[kRegSp] + 2);
+  }
+  uint16_t Pop() {
+    m_awReg[kRegSp] = static_cast<uint16_t>(m_awReg[kRegSp] - 2);
+    return SimReadData(m_awReg[kRegSp], true);
+  }
+  void SetPC(uint32_t pc) { m_dwPC = pc & m_dwH; }
+  uint8_t& Sfr(uint32_t address) { return m_abMem[address]; }
+
+  // ---- Memory-map cache of the simulator's chip record ----
+  const ChipRecord* m_pCurrentChip;  // the current chip (set by the target layer)
+  const ChipRecord* m_pChip;         // taken at reset
+  uint32_t m_dwRamEnd = 0;
+  uint32_t m_dwSfrStart = 0;
+  uint32_t m_dwSfrEnd = 0;
+  uint32_t m_dwRomSize = 0;
+  uint32_t m_dwH = 0;
+  uint32_t m_dwTraceDepth = 0;  // 0 = no usable trace ring
+
+  // ---- State ----
+  uint32_t m_bInReset = 1;
+  uint16_t m_wStopCause = kSimStopRequest;
+  uint16_t m_wFetchOverrideEnable = 0;
+  uint16_t m_wFetchOverrideWord = 0;
+  uint32_t m_dwFetchOverrideAddress = 0;
+  SimTriggerBlock m_Trigger{};
+  uint32_t m_bTraceEnable = 0;
+  uint16_t m_wTraceCount = 0;
+  uint32_t m_adwTraceRing[kSimTraceRingSize] = {};
+  uint16_t m_wExtIn = 0;
+  uint32_t m_bConsoleOutput = 0;
+  uint32_t m_dwPC = kRomStart;
+  uint32_t m_dwPrevPC = 0;
+  uint16_t m_awReg[16] = {};
+  uint16_t m_wCpuMode = kModeRun;
+  uint16_t m_wIntRequest = 0;
+  uint32_t m_bNonMaskable = 0;
+  uint16_t m_wPendingLevel = 0;
+  uint16_t m_wPendingIndex = 0;
+  uint32_t m_bReceiveFull = 0;
+  uint32_t m_bTransmitPending = 0;
+  uint32_t m_bFlashWritten = 0;
+  uint8_t m_abFlashLog[kSimFlashLogSize] = {};
+  uint32_t m_dwInst = 0;       // the instruction word being executed
+  uint32_t m_dwInstAddr = 0;   // its address
+  int32_t m_nInstCycles = 0;   // cycles charged for it
+  uint64_t m_qwSimTime = 0;    // ns since reset
+  uint64_t m_qwTickMark = 0;
+  uint32_t m_dwRcPeriod = 0, m_dwMainPeriod = 0, m_dwSubPeriod = 0;
+  uint32_t m_dwSourcePeriod = 0;
+  uint32_t m_dwCyclePeriod = 0;
+  uint64_t m_qwBaseMark1 = 0, m_qwBaseMark2 = 0, m_qwTimer0Mark = 0;
+  uint8_t m_bPrevIntPins = 0;
+
+  // Values of the target I/O object that the simulator reads or maintains.
+  uint32_t m_bRomWritable = 0;
+  uint32_t m_bOptionO = 0;
+  uint64_t m_qwClockCounter = 0;  // cycles executed since the last reset
+
+  // The clock SFR values m_dw*Period were computed from; -1 forces a recompute.
+  int m_nClockOcr0 = -1, m_nClockOcr1 = -1;
+
+  // The memory image (0x000000-0x1FFFFF) and the external-memory window.
+  // Four spare bytes let a fetch at the very top read its second word.
+  uint8_t m_abMem[kSimImageSize + 4];
+  uint8_t m_abXMem[kSimXWindowSize];
+
+ private:
+  void SimTraceWrite(uint32_t kind, uint32_t address);
+  void SimMatchDataBreak(bool write, bool word, uint32_t address, uint16_t value);
+  void SimRaiseException(uint8_t excplBit, uint16_t breakFlag, uint16_t stopBit) {
+    m_abMem[kSfrExcpl] |= excplBit;
+    if (breakFlag) m_wStopCause |= stopBit;
+  }
+  uint16_t SimReadSlow(uint32_t address, bool word);
+  void SimWriteSlow(uint32_t address, uint16_t value, bool word);
+
+  const SimDecodeIndex* m_pIndex;
+};
+
+// ---- Inline hot paths ----
+
+inline uint16_t CSimCore::SimReadData(uint32_t address, bool word) {
+  // RAM, the common case, without break entries armed.
+  if (address < m_dwRamEnd && !(word && (address & 1)) && m_Trigger.wEnable != 1) {
+    if (word) return static_cast<uint16_t>(m_abMem[address] | (m_abMem[address + 1] << 8));
+    return m_abMem[address];
+  }
+  return SimReadSlow(address, word);
+}
+
+inline void CSimCore::SimWriteData(uint32_t address, uint16_t value, bool word) {
+  if (address < m_dwRamEnd && !(word && (address & 1)) && m_Trigger.wEnable != 1) {
+    m_abMem[address] = static_cast<uint8_t>(value);
+    if (word) m_abMem[address + 1] = static_cast<uint8_t>(value >> 8);
+    return;
+  }
+  SimWriteSlow(address, value, word);
+}
+
+inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
+  const uint32_t v = value & (word ? 0xFFFFu : 0xFFu);
+  uint16_t psw = m_awReg[kRegPsw] & ~(kPswZ8 | kPswZ16 | kPswPT | kPswS);
+  const bool z8 = (v & 0xFF) == 0;
+  if (z8) psw |= kPswZ8;
+  if (word ? v == 0 : z8) psw |= kPswZ16;
+  if (std::popcount(v) & 1) psw |= kPswPT;
+  if (v & (word ? 0x8000u : 0x80u)) psw |= kPswS;
+  if (reg >= 0) psw = static_cast<uint16_t>((psw & ~kPswN) | (reg << 12));
+  m_awReg[kRegPsw] = psw;
+}
+
+inline void CSimCore::SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool subtract) {
+  a &= 0xFFFF;
+  b &= 0xFFFF;
+  const uint32_t sum = a + b + carryIn;
+  const bool ov = (~(a ^ b) & (a ^ sum) & 0x8000) != 0;
+  const bool hc = (((a & 0xF) + (b & 0xF) + carryIn) & 0x10) != 0;
+  const bool cy = (sum & 0x10000) != 0;
+  uint16_t psw = m_awReg[kRegPsw] & ~(kPswOV | kPswHC | kPswCY);
+  if (ov) psw |= kPswOV;
+  if (hc != subtract) psw |= kPswHC;
+  if (cy != subtract) psw |= kPswCY;
+  m_awReg[kRegPsw] = psw;
+}
+
+inline int CSimCore::SimTestCondition(int condition) const {
+  if (condition < 0 || condition > 15) return 0;
+  const uint16_t p = m_awReg[kRegPsw];
+  // Index the five flags the conditions read: Z8, Z16, CY, OV, S.
+  const unsigned index = (p & 0x7) | ((p >> 1) & 0x8) | ((p >> 2) & 0x10);
+  return (kSimConditionTable[condition] >> index) & 1;
+}

@@ -1,0 +1,26 @@
+// The execution counters: one per byte address below 0x200000, shared by the
+// process. The simulator counts every instruction fetch at its address and
+// clears them all at reset; the map dump reads them while the simulator may
+// still run, so every counter is a relaxed atomic (no torn or racy reads).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+inline constexpr uint32_t kSimExecCounterCount = 0x200000;
+inline constexpr uint32_t kSimExecCounterLimit = 999999;
+
+extern std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
+
+// Counts one fetch at `address`. Only the simulator (under its lock) writes,
+// so a load and a store suffice; the counter stops at its limit.
+inline void SimCountFetch(uint32_t address) {
+  if (address >= kSimExecCounterCount) return;
+  std::atomic<uint32_t>& counter = g_adwSimExecCounters[address];
+  const uint32_t value = counter.load(std::memory_order_relaxed);
+  if (value < kSimExecCounterLimit) counter.store(value + 1, std::memory_order_relaxed);
+}
+
+// The counter of one address; 0 above the counted range.
+uint32_t SimReadExecCounter(uint32_t address);
+void SimClearExecCounters();

@@ -1,0 +1,99 @@
+// Shared fixtures of the simulator tests: the built-in chip's map and a core
+// ready to execute instructions placed in ROM.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "debugger/core/settings/chip_record.h"
+#include "debugger/target/sim/sim_core.h"
+
+// The memory map of the built-in chip: RAM below 0x800, SFRs at 0x7F00,
+// 0x78000 bytes of ROM from 0x8000, a 19-bit PC.
+inline ChipRecord SimTestChip() {
+  ChipRecord chip;
+  std::memset(&chip, 0, sizeof chip);
+  std::strcpy(chip.szName, "TQ710000");
+  chip.dwRamEnd = 0x800;
+  chip.dwSfrStart = 0x7F00;
+  chip.dwSfrSize = 0x100;
+  chip.dwRomSize = 0x78000;
+  chip.dwH = 0x7FFFF;
+  chip.dwM = 64;
+  return chip;
+}
+
+// Stores instruction word W (first 16-bit word in bits 31-16) at `address`.
+inline void SimPlace(uint8_t* mem, uint32_t address, uint32_t w) {
+  mem[address] = static_cast<uint8_t>(w >> 16);
+  mem[address + 1] = static_cast<uint8_t>(w >> 24);
+  mem[address + 2] = static_cast<uint8_t>(w);
+  mem[address + 3] = static_cast<uint8_t>(w >> 8);
+}
+
+class SimCoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    core_ = std::make_unique<CSimCore>(&chip_);
+    core_->SimReset();
+    core_->m_bInReset = 0;
+    core_->m_wStopCause = 0;
+  }
+  CSimCore& s() { return *core_; }
+  // Places `w` at `pc`, points PC at it and executes it; returns the cycles.
+  int Run(uint32_t w, uint32_t pc = 0x9000) {
+    SimPlace(core_->m_abMem, pc, w);
+    core_->m_dwPC = pc;
+    return core_->SimExecuteInstruction();
+  }
+
+  ChipRecord chip_ = SimTestChip();
+  std::unique_ptr<CSimCore> core_;
+};
+
+// One instruction form: registers and memory before, after, and the cycles
+// and PC it must end with. Registers not named after keep their values
+// before; R14 is the PSW.
+struct SimRegValue {
+  int reg;
+  uint16_t value;
+};
+struct SimMemValue {
+  uint32_t address;
+  uint8_t value;
+};
+struct SimInstCase {
+  const char* name;
+  uint32_t word;
+  std::vector<SimRegValue> before;
+  std::vector<SimMemValue> memBefore;
+  std::vector<SimRegValue> after;
+  std::vector<SimMemValue> memAfter;
+  int cycles;
+  int32_t pcOffset;  // PC after execution minus the instruction's address
+};
+
+inline constexpr uint32_t kSimCasePc = 0x9000;
+
+inline void RunSimCase(CSimCore& s, const SimInstCase& c) {
+  SCOPED_TRACE(c.name);
+  uint16_t expected[16] = {};
+  for (const auto& r : c.before) s.m_awReg[r.reg] = expected[r.reg] = r.value;
+  for (const auto& m : c.memBefore) s.m_abMem[m.address] = m.value;
+  for (const auto& r : c.after) expected[r.reg] = r.value;
+  SimPlace(s.m_abMem, kSimCasePc, c.word);
+  s.m_dwPC = kSimCasePc;
+  const int cycles = s.SimExecuteInstruction();
+  EXPECT_EQ(cycles, c.cycles);
+  EXPECT_EQ(s.m_dwPC, (kSimCasePc + static_cast<uint32_t>(c.pcOffset)) & 0x7FFFF);
+  for (int r = 0; r < 16; ++r) {
+    EXPECT_EQ(s.m_awReg[r], expected[r]) << "R" << r << " = 0x" << std::hex << s.m_awReg[r]
+                                         << ", expected 0x" << expected[r];
+  }
+  for (const auto& m : c.memAfter) {
+    EXPECT_EQ(s.m_abMem[m.address], m.value) << "byte at 0x" << std::hex << m.address;
+  }
+}

@@ -1,0 +1,117 @@
+// A recording back end for the target I/O object's tests: a small simulated
+// target (data, attributes, external window) behind primitives that log
+// every call, an in-memory profile and a host that records broadcasts.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "debugger/target/cio.h"
+#include "testing/temp_folder.h"
+
+struct IoCall {
+  std::string name;
+  uint32_t a = 0;
+  uint32_t b = 0;
+  uint32_t c = 0;
+  bool operator==(const IoCall&) const = default;
+};
+
+class FakeIo : public CIo {
+ public:
+  FakeIo();
+  ~FakeIo() override;
+
+  // The back end's own lock, taken inside every primitive.
+  IoLock backEnd;
+
+  // The simulated target.
+  uint8_t target[kDataSize];
+  uint8_t targetAttr[kDataSize];
+  uint8_t xTarget[kXSize];
+  ::DtIodReg liveRegisters{};
+  std::atomic<int> portWrites{0};
+
+  std::vector<IoCall> Calls();
+  std::vector<IoCall> CallsNamed(const std::string& name);
+  void ClearCalls();
+
+  // Test access to the object's state.
+  void SetMemoryState(uint32_t state);
+  void SetRunState(uint32_t state);
+  void SetWatch(int group, uint32_t littleEndianWord);
+  uint32_t TakeValueNotCurrent();
+  const uint8_t* DataImage() const { return m_abData; }
+  const uint8_t* RomImage() const { return m_abRom; }
+  const uint8_t* FlashImage() const { return m_abFlash; }
+  uint32_t BreaksInFlash() const { return m_flash.bBreaksInFlash; }
+  uint32_t MemoryState() const { return m_flash.dwMemoryState; }
+  uint32_t OptionO() const { return m_bOptionO; }
+  uint32_t RamRandom() const { return m_bRamRandom; }
+  uint32_t EmulationSpeed() const { return m_nEmulationSpeed; }
+  void SetTrace(const ::DtIodTrcInfo& trc);
+  ::DtIodTrcInfo Trace() const { return m_trc; }
+  void SetResetState(uint32_t mode, uint32_t armed);
+  void SetStepActive(uint32_t active) { m_step.bActive = active; }
+
+  void IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int words) override;
+  void IoResetEnable() override;
+  void IoResetDisable() override;
+  void IoWritePort(uint16_t value) override;
+  void IoReadRegisters(::DtIodReg* out) override;
+  void IoReadMemory(uint8_t* data, uint8_t* attributes, uint32_t address, int length) override;
+  void IoWriteMemory(const uint8_t* data, uint32_t address, int length) override;
+  void IoReadXMemory(uint8_t* data, uint32_t offset, int length) override;
+  void IoWriteXMemory(const uint8_t* data, uint32_t offset, int length) override;
+  void IoSetTrigger(const ::DtIodBcn* bcn, const ::DtIodTcn* records) override;
+  void IoTraceClear() override;
+
+ private:
+  void Record(const char* name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
+  std::vector<IoCall> calls_;
+};
+
+// A profile in memory: opened for loading on a file that is not there, so
+// everything set can be read back, and never written.
+class ScratchProfile {
+ public:
+  ScratchProfile();
+  CProfile profile;
+  // Size of the value stored under `key`, or -1.
+  int ValueSize(const std::string& key) const;
+  std::vector<uint8_t> Value(const std::string& key) const;
+
+ private:
+  testing_support::TempFolder folder_;
+};
+
+class RecordingHost : public IoHost {
+ public:
+  void Broadcast(uint32_t event, intptr_t) override { events.push_back(event); }
+  void PrintConsole(const std::string& text) override { console += text; }
+  void DebugTrace(int, const std::string& text) override { trace += text; }
+  bool IsInstructionStart(uint32_t address) override {
+    return isStart ? isStart(address) : (address >= kRomStart && address % 2 == 0);
+  }
+  std::vector<uint32_t> events;
+  std::string console, trace;
+  std::function<bool(uint32_t)> isStart;
+};
+
+// A flash chip like the built-in one: RAM below 0x800, registers at
+// 0x7F00-0x7FFF, 480 KB of ROM, two trigger groups.
+ChipRecord TestChip();
+// The same with an external window 0xA0000-0xAFFFF whose RAM part is
+// 0xA8000-0xABFFF.
+ChipRecord TestChipWithWindow();
+
+// A fake target opened on `chips`, its memory state known, stopped.
+struct FakeTarget {
+  explicit FakeTarget(std::vector<ChipRecord> chipList = {TestChip()});
+  ChipTables chips;
+  RecordingHost host;
+  ScratchProfile defaultProfile;
+  std::unique_ptr<FakeIo> io;
+};
