@@ -15,7 +15,10 @@ namespace {
 
 class BothGenerations : public ::testing::TestWithParam<Generation> {};
 INSTANTIATE_TEST_SUITE_P(Usbif, BothGenerations,
-                         ::testing::Values(Generation::kFirst, Generation::kSecond));
+                         ::testing::Values(Generation::kFirst, Generation::kSecond),
+                         [](const auto& info) {
+                           return info.param == Generation::kFirst ? "First" : "Second";
+                         });
 
 TEST_P(BothGenerations, OpenStartsTheLinkAndReadsIdentity) {
   LibraryFixture f(GetParam());

@@ -1,0 +1,228 @@
+#include "usbif/model/umockdev_adapters.h"
+
+#include <linux/ioctl.h>
+#include <linux/usbdevice_fs.h>
+#include <umockdev.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <list>
+
+#include "platform/strformat.h"
+
+namespace usbif_model {
+
+namespace {
+
+// What one emulated device node serves.
+struct Served {
+  AdapterModel* model = nullptr;
+  std::mutex* mutex = nullptr;
+  UMockdevIoctlBase* handler = nullptr;
+  bool claimed = false;
+  std::deque<UMockdevIoctlData*> in_flight;  // IN URBs waiting for an answer
+  std::deque<UMockdevIoctlData*> finished;   // URBs ready to be reaped
+};
+
+usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
+
+// Hands the model's answers to waiting IN URBs, in order.
+void Deliver(Served& s) {
+  while (!s.in_flight.empty() && (s.model->HasAnswer() || s.model->Unplugged())) {
+    Answer answer = s.model->TakeAnswer();
+    if (answer.kind == Answer::kNothing) break;
+    UMockdevIoctlData* data = s.in_flight.front();
+    s.in_flight.pop_front();
+    usbdevfs_urb* urb = Urb(data);
+    urb->actual_length = 0;
+    if (answer.kind == Answer::kStall) {
+      urb->status = -EPIPE;
+    } else if (answer.bytes.size() > static_cast<size_t>(urb->buffer_length)) {
+      urb->status = -EOVERFLOW;
+    } else {
+      std::memcpy(urb->buffer, answer.bytes.data(), answer.bytes.size());
+      urb->actual_length = static_cast<int>(answer.bytes.size());
+      urb->status = 0;
+    }
+    s.finished.push_back(data);
+  }
+}
+
+gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user_data) {
+  Served& s = *static_cast<Served*>(user_data);
+  std::lock_guard<std::mutex> lock(*s.mutex);
+  const unsigned long request = umockdev_ioctl_client_get_request(client);
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  switch (request) {
+    case USBDEVFS_GET_CAPABILITIES: {
+      UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
+      *reinterpret_cast<guint32*>(d->data) = USBDEVFS_CAP_BULK_CONTINUATION |
+                                             USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+                                             USBDEVFS_CAP_REAP_AFTER_DISCONNECT |
+                                             USBDEVFS_CAP_ZERO_PACKET;
+      umockdev_ioctl_data_unref(d);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    case USBDEVFS_CLAIMINTERFACE:
+      if (s.claimed) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+      } else {
+        s.claimed = true;
+        umockdev_ioctl_client_complete(client, 0, 0);
+      }
+      return TRUE;
+    case USBDEVFS_RELEASEINTERFACE:
+      s.claimed = false;
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    case USBDEVFS_CLEAR_HALT:
+    case USBDEVFS_RESET:
+    case USBDEVFS_RESETEP:
+    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETCONFIGURATION:
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    case USBDEVFS_SUBMITURB: {
+      if (s.model->Unplugged()) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return TRUE;
+      }
+      UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+      usbdevfs_urb* urb = Urb(data);
+      UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
+          data, G_STRUCT_OFFSET(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), nullptr);
+      if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);  // kept alive by `data`
+      if (urb->endpoint & 0x80) {
+        s.in_flight.push_back(data);
+        Deliver(s);
+      } else {
+        const bool ok = s.model->Out(
+            std::span<const uint8_t>(static_cast<const uint8_t*>(urb->buffer),
+                                     static_cast<size_t>(urb->buffer_length)));
+        urb->actual_length = ok ? urb->buffer_length : 0;
+        urb->status = ok ? 0 : -EPIPE;
+        s.finished.push_back(data);
+        Deliver(s);  // a read frame may have made an answer for a waiting IN URB
+      }
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: {
+      Deliver(s);
+      if (s.finished.empty()) {
+        umockdev_ioctl_client_complete(client, -1, EAGAIN);
+        return TRUE;
+      }
+      UMockdevIoctlData* data = s.finished.front();
+      s.finished.pop_front();
+      UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
+      umockdev_ioctl_data_set_ptr(pointer, 0, data);
+      umockdev_ioctl_data_unref(pointer);
+      umockdev_ioctl_data_unref(data);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    case USBDEVFS_DISCARDURB: {
+      const gulong address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
+      for (auto it = s.in_flight.begin(); it != s.in_flight.end(); ++it) {
+        if ((*it)->client_addr != address) continue;
+        Urb(*it)->status = -ENOENT;
+        Urb(*it)->actual_length = 0;
+        s.finished.push_back(*it);
+        s.in_flight.erase(it);
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return TRUE;
+      }
+      umockdev_ioctl_client_complete(client, -1, EINVAL);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+// A device descriptor with the adapter's IDs and one vendor interface with
+// bulk OUT 0x02 and bulk IN 0x81, as hex text for the sysfs attribute.
+std::string Descriptors(usbif::UsbId id) {
+  const uint8_t bytes[] = {
+      0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
+      static_cast<uint8_t>(id.vendor), static_cast<uint8_t>(id.vendor >> 8),
+      static_cast<uint8_t>(id.product), static_cast<uint8_t>(id.product >> 8),
+      0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
+      0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,
+      0x09, 0x04, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x00,
+      0x07, 0x05, 0x02, 0x02, 0x00, 0x02, 0x00,
+      0x07, 0x05, 0x81, 0x02, 0x00, 0x02, 0x00};
+  std::string hex;
+  for (uint8_t b : bytes) platform::StrAppendf(hex, "%02x", b);
+  return hex;
+}
+
+}  // namespace
+
+struct UmockdevAdapters::Impl {
+  UMockdevTestbed* testbed = nullptr;
+  std::mutex mutex;
+  std::list<Served> served;
+};
+
+UmockdevAdapters::UmockdevAdapters() : impl_(std::make_unique<Impl>()) {
+  impl_->testbed = umockdev_testbed_new();
+}
+
+UmockdevAdapters::~UmockdevAdapters() {
+  for (Served& s : impl_->served) {
+    for (auto* d : s.in_flight) umockdev_ioctl_data_unref(d);
+    for (auto* d : s.finished) umockdev_ioctl_data_unref(d);
+    g_object_unref(s.handler);
+  }
+  g_object_unref(impl_->testbed);
+}
+
+bool UmockdevAdapters::Available() { return umockdev_in_mock_environment(); }
+
+std::mutex& UmockdevAdapters::mutex() { return impl_->mutex; }
+
+bool UmockdevAdapters::Add(AdapterModel& model, usbif::UsbId id, int device_number,
+                           std::string* error) {
+  Served& s = impl_->served.emplace_back();
+  s.model = &model;
+  s.mutex = &impl_->mutex;
+  s.handler = umockdev_ioctl_base_new();
+  g_signal_connect(s.handler, "handle-ioctl", G_CALLBACK(HandleIoctl), &s);
+  const std::string node = platform::StrPrintf("/dev/bus/usb/001/%03d", device_number);
+  GError* gerror = nullptr;
+  if (!umockdev_testbed_attach_ioctl(impl_->testbed, node.c_str(), s.handler, &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot attach the device node";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  const std::string record = platform::StrPrintf(
+      "P: /devices/usb1/1-%d\n"
+      "N: bus/usb/001/%03d\n"
+      "E: SUBSYSTEM=usb\n"
+      "E: DRIVER=usb\n"
+      "E: BUSNUM=001\n"
+      "E: DEVNUM=%03d\n"
+      "E: DEVNAME=%s\n"
+      "E: DEVTYPE=usb_device\n"
+      "A: bConfigurationValue=1\\n\n"
+      "A: busnum=1\\n\n"
+      "A: devnum=%d\\n\n"
+      "A: speed=480\\n\n"
+      "H: descriptors=%s\n",
+      device_number, device_number, device_number, node.c_str(), device_number,
+      Descriptors(id).c_str());
+  if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot add the device";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace usbif_model

@@ -1,0 +1,38 @@
+// Software adapters on emulated USB: a umockdev testbed that shows each
+// model as a USB device in sysfs and /dev/bus/usb, and serves the usbfs
+// requests libusb makes (claim, clear halt, submit, reap, discard) from the
+// model. The process must run under umockdev's preload library
+// (umockdev-wrapper), and the testbed must exist before libusb starts.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "usbif/model/adapter_model.h"
+#include "usbif/usb_ids.h"
+
+namespace usbif_model {
+
+class UmockdevAdapters {
+ public:
+  UmockdevAdapters();
+  ~UmockdevAdapters();
+  UmockdevAdapters(const UmockdevAdapters&) = delete;
+  UmockdevAdapters& operator=(const UmockdevAdapters&) = delete;
+
+  // True when the process runs under the preload library.
+  static bool Available();
+
+  // Shows `model` as device `device_number` on bus 1, port `device_number`.
+  bool Add(AdapterModel& model, usbif::UsbId id, int device_number, std::string* error);
+
+  // The models are used from umockdev's thread; hold this while touching them.
+  std::mutex& mutex();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace usbif_model
