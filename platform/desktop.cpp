@@ -142,14 +142,8 @@ std::shared_ptr<Desktop::Connection> Desktop::ConnectionTo(WindowHandle to, std:
     if (error) *error = StrPrintf("no window %08X", to);
     return nullptr;
   }
-  std::string path = wire::SocketPath(folder_, to);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    if (error) *error = StrPrintf("the runtime folder's path is too long: %s", folder_.c_str());
-    return nullptr;
-  }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  sockaddr_un addr;
+  if (!wire::SocketAddress(folder_, to, addr, error)) return nullptr;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   int64_t deadline = DeadlineAfter(kConnectTimeoutMs);
   int rc = -1;

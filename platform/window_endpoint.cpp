@@ -183,13 +183,8 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder
     WindowHandle handle = 0;
     if (::getrandom(&handle, sizeof handle, 0) != sizeof handle || handle == 0) continue;
     std::string socket_path = wire::SocketPath(folder, handle);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof addr.sun_path) {
-      if (error) *error = StrPrintf("the runtime folder's path is too long: %s", folder.c_str());
-      return nullptr;
-    }
-    std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    sockaddr_un addr;
+    if (!wire::SocketAddress(folder, handle, addr, error)) return nullptr;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) break;
     // bind() creates the socket file and fails when the name exists, which

@@ -1,5 +1,7 @@
 #include "platform/window_wire.h"
 
+#include <sys/socket.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -134,6 +136,19 @@ std::string InfoPath(const std::string& folder, WindowHandle handle) {
 
 std::string SocketPath(const std::string& folder, WindowHandle handle) {
   return InfoPath(folder, handle) + ".sock";
+}
+
+bool SocketAddress(const std::string& folder, WindowHandle handle, sockaddr_un& addr,
+                   std::string* error) {
+  std::string path = SocketPath(folder, handle);
+  addr = sockaddr_un{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    if (error) *error = StrPrintf("the runtime folder's path is too long: %s", folder.c_str());
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
 }
 
 WindowHandle HandleFromInfoName(std::string_view name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,10 @@ class RecordReader {
 // and "wnd-XXXXXXXX.sock".
 std::string InfoPath(const std::string& folder, WindowHandle handle);
 std::string SocketPath(const std::string& folder, WindowHandle handle);
+// The socket address of an endpoint; false with `error` when the folder's
+// path is too long for one.
+bool SocketAddress(const std::string& folder, WindowHandle handle, sockaddr_un& addr,
+                   std::string* error);
 // The handle an entry name of the folder stands for; 0 for other names.
 WindowHandle HandleFromInfoName(std::string_view name);
 

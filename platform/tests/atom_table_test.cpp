@@ -7,20 +7,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/tests/child_process.h"
 #include "testing/temp_folder.h"
 
 using namespace platform;
+using platform_testing::InChild;
 
 namespace {
-
-// Runs `body` in a child process and returns its exit code.
-int InChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 TEST(AtomTable, AddedInOneProcessFoundInAnotherUntilTheCountReachesZero) {
   testing_support::TempFolder folder;

@@ -16,68 +16,16 @@
 #include "platform/file.h"
 #include "platform/peer_credentials.h"
 #include "platform/window_wire.h"
+#include "platform/tests/child_process.h"
 #include "testing/temp_folder.h"
 
 using namespace platform;
+using platform_testing::Child;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char* kDebuggerClass = "KiwanVavZemDebuggerClass";
-
-// A forked process running `body`; it reports readiness through a pipe.
-class Child {
- public:
-  explicit Child(const std::function<int(int ready_fd)>& body) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      ::_exit(body(fds[1]));
-    }
-    ::close(fds[1]);
-    ready_fd_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-    ::close(ready_fd_);
-  }
-  static void SignalReady(int fd) { (void)!::write(fd, "r", 1); }
-  bool WaitReady() {
-    char c;
-    return ::read(ready_fd_, &c, 1) == 1;
-  }
-  pid_t Pid() const { return pid_; }
-  bool Exited() {
-    if (reaped_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    Record(status);
-    return true;
-  }
-  int Wait() {
-    if (!reaped_) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      Record(status);
-    }
-    return code_;
-  }
-
- private:
-  void Record(int status) {
-    reaped_ = true;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  pid_t pid_ = -1;
-  int ready_fd_ = -1;
-  bool reaped_ = false;
-  int code_ = -1;
-};
 
 TEST(WindowEndpoint, PostedMessagesAndCopyDataArriveInOrderWithTheirBytes) {
   testing_support::TempFolder folder;
@@ -314,18 +262,24 @@ WindowMessage SentCommand() {
   return m;
 }
 
-TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+// An endpoint that counts what it handles, for tests that talk to its
+// socket directly.
+struct CountingTarget {
   testing_support::TempFolder folder;
-  Desktop desktop(folder.Path());
+  Desktop desktop{folder.Path()};
   PollLoop loop;
   int handled = 0;
-  auto endpoint = desktop.CreateEndpoint("Target", "", loop, [&](const WindowMessage&) {
-    ++handled;
-    return 1;
-  });
+  std::unique_ptr<WindowEndpoint> endpoint = desktop.CreateEndpoint(
+      "Target", "", loop, [this](const WindowMessage&) { return ++handled; });
+  std::string SocketPath() const { return wire::SocketPath(folder.Path(), endpoint->Handle()); }
+};
+
+TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  CountingTarget target;
+  auto& [folder, desktop, loop, handled, endpoint] = target;
   ASSERT_TRUE(endpoint);
-  std::string socket_path = wire::SocketPath(folder.Path(), endpoint->Handle());
+  std::string socket_path = target.SocketPath();
   // Open the way on purpose so that only the credential check stands.
   ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
   ASSERT_EQ(::chmod(socket_path.c_str(), 0666), 0);
@@ -348,16 +302,10 @@ TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
 }
 
 TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
-  testing_support::TempFolder folder;
-  Desktop desktop(folder.Path());
-  PollLoop loop;
-  int handled = 0;
-  auto endpoint = desktop.CreateEndpoint("Target", "", loop, [&](const WindowMessage&) {
-    ++handled;
-    return 0;
-  });
+  CountingTarget target;
+  auto& [folder, desktop, loop, handled, endpoint] = target;
   ASSERT_TRUE(endpoint);
-  std::string socket_path = wire::SocketPath(folder.Path(), endpoint->Handle());
+  std::string socket_path = target.SocketPath();
   std::string huge = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
   uint32_t too_long = wire::kMaxBodyBytes + 1;
   std::memcpy(huge.data() + 8, &too_long, 4);

@@ -1,0 +1,117 @@
+#include "platform/shared_memory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/strformat.h"
+
+namespace platform {
+
+SharedMemory::SharedMemory(SharedMemory&& other) noexcept { *this = std::move(other); }
+
+SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
+  if (this != &other) {
+    Close();
+    system_name_ = std::move(other.system_name_);
+    fd_ = std::exchange(other.fd_, -1);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    created_ = std::exchange(other.created_, false);
+  }
+  return *this;
+}
+
+std::string SharedMemory::SystemName(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name.find('/') != std::string_view::npos ||
+      name.find('\0') != std::string_view::npos) {
+    return {};
+  }
+  return StrPrintf("/qentra-%u-%.*s", static_cast<unsigned>(::getuid()),
+                   static_cast<int>(name.size()), name.data());
+}
+
+bool SharedMemory::Create(std::string_view name, size_t size, std::string* error) {
+  return Map(name, size, true, error);
+}
+
+bool SharedMemory::Open(std::string_view name, size_t size, std::string* error) {
+  return Map(name, size, false, error);
+}
+
+bool SharedMemory::Map(std::string_view name, size_t size, bool create, std::string* error) {
+  Close();
+  std::string system_name = SystemName(name);
+  auto fail = [&](std::string why) {
+    if (error) *error = StrPrintf("shared memory %s: %s", system_name.c_str(), why.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+  };
+  if (system_name.empty()) return fail("not a plain name");
+  if (size == 0) return fail("no size");
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    created_ = false;
+    fd_ = create ? ::shm_open(system_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+    if (fd_ >= 0) {
+      created_ = true;
+    } else if (!create || errno == EEXIST) {
+      fd_ = ::shm_open(system_name.c_str(), O_RDWR, 0);
+      if (fd_ < 0 && errno == ENOENT && create) continue;  // removed meanwhile
+    }
+    if (fd_ < 0) return fail(std::strerror(errno));
+    // The shared lock marks us as a user; the last closer takes it
+    // exclusively and removes the name. A lock won on an object whose name
+    // was removed meanwhile is worthless: start again.
+    while (::flock(fd_, LOCK_SH) != 0) {
+      if (errno != EINTR) return fail(std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return fail(std::strerror(errno));
+    if (st.st_nlink == 0) {
+      ::close(fd_);
+      fd_ = -1;
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return fail("belongs to another user");
+    if ((st.st_mode & 077) != 0) return fail("is open to other users");
+    // An opener may come between the creator's open and its ftruncate; both
+    // grow the object to the same size, which is harmless.
+    if (static_cast<uint64_t>(st.st_size) < size && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      return fail(std::strerror(errno));
+    }
+    void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (data == MAP_FAILED) return fail(std::strerror(errno));
+    data_ = data;
+    size_ = size;
+    system_name_ = std::move(system_name);
+    return true;
+  }
+  return fail("keeps being removed while it is opened");
+}
+
+void SharedMemory::Close() {
+  if (data_) ::munmap(data_, size_);
+  if (fd_ >= 0) {
+    struct stat st {};
+    // Converting the shared lock to an exclusive one succeeds only when no
+    // other process of ours holds the object.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
+      ::shm_unlink(system_name_.c_str());
+    }
+    ::close(fd_);
+  }
+  fd_ = -1;
+  data_ = nullptr;
+  size_ = 0;
+  created_ = false;
+  system_name_.clear();
+}
+
+}  // namespace platform
