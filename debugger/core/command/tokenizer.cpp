@@ -3,7 +3,6 @@
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/notify_codes.h"
-#include "platform/codepage.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 
@@ -103,10 +102,12 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
     tokens.push_back(std::move(token));
     token.clear();
   };
-  auto lead = [&](size_t pos) {
-    return platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(text[pos]));
-  };
   size_t pos = 0;
+  auto take = [&] {
+    size_t len = CommandCharLength(text, pos, code_page);
+    token.append(text.substr(pos, len));
+    pos += len;
+  };
   for (;;) {
     bool end = pos >= text.size();
     unsigned char c = end ? 0 : static_cast<unsigned char>(text[pos]);
@@ -131,13 +132,8 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
         } else if (c == '"') {
           state = State::kInQuotes;
           ++pos;
-        } else if (lead(pos)) {
-          size_t len = CommandCharLength(text, pos, code_page);
-          token.append(text.substr(pos, len));
-          pos += len;
         } else {
-          token.push_back(static_cast<char>(c));
-          ++pos;
+          take();  // a double-byte character whole, its trail byte included
         }
         break;
       case State::kInQuotes:
@@ -154,13 +150,8 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
         } else if (c == '\\' && pos + 1 < text.size() && text[pos + 1] == '"') {
           token.push_back('"');
           pos += 2;
-        } else if (lead(pos)) {
-          size_t len = CommandCharLength(text, pos, code_page);
-          token.append(text.substr(pos, len));
-          pos += len;
         } else {
-          token.push_back(static_cast<char>(c));
-          ++pos;
+          take();  // a double-byte character whole, its trail byte included
         }
         break;
     }
