@@ -30,16 +30,11 @@ Location LocationOf(libusb_device* device) {
   return location;
 }
 
-// Adapters open in this process: a second open of one is refused.
-std::set<Location>& OpenLocations() {
-  static std::set<Location> open;
-  return open;
-}
-
 class LibusbDevice : public Device {
  public:
-  LibusbDevice(libusb_context* context, libusb_device_handle* handle, Location location)
-      : context_(context), handle_(handle), location_(std::move(location)) {
+  LibusbDevice(libusb_context* context, libusb_device_handle* handle, Location location,
+               std::set<Location>& open)
+      : context_(context), handle_(handle), location_(std::move(location)), open_(open) {
     for (Slot& slot : slots_) {
       slot.transfer = libusb_alloc_transfer(0);
       slot.owner = this;
@@ -118,7 +113,7 @@ class LibusbDevice : public Device {
       libusb_close(handle_);
     }
     handle_ = nullptr;
-    OpenLocations().erase(location_);
+    open_.erase(location_);
     return released;
   }
 
@@ -148,6 +143,7 @@ class LibusbDevice : public Device {
   libusb_context* context_;
   libusb_device_handle* handle_;
   Location location_;
+  std::set<Location>& open_;  // the transport's list of open adapters
   std::array<Slot, kRingSlots> slots_{};
   bool leaked_ = false;
 };
@@ -185,7 +181,7 @@ OpenResult LibusbTransport::Open(int index, std::unique_ptr<Device>* device) {
     const auto& [location, usb_device] = adapters[static_cast<size_t>(index)];
     libusb_device_handle* handle = nullptr;
     int rc = LIBUSB_SUCCESS;
-    if (OpenLocations().count(location) != 0) {
+    if (open_.count(location) != 0) {
       result = OpenResult{OpenStatus::kAccessDenied, EBUSY};
     } else if ((rc = libusb_open(usb_device, &handle)) != 0) {
       result = OpenResult{rc == LIBUSB_ERROR_ACCESS ? OpenStatus::kAccessDenied : OpenStatus::kError, -rc};
@@ -195,8 +191,8 @@ OpenResult LibusbTransport::Open(int index, std::unique_ptr<Device>* device) {
       const bool busy = rc == LIBUSB_ERROR_BUSY || rc == LIBUSB_ERROR_ACCESS;
       result = OpenResult{busy ? OpenStatus::kAccessDenied : OpenStatus::kError, -rc};
     } else {
-      OpenLocations().insert(location);
-      *device = std::make_unique<LibusbDevice>(context_, handle, location);
+      open_.insert(location);
+      *device = std::make_unique<LibusbDevice>(context_, handle, location, open_);
       result = OpenResult{OpenStatus::kOk, 0};
     }
   }

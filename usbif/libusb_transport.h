@@ -4,6 +4,8 @@
 // bulk OUT 0x02 and bulk IN 0x81, claimed exclusively.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <vector>
 
 #include "usbif/transport.h"
@@ -25,6 +27,9 @@ class LibusbTransport : public Transport {
  private:
   std::vector<UsbId> ids_;
   libusb_context* context_ = nullptr;  // made at the first open
+  // Adapters open in this process, by bus and port path: a second open of
+  // one is refused. Devices must be closed before the transport goes.
+  std::set<std::vector<uint8_t>> open_;
 };
 
 }  // namespace usbif

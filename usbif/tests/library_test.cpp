@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/file.h"
 #include "usbif/adapter_protocol.h"
@@ -140,25 +141,27 @@ TEST_P(BothGenerations, OpenAndSetupReportTheAdaptersStatus) {
   EXPECT_TRUE(f.Traced("    ERROR : ACCESS_DENIED"));
 
   void* h0 = f.Open(0);
+  AdapterModel& m = f.model(0);
+  InterfaceLibrary& lib = f.lib();
   struct Case {
-    uint16_t AdapterModel::*status;
-    int (InterfaceLibrary::*setup)(void*);
+    uint16_t* status;
+    std::function<int()> setup;
+    uint16_t value;
     int code;
     const char* trace;
   } cases[] = {
-      {&AdapterModel::setup_i0_status, &InterfaceLibrary::SetupInterfaceI0, 10313,
+      {&m.setup_i0_status, [&] { return lib.SetupInterfaceI0(h0); }, 13, 10313,
        "    ERROR : CfSetupInterfaceI0(13)"},
-      {&AdapterModel::setup_i1_status, &InterfaceLibrary::SetupInterfaceI1, 10417,
+      {&m.setup_i1_status, [&] { return lib.SetupInterfaceI1(h0); }, 7, 10417,
        "    ERROR : CfSetupInterfaceI1(7)"},
-      {&AdapterModel::setup_fx_status, &InterfaceLibrary::SetupInterfaceFx, 10510,
+      {&m.setup_fx_status, [&] { return lib.SetupInterfaceFx(h0); }, 10, 10510,
        "    ERROR : CfSetupInterfaceFx(10)"},
   };
-  const uint16_t statuses[] = {13, 7, 10};
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ((f.lib().*cases[i].setup)(h0), 0);
-    f.model(0).*cases[i].status = statuses[i];
-    EXPECT_EQ((f.lib().*cases[i].setup)(h0), cases[i].code);
-    EXPECT_TRUE(f.Traced(cases[i].trace)) << cases[i].trace;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.setup(), 0);
+    *c.status = c.value;
+    EXPECT_EQ(c.setup(), c.code);
+    EXPECT_TRUE(f.Traced(c.trace)) << c.trace;
   }
 
   f.model(0).close_status = 3;
