@@ -5,15 +5,17 @@
 
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/match_cursor.h"
+#include "debugger/core/settings/chip_record.h"
 #include "platform/text.h"
 
 namespace {
 
-// Memory-kind sets, as bits of the classification.
-constexpr uint32_t Kind(int kind) { return uint32_t{1} << kind; }
-constexpr uint32_t kProgramKinds = Kind(4);
-constexpr uint32_t kDataKinds = Kind(0) | Kind(1) | Kind(2) | Kind(3) | Kind(6) | Kind(7) | Kind(8);
-constexpr uint32_t kCodeKinds = Kind(4) | Kind(7);
+// Memory-kind sets, as bits of the classification: program memory, data
+// memory, and the places code may sit (program memory and the external
+// window's RAM part).
+constexpr uint32_t kProgramKinds = MemoryKindBit(kKindRom);
+constexpr uint32_t kDataKinds = kDataMemoryKinds;
+constexpr uint32_t kCodeKinds = MemoryKindBit(kKindRom) | MemoryKindBit(kKindXRam);
 
 bool InKinds(uint32_t low, uint32_t high, uint32_t allowed) {
   IMemoryKinds* kinds = CommandEnv().memory_kinds;

@@ -30,26 +30,6 @@ bool FakeUi::PollKeyDown() {
   return true;
 }
 
-int FakeTarget::KindOf(uint32_t a) {
-  if (a < 0x1000) return 0;
-  if (a < 0x7000) return 1;
-  if (a < 0x7800) return 2;
-  if (a < 0x8000) return 3;
-  if (a < 0x18000) return 4;
-  if (a < 0x20000) return 5;
-  if (a < 0x28000) return 6;
-  if (a < 0x29000) return 7;
-  if (a < 0x30000) return 8;
-  return 15;
-}
-
-uint32_t FakeTarget::ClassifyAddressRange(uint32_t low, uint32_t high) {
-  if (low > high) std::swap(low, high);
-  uint32_t bits = 0;
-  for (int k = KindOf(low); k <= KindOf(high); ++k) bits |= uint32_t{1} << k;
-  return bits;
-}
-
 bool FakeProgram::FindSymbol(const std::string& name, uint32_t& value) {
   auto it = symbols.find(name);
   if (it == symbols.end()) return false;
@@ -95,7 +75,15 @@ CommandTest::CommandTest() {
   env = CommandEnvironment{};
   env.ui = &ui;
   env.target = &target;
-  env.memory_kinds = &target;
+  chip.dwRamEnd = 0x1000;
+  chip.dwSfrStart = 0x7000;
+  chip.dwSfrSize = 0x800;
+  chip.dwRomSize = 0x10000;
+  chip.dwXStart = 0x20000;
+  chip.dwXEnd = 0x2FFFF;
+  chip.dwXSubStart = 0x28000;
+  chip.dwXSubEnd = 0x28FFF;
+  env.memory_kinds = &memory_kinds;
   env.program = &program;
   env.batch = &batch;
   env.views = &views;

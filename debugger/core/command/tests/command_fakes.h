@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/command/chip_memory_kinds.h"
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/settings/chip_record.h"
 #include "testing/temp_folder.h"
 
 struct FakeUi : IUiServices {
@@ -42,7 +44,7 @@ struct FakeUi : IUiServices {
   int wait_depth = 0;
 };
 
-struct FakeTarget : ITargetState, IMemoryKinds {
+struct FakeTarget : ITargetState {
   RunStateSnapshot ReadRunState() override { return state; }
   bool ReadPc(uint32_t& value) override {
     value = pc;
@@ -52,11 +54,6 @@ struct FakeTarget : ITargetState, IMemoryKinds {
     address = return_address;
     return unwind_ok;
   }
-  // A small chip: RAM below 0x1000, SFRs at 0x7000-0x77FF, ROM 0x8000-0x17FFF,
-  // an external window 0x20000-0x2FFFF with its RAM part 0x28000-0x28FFF.
-  uint32_t ClassifyAddressRange(uint32_t low, uint32_t high) override;
-  static int KindOf(uint32_t address);
-
   RunStateSnapshot state;
   uint32_t pc = 0x8100;
   uint32_t return_address = 0x8234;
@@ -139,6 +136,10 @@ class CommandTest : public ::testing::Test {
   std::vector<std::string> traces;
   FakeUi ui;
   FakeTarget target;
+  // A small chip: RAM below 0x1000, SFRs at 0x7000-0x77FF, ROM 0x8000-0x17FFF,
+  // an external window 0x20000-0x2FFFF with its RAM part 0x28000-0x28FFF.
+  ChipRecord chip{};
+  ChipMemoryKinds memory_kinds{&chip};
   FakeProgram program;
   FakeBatch batch;
   FakeViewList views;

@@ -124,6 +124,14 @@ TEST_F(MatchTest, NumericConversions) {
   }
 }
 
+TEST_F(MatchTest, AddressesNeedAChipMap) {
+  memory_kinds.SetChip(nullptr);
+  CDialogCommand command("X 100", 0);
+  uint32_t value = 0;
+  EXPECT_EQ(command.Match(0, "X %a", &value), 0);
+  EXPECT_EQ(command.Match(0, "X %H", &value), -1);
+}
+
 TEST_F(MatchTest, InTokenConversionsContinueThePattern) {
   CDialogCommand command("F12 -3x", 0);
   int32_t n = 0;
