@@ -80,6 +80,11 @@ inline constexpr uint32_t kSimCasePc = 0x9000;
 
 inline void RunSimCase(CSimCore& s, const SimInstCase& c) {
   SCOPED_TRACE(c.name);
+  // Each case starts from a reset core with erased RAM.
+  s.SimReset();
+  s.m_bInReset = 0;
+  s.m_wStopCause = 0;
+  std::memset(s.m_abMem, 0xFF, 0x800);
   uint16_t expected[16] = {};
   for (const auto& r : c.before) s.m_awReg[r.reg] = expected[r.reg] = r.value;
   for (const auto& m : c.memBefore) s.m_abMem[m.address] = m.value;
