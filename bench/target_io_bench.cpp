@@ -11,6 +11,16 @@
 
 namespace {
 
+// One read that has to reach the back end (the call log is kept short
+// outside the timing).
+void ReadThroughBackEnd(benchmark::State& state, FakeIo& io) {
+  io.InvalidateDataCache();
+  benchmark::DoNotOptimize(io.ReadValue(0x100, 2));
+  state.PauseTiming();
+  io.ClearCalls();
+  state.ResumeTiming();
+}
+
 void BM_ReadValueCached(benchmark::State& state) {
   FakeTarget t;
   t.io->ReadValue(0x100, 2);
@@ -20,13 +30,7 @@ BENCHMARK(BM_ReadValueCached);
 
 void BM_ReadValueFromBackEnd(benchmark::State& state) {
   FakeTarget t;
-  for (auto _ : state) {
-    t.io->InvalidateDataCache();
-    benchmark::DoNotOptimize(t.io->ReadValue(0x100, 2));
-    state.PauseTiming();
-    t.io->ClearCalls();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) ReadThroughBackEnd(state, *t.io);
 }
 BENCHMARK(BM_ReadValueFromBackEnd);
 
@@ -43,13 +47,7 @@ void BM_ReadValueUnderBackEndContention(benchmark::State& state) {
       }
     }
   });
-  for (auto _ : state) {
-    t.io->InvalidateDataCache();
-    benchmark::DoNotOptimize(t.io->ReadValue(0x100, 2));
-    state.PauseTiming();
-    t.io->ClearCalls();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) ReadThroughBackEnd(state, *t.io);
   stop = true;
   backEnd.join();
 }

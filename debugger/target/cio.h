@@ -301,6 +301,10 @@ class CIo {
   void RandomizeData(uint32_t start, uint32_t end);
   void RandomizeX(uint64_t start, uint64_t end);
 
+  // Operation 13 or 14 of a fixed-size block under its key.
+  int ProfileBlock(int operation, const char* key, void* data, int size);
+  int DataArea(int operation, uint8_t* buffer, uint32_t address, int length, const char* key,
+               uint32_t low, uint32_t high, uint32_t savedEnd);
   int SaveMemoryKey(const char* key, uint32_t address, uint32_t length);
   int LoadMemoryKey(const char* key, uint32_t address, uint32_t length);
   int BptFind(uint32_t address) const;

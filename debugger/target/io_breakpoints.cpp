@@ -92,10 +92,9 @@ int CIo::DtIodBpt(int operation, DtIodBptEntry* entry) {
     case kBptPrune:
       return BptPrune();
     case kBptSave:
-      if (m_pProfile != nullptr) m_pProfile->SetProfile("DtIodBpt", &m_bpt, sizeof m_bpt);
-      return 1;
+      return ProfileBlock(kOpSave, "DtIodBpt", &m_bpt, sizeof m_bpt);
     case kBptLoad:
-      if (m_pProfile != nullptr) m_pProfile->GetProfile("DtIodBpt", &m_bpt, sizeof m_bpt);
+      ProfileBlock(kOpLoad, "DtIodBpt", &m_bpt, sizeof m_bpt);
       // A damaged count must not reach past the table.
       m_bpt.dwCount = std::min<uint32_t>(m_bpt.dwCount, kMaxSoftwareBreaks);
       return 1;

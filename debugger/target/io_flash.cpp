@@ -25,6 +25,6 @@ void CIo::InitFlashState() {
   std::memcpy(m_abFlashTarget + last * kFlashPage, page, kFlashPage);
   std::memcpy(m_abFlashFound + last * kFlashPage, page, kFlashPage);
   m_flash.dwMemoryState = 2;
-  m_pHost->Broadcast(io_event::kMemoryChanged, 0);
+  m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
   m_flash.dwReadBack = 0;
 }

@@ -142,23 +142,18 @@ bool ClipTo(uint32_t low, uint32_t high, uint32_t address, int length, uint32_t*
 
 }  // namespace
 
-int CIo::DtIodRam(int operation, uint8_t* buffer, uint32_t address, int length) {
-  IoLockGuard guard(Lock);
-  const Map m = CurrentMap();
+int CIo::DataArea(int operation, uint8_t* buffer, uint32_t address, int length, const char* key,
+                  uint32_t low, uint32_t high, uint32_t savedEnd) {
   switch (operation) {
     case kOpSave:
-      return SaveMemoryKey("DtIodRam", 0, m.ramEnd);
+      return savedEnd > low ? SaveMemoryKey(key, low, savedEnd - low) : 1;
     case kOpLoad:
-      LoadMemoryKey("DtIodRam", 0, m.ramEnd);
-      return 1;
-    case kOpRandomize:
-      if (m_flash.dwMemoryState == 0 || m_runState != BREAK) return 0;
-      RandomizeData(0, m.ramEnd);
+      if (savedEnd > low) LoadMemoryKey(key, low, savedEnd - low);
       return 1;
     case kOpGet:
     case kOpSet: {
       uint32_t count = 0;
-      if (!ClipTo(0, m.ramEnd, address, length, &count)) return 0;
+      if (!ClipTo(low, high, address, length, &count)) return 0;
       return DataAccess(operation, buffer, address, count) & (count == uint32_t(length));
     }
     default:
@@ -166,24 +161,23 @@ int CIo::DtIodRam(int operation, uint8_t* buffer, uint32_t address, int length) 
   }
 }
 
+int CIo::DtIodRam(int operation, uint8_t* buffer, uint32_t address, int length) {
+  IoLockGuard guard(Lock);
+  const Map m = CurrentMap();
+  if (operation == kOpRandomize) {
+    if (m_flash.dwMemoryState == 0 || m_runState != BREAK) return 0;
+    RandomizeData(0, m.ramEnd);
+    return 1;
+  }
+  return DataArea(operation, buffer, address, length, "DtIodRam", 0, m.ramEnd, m.ramEnd);
+}
+
+// The register area runs up to 0x8000; its profile form covers the chip's
+// register area only.
 int CIo::DtIodSfr(int operation, uint8_t* buffer, uint32_t address, int length) {
   IoLockGuard guard(Lock);
   const Map m = CurrentMap();
-  switch (operation) {
-    case kOpSave:
-      return m.sfrEnd > m.sfrStart ? SaveMemoryKey("DtIodSfr", m.sfrStart, m.sfrEnd - m.sfrStart) : 1;
-    case kOpLoad:
-      if (m.sfrEnd > m.sfrStart) LoadMemoryKey("DtIodSfr", m.sfrStart, m.sfrEnd - m.sfrStart);
-      return 1;
-    case kOpGet:
-    case kOpSet: {
-      uint32_t count = 0;
-      if (!ClipTo(m.sfrStart, kDataSize, address, length, &count)) return 0;
-      return DataAccess(operation, buffer, address, count) & (count == uint32_t(length));
-    }
-    default:
-      return 0;
-  }
+  return DataArea(operation, buffer, address, length, "DtIodSfr", m.sfrStart, kDataSize, m.sfrEnd);
 }
 
 int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) {
@@ -191,11 +185,8 @@ int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) 
   const Map m = CurrentMap();
   switch (operation) {
     case kOpSave:
-      if (m_pProfile != nullptr) m_pProfile->SetProfile("DtIodRom", m_abRom, kRomImageSize);
-      return 1;
     case kOpLoad:
-      if (m_pProfile != nullptr) m_pProfile->GetProfile("DtIodRom", m_abRom, kRomImageSize);
-      return 1;
+      return ProfileBlock(operation, "DtIodRom", m_abRom, kRomImageSize);
     case kOpClear:
       std::memset(m_abRom, 0xFF, sizeof m_abRom);
       return 1;
@@ -236,7 +227,7 @@ int CIo::DtIodXRam(int operation, uint8_t* buffer, uint32_t address, int length)
       const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(m.xEnd - m.xStart + 1, kXSize));
       const uint32_t start = static_cast<uint32_t>(m.xStart);
       if (operation == kOpSave) return SaveMemoryKey("DtIodXRam", start, count);
-      if (LoadMemoryKey("DtIodXRam", start, count)) m_pHost->Broadcast(io_event::kMemoryChanged, 0);
+      if (LoadMemoryKey("DtIodXRam", start, count)) m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
       return 1;
     }
     case kOpRandomize:

@@ -8,16 +8,21 @@
 
 namespace {
 
-// Saves or loads one block under its key in the profile in use.
-void SaveBlock(CProfile* profile, const char* key, const void* data, int size) {
-  if (profile != nullptr) profile->SetProfile(key, data, size);
-}
-
 bool LoadBlock(CProfile* profile, const char* key, void* data, int size) {
   return profile != nullptr && profile->GetProfile(key, data, size) >= 0;
 }
 
 }  // namespace
+
+int CIo::ProfileBlock(int operation, const char* key, void* data, int size) {
+  if (m_pProfile == nullptr) return 1;
+  if (operation == kOpSave) {
+    m_pProfile->SetProfile(key, data, size);
+  } else {
+    m_pProfile->GetProfile(key, data, size);
+  }
+  return 1;
+}
 
 int CIo::DtIodCpu(int operation, int32_t* value, int flag) {
   IoLockGuard guard(Lock);
@@ -44,10 +49,9 @@ int CIo::DtIodCpu(int operation, int32_t* value, int flag) {
       return 1;
     }
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodCpu", &m_nCpu, sizeof m_nCpu);
-      return 1;
+      return ProfileBlock(operation, "DtIodCpu", &m_nCpu, sizeof m_nCpu);
     case kOpLoad:
-      LoadBlock(m_pProfile, "DtIodCpu", &m_nCpu, sizeof m_nCpu);
+      ProfileBlock(operation, "DtIodCpu", &m_nCpu, sizeof m_nCpu);
       if (m_nCpu < 0 || m_nCpu >= ChipCount()) m_nCpu = 0;
       return DtIodCpu(kOpApply, nullptr, 0);
     default:
@@ -68,11 +72,8 @@ int CIo::DtIodOpt(int operation, int length, uint8_t* buffer) {
       std::memcpy(m_opt.ab, buffer, count);
       return 1;
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodOpt", &m_opt, sizeof m_opt);
-      return 1;
     case kOpLoad:
-      LoadBlock(m_pProfile, "DtIodOpt", &m_opt, sizeof m_opt);
-      return 1;
+      return ProfileBlock(operation, "DtIodOpt", &m_opt, sizeof m_opt);
     default:
       return 0;
   }
@@ -106,11 +107,8 @@ int CIo::DtIodReg(::DtIodReg* block, int operation) {
       m_reg.wIrq = 0;
       return 1;
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodReg", &m_reg, sizeof m_reg);
-      return 1;
     case kOpLoad:
-      LoadBlock(m_pProfile, "DtIodReg", &m_reg, sizeof m_reg);
-      return 1;
+      return ProfileBlock(operation, "DtIodReg", &m_reg, sizeof m_reg);
     default:
       return 0;
   }
@@ -130,10 +128,9 @@ int CIo::DtIodBcn(::DtIodBcn* block, int operation) {
       m_bcn = *block;
       return 1;
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodBcn", &m_bcn, sizeof m_bcn);
-      return 1;
+      return ProfileBlock(operation, "DtIodBcn", &m_bcn, sizeof m_bcn);
     case kOpLoad:
-      LoadBlock(m_pProfile, "DtIodBcn", &m_bcn, sizeof m_bcn);
+      ProfileBlock(operation, "DtIodBcn", &m_bcn, sizeof m_bcn);
       // The condition number picks a trigger record: keep it in range.
       m_bcn.dwCondition = std::min(m_bcn.dwCondition, kLastCondition);
       return 1;
@@ -158,11 +155,8 @@ int CIo::DtIodTcn(::DtIodTcn* record, int operation) {
       IoSetTrigger(&m_bcn, m_tcn);
       return 1;
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodTcn", m_tcn, sizeof m_tcn);
-      return 1;
     case kOpLoad:
-      LoadBlock(m_pProfile, "DtIodTcn", m_tcn, sizeof m_tcn);
-      return 1;
+      return ProfileBlock(operation, "DtIodTcn", m_tcn, sizeof m_tcn);
     default:
       return 0;
   }
@@ -194,18 +188,17 @@ int CIo::DtIodTrcInfo(int operation, uint32_t* value) {
       return 1;
     case 4:
       m_trcList.bValid = 0;
-      m_pHost->Broadcast(io_event::kTraceChanged, 0);
+      m_pHost->Broadcast(ZN_TRACE_CHANGED, 0);
       return 1;
     case 5:
       IoTraceClear();
       m_trc = ::DtIodTrcInfo{};
       m_trcList.bValid = 0;
       m_traceState = TRC_WAIT;
-      m_pHost->Broadcast(io_event::kTraceChanged, 0);
+      m_pHost->Broadcast(ZN_TRACE_CHANGED, 0);
       return 1;
     case kOpSave:
-      SaveBlock(m_pProfile, "DtIodTrcInfo", saved, kTrcInfoSavedBytes);
-      return 1;
+      return ProfileBlock(operation, "DtIodTrcInfo", saved, kTrcInfoSavedBytes);
     case kOpLoad: {
       // A file without a trace leaves the trace as it is.
       uint8_t bytes[kTrcInfoSavedBytes];
@@ -214,7 +207,7 @@ int CIo::DtIodTrcInfo(int operation, uint32_t* value) {
       std::memcpy(saved, bytes, kTrcInfoSavedBytes);
       m_trc.dwWordCount = std::min<uint32_t>(m_trc.dwWordCount, kTraceWordsUsed);
       m_trcList.bValid = 0;
-      m_pHost->Broadcast(io_event::kTraceChanged, 0);
+      m_pHost->Broadcast(ZN_TRACE_CHANGED, 0);
       return 1;
     }
     case 15:

@@ -1,14 +1,16 @@
-// CIoY: the simulator back end of the target I/O layer. It holds the whole
-// simulated target (CSimCore) and serves every target primitive from it, and
-// runs the core on a thread of its own, paced to real time: each 10 ms tick
-// releases 10 ms of simulated time.
+// CIoY: the simulator back end of the target I/O object. It holds the whole
+// simulated target (the core, CSimCore) and serves every target primitive
+// from it, and runs the core on a thread of its own, paced to real time:
+// each 10 ms tick releases 10 ms of simulated time.
 //
 // Locking: the simulator lock guards all simulated state. The run thread
 // holds it for one pass (one instruction or interrupt acceptance and the
 // peripheral models) at a time; every primitive takes it for its whole body,
 // except the external-memory window copies, which the simulated program never
 // touches. A primitive that waits for the lock gets it at the end of the
-// current pass: the run thread steps aside while anybody waits.
+// current pass: the run thread steps aside while anybody waits. Lock order:
+// `CIo::Lock` first, then the simulator lock; the run thread takes only the
+// simulator lock.
 #pragma once
 
 #include <atomic>
@@ -18,140 +20,113 @@
 #include <string>
 #include <thread>
 
-#include "debugger/core/settings/chip_record.h"
+#include "debugger/target/cio.h"
 #include "debugger/target/sim/sim_core.h"
-#include "debugger/target/sim/sim_pacing.h"
-
-// The 14-word status answer of IoReadStatus and IoStep.
-struct SimStatusBlock {
-  uint16_t wInReset;
-  uint16_t wStopCause;
-  uint16_t wCpuMode;
-  uint16_t wDiagnostic;
-  uint32_t dwPC;
-  uint16_t wIntRequest;
-  uint16_t wExtIn;
-  uint16_t wTraceCount;
-  uint16_t wFlashWritten;
-  uint8_t abWatch[8];
-};
-static_assert(sizeof(SimStatusBlock) == 28);
-
-// The register state block (56 bytes).
-struct SimRegisterBlock {
-  uint32_t dwRunState;
-  uint32_t dwTraceState;
-  uint16_t awReg[16];
-  uint32_t dwPC;
-  uint16_t wIntRequest;
-  uint16_t wExtIn;
-  uint32_t dwSpare;
-  uint32_t bNotReadable;
-};
-static_assert(sizeof(SimRegisterBlock) == 56);
+#include "platform/event.h"
+#include "platform/ticker.h"
 
 inline constexpr int kSimConsoleInputLimit = 100;  // characters kept for the program
 
-class CIoY : public CSimCore {
+class CIoY : public CIo {
  public:
   // How the run thread is paced: by the 10 ms ticker, or by hand (PaceTick)
-  // for tests that must count the work of single slices.
+  // for tests that count the work of single slices.
   enum class Pacing { kTicker, kManual };
 
-  explicit CIoY(const ChipRecord* chip, Pacing pacing = Pacing::kTicker);
-  ~CIoY();
+  explicit CIoY(Pacing pacing = Pacing::kTicker);
+  ~CIoY() override;
 
   // ---- Target primitives ----
-  int OpenZem(int ramRandom, int optionO);
-  void CloseZem();
-  int IoReadRaw(uint16_t* buffer, int function, uint32_t subAddress, int count);
-  void IoWriteRaw(const uint16_t* buffer, int function, uint32_t subAddress, int count);
-  void IoReadStatus(SimStatusBlock* block);
-  void IoStep(SimStatusBlock* block);
-  void IoAckDiag(uint16_t) {}
-  void IoReleaseReset();
-  void IoAssertReset();
-  void IoResetEnable() {}
-  void IoResetDisable() {}
-  void IoGo();
-  void IoStop();
-  void IoWritePort(uint16_t value);
-  void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address);
-  void IoReadRegisters(SimRegisterBlock* block);
-  void IoWriteRegisters(const SimRegisterBlock* block);
-  void IoReadMemory(uint8_t* data, uint8_t* attributes, uint32_t address, uint32_t length);
-  void IoWriteMemory(const uint8_t* data, uint32_t address, uint32_t length);
-  void IoReadXMemory(uint8_t* data, uint32_t address, uint32_t length);
-  void IoWriteXMemory(const uint8_t* data, uint32_t address, uint32_t length);
-  // `condition` is the break-condition block (three dwords: condition
-  // number, enable, record number); `records` the four 48-byte records.
-  void IoSetTrigger(const uint32_t* condition, const uint8_t* records);
-  void IoTraceStart();
-  void IoTraceStop();
-  void IoTraceClear();
-  void IoReadTraceCount(uint16_t* count);
-  void IoReadTrace(uint16_t count, uint32_t* words);
-  void IoReadDiagMessage(char* text) { text[0] = '\0'; }
-  void IoFlashReadPage(int page, uint8_t* buffer);
-  void IoFlashWriteBlock(int block, const uint8_t* buffer);
-  void IoFlashWriteLPage(int page, const uint8_t* buffer);
-  void IoFlashCompWriteLPage(int page, const uint8_t* buffer) { IoFlashWriteLPage(page, buffer); }
-  void IoReadFlashLog(uint8_t* flags, uint16_t bytes);
-  int IoFlashCompare(const uint8_t*, uint32_t, uint32_t) { return 1; }
-  int IoFlashErase(uint32_t address);
-  int IoCheckLink() { return 1; }
-  int IoMonitor(uint32_t rate);
-  int IoSendConsoleText(const char* text);
-  uint16_t IoReadPort() { return 0; }
+  int OpenZem(int ramRandom, int optionO) override;
+  void CloseZem() override;
+  void IoReadRaw(uint16_t* buffer, int function, int subAddress, int words) override;
+  void IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int words) override;
+  void IoReadStatus(IoStatusBlock* out) override;
+  void IoStep(IoStatusBlock* out) override;
+  void IoAckDiag(uint16_t) override {}
+  void IoReleaseReset() override;
+  void IoAssertReset() override;
+  void IoResetEnable() override {}
+  void IoResetDisable() override {}
+  void IoGo() override;
+  void IoStop() override;
+  void IoWritePort(uint16_t value) override;
+  void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address) override;
+  void IoReadRegisters(::DtIodReg* out) override;
+  void IoWriteRegisters(const ::DtIodReg* reg) override;
+  void IoReadMemory(uint8_t* data, uint8_t* attributes, uint32_t address, int length) override;
+  void IoWriteMemory(const uint8_t* data, uint32_t address, int length) override;
+  void IoReadXMemory(uint8_t* data, uint32_t offset, int length) override;
+  void IoWriteXMemory(const uint8_t* data, uint32_t offset, int length) override;
+  void IoSetTrigger(const ::DtIodBcn* bcn, const ::DtIodTcn* records) override;
+  void IoTraceStart() override;
+  void IoTraceStop() override;
+  void IoTraceClear() override;
+  void IoReadTraceCount(uint16_t* out) override;
+  void IoReadTrace(uint16_t count, uint32_t* words) override;
+  void IoReadDiagMessage(char text[128]) override { text[0] = '\0'; }
+  void IoFlashReadPage(int page, uint8_t buffer[1024]) override;
+  void IoFlashWriteBlock(int block, const uint8_t buffer[128]) override;
+  void IoFlashWriteLPage(int page, const uint8_t* buffer) override;
+  void IoFlashCompWriteLPage(int page, const uint8_t* buffer) override {
+    IoFlashWriteLPage(page, buffer);
+  }
+  void IoReadFlashLog(uint8_t* flags, uint16_t bytes) override;
+  int IoFlashCompare(const uint8_t*, uint32_t, int) override { return 1; }
+  int IoFlashErase(uint32_t address) override;
+  int IoCheckLink() override { return 1; }
+  int IoMonitor(uint32_t baudRate) override;
+  int IoSendConsoleText(const char* text) override;
+  uint16_t IoReadPort() override { return 0; }
 
   // ---- Wiring into the debugger ----
-  // The chip record that reset takes as the simulator's own.
-  void SimSetCurrentChip(const ChipRecord* chip);
   // Where console output goes when MONITOR is on.
   void SetConsolePrinter(std::function<void(const std::string&)> printer);
-  // Runs `work` on the simulated state under the simulator lock.
+  // Runs `work` on the simulated core under the simulator lock.
   template <typename Work>
   auto WithSimLock(Work&& work) {
-    SlotLock lock(*this);
-    return work(static_cast<CSimCore&>(*this));
+    SimLock lock(*this);
+    return work(m_sim);
   }
   // Sets the tick event by hand (manual pacing).
-  void PaceTick() { m_evTick.Set(); }
-
-  std::string m_strConsoleInput;   // characters waiting for the program
-  std::string m_strConsoleOutput;  // characters the program wrote, not yet shown
+  void PaceTick() { m_ticker.TickEvent().Set(); }
 
  private:
-  // Takes the simulator lock for a primitive and tells the run thread that
-  // somebody waits, so it steps aside after its current pass.
-  class SlotLock {
+  // Takes the simulator lock and tells the run thread that somebody waits,
+  // so it steps aside after its current pass.
+  class SimLock {
    public:
-    explicit SlotLock(CIoY& io) : m_io(io) {
+    explicit SimLock(CIoY& io) : m_io(io) {
       m_io.m_nLockWaiters.fetch_add(1, std::memory_order_relaxed);
-      m_io.m_lock.lock();
+      m_io.m_simLock.lock();
       m_io.m_nLockWaiters.fetch_sub(1, std::memory_order_relaxed);
     }
-    ~SlotLock() { m_io.m_lock.unlock(); }
-    SlotLock(const SlotLock&) = delete;
-    SlotLock& operator=(const SlotLock&) = delete;
+    ~SimLock() { m_io.m_simLock.unlock(); }
+    SimLock(const SimLock&) = delete;
+    SimLock& operator=(const SimLock&) = delete;
 
    private:
     CIoY& m_io;
   };
 
   void SimRunThread();
+  void StopRunThread();
   bool CanRun() const;
-  void ReadStatusLocked(SimStatusBlock* block);
+  void SimReset();
+  void ReadStatusLocked(IoStatusBlock* out);
   void CopyOut(uint8_t* data, uint32_t address, uint32_t length) const;
   void CopyIn(const uint8_t* data, uint32_t address, uint32_t length);
 
+  CSimCore m_sim;  // the simulated target
+  std::string m_strConsoleInput;   // characters waiting for the program
+  std::string m_strConsoleOutput;  // characters the program wrote, not yet shown
+
   Pacing m_pacing;
-  std::mutex m_lock;  // the simulator lock
+  std::mutex m_simLock;
   std::atomic<int> m_nLockWaiters{0};
   std::atomic<bool> m_bQuit{false};
-  SimEvent m_evWake;
-  SimEvent m_evTick;
-  SimTicker m_ticker;
+  platform::Event m_evWake{platform::EventReset::kAuto};
+  platform::Ticker m_ticker{std::chrono::milliseconds(10)};
   std::thread m_thread;
   std::function<void(const std::string&)> m_fnPrintConsole;
 };

@@ -71,7 +71,7 @@ int32_t CSimCore::SimExecuteInstruction() {
   m_dwPC = (pc + row.length) & m_dwH;
   m_nInstCycles = static_cast<int32_t>(row.cycles);
   row.handler(*this);
-  m_qwClockCounter += static_cast<uint64_t>(m_nInstCycles);
+  *m_pClockCounter += static_cast<uint64_t>(m_nInstCycles);
   return m_nInstCycles;
 }
 
@@ -183,7 +183,7 @@ void CSimCore::SimWriteSlow(uint32_t address, uint16_t value, bool word) {
     }
   } else if (address - kRomStart < m_dwRomSize) {
     m_nInstCycles += 1;
-    store = m_bRomWritable != 0;
+    store = *m_pRomWritable != 0;
     if (store) {
       m_bFlashWritten = 1;
       m_abFlashLog[(address - kRomStart) >> 10] = 1;

@@ -184,9 +184,14 @@ class CSimCore {
   uint8_t m_bPrevIntPins = 0;
 
   // Values of the target I/O object that the simulator reads or maintains.
+  // A core on its own keeps them here; the back end points them at the
+  // target I/O object's own flags and clock counter.
   uint32_t m_bRomWritable = 0;
   uint32_t m_bOptionO = 0;
   uint64_t m_qwClockCounter = 0;  // cycles executed since the last reset
+  const uint32_t* m_pRomWritable = &m_bRomWritable;
+  const uint32_t* m_pOptionO = &m_bOptionO;
+  uint64_t* m_pClockCounter = &m_qwClockCounter;
 
   // The clock SFR values m_dw*Period were computed from; -1 forces a recompute.
   int m_nClockOcr0 = -1, m_nClockOcr1 = -1;

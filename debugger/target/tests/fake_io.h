@@ -89,14 +89,11 @@ class ScratchProfile {
 
 class RecordingHost : public IoHost {
  public:
-  void Broadcast(uint32_t event, intptr_t) override { events.push_back(event); }
-  void PrintConsole(const std::string& text) override { console += text; }
-  void DebugTrace(int, const std::string& text) override { trace += text; }
+  void Broadcast(NotifyCode event, intptr_t) override { events.push_back(event); }
   bool IsInstructionStart(uint32_t address) override {
     return isStart ? isStart(address) : (address >= kRomStart && address % 2 == 0);
   }
-  std::vector<uint32_t> events;
-  std::string console, trace;
+  std::vector<NotifyCode> events;
   std::function<bool(uint32_t)> isStart;
 };
 

@@ -241,7 +241,7 @@ TEST(IoStateBlocks, TraceBlockLoadKeepsItsWordsInRange) {
   file.profile.SetProfile("DtIodTrcInfo", bytes.data(), bytes.size());
   t.io->LoadState(&file.profile);
   EXPECT_EQ(t.io->Trace().dwWordCount, uint32_t(kTraceWordsUsed));
-  EXPECT_EQ(t.host.events, (std::vector<uint32_t>{io_event::kTraceChanged}));
+  EXPECT_EQ(t.host.events, (std::vector<NotifyCode>{ZN_TRACE_CHANGED}));
 
   uint32_t value[2] = {0, 0};
   EXPECT_EQ(t.io->DtIodTrcInfo(1, value), 0);  // no list built yet
@@ -319,7 +319,7 @@ TEST(IoLifecycle, OpenWithOptionOAndAMatchingFingerprint) {
   EXPECT_EQ(t.io->OptionO(), 1u);
   EXPECT_EQ(t.io->RamRandom(), 0u);  // option O turns RAM-random off
   EXPECT_EQ(t.io->MemoryState(), 2u);
-  EXPECT_EQ(t.host.events, (std::vector<uint32_t>{io_event::kMemoryChanged}));
+  EXPECT_EQ(t.host.events, (std::vector<NotifyCode>{ZN_MEMORY_CHANGED}));
   EXPECT_EQ(t.io->ReadValue(0x100, 1), t.io->target[0x100]);
   t.io->CloseZem();
 }

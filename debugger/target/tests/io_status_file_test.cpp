@@ -73,7 +73,7 @@ TEST(IoStatusFile, EveryBlockRoundTripsThroughAFile) {
   EXPECT_EQ(std::memcmp(to.io->target, from.io->target, 0x800), 0);
   EXPECT_EQ(std::memcmp(to.io->target + 0x7F00, from.io->target + 0x7F00, 0x100), 0);
   EXPECT_EQ(std::memcmp(to.io->xTarget, from.io->xTarget, sizeof to.io->xTarget), 0);
-  EXPECT_NE(std::find(to.host.events.begin(), to.host.events.end(), io_event::kMemoryChanged),
+  EXPECT_NE(std::find(to.host.events.begin(), to.host.events.end(), ZN_MEMORY_CHANGED),
             to.host.events.end());
 
   ScratchProfile a, b;
