@@ -122,6 +122,15 @@ void InterfaceLibrary::SendImage(Device* device, const ImageRun& run) {
   }
 }
 
+int InterfaceLibrary::DownloadLogic(Device* device, const ImageRun& run) {
+  SendImage(device, run);
+  uint16_t status = 0;
+  if (!ReadStatus(device, kLogicDownload, &status)) return kCommunication;
+  if (status == 0) return 0;
+  Trace("    ERROR : CfIsLcaConfigured(%d)\n", status);
+  return 11340 + status % 10;
+}
+
 int InterfaceLibrary::ConfigFx(void* handle, int n, const char* hex_path) {
   const std::string path = hex_path ? hex_path : "";
   Trace("BiConfig(%d,%s)\n", n, path.c_str());
@@ -158,14 +167,7 @@ int InterfaceLibrary::ConfigFirstGeneration(Device* device, int n, uint32_t high
     Trace("    ERROR : Sum from I/F = %08X\n", adapter);
     return kUpdateFailed;
   }
-  if (n == 2) {
-    SendImage(device, {0, highest, 2048, kLogicDownload, 0, false, false});
-    uint16_t status = 0;
-    if (!ReadStatus(device, kLogicDownload, &status)) return kCommunication;
-    if (status == 0) return 0;
-    Trace("    ERROR : CfIsLcaConfigured(%d)\n", status);
-    return 11340 + status % 10;
-  }
+  if (n == 2) return DownloadLogic(device, {0, highest, 2048, kLogicDownload, 0, false, false});
   return 0;
 }
 
@@ -193,14 +195,7 @@ int InterfaceLibrary::ConfigSecondGeneration(Device* device, int n, uint32_t hig
     Trace("    Addr=%06X-%06X / Sum-hex=%08X / Sum-I/F=%08X\n", d[0], d[1], h, d[2]);
     return kUpdateFailed;
   }
-  if (n == 2) {
-    SendImage(device, {0, highest, 1024, kLogicDownload, 0, true, false});
-    uint16_t status = 0;
-    if (!ReadStatus(device, kLogicDownload, &status)) return kCommunication;
-    if (status == 0) return 0;
-    Trace("    ERROR : CfIsLcaConfigured(%d)\n", status);
-    return 11340 + status % 10;
-  }
+  if (n == 2) return DownloadLogic(device, {0, highest, 1024, kLogicDownload, 0, true, false});
   return 0;
 }
 

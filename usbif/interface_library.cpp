@@ -34,6 +34,15 @@ bool InWordSpace(uint32_t address, uint32_t count) {
   return uint64_t{address} + count <= kWordSpaceEnd;
 }
 
+// The words a frame starting at `at` carries: at most 1024, and a frame in
+// the function space stops where the control space begins, so that each
+// frame has one byte order.
+uint32_t FrameWords(uint32_t at, uint32_t remaining) {
+  uint32_t n = std::min(remaining, kMaxFrameWords);
+  if (at < kControlSpace) n = std::min(n, kControlSpace - at);
+  return n;
+}
+
 bool ValidBitField(int width, int shift) {
   return width >= 1 && width <= 32 && shift >= 0 && width + shift <= 32;
 }
@@ -80,8 +89,7 @@ bool InterfaceLibrary::ReadHost(Device* device, uint32_t address, uint32_t count
   uint8_t bytes[2 * kMaxFrameWords];
   for (uint32_t done = 0; done < count;) {
     const uint32_t at = address + done;
-    uint32_t n = std::min(count - done, kMaxFrameWords);
-    if (at < kControlSpace) n = std::min(n, kControlSpace - at);
+    const uint32_t n = FrameWords(at, count - done);
     if (!ReadFrame(device, at, n, bytes)) return false;
     const bool swap = SwapsWords(at);
     for (uint32_t i = 0; i < n; ++i) {
@@ -99,8 +107,7 @@ bool InterfaceLibrary::WriteHost(Device* device, uint32_t address, uint32_t coun
   uint8_t bytes[2 * kMaxFrameWords];
   for (uint32_t done = 0; done < count;) {
     const uint32_t at = address + done;
-    uint32_t n = std::min(count - done, kMaxFrameWords);
-    if (at < kControlSpace) n = std::min(n, kControlSpace - at);
+    const uint32_t n = FrameWords(at, count - done);
     const bool swap = SwapsWords(at);
     for (uint32_t i = 0; i < n; ++i) {
       const uint16_t w = words[done + i];
@@ -203,33 +210,30 @@ int InterfaceLibrary::SetupInterfaceFx(void* handle) {
   return Setup(handle, kSetupFxStatus, "Fx", 10510);
 }
 
+// The three identity exports each read the whole block and keep one value.
+struct IdentityRow {
+  const char* call;
+  const char* value;  // printf format of the traced value
+};
+constexpr IdentityRow kIdentityRows[3] = {{"BiGetIceId()\n", "    Ice-ID=%08X\n"},
+                                          {"BiGetSubboardId()\n", "    Subboard-ID=%04X\n"},
+                                          {"BiGetPodId()\n", "    Pod-ID=%04X\n"}};
+
 int InterfaceLibrary::ReadIdentity(void* handle, int which, uint32_t* id) {
+  const IdentityRow& row = kIdentityRows[which];
+  Trace("%s", row.call);
   uint32_t ids[kIdentityWords / 2];
   if (!ReadU32(Find(handle), kIdentityBlock, kIdentityWords, ids)) return kCommunication;
   *id = ids[which];
+  Trace(row.value, *id);
   return 0;
 }
 
-int InterfaceLibrary::GetIceId(void* handle, uint32_t* id) {
-  Trace("BiGetIceId()\n");
-  int result = ReadIdentity(handle, 0, id);
-  if (result == 0) Trace("    Ice-ID=%08X\n", *id);
-  return result;
-}
-
+int InterfaceLibrary::GetIceId(void* handle, uint32_t* id) { return ReadIdentity(handle, 0, id); }
 int InterfaceLibrary::GetSubboardId(void* handle, uint32_t* id) {
-  Trace("BiGetSubboardId()\n");
-  int result = ReadIdentity(handle, 1, id);
-  if (result == 0) Trace("    Subboard-ID=%04X\n", *id);
-  return result;
+  return ReadIdentity(handle, 1, id);
 }
-
-int InterfaceLibrary::GetPodId(void* handle, uint32_t* id) {
-  Trace("BiGetPodId()\n");
-  int result = ReadIdentity(handle, 2, id);
-  if (result == 0) Trace("    Pod-ID=%04X\n", *id);
-  return result;
-}
+int InterfaceLibrary::GetPodId(void* handle, uint32_t* id) { return ReadIdentity(handle, 2, id); }
 
 int InterfaceLibrary::ReadI0Ram(void* handle, char* text16) {
   Trace("BiReadI0Ram()\n");

@@ -80,6 +80,8 @@ class InterfaceLibrary {
     bool block_addressing, whole_blocks;
   };
   void SendImage(Device* device, const ImageRun& run);
+  // Sends the logic stream and reads the logic configuration status.
+  int DownloadLogic(Device* device, const ImageRun& run);
 
   Generation generation_;
   std::unique_ptr<Transport> transport_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "usbif/adapter_config.h"
+
 namespace usbif_model {
 
 using namespace usbif;
@@ -33,18 +35,7 @@ uint16_t AdapterModel::HostWord(uint32_t address) const {
 
 uint32_t AdapterModel::FirmwareChecksum(uint32_t start, uint32_t end, uint32_t gap_start,
                                         uint32_t gap_end) const {
-  uint32_t h = 0;
-  bool jumped = false;
-  end = std::min<uint32_t>(end, static_cast<uint32_t>(firmware.size()));
-  for (uint32_t o = start; o < end; ++o) {
-    if (o == gap_start && !jumped) {
-      jumped = true;
-      o = gap_end;
-      if (o >= end) break;
-    }
-    h = h * 9 + firmware[o];
-  }
-  return h;
+  return usbif::ImageChecksum(firmware, start, end, gap_start, gap_end);
 }
 
 size_t AdapterModel::CountFrames(uint8_t op, uint32_t start, uint32_t end) const {

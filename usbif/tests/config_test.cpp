@@ -185,6 +185,14 @@ TEST(UsbifConfigSecond, DescriptorsBeyondTheImageAreRefused) {
   }
 }
 
+TEST(UsbifConfig, ChecksumOverARangeWithAGap) {
+  const std::vector<uint8_t> image = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(ImageChecksum(image, 0, 3), (1u * 9 + 2) * 9 + 3);
+  // From the gap's start it goes on at the gap's end, whose byte is taken.
+  EXPECT_EQ(ImageChecksum(image, 0, 6, 1, 4), (1u * 9 + 5) * 9 + 6);
+  EXPECT_EQ(ImageChecksum(image, 0, 6, 1, 1), ImageChecksum(image, 0, 6));
+}
+
 TEST(UsbifConfig, ConfiguredAnswersWithoutTheDevice) {
   LibraryFixture f(Generation::kFirst);
   int configured = -1;
