@@ -78,7 +78,13 @@ int CAssemble::AssembleLine(IAssembleCommand& command, uint32_t address, bool ch
   }
 
   std::vector<uint8_t> bytes = result.Bytes();
-  target_.WriteMemory(address, bytes.data(), bytes.size());
+  if (!target_.WriteMemory(address, bytes.data(), bytes.size())) {
+    // Memory that refuses the write (outside every mapped area) must not
+    // look assembled: report the address and offer the same prompt again.
+    if (m_bPromptMode == 1) Prompt(address);
+    command.SetError(kErrorInvalidParameter, kCommandWord, command.Token(0));
+    return 0;
+  }
   bool window_ram = (target_.ClassifyAddressRange(address, address) & kKindWindowRamBit) != 0;
   host_.Broadcast(window_ram ? AssembleEvent::kMemoryChanged : AssembleEvent::kMemoryReloaded, 0);
   m_nAssembleAddress = address + result.length;
@@ -93,7 +99,7 @@ int CAssemble::CommandU(IAssembleCommand& command) {
     start = m_nListAddress;
   } else if (command.Match(0, "U %v", &start) == -1) {
     // ten lines from that address
-  } else if (command.Match(0, "U %w", &start, &end) == -1) {
+  } else if (command.MatchRange(0, "U %w", start, end) == -1) {
     limit = 0;  // a range lists every instruction in it
   } else {
     return 0;

@@ -25,10 +25,11 @@ class IAssembleCommand : public IOperandEvaluator {
   virtual const std::string& Token(size_t index) const = 0;
   // The pattern matcher: -1 when the pattern matched every token, the index
   // of the next token when it matched and tokens remain, 0 when it failed.
-  // The conversions used here write 32-bit values ("%P", "%v") or a range
-  // pair ("%w").
-  virtual int Match(size_t start_token, const char* pattern, uint32_t* out0 = nullptr,
-                    uint32_t* out1 = nullptr) = 0;
+  // `value` takes the one conversion of the pattern ("%P", "%v"), if any.
+  virtual int Match(size_t start_token, const char* pattern, uint32_t* value = nullptr) = 0;
+  // The same for a pattern whose conversion is an address range ("%w").
+  virtual int MatchRange(size_t start_token, const char* pattern, uint32_t& low,
+                         uint32_t& high) = 0;
   // Records an error for the executor to report: number, command word, parameter.
   virtual void SetError(int code, const std::string& command_word, const std::string& parameter) = 0;
 };

@@ -131,6 +131,18 @@ TEST_F(AssembleTest, CurrentAddressAndPcForms) {
   EXPECT_EQ(assemble_.m_nAssembleAddress, 0x80012u);
 }
 
+TEST_F(AssembleTest, RefusedWriteIsAnError) {
+  target_.refuse_writes = true;
+  assemble_.m_bPromptMode = 1;
+  assemble_.m_nAssembleAddress = 0x18000;  // past the end of program memory
+  EXPECT_EQ(Run("====: NOP"), 0);
+  EXPECT_EQ(Last().error, 21051);
+  EXPECT_EQ(Last().error_parameter, "====:");
+  EXPECT_EQ(assemble_.m_nAssembleAddress, 0x18000u);
+  EXPECT_TRUE(host_.events.empty());
+  EXPECT_EQ(host_.prompts, std::vector<std::string>{"018000: "});
+}
+
 TEST_F(AssembleTest, OnlyWhileStopped) {
   EXPECT_EQ(Run("008000: NOP", /*stopped=*/false), 0);
   EXPECT_EQ(Last().error, 21055);

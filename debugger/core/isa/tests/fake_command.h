@@ -35,7 +35,16 @@ class FakeCommand : public isa::IAssembleCommand {
     error_parameter = parameter;
   }
 
-  int Match(size_t start, const char* pattern, uint32_t* out0, uint32_t* out1) override {
+  int Match(size_t start, const char* pattern, uint32_t* value) override {
+    uint32_t unused = 0;
+    return MatchOutputs(start, pattern, value, &unused);
+  }
+  int MatchRange(size_t start, const char* pattern, uint32_t& low, uint32_t& high) override {
+    return MatchOutputs(start, pattern, &low, &high);
+  }
+
+ private:
+  int MatchOutputs(size_t start, const char* pattern, uint32_t* out0, uint32_t* out1) {
     uint32_t* outs[2] = {out0, out1};
     size_t next_out = 0, tok = start, pos = 0;
     auto stop = [&](int result) {
@@ -58,10 +67,10 @@ class FakeCommand : public isa::IAssembleCommand {
       } else if (p[0] == '%' && p[1] == 'P') {
         size_t begin = pos;
         uint32_t v = 0;
-        while (pos < t.size() && std::isxdigit(static_cast<unsigned char>(t[pos]))) {
-          v = v * 16 + static_cast<uint32_t>(std::stoul(std::string(1, t[pos++]), nullptr, 16));
+        while (pos < t.size() && std::isxdigit(static_cast<unsigned char>(t[pos]))) ++pos;
+        if (pos == begin || !ParseNumber(std::string_view(t).substr(begin, pos - begin), v)) {
+          return stop(0);
         }
-        if (pos == begin) return stop(0);
         *outs[next_out++] = v;
         p += 2;
       } else if (p[0] == '%' && p[1] == 'v') {
@@ -93,7 +102,6 @@ class FakeCommand : public isa::IAssembleCommand {
     return stop(tok == tokens_.size() ? -1 : static_cast<int>(tok));
   }
 
- private:
   FakeTarget& target_;
   FakeEvaluator evaluator_;
   std::vector<std::string> tokens_;

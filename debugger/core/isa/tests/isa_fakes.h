@@ -24,6 +24,7 @@ class FakeTarget : public isa::ITargetMemory {
   uint32_t rom_end = 0x17FFF;
   uint32_t option_pos = 0x8000;
   uint32_t pc = 0x8000;
+  bool refuse_writes = false;
   std::map<uint32_t, uint8_t> bytes;
   std::vector<std::pair<uint32_t, uint32_t>> reads;  // address, size
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> writes;
@@ -65,6 +66,7 @@ class FakeTarget : public isa::ITargetMemory {
   }
   uint32_t ReadOptionPos() override { return option_pos; }
   bool WriteMemory(uint32_t address, const uint8_t* data, size_t length) override {
+    if (refuse_writes) return false;
     writes.emplace_back(address, std::vector<uint8_t>(data, data + length));
     for (size_t i = 0; i < length; ++i) bytes[address + static_cast<uint32_t>(i)] = data[i];
     return true;
