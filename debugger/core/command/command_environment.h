@@ -89,13 +89,13 @@ class ICommandFamily {
 
 // The families in the fixed order the dispatcher offers a command to them.
 enum CommandFamilySlot : int {
-  kFamilyOther = 0,       // programs, batch files, status files, exit, windows...
+  kFamilyOther = 0,  // programs, batch files, status files, exit, windows...
   kFamilyDebug1,
   kFamilyDebug2,
   kFamilyProgramData,
   kFamilyAssembler,
-  kFamilyTarget,          // the target I/O object's own words
-  kFamilyAfter,           // consulted only when the line starts with AFTER
+  kFamilyTarget,  // the target I/O object's own words
+  kFamilyAfter,   // consulted only when the line starts with AFTER
   kFamilyCount,
 };
 

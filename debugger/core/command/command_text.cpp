@@ -10,6 +10,16 @@ size_t CommandCharLength(std::string_view text, size_t pos, int code_page) {
   return 1;
 }
 
+std::string UpperCommandText(std::string_view text, int code_page) {
+  std::string out(text);
+  for (size_t pos = 0; pos < out.size();) {
+    size_t len = CommandCharLength(out, pos, code_page);
+    if (len == 1 && out[pos] >= 'a' && out[pos] <= 'z') out[pos] = static_cast<char>(out[pos] - 32);
+    pos += len;
+  }
+  return out;
+}
+
 std::vector<std::string_view> SplitCommandLine(std::string_view text, int code_page) {
   std::vector<std::string_view> parts;
   size_t start = 0;
@@ -62,10 +72,18 @@ bool QuoteCommandToken(std::string_view text, int code_page, std::string& token,
       break;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '$': out += "$$"; break;
-      case '`': out += "$`"; break;
-      default: out.push_back(static_cast<char>(c)); break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '$':
+        out += "$$";
+        break;
+      case '`':
+        out += "$`";
+        break;
+      default:
+        out.push_back(static_cast<char>(c));
+        break;
     }
     ++pos;
   }

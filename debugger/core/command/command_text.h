@@ -17,6 +17,10 @@
 // it, else 1.
 size_t CommandCharLength(std::string_view text, size_t pos, int code_page);
 
+// ASCII letters in upper case; a double-byte character is left whole, so a
+// trail byte that looks like a small letter keeps its value.
+std::string UpperCommandText(std::string_view text, int code_page);
+
 // The commands of one line, split at every backquote that is not part of a
 // "$" pair or a double-byte character. A line without one gives itself.
 std::vector<std::string_view> SplitCommandLine(std::string_view text, int code_page);

@@ -4,8 +4,10 @@
 #include <iterator>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_text.h"
 #include "debugger/core/command/match_cursor.h"
 #include "debugger/core/settings/chip_record.h"
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 namespace {
@@ -39,9 +41,15 @@ bool WholeValue(MatchCursor& c, Accept ok) {
   return true;
 }
 
-bool ConvertH(MatchCursor& c) { return WholeValue(c, [](uint32_t) { return true; }); }
-bool ConvertO(MatchCursor& c) { return WholeValue(c, [](uint32_t v) { return v < 0x10000; }); }
-bool ConvertW(MatchCursor& c) { return WholeValue(c, [](uint32_t v) { return v <= 0xFF; }); }
+bool ConvertH(MatchCursor& c) {
+  return WholeValue(c, [](uint32_t) { return true; });
+}
+bool ConvertO(MatchCursor& c) {
+  return WholeValue(c, [](uint32_t v) { return v < 0x10000; });
+}
+bool ConvertW(MatchCursor& c) {
+  return WholeValue(c, [](uint32_t v) { return v <= 0xFF; });
+}
 bool ConvertA(MatchCursor& c) {
   return WholeValue(c, [](uint32_t v) { return InKinds(v, v, kProgramKinds); });
 }
@@ -70,11 +78,15 @@ bool AllValues(MatchCursor& c, Accept ok) {
   return true;
 }
 
-bool ConvertB(MatchCursor& c) { return AllValues<uint32_t>(c, [](uint32_t) { return true; }); }
+bool ConvertB(MatchCursor& c) {
+  return AllValues<uint32_t>(c, [](uint32_t) { return true; });
+}
 bool ConvertI(MatchCursor& c) {
   return AllValues<uint16_t>(c, [](uint32_t v) { return v < 0x10000; });
 }
-bool ConvertX(MatchCursor& c) { return AllValues<uint32_t>(c, [](uint32_t v) { return v <= 0xFF; }); }
+bool ConvertX(MatchCursor& c) {
+  return AllValues<uint32_t>(c, [](uint32_t v) { return v <= 0xFF; });
+}
 
 // Ranges: a start, then an end or "L" and a length, stored smaller first.
 template <typename Accept>
@@ -119,7 +131,9 @@ bool Convertw(MatchCursor& c) {
     return (r.start & 1) == 0 && (r.end & 1) == 0 && InKinds(r.start, r.end, kCodeKinds);
   });
 }
-bool ConvertY(MatchCursor& c) { return Range(c, [](AddressRange) { return true; }); }
+bool ConvertY(MatchCursor& c) {
+  return Range(c, [](AddressRange) { return true; });
+}
 
 // One character of the token; the token is not left.
 bool Character(MatchCursor& c, bool upper) {
@@ -188,7 +202,7 @@ bool Text(MatchCursor& c, bool upper) {
   std::string* out = c.Output<std::string>();
   if (out == nullptr) return false;
   std::string_view rest = c.RestOfToken();
-  *out = upper ? platform::ToUpperAscii(rest) : std::string(rest);
+  *out = upper ? UpperCommandText(rest, platform::AnsiCodePage()) : std::string(rest);
   c.MoveToToken(c.token + 1);
   return true;
 }
@@ -251,15 +265,13 @@ struct ConversionRow {
 };
 
 const ConversionRow kConversions[] = {
-    {'A', ConvertA},           {'B', ConvertB},           {'C', ConvertC},
-    {'F', ConvertFileToRead},  {'G', ConvertFileToWrite}, {'H', ConvertH},
-    {'I', ConvertI},           {'L', ConvertL},           {'N', ConvertN},
-    {'O', ConvertO},           {'P', ConvertP},           {'S', ConvertS},
-    {'V', ConvertH},           {'W', ConvertW},           {'X', ConvertX},
-    {'Y', ConvertY},           {'a', Converta},           {'c', Convertc},
-    {'f', ConvertFileToRead},  {'g', ConvertFileToWrite}, {'j', Convertj},
-    {'k', Convertk},           {'l', Convertl},           {'n', Convertn},
-    {'s', Converts},           {'v', Convertv},           {'w', Convertw},
+    {'A', ConvertA},           {'B', ConvertB}, {'C', ConvertC},          {'F', ConvertFileToRead},
+    {'G', ConvertFileToWrite}, {'H', ConvertH}, {'I', ConvertI},          {'L', ConvertL},
+    {'N', ConvertN},           {'O', ConvertO}, {'P', ConvertP},          {'S', ConvertS},
+    {'V', ConvertH},           {'W', ConvertW}, {'X', ConvertX},          {'Y', ConvertY},
+    {'a', Converta},           {'c', Convertc}, {'f', ConvertFileToRead}, {'g', ConvertFileToWrite},
+    {'j', Convertj},           {'k', Convertk}, {'l', Convertl},          {'n', Convertn},
+    {'s', Converts},           {'v', Convertv}, {'w', Convertw},
 };
 
 }  // namespace

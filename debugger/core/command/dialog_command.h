@@ -56,13 +56,13 @@ class CDialogCommand {
 
   int TokenCount() const { return static_cast<int>(m_astrTokens.size()); }
 
-  std::string m_strRawText;           // the line as given
-  std::string m_strText;              // after `$` expansion and prefix removal
+  std::string m_strRawText;  // the line as given
+  std::string m_strText;     // after `$` expansion and prefix removal
   std::vector<std::string> m_astrTokens;
-  std::string m_strDefaultExt;        // e.g. "cmd"; set before matching a file
+  std::string m_strDefaultExt;  // e.g. "cmd"; set before matching a file
   std::string m_strFilter = kDefaultFilter;
-  int m_nFurthestToken = 0;           // highest token any match reached
-  int m_nErrorCode = 0;               // 0 none, 1 handled, else a string number
-  std::string m_strCommandWord;       // token 0 in upper case (set by the executor)
-  std::string m_strErrorParam;        // reported with the error code
+  int m_nFurthestToken = 0;      // highest token any match reached
+  int m_nErrorCode = 0;          // 0 none, 1 handled, else a string number
+  std::string m_strCommandWord;  // token 0 in upper case (set by the executor)
+  std::string m_strErrorParam;   // reported with the error code
 };

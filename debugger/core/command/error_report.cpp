@@ -12,8 +12,8 @@ void ReportCommandError(int format, int code, const std::string& text1, const st
   if (!keepBatches && env.batch != nullptr) env.batch->EndAll();
 
   std::string_view message = LoadStringText(code);
-  std::string report = FormatMessageText(LoadStringText(format),
-                                         {int64_t{code}, message, text1, text2});
+  std::string report =
+      FormatMessageText(LoadStringText(format), {int64_t{code}, message, text1, text2});
   std::string_view title = LoadStringText(kStrErrorTitle);
 
   if (console.m_bCapture) {
@@ -37,9 +37,9 @@ void ReportCommandError(int format, int code, const std::string& text1, const st
 
 int ConfirmFlashErase() {
   IUiServices* ui = CommandEnv().ui;
-  std::string text = FormatMessageText(LoadStringText(kStrCodeFormat),
-                                       {int64_t{kStrFlashEraseNotice},
-                                        LoadStringText(kStrFlashEraseNotice)});
+  std::string text =
+      FormatMessageText(LoadStringText(kStrCodeFormat),
+                        {int64_t{kStrFlashEraseNotice}, LoadStringText(kStrFlashEraseNotice)});
   if (ui == nullptr) return 0;
   ui->Beep();
   return ui->ShowConfirmation(kStrFlashEraseNotice, text) ? 1 : 0;

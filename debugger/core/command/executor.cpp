@@ -11,7 +11,6 @@
 #include "debugger/core/command/ui_services.h"
 #include "platform/codepage.h"
 #include "platform/strformat.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -77,8 +76,7 @@ void ReportUnclaimed(CDialogCommand& command) {
       command.m_strErrorParam.clear();
     } else {
       command.m_nErrorCode = kStrInvalidParameter;
-      command.m_strErrorParam =
-          command.m_astrTokens[static_cast<size_t>(command.m_nFurthestToken)];
+      command.m_strErrorParam = command.m_astrTokens[static_cast<size_t>(command.m_nFurthestToken)];
     }
   }
   if (command.m_nErrorCode == 1) return;
@@ -97,7 +95,7 @@ void ExecuteOne(std::string_view text) {
 
   CDialogCommand command(raw, 1);
   if (command.m_astrTokens.empty() || command.m_astrTokens[0].starts_with('*')) return;
-  command.m_strCommandWord = platform::ToUpperAscii(command.m_astrTokens[0]);
+  command.m_strCommandWord = UpperCommandText(command.m_astrTokens[0], platform::AnsiCodePage());
   {
     WaitCursor wait;
     if (!OfferToViews(command) && DispatchCommand(command) == 0 && !BuiltInWord(command)) {

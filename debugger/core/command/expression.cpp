@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr std::string_view kNameStart =
-    "_@'.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kNameStart = "_@'.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kNameChars =
     "_@'.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -106,11 +105,23 @@ uint32_t EvalOperand(std::string_view text, size_t& pos, int& depth, bool& ok) {
   uint32_t base = 16;
   if (pos < text.size()) {
     switch (platform::AsciiUpper(text[pos])) {
-      case 'H': base = 16; ++pos; break;
+      case 'H':
+        base = 16;
+        ++pos;
+        break;
       case 'O':
-      case 'Q': base = 8; ++pos; break;
-      case 'T': base = 10; ++pos; break;
-      case 'Y': base = 2; ++pos; break;
+      case 'Q':
+        base = 8;
+        ++pos;
+        break;
+      case 'T':
+        base = 10;
+        ++pos;
+        break;
+      case 'Y':
+        base = 2;
+        ++pos;
+        break;
       case '<': {
         size_t close = text.find('>', pos + 1);
         if (close == std::string_view::npos) {
@@ -124,7 +135,8 @@ uint32_t EvalOperand(std::string_view text, size_t& pos, int& depth, bool& ok) {
         if (!SourceLineAddress(digits, name, address)) ok = false;
         return address;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return DigitsValue(digits, base);
@@ -132,11 +144,21 @@ uint32_t EvalOperand(std::string_view text, size_t& pos, int& depth, bool& ok) {
 
 int BinaryPrecedence(char c) {
   switch (c) {
-    case '|': case '&': case '^': return 2;
-    case '+': case '-': return 4;
-    case '*': case '/': case '%': return 6;
-    case ':': return 10;
-    default: return -1;
+    case '|':
+    case '&':
+    case '^':
+      return 2;
+    case '+':
+    case '-':
+      return 4;
+    case '*':
+    case '/':
+    case '%':
+      return 6;
+    case ':':
+      return 10;
+    default:
+      return -1;
   }
 }
 
@@ -165,12 +187,24 @@ uint32_t CDialogCommand::EvalExpression(std::string_view text, size_t& position,
     ++position;
     uint32_t right = EvalExpression(text, position, depth, ok, precedence);
     switch (op) {
-      case '|': left |= right; break;
-      case '&': left &= right; break;
-      case '^': left ^= right; break;
-      case '+': left += right; break;
-      case '-': left -= right; break;
-      case '*': left *= right; break;
+      case '|':
+        left |= right;
+        break;
+      case '&':
+        left &= right;
+        break;
+      case '^':
+        left ^= right;
+        break;
+      case '+':
+        left += right;
+        break;
+      case '-':
+        left -= right;
+        break;
+      case '*':
+        left *= right;
+        break;
       case '/':
       case '%':
         if (right == 0) {
@@ -179,7 +213,9 @@ uint32_t CDialogCommand::EvalExpression(std::string_view text, size_t& position,
         }
         left = op == '/' ? left / right : left % right;
         break;
-      case ':': left = (left << 16) + right; break;
+      case ':':
+        left = (left << 16) + right;
+        break;
     }
   }
   return left;

@@ -4,17 +4,17 @@
 #pragma once
 
 enum NotifyCode : int {
-  ZN_PROGRAM_LOADED = 0x3000,     // lParam: comparison code 1-4, 0 after LOAD NOMSG
+  ZN_PROGRAM_LOADED = 0x3000,  // lParam: comparison code 1-4, 0 after LOAD NOMSG
   ZN_MEMORY_RELOADED = 0x3010,
   ZN_CODE_LIST_CHANGED = 0x3020,
   ZN_TARGET_STATE = 0x5000,
-  ZN_STOPPED = 0x5010,            // lParam: PC
+  ZN_STOPPED = 0x5010,  // lParam: PC
   ZN_RUNNING = 0x5020,
   ZN_RESET = 0x5030,
-  ZN_SHOW_ADDRESS = 0x5040,       // lParam: address
-  ZN_GOTO_CODE = 0x5050,          // lParam: address
-  ZN_GOTO_CODE_DIRECT = 0x5051,   // to a window's own code pane only
-  ZN_TRACE_SYNC = 0x5052,         // lParam: trace record
+  ZN_SHOW_ADDRESS = 0x5040,      // lParam: address
+  ZN_GOTO_CODE = 0x5050,         // lParam: address
+  ZN_GOTO_CODE_DIRECT = 0x5051,  // to a window's own code pane only
+  ZN_TRACE_SYNC = 0x5052,        // lParam: trace record
   ZN_HBP_WINDOW = 0x5060,
   ZN_SBP_CHANGED = 0x5061,
   ZN_HBP_CHANGED = 0x5062,
@@ -24,7 +24,7 @@ enum NotifyCode : int {
   ZN_ROM_REFRESH = 0x5101,
   ZN_REGISTERS_CHANGED = 0x5200,
   ZN_MEMORY_CHANGED = 0x5210,
-  ZN_SHOW_IN_CODE = 0x5300,       // lParam: frame
+  ZN_SHOW_IN_CODE = 0x5300,  // lParam: frame
   // Queries: lParam is a text holding a preset that an answering pane
   // overwrites; the `$` macros of the command language ask them.
   ZN_QUERY_SOURCE = 0x7010,

@@ -30,9 +30,9 @@ std::string FormatMessageText(std::string_view format, std::initializer_list<Mes
 
 // String numbers used by the command language.
 enum CommandStringId : int {
-  kStrErrorTitle = 21006,           // "ERROR"
-  kStrReportFormat = 21007,         // report without a parameter
-  kStrReportFormatParam = 21008,    // report with a parameter
+  kStrErrorTitle = 21006,         // "ERROR"
+  kStrReportFormat = 21007,       // report without a parameter
+  kStrReportFormatParam = 21008,  // report with a parameter
   kStrInvalidCommand = 21050,
   kStrInvalidParameter = 21051,
   kStrMissingParameter = 21052,
@@ -40,7 +40,7 @@ enum CommandStringId : int {
   kStrFileWriteError = 21054,
   kStrInvalidWhileRunning = 21055,
   kStrInvalidWhileStopped = 21056,
-  kStrCodeFormat = 21500,           // "Code:%d\n\n%s"
-  kStrCodeFormatDetail = 21501,     // "Code:%d\n\n%s\n    %s"
+  kStrCodeFormat = 21500,        // "Code:%d\n\n%s"
+  kStrCodeFormatDetail = 21501,  // "Code:%d\n\n%s\n    %s"
   kStrFlashEraseNotice = 21556,
 };

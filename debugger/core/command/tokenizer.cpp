@@ -62,13 +62,27 @@ void AppendMacro(std::string& out, std::string_view macro) {
     }
   }
   switch (c) {
-    case 'C': out += env.settings_folder; return;
-    case 'P': if (env.program) out += env.program->PathText(); return;
-    case 'F': if (env.program) out += env.program->FileText(); return;
-    case '.': platform::StrAppendf(out, "%X", env.last_value); return;
-    case '%': platform::StrAppendf(out, "%X", ReadTargetRunState().run_state); return;
-    case 'E': out += ExitAddressMacro(); return;
-    default: out.append(macro); return;  // "$$" gives "$", "$`" a backquote
+    case 'C':
+      out += env.settings_folder;
+      return;
+    case 'P':
+      if (env.program) out += env.program->PathText();
+      return;
+    case 'F':
+      if (env.program) out += env.program->FileText();
+      return;
+    case '.':
+      platform::StrAppendf(out, "%X", env.last_value);
+      return;
+    case '%':
+      platform::StrAppendf(out, "%X", ReadTargetRunState().run_state);
+      return;
+    case 'E':
+      out += ExitAddressMacro();
+      return;
+    default:
+      out.append(macro);
+      return;  // "$$" gives "$", "$`" a backquote
   }
 }
 

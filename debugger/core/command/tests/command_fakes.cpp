@@ -4,8 +4,8 @@
 #include "platform/debug_out.h"
 #include "platform/text.h"
 
-bool FakeUi::ShowFileDialog(FileDialogKind kind, const std::string& default_ext,
-                            const std::string&, std::string& path) {
+bool FakeUi::ShowFileDialog(FileDialogKind kind, const std::string& default_ext, const std::string&,
+                            std::string& path) {
   file_dialogs.push_back(kind);
   last_dialog_ext = default_ext;
   if (file_answers.empty()) return false;

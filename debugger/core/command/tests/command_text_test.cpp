@@ -19,13 +19,13 @@ TEST(SplitCommandLine, Table) {
   const Case cases[] = {
       {"D 8000", {"D 8000"}},
       {"A`B`C", {"A", "B", "C"}},
-      {"A \"x`y\"", {"A \"x", "y\""}},     // quotes do not protect
+      {"A \"x`y\"", {"A \"x", "y\""}},  // quotes do not protect
       {"`A`", {"", "A", ""}},
-      {"A $` B", {"A $` B"}},              // an escaped backquote
-      {"A $$`B", {"A $$", "B"}},           // "$$" is a dollar, then a split
+      {"A $` B", {"A $` B"}},     // an escaped backquote
+      {"A $$`B", {"A $$", "B"}},  // "$$" is a dollar, then a split
       {"A $1`B", {"A $1", "B"}},
       {"A$", {"A$"}},
-      {"\x83\x60`B", {"\x83\x60", "B"}, 932},    // a trail byte 0x60 never splits
+      {"\x83\x60`B", {"\x83\x60", "B"}, 932},  // a trail byte 0x60 never splits
       {"\x83\x60`B", {"\x83", "", "B"}, 1252},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.text, c.code_page), c.parts) << c.text;

@@ -52,9 +52,8 @@ class ExecutorTest : public CommandTest {
   }};
 };
 
-const Log kEveryone = {"view top",       "view bottom",      "family other",
-                       "family debug1",  "family debug2",    "family program",
-                       "family assembler", "family target"};
+const Log kEveryone = {"view top",      "view bottom",    "family other",     "family debug1",
+                       "family debug2", "family program", "family assembler", "family target"};
 
 TEST_F(ExecutorTest, UnknownWordIsOfferedToEveryoneInOrderThenReported) {
   ExecuteCommand("xyz 1");
@@ -97,15 +96,14 @@ TEST_F(ExecutorTest, ErrorChoice) {
   };
   target.state.run_state = kRunBreak;
   const Case cases[] = {
-      {"D 8000",
-       21052,
+      {"D 8000", 21052,
        "Code:21052\n\nRequired parameter has not been specified.\n\n  Command : D\n\n"},
-      {"d 8000 zz",
-       21051,
+      {"d 8000 zz", 21051,
        "Code:21051\n\nThis paramater is invalid.\n\n  Command : D\n  Paramater : zz\n"},
       {"SHOW", 21052, nullptr},
-      {"SHOW maybe", 21051, "Code:21051\n\nThis paramater is invalid.\n\n  Command : SHOW\n"
-                            "  Paramater : maybe\n"},
+      {"SHOW maybe", 21051,
+       "Code:21051\n\nThis paramater is invalid.\n\n  Command : SHOW\n"
+       "  Paramater : maybe\n"},
       {"STOP", 21056,
        "Code:21056\n\nThis command is invalid during a break period.\n\n  Command : STOP\n\n"},
   };

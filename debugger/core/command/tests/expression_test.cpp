@@ -32,7 +32,7 @@ TEST_F(ExpressionTest, NumbersAndOperators) {
       {"17o", true, 15},
       {"0FFH", true, 255},
       {"ffh", true, 255},
-      {"19Q", true, 1},   // stops at the first digit outside the base
+      {"19Q", true, 1},  // stops at the first digit outside the base
       {"102Y", true, 2},
       {"8000:10", true, 0x80000010},
       {"-1", true, 0xFFFFFFFF},
@@ -42,16 +42,16 @@ TEST_F(ExpressionTest, NumbersAndOperators) {
       {"(1+2)*3", true, 9},
       {"(1+2*3)*2", true, 14},
       {"2*(3+4)-1", true, 13},
-      {"10-4-2", true, 0xA},      // left-associative
+      {"10-4-2", true, 0xA},  // left-associative
       {"100/10/2", true, 8},
-      {"1|2&3", true, 3},         // | and & share one level, left to right
+      {"1|2&3", true, 3},  // | and & share one level, left to right
       {"6&3|8", true, 0xA},
-      {"1+2|4", true, 7},         // + binds tighter than |
-      {"2*3:1", true, 0x60002},  // ":" binds tighter than *
+      {"1+2|4", true, 7},          // + binds tighter than |
+      {"2*3:1", true, 0x60002},    // ":" binds tighter than *
       {"-1:0", true, 0xFFFF0000},  // the sign takes the whole pair
       {"-2*3", true, static_cast<uint32_t>(-6)},
       {"17%5", true, 3},
-      {"FFFFFFFF+2", true, 1},    // wraps at 32 bits
+      {"FFFFFFFF+2", true, 1},     // wraps at 32 bits
       {"-1/2", true, 0x7FFFFFFF},  // unsigned division
       {"((2))", true, 2},
       {"(1+2", false, 0},
@@ -82,13 +82,13 @@ TEST_F(ExpressionTest, SymbolsPcAndSourceLines) {
       {".", true, 0x8100},
       {".+2", true, 0x8102},
       {".main", true, 0x8200},
-      {".Main", true, 0x9000},        // names are case-sensitive
-      {"..main", false, 0},            // the name is ".main"
+      {".Main", true, 0x9000},  // names are case-sensitive
+      {"..main", false, 0},     // the name is ".main"
       {"._start.L1+1", true, 0x8011},
       {".nothing", false, 0},
-      {"12<main.s>", true, 0x8344},   // the first file named so, ignoring case
+      {"12<main.s>", true, 0x8344},  // the first file named so, ignoring case
       {"12<MAIN.S>+2", true, 0x8346},
-      {"12<startup.s>", false, 0},    // no code for that line
+      {"12<startup.s>", false, 0},  // no code for that line
       {"0<main.s>", false, 0},
       {"12<other.s>", false, 0},
       {"12<main.s", false, 0},

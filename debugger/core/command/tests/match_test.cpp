@@ -4,6 +4,7 @@
 
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/tests/command_fakes.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -59,13 +60,10 @@ TEST_F(MatchTest, Guards) {
     int error;
   };
   const Case cases[] = {
-      {{kRunBreak, 0}, "G+", -1, 0},
-      {{kRunRun, 0}, "G+", 0, 21055},
+      {{kRunBreak, 0}, "G+", -1, 0},    {{kRunRun, 0}, "G+", 0, 21055},
       {{kRunBreak, 1}, "G+", 0, 21055},  // a step sequence is running
-      {{kRunHold, 0}, "G_", -1, 0},
-      {{kRunHoldX, 0}, "G_", -1, 0},
-      {{kRunBreak, 0}, "G_", 0, 21056},
-      {{kRunReset, 0}, "G_", 0, 21056},
+      {{kRunHold, 0}, "G_", -1, 0},     {{kRunHoldX, 0}, "G_", -1, 0},
+      {{kRunBreak, 0}, "G_", 0, 21056}, {{kRunReset, 0}, "G_", 0, 21056},
   };
   for (const Case& c : cases) {
     target.state = c.state;
@@ -154,6 +152,15 @@ TEST_F(MatchTest, TextConversions) {
   EXPECT_EQ(command.Match(1, "%S %s", &a, &b), -1);
   EXPECT_EQ(a, "MIXED");
   EXPECT_EQ(b, "Case");
+  platform::SetAnsiCodePage(932);  // the trail byte 0x61 is no small letter
+  CDialogCommand dbcs(
+      "S ab\x83\x61"
+      "c",
+      0);
+  EXPECT_EQ(dbcs.Match(0, "S %S", &a), -1);
+  EXPECT_EQ(a,
+            "AB\x83\x61"
+            "C");
   program.symbols["main"] = 0x8000;
   CDialogCommand sym("J main", 0);
   EXPECT_EQ(sym.Match(0, "J %j", &a), -1);
@@ -176,9 +183,9 @@ TEST_F(MatchTest, Ranges) {
       {"D 8000 L10", "D %Y", -1, {0x8000, 0x800F}, 3},
       {"D 9000 8000", "D %Y", -1, {0x8000, 0x9000}, 3},
       {"D 8000 l10 X", "D %L", 3, {0x8000, 0x800F}, 3},
-      {"D 8000", "D %Y", 0, {}, 2},              // the end is missing
+      {"D 8000", "D %Y", 0, {}, 2},  // the end is missing
       {"D 8000 zz", "D %Y", 0, {}, 2},
-      {"D 7F00 8100", "D %L", 0, {}, 1},         // starts below program memory
+      {"D 7F00 8100", "D %L", 0, {}, 1},  // starts below program memory
       {"D 100 200", "D %l", -1, {0x100, 0x200}, 3},
       {"D 100 8000", "D %l", 0, {}, 1},
       {"D 8000 8010", "D %w", -1, {0x8000, 0x8010}, 3},

@@ -1,3 +1,5 @@
+#include "debugger/core/command/tokenizer.h"
+
 #include <gtest/gtest.h>
 
 #include "debugger/core/command/command_environment.h"
@@ -5,7 +7,6 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/tests/command_fakes.h"
-#include "debugger/core/command/tokenizer.h"
 #include "platform/codepage.h"
 
 namespace {
