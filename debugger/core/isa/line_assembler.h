@@ -32,9 +32,9 @@ struct AssembledInstruction {
   uint32_t row = 0;     // opcode row taken
   uint32_t word = 0;    // W: first 16-bit word in bits 31-16
   uint32_t length = 0;  // 2 or 4 bytes
-  // The furthest token reached, counted from the mnemonic (0); on failure
-  // the token to report, or the token count when the line ended before an
-  // operand that every candidate needed.
+  // The furthest token reached, counted from the mnemonic (0). On failure
+  // it is the token to report: 0 when no row has the mnemonic, the token
+  // count when the line ended before an operand that every candidate needed.
   size_t furthest_token = 0;
 
   // The instruction's 16-bit words in address order (one or two).
