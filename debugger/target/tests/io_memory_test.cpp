@@ -240,6 +240,28 @@ TEST(IoMemory, ExternalWindowCachesByTheLowSixteenBits) {
   EXPECT_EQ(attr[0], CIo::kAttrNotCurrent);
 }
 
+TEST(IoMemory, ChipRecordsAtTheirLimits) {
+  ChipRecord full = TestChip();
+  full.dwRamEnd = 0x7F00;   // RAM right up to the registers: no gap
+  full.dwRomSize = 0xF8000;  // ROM up to 0xFFFFF
+  FakeTarget t({full});
+  int result = 0;
+  Read(*t.io, 0x7EFE, 4, &result);
+  EXPECT_EQ(result, 1);
+  const uint8_t top[2] = {0xAB, 0xCD};
+  EXPECT_EQ(t.io->AccessMemory(CIo::kOpSet, const_cast<uint8_t*>(top), 0xFFFFE, 2), 1);
+  EXPECT_EQ(t.io->ReadValue(0xFFFFE, 2), 0xCDABu);
+  EXPECT_EQ(t.io->ReadValue(0x100000, 1), 0xFFu);
+  Read(*t.io, 0xFFFFE, 4, &result);
+  EXPECT_EQ(result, 0);
+  // Every kind between the two ends, met or not.
+  EXPECT_EQ(t.io->ClassifyAddressRange(0x7EFF, 0x7F00), 0x7u);
+  ScratchProfile status;
+  t.io->SaveState({"RAM", "PORT"}, &status.profile);
+  EXPECT_EQ(status.ValueSize("DtIodRam"), 0x7F00);
+  EXPECT_EQ(status.ValueSize("DtIodSfr"), 0x100);
+}
+
 TEST(IoMemory, ChipRecordsBeyondTheirLimitsStayInsideTheImages) {
   ChipRecord wide{};
   wide.dwRamEnd = 0xFFFFFFFF;
