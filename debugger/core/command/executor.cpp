@@ -1,5 +1,6 @@
 #include "debugger/core/command/executor.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "debugger/core/command/command_environment.h"
@@ -32,8 +33,15 @@ class WaitCursor {
 bool OfferToViews(CDialogCommand& command) {
   IViewList* views = CommandEnv().views;
   if (views == nullptr) return false;
-  for (ICommandView* view : views->ViewsTopFirst()) {
-    if (view->OnCommand(command) != 0) return true;
+  const std::vector<ICommandView*> order = views->ViewsTopFirst();
+  for (size_t i = 0; i < order.size(); ++i) {
+    // A window's hook may run commands that close other windows: offer the
+    // line only to windows that are still open.
+    if (i > 0) {
+      std::vector<ICommandView*> open = views->ViewsTopFirst();
+      if (std::find(open.begin(), open.end(), order[i]) == open.end()) continue;
+    }
+    if (order[i]->OnCommand(command) != 0) return true;
   }
   return false;
 }

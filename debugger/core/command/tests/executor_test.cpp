@@ -78,6 +78,27 @@ TEST_F(ExecutorTest, TheFirstTakerEndsTheOffer) {
   EXPECT_TRUE(ui.dialogs.empty());
 }
 
+// A window whose hook closes the window below it and declines the line.
+struct ClosingView : FakeView {
+  using FakeView::FakeView;
+  int OnCommand(CDialogCommand& command) override {
+    list->views.pop_back();
+    return FakeView::OnCommand(command);
+  }
+  FakeViewList* list = nullptr;
+};
+
+TEST_F(ExecutorTest, WindowsClosedDuringTheOfferAreSkipped) {
+  ClosingView closer("closer", recorder);
+  closer.list = &views;
+  views.views = {&closer, &top, &bottom};
+  ExecuteCommand("xyz");
+  ASSERT_GE(Offered().size(), 3u);
+  EXPECT_EQ(Offered()[0], "view closer");
+  EXPECT_EQ(Offered()[1], "view top");
+  EXPECT_EQ(Offered()[2], "family other");
+}
+
 TEST_F(ExecutorTest, AfterIsAskedOnlyForAfterLines) {
   Family(kFamilyAfter).patterns = {"AFTER STOP %s"};  // no output: never takes
   ExecuteCommand("AFTER STOP X");

@@ -22,6 +22,17 @@ struct ExprCase {
   uint32_t value;
 };
 
+template <size_t N>
+void Check(const ExprCase (&cases)[N]) {
+  for (const ExprCase& c : cases) {
+    uint32_t value = 0xDEAD;
+    EXPECT_EQ(CDialogCommand::ScanExpression(c.text, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
 TEST_F(ExpressionTest, NumbersAndOperators) {
   const ExprCase cases[] = {
       {"10", true, 0x10},
@@ -66,13 +77,7 @@ TEST_F(ExpressionTest, NumbersAndOperators) {
       {"()", false, 0},
       {"1<", false, 0},
   };
-  for (const ExprCase& c : cases) {
-    uint32_t value = 0xDEAD;
-    EXPECT_EQ(CDialogCommand::ScanExpression(c.text, value), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-  }
+  Check(cases);
 }
 
 TEST_F(ExpressionTest, SymbolsPcAndSourceLines) {
@@ -93,13 +98,7 @@ TEST_F(ExpressionTest, SymbolsPcAndSourceLines) {
       {"12<other.s>", false, 0},
       {"12<main.s", false, 0},
   };
-  for (const ExprCase& c : cases) {
-    uint32_t value = 0;
-    EXPECT_EQ(CDialogCommand::ScanExpression(c.text, value), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-  }
+  Check(cases);
 }
 
 TEST_F(ExpressionTest, PcOnlyWhileStoppedAndSymbolsOnlyWithAProgram) {
