@@ -153,14 +153,27 @@ HexReadResult ReadHexFile(const std::string& path, const HexReadPolicy& policy,
 
 std::string FormatHexRecord(uint8_t type, uint16_t offset, std::span<const uint8_t> data) {
   // A record holds at most 255 bytes; longer spans are the caller's fault.
-  size_t count = std::min<size_t>(data.size(), 255);
-  std::string line = platform::StrPrintf(":%02X%04X%02X", static_cast<unsigned>(count), offset, type);
-  unsigned sum = static_cast<unsigned>(count + (offset >> 8) + (offset & 0xFF) + type);
+  const size_t count = std::min<size_t>(data.size(), 255);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string line;
+  line.reserve(11 + 2 * count);
+  line.push_back(':');
+  auto put = [&line](unsigned byte) {
+    line.push_back(kDigits[byte >> 4 & 0xF]);
+    line.push_back(kDigits[byte & 0xF]);
+  };
+  const unsigned header[4] = {static_cast<unsigned>(count), static_cast<unsigned>(offset) >> 8,
+                              static_cast<unsigned>(offset) & 0xFF, type};
+  unsigned sum = 0;
+  for (unsigned b : header) {
+    put(b);
+    sum += b;
+  }
   for (size_t i = 0; i < count; ++i) {
-    platform::StrAppendf(line, "%02X", data[i]);
+    put(data[i]);
     sum += data[i];
   }
-  platform::StrAppendf(line, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+  put((0x100 - (sum & 0xFF)) & 0xFF);
   return line;
 }
 
