@@ -16,7 +16,7 @@ namespace {
 
 using isa::OpcodeTable;
 
-TEST(OpcodeTable, RowsAsSpecified) {
+TEST(OpcodeTable, GoldenRows) {
   ASSERT_EQ(OpcodeTable.size(), 221u);
   const isa::OpcodeRow& last = OpcodeTable[isa::kUnknownOpcodeRow];
   EXPECT_EQ(last.mask, 0u);
@@ -105,7 +105,7 @@ TEST(RegisterNameTable, OrderAndNumbers) {
   EXPECT_EQ(isa::RegisterNameTable[25].number, 15u);
 }
 
-TEST(LengthTable, PagesAsSpecified) {
+TEST(LengthTable, GoldenPages) {
   EXPECT_EQ(isa::LengthTable.size(), 1536u);
   EXPECT_EQ(isa::LengthTable[0x00], 1);
   EXPECT_EQ(isa::LengthTable[0x0D], 2);
