@@ -186,6 +186,9 @@ void Desktop::Forget(WindowHandle to, const std::shared_ptr<Connection>& connect
 
 std::optional<int64_t> Desktop::Deliver(WindowHandle to, WindowMessage message, bool wait,
                                         int timeout_ms, std::string* error) {
+  if (wait) {
+    if (auto result = WindowEndpoint::SendToOwnThread(folder_, to, message)) return result;
+  }
   auto connection = ConnectionTo(to, error);
   if (!connection) return std::nullopt;
   std::lock_guard<std::mutex> guard(connection->mutex);

@@ -4,8 +4,9 @@
 //
 // A sender keeps one connection per endpoint, so what it posts and sends to
 // one window arrives in order. The other side is checked to be this user's
-// endpoint before anything is written. A thread waiting in SendMessage does
-// not serve its own endpoints meanwhile, so two programs sending to each
+// endpoint before anything is written. A message sent to an endpoint of the
+// calling thread runs its handler at once. A thread waiting in SendMessage
+// does not serve its endpoints meanwhile, so two programs sending to each
 // other at once end by time-out, never hang.
 #pragma once
 

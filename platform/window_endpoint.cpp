@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/debug_out.h"
 #include "platform/event_word.h"
@@ -58,6 +61,22 @@ bool PublishInfo(const std::string& path, const std::string& text, bool replace,
   ::unlink(temp.c_str());
   if (!ok && error) *error = StrPrintf("cannot write %s: %s", path.c_str(), std::strerror(saved));
   return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// This process's endpoints, for sends from their own thread.
+struct LocalEndpoint {
+  std::weak_ptr<WindowEndpoint::State> state;
+  std::thread::id thread;
+  pid_t pid;  // a forked child inherits the table, not the endpoints
+};
+std::mutex local_mutex;
+std::map<std::pair<std::string, WindowHandle>, LocalEndpoint>& LocalEndpoints() {
+  static auto* endpoints = new std::map<std::pair<std::string, WindowHandle>, LocalEndpoint>;
+  return *endpoints;
 }
 
 }  // namespace
@@ -148,6 +167,10 @@ void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection)
 void WindowEndpoint::State::Close() {
   if (closed) return;
   closed = true;
+  {
+    std::lock_guard<std::mutex> guard(local_mutex);
+    LocalEndpoints().erase({folder, info.window.handle});
+  }
   while (!connections.empty()) Drop(connections.begin()->first);
   if (listen_fd >= 0) {
     loop->Unwatch(listen_watch);
@@ -213,6 +236,10 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder
   }
   State* raw = state.get();
   state->listen_watch = loop.WatchReadable(state->listen_fd, [raw] { raw->Accept(); });
+  {
+    std::lock_guard<std::mutex> guard(local_mutex);
+    LocalEndpoints()[{folder, w.handle}] = {state, std::this_thread::get_id(), w.pid};
+  }
   return std::unique_ptr<WindowEndpoint>(new WindowEndpoint(std::move(state)));
 }
 
@@ -222,6 +249,24 @@ WindowHandle WindowEndpoint::Handle() const { return state_->info.window.handle;
 const std::string& WindowEndpoint::WindowClass() const { return state_->info.window.window_class; }
 const std::string& WindowEndpoint::Title() const { return state_->info.window.title; }
 size_t WindowEndpoint::ConnectionCount() const { return state_->connections.size(); }
+
+std::optional<int64_t> WindowEndpoint::SendToOwnThread(const std::string& folder,
+                                                       WindowHandle handle, WindowMessage message) {
+  std::shared_ptr<State> state;
+  {
+    std::lock_guard<std::mutex> guard(local_mutex);
+    auto it = LocalEndpoints().find({folder, handle});
+    if (it == LocalEndpoints().end() || it->second.thread != std::this_thread::get_id() ||
+        it->second.pid != ::getpid()) {
+      return std::nullopt;
+    }
+    state = it->second.state.lock();
+  }
+  if (!state || state->closed) return std::nullopt;
+  message.sent = true;
+  message.sender_pid = ::getpid();
+  return state->handler ? state->handler(message) : 0;
+}
 
 bool WindowEndpoint::SetTitle(std::string title, std::string* error) {
   if (title.size() > wire::kMaxTitleBytes) {

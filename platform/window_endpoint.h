@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/event_loop.h"
@@ -37,6 +38,13 @@ class WindowEndpoint {
   bool SetTitle(std::string title, std::string* error = nullptr);
   // Connections being served (for tests: a peer that crashed is dropped).
   size_t ConnectionCount() const;
+
+  // A message sent to an endpoint of this process from the thread that
+  // created it (and so serves it) runs the handler at once, as Win32 does:
+  // through the socket it would wait for itself. Nullopt when the endpoint
+  // is not the calling thread's.
+  static std::optional<int64_t> SendToOwnThread(const std::string& folder, WindowHandle handle,
+                                                WindowMessage message);
 
   struct State;
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <charconv>
+#include <iterator>
 #include <cstring>
 
 #include "platform/file.h"
@@ -170,8 +171,9 @@ std::string EncodeInfo(const EndpointInfo& info) {
 }
 
 std::optional<EndpointInfo> ParseInfo(std::string_view text) {
+  static constexpr std::string_view kKeys[] = {"pid", "start", "created", "class", "title"};
   EndpointInfo info;
-  int fields = 0;
+  unsigned seen = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
     if (end == std::string_view::npos) return std::nullopt;  // cut short
@@ -180,24 +182,25 @@ std::optional<EndpointInfo> ParseInfo(std::string_view text) {
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
     std::string_view key = line.substr(0, blank), value = line.substr(blank + 1);
+    unsigned index = 0;
+    while (index < std::size(kKeys) && kKeys[index] != key) ++index;
+    if (index == std::size(kKeys)) continue;  // a later version's field
+    if (seen & (1u << index)) return std::nullopt;  // twice: not one of ours
+    seen |= 1u << index;
     bool ok = true;
-    if (key == "pid") {
-      ok = ParseNumber(value, info.window.pid) && info.window.pid > 0;
-    } else if (key == "start") {
-      ok = ParseNumber(value, info.start_time);
-    } else if (key == "created") {
-      ok = ParseNumber(value, info.window.created_ns);
-    } else if (key == "class" || key == "title") {
-      auto text_value = Unescape(value);
-      ok = text_value.has_value();
-      if (ok) (key == "class" ? info.window.window_class : info.window.title) = *text_value;
-    } else {
-      continue;  // a later version's field
+    switch (index) {
+      case 0: ok = ParseNumber(value, info.window.pid) && info.window.pid > 0; break;
+      case 1: ok = ParseNumber(value, info.start_time); break;
+      case 2: ok = ParseNumber(value, info.window.created_ns); break;
+      default: {
+        auto text_value = Unescape(value);
+        ok = text_value.has_value();
+        if (ok) (index == 3 ? info.window.window_class : info.window.title) = *text_value;
+      }
     }
     if (!ok) return std::nullopt;
-    ++fields;
   }
-  if (fields != 5) return std::nullopt;
+  if (seen != (1u << std::size(kKeys)) - 1) return std::nullopt;
   return info;
 }
 

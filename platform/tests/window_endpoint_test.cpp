@@ -121,6 +121,47 @@ TEST(WindowEndpoint, SendMessageReturnsTheReplyAndTimesOutOnASilentPeer) {
   EXPECT_EQ(desktop.SendMessage(to, kWmCommand, 1, 0, 5000, &error), std::nullopt);
 }
 
+TEST(WindowEndpoint, SendingToOwnWindowRunsTheHandlerAtOnce) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;  // not running: the send must not need it
+  auto endpoint = desktop.CreateEndpoint("Own", "", loop, [](const WindowMessage& m) {
+    return m.sent && m.sender_pid == ::getpid() ? static_cast<int64_t>(m.wparam) + 1 : -1;
+  });
+  ASSERT_TRUE(endpoint);
+  EXPECT_EQ(desktop.SendMessage(endpoint->Handle(), kWmCommand, 41, 0, 1000), 42);
+  // From another thread it goes through the socket and waits for the loop.
+  std::optional<int64_t> from_thread;
+  std::thread sender([&] {
+    from_thread = desktop.SendMessage(endpoint->Handle(), kWmCommand, 9, 0, 10000);
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return from_thread.has_value(); }, 10000));
+  sender.join();
+  EXPECT_EQ(from_thread, 10);
+}
+
+TEST(WindowEndpoint, APeerThatDiesWhileHandlingASendEndsTheWaitAtOnce) {
+  testing_support::TempFolder folder;
+  Child crashing([&](int ready) -> int {
+    Desktop desktop(folder.Path());
+    PollLoop loop;
+    auto endpoint = desktop.CreateEndpoint("Crashing", "", loop, [](const WindowMessage&) -> int64_t {
+      ::_exit(3);
+    });
+    Child::SignalReady(ready);
+    for (;;) loop.RunOnce(-1);
+  });
+  ASSERT_TRUE(crashing.WaitReady());
+  Desktop desktop(folder.Path());
+  std::string error;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(desktop.SendMessage(desktop.FindWindow("Crashing"), kWmCommand, 0, 0, 60000, &error),
+            std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_NE(error.find("closed before it answered"), std::string::npos) << error;
+  EXPECT_EQ(crashing.Wait(), 3);
+}
+
 TEST(WindowEndpoint, AKilledPeersEndpointIsGoneForFindWindow) {
   testing_support::TempFolder folder;
   Desktop desktop(folder.Path());
@@ -384,6 +425,9 @@ TEST(WindowWire, DescriptionsOfDeadOrReusedProcessesAreStale) {
   EXPECT_EQ(parsed->window.window_class, "Old");
   EXPECT_EQ(parsed->start_time, info.start_time);
   EXPECT_FALSE(wire::ParseInfo("pid 1\nstart 2\ncreated 3\nclass %4\ntitle x\n"));
+  EXPECT_FALSE(wire::ParseInfo(wire::EncodeInfo(info) + "title again\n"));  // a field twice
+  EXPECT_FALSE(wire::ParseInfo("title x\nclass y\n"));                     // fields missing
+  EXPECT_TRUE(wire::ParseInfo(wire::EncodeInfo(info) + "later field\n"));
 }
 
 }  // namespace
