@@ -55,6 +55,10 @@ class FakeIo : public CIo {
   ::DtIodTrcInfo Trace() const { return m_trc; }
   void SetResetState(uint32_t mode, uint32_t armed);
   void SetStepActive(uint32_t active) { m_step.bActive = active; }
+  void SetFlash(uint32_t noFlash, uint32_t programPresent) {
+    m_flash.bNoFlash = noFlash;
+    m_flash.bProgramPresent = programPresent;
+  }
 
   void IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int words) override;
   void IoResetEnable() override;

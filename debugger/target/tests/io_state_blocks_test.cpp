@@ -308,6 +308,30 @@ TEST(IoLifecycle, OpenReadsAndCloseWritesTheDefaultProfile) {
   EXPECT_EQ(t.io->portWrites.load(), writes);
 }
 
+TEST(IoLifecycle, PrepareCloseTakesTheBreakpointsOutOfAFlashProgram) {
+  struct Case {
+    uint32_t runState, noFlash, programPresent;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {CIo::BREAK, 0, 1, true},
+      {CIo::RUN, 0, 1, false},
+      {CIo::BREAK, 1, 1, false},
+      {CIo::BREAK, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    FakeTarget t;
+    DtIodBptEntry entry{0, 0x8100, 0, 0};
+    ASSERT_EQ(t.io->DtIodBpt(4, &entry), 1);
+    t.io->SetFlash(c.noFlash, c.programPresent);
+    t.io->SetRunState(c.runState);
+    t.io->PrepareClose();
+    DtIodBptEntry count{};
+    t.io->DtIodBpt(0, &count);
+    EXPECT_EQ(count.dwNumber, c.cleared ? 0u : 1u) << c.runState << c.noFlash << c.programPresent;
+  }
+}
+
 TEST(IoLifecycle, OpenWithOptionOAndAMatchingFingerprint) {
   FakeTarget t;
   const int32_t cpu = 5;  // more than the description has
