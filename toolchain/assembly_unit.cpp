@@ -1,0 +1,821 @@
+#include "toolchain/assembly_unit.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "formats/elf32.h"
+#include "formats/leb128.h"
+#include "platform/strformat.h"
+#include "platform/text.h"
+
+namespace toolchain {
+
+using platform::StrPrintf;
+
+void DefaultSectionFlags(const std::string& name, uint32_t& flags, bool& nobits) {
+  using namespace formats;
+  nobits = false;
+  auto is = [&](const char* base) {
+    return name == base || name.rfind(std::string(base) + ".", 0) == 0;
+  };
+  if (is(".text")) flags = SHF_ALLOC | SHF_EXECINSTR;
+  else if (is(".data")) flags = SHF_ALLOC | SHF_WRITE;
+  else if (is(".bss")) {
+    flags = SHF_ALLOC | SHF_WRITE;
+    nobits = true;
+  } else if (is(".rodata")) flags = SHF_ALLOC;
+  else flags = 0;
+}
+
+namespace {
+
+// Splits directive arguments at commas outside quotes and parentheses.
+std::vector<std::string> SplitArguments(std::string_view text) {
+  std::vector<std::string> out;
+  std::string current;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      current.push_back(c);
+      if (c == '\\' && i + 1 < text.size()) current.push_back(text[++i]);
+      else if (c == '"') quoted = false;
+      continue;
+    }
+    if (c == '"') quoted = true;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      out.push_back(std::string(platform::TrimSpaces(current)));
+      current.clear();
+      continue;
+    }
+    current.push_back(c);
+  }
+  std::string last(platform::TrimSpaces(current));
+  if (!last.empty() || !out.empty()) out.push_back(last);
+  return out;
+}
+
+// A string literal with C escapes; false when it is not one.
+bool ParseStringLiteral(std::string_view t, std::string& out, std::string& error) {
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') {
+    error = "string literal expected";
+    return false;
+  }
+  out.clear();
+  for (size_t i = 1; i + 1 < t.size(); ++i) {
+    char c = t[i];
+    if (c != '\\') {
+      out.push_back(c);
+      continue;
+    }
+    if (++i + 1 > t.size() - 1) {
+      error = "bad escape at the end of a string";
+      return false;
+    }
+    char e = t[i];
+    switch (e) {
+      case 'n': out.push_back('\n'); break;
+      case 't': out.push_back('\t'); break;
+      case 'r': out.push_back('\r'); break;
+      case 'b': out.push_back('\b'); break;
+      case 'f': out.push_back('\f'); break;
+      case 'a': out.push_back('\a'); break;
+      case 'x': {
+        int v = 0, n = 0;
+        while (i + 1 < t.size() - 1 && std::isxdigit(static_cast<unsigned char>(t[i + 1])) && n < 2) {
+          char h = static_cast<char>(std::tolower(static_cast<unsigned char>(t[++i])));
+          v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : h - 'a' + 10);
+          ++n;
+        }
+        out.push_back(static_cast<char>(v));
+        break;
+      }
+      default:
+        if (e >= '0' && e <= '7') {
+          int v = e - '0', n = 1;
+          while (n < 3 && i + 1 < t.size() - 1 && t[i + 1] >= '0' && t[i + 1] <= '7') {
+            v = v * 8 + (t[++i] - '0');
+            ++n;
+          }
+          out.push_back(static_cast<char>(v));
+        } else {
+          out.push_back(e);
+        }
+    }
+  }
+  return true;
+}
+
+std::string Unquote(std::string_view t) {
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+  return std::string(t);
+}
+
+bool IsName(std::string_view t) {
+  if (t.empty() || !IsSymbolStart(t[0])) return false;
+  return std::all_of(t.begin(), t.end(), IsSymbolChar);
+}
+
+bool DataRangeOk(int64_t v, int width) {
+  if (width >= 8) return true;
+  int64_t lo = -(int64_t{1} << (width * 8 - 1)), hi = (int64_t{1} << (width * 8)) - 1;
+  return v >= lo && v <= hi;
+}
+
+// Forwards symbol look-ups and adds the location counter.
+class DotContext : public ExprContext {
+ public:
+  DotContext(ExprContext& base, int64_t dot) : base_(base), dot_(dot) {}
+  std::optional<int64_t> SymbolValue(const std::string& n, std::string& e) override {
+    return base_.SymbolValue(n, e);
+  }
+  std::optional<int64_t> DotValue(std::string&) override { return dot_; }
+  bool Deferred() const override { return base_.Deferred(); }
+  void ClearDeferred() override { base_.ClearDeferred(); }
+
+ private:
+  ExprContext& base_;
+  int64_t dot_;
+};
+
+}  // namespace
+
+// The parse of one line: labels, then one statement.
+struct AssemblyUnit::LineParser {
+  AssemblyUnit& unit;
+  Diagnostics& diags;
+  int line_index;
+  ExprParseOptions options;
+
+  LineParser(AssemblyUnit& u, Diagnostics& d, int index) : unit(u), diags(d), line_index(index) {
+    options.local_label = [this](int number, bool forward) -> std::optional<std::string> {
+      int count = unit.local_label_count_[number] + (forward ? 1 : 0);
+      if (count == 0) return std::nullopt;
+      return StrPrintf("%d\x02%d", number, count);
+    };
+  }
+
+  void Error(const std::string& message) {
+    diags.Error(FormatDiagnostic(unit.text_, unit.text_.lines[line_index], message));
+  }
+
+  bool Expression(std::string_view text, Expr& out) {
+    std::string error;
+    if (text.empty()) {
+      Error("expression expected");
+      return false;
+    }
+    if (!ParseWholeExpression(text, options, out, error)) {
+      Error(error);
+      return false;
+    }
+    std::vector<std::string> names;
+    CollectSymbols(out, names);
+    for (const auto& n : names) unit.references_.emplace(n, line_index);
+    return true;
+  }
+
+  SymbolDef& Symbol(const std::string& name) {
+    SymbolDef& s = unit.symbols_[name];
+    s.name = name;
+    return s;
+  }
+
+  void DefineLabel(const std::string& name) {
+    SymbolDef& s = Symbol(name);
+    if (s.defined) {
+      Error("symbol `" + name + "' is already defined");
+      return;
+    }
+    if (unit.current_ < 0) unit.current_ = unit.SectionIndex(".text", 0, false);
+    s.defined = true;
+    s.section = unit.current_;
+    s.stmt = unit.sections_[unit.current_].stmts.size();
+    s.line = line_index;
+  }
+
+  void DefineEquate(const std::string& name, std::string_view text) {
+    Expr e;
+    if (!Expression(text, e)) return;
+    SymbolDef& s = Symbol(name);
+    if (s.defined && s.section >= 0) {
+      Error("symbol `" + name + "' is already defined");
+      return;
+    }
+    s.defined = true;
+    s.section = -1;
+    s.value = e;
+    s.line = line_index;
+  }
+
+  void Parse(std::string_view text) {
+    text = platform::TrimSpaces(text);
+    // Labels: "name:" or "12:", several per line.
+    for (;;) {
+      size_t n = 0;
+      while (n < text.size() && IsSymbolChar(text[n])) ++n;
+      if (n == 0 || n >= text.size() || text[n] != ':') break;
+      std::string name(text.substr(0, n));
+      if (std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        int number = std::atoi(name.c_str());
+        int count = ++unit.local_label_count_[number];
+        DefineLabel(StrPrintf("%d\x02%d", number, count));
+      } else if (IsSymbolStart(name[0])) {
+        DefineLabel(name);
+      } else {
+        break;
+      }
+      text = platform::TrimSpaces(text.substr(n + 1));
+    }
+    if (text.empty()) return;
+    size_t n = 0;
+    while (n < text.size() && (IsSymbolChar(text[n]))) ++n;
+    std::string word(text.substr(0, n));
+    std::string_view rest = platform::TrimSpaces(text.substr(n));
+    if (n == 0) {
+      Error(StrPrintf("junk at the start of the line: '%s'", std::string(text).c_str()));
+      return;
+    }
+    if (!rest.empty() && rest[0] == '=' && (rest.size() < 2 || rest[1] != '=')) {
+      DefineEquate(word, platform::TrimSpaces(rest.substr(1)));
+      return;
+    }
+    if (word[0] == '.') {
+      Directive(platform::ToLowerAscii(word), rest);
+      return;
+    }
+    Instruction(word, rest);
+  }
+
+  void Instruction(const std::string& mnemonic, std::string_view operands) {
+    if (unit.current_ < 0) unit.current_ = unit.SectionIndex(".text", 0, false);
+    Statement st;
+    st.kind = StmtKind::kInstruction;
+    st.line = line_index;
+    std::string detail;
+    switch (PrepareInstruction(mnemonic, operands, options, st.insn, detail)) {
+      case FormMatch::kUnknownMnemonic:
+        Error("unknown mnemonic `" + mnemonic + "'");
+        return;
+      case FormMatch::kNoForm:
+        Error(StrPrintf("operands `%s' fit no form of %s%s%s", std::string(operands).c_str(),
+                        platform::ToUpperAscii(mnemonic).c_str(), detail.empty() ? "" : ": ",
+                        detail.c_str()));
+        return;
+      case FormMatch::kOk:
+        break;
+    }
+    for (const auto& [text, value] : st.insn.values) {
+      std::vector<std::string> names;
+      CollectSymbols(value, names);
+      for (const auto& name : names) unit.references_.emplace(name, line_index);
+    }
+    st.size = st.insn.shortest;
+    unit.StatementAt(std::move(st));
+  }
+
+  void Data(std::string_view args, int width) {
+    Statement st;
+    st.kind = StmtKind::kData;
+    st.line = line_index;
+    st.width = width;
+    for (const auto& a : SplitArguments(args)) {
+      Expr e;
+      if (!Expression(a, e)) return;
+      st.values.push_back(e);
+    }
+    if (st.values.empty()) return;
+    st.size = static_cast<uint32_t>(width * st.values.size());
+    unit.StatementAt(std::move(st));
+  }
+
+  void Strings(std::string_view args, bool terminate) {
+    Statement st;
+    st.kind = StmtKind::kBytes;
+    st.line = line_index;
+    for (const auto& a : SplitArguments(args)) {
+      std::string s, error;
+      if (!ParseStringLiteral(a, s, error)) {
+        Error(error);
+        return;
+      }
+      st.bytes += s;
+      if (terminate) st.bytes.push_back('\0');
+    }
+    st.size = static_cast<uint32_t>(st.bytes.size());
+    unit.StatementAt(std::move(st));
+  }
+
+  void Leb(std::string_view args, bool is_signed) {
+    Statement st;
+    st.kind = StmtKind::kLeb;
+    st.line = line_index;
+    st.is_signed = is_signed;
+    for (const auto& a : SplitArguments(args)) {
+      Expr e;
+      if (!Expression(a, e)) return;
+      st.values.push_back(e);
+    }
+    st.size = static_cast<uint32_t>(st.values.size());
+    unit.StatementAt(std::move(st));
+  }
+
+  // A constant argument (no symbols), as alignment and counts need.
+  bool Constant(std::string_view text, int64_t& value) {
+    Expr e;
+    if (!Expression(text, e)) return false;
+    class NoSymbols : public ExprContext {
+     public:
+      std::optional<int64_t> SymbolValue(const std::string& n, std::string& err) override {
+        err = "`" + n + "' is not a constant here";
+        return std::nullopt;
+      }
+    } none;
+    std::string error;
+    auto v = Evaluate(e, none, error);
+    if (!v) {
+      Error(error);
+      return false;
+    }
+    value = *v;
+    return true;
+  }
+
+  void Align(std::string_view args, bool power_of_two) {
+    auto a = SplitArguments(args);
+    int64_t n = 0, fill = 0, max = 0;
+    if (a.empty() || !Constant(a[0], n)) {
+      if (a.empty()) Error("alignment expected");
+      return;
+    }
+    if (a.size() > 1 && !a[1].empty() && !Constant(a[1], fill)) return;
+    if (a.size() > 2 && !Constant(a[2], max)) return;
+    if (power_of_two) {
+      if (n < 0 || n > 15) {
+        Error(StrPrintf("alignment 2**%lld too large", static_cast<long long>(n)));
+        return;
+      }
+      n = int64_t{1} << n;
+    }
+    if (n <= 0 || (n & (n - 1)) != 0 || n > 0x8000) {
+      Error(StrPrintf("alignment %lld is not a power of 2", static_cast<long long>(n)));
+      return;
+    }
+    Statement st;
+    st.kind = StmtKind::kAlign;
+    st.line = line_index;
+    st.align = static_cast<uint32_t>(n);
+    st.fill = fill;
+    st.max_skip = static_cast<uint32_t>(max);
+    unit.StatementAt(std::move(st));
+  }
+
+  void Space(std::string_view args, bool org) {
+    auto a = SplitArguments(args);
+    if (a.empty()) {
+      Error("size expected");
+      return;
+    }
+    Statement st;
+    st.kind = org ? StmtKind::kOrg : StmtKind::kSpace;
+    st.line = line_index;
+    if (!Expression(a[0], st.count)) return;
+    if (a.size() > 1 && !Constant(a[1], st.fill)) return;
+    unit.StatementAt(std::move(st));
+  }
+
+  void Section(std::string_view args) {
+    auto a = SplitArguments(args);
+    if (a.empty() || a[0].empty()) {
+      Error("section name expected");
+      return;
+    }
+    std::string name = Unquote(a[0]);
+    uint32_t flags = 0;
+    bool nobits = false;
+    DefaultSectionFlags(name, flags, nobits);
+    if (a.size() > 1) {
+      flags = 0;
+      for (char c : Unquote(a[1])) {
+        if (c == 'a') flags |= formats::SHF_ALLOC;
+        else if (c == 'w') flags |= formats::SHF_WRITE;
+        else if (c == 'x') flags |= formats::SHF_EXECINSTR;
+        else if (c == 'M' || c == 'S' || c == 'G' || c == 'T' || c == 'o' || c == 'R') {
+        } else {
+          Error(StrPrintf("unknown section flag '%c'", c));
+          return;
+        }
+      }
+    }
+    if (a.size() > 2) {
+      std::string type = platform::ToLowerAscii(a[2]);
+      if (type == "@nobits" || type == "%nobits") nobits = true;
+      else if (type == "@progbits" || type == "%progbits") nobits = false;
+      else if (type != "@note" && type != "%note") {
+        Error("unknown section type " + a[2]);
+        return;
+      }
+    }
+    Switch(unit.SectionIndex(name, flags, nobits));
+  }
+
+  void Switch(int index) {
+    if (index == unit.current_) return;
+    unit.previous_ = unit.current_;
+    unit.current_ = index;
+  }
+
+  void NamedSection(const char* name) {
+    uint32_t flags;
+    bool nobits;
+    DefaultSectionFlags(name, flags, nobits);
+    Switch(unit.SectionIndex(name, flags, nobits));
+  }
+
+  void Names(std::string_view args, void (*apply)(SymbolDef&)) {
+    for (const auto& n : SplitArguments(args)) {
+      if (!IsName(n)) {
+        Error("symbol name expected, not `" + n + "'");
+        return;
+      }
+      apply(Symbol(n));
+    }
+  }
+
+  void Type(std::string_view args) {
+    auto a = SplitArguments(args);
+    if (a.size() != 2 || !IsName(a[0])) {
+      Error(".type needs a symbol and a type");
+      return;
+    }
+    std::string t = platform::ToLowerAscii(a[1]);
+    if (!t.empty() && (t[0] == '@' || t[0] == '%' || t[0] == '#')) t.erase(0, 1);
+    uint8_t type;
+    if (t == "function" || t == "stt_func") type = formats::STT_FUNC;
+    else if (t == "object" || t == "stt_object") type = formats::STT_OBJECT;
+    else if (t == "notype" || t == "stt_notype") type = formats::STT_NOTYPE;
+    else {
+      Error("unknown symbol type " + a[1]);
+      return;
+    }
+    Symbol(a[0]).type = type;
+  }
+
+  void Directive(const std::string& d, std::string_view args) {
+    if (d == ".byte") return Data(args, 1);
+    if (d == ".2byte" || d == ".short" || d == ".hword" || d == ".word") return Data(args, 2);
+    if (d == ".4byte" || d == ".long" || d == ".int") return Data(args, 4);
+    if (d == ".8byte" || d == ".quad") return Data(args, 8);
+    if (d == ".ascii") return Strings(args, false);
+    if (d == ".string" || d == ".asciz") return Strings(args, true);
+    if (d == ".uleb128") return Leb(args, false);
+    if (d == ".sleb128") return Leb(args, true);
+    if (d == ".p2align") return Align(args, true);
+    if (d == ".align" || d == ".balign") return Align(args, false);
+    if (d == ".zero" || d == ".space" || d == ".skip") return Space(args, false);
+    if (d == ".org") return Space(args, true);
+    if (d == ".text") return NamedSection(".text");
+    if (d == ".data") return NamedSection(".data");
+    if (d == ".bss") return NamedSection(".bss");
+    if (d == ".section") return Section(args);
+    if (d == ".pushsection") {
+      unit.section_stack_.push_back({unit.current_, unit.previous_});
+      return Section(args);
+    }
+    if (d == ".popsection") {
+      if (unit.section_stack_.empty()) return Error(".popsection without .pushsection");
+      unit.current_ = unit.section_stack_.back().first;
+      unit.previous_ = unit.section_stack_.back().second;
+      unit.section_stack_.pop_back();
+      return;
+    }
+    if (d == ".previous") {
+      if (unit.previous_ < 0) return Error(".previous without an earlier section");
+      std::swap(unit.current_, unit.previous_);
+      return;
+    }
+    if (d == ".global" || d == ".globl")
+      return Names(args, [](SymbolDef& s) { s.global = true; });
+    if (d == ".weak")
+      return Names(args, [](SymbolDef& s) { s.global = s.weak = true; });
+    if (d == ".local") return Names(args, [](SymbolDef& s) { s.global = false; });
+    if (d == ".extern") return;
+    if (d == ".type") return Type(args);
+    if (d == ".size") {
+      auto a = SplitArguments(args);
+      if (a.size() != 2 || !IsName(a[0])) return Error(".size needs a symbol and a size");
+      Expr e;
+      if (Expression(a[1], e)) Symbol(a[0]).size = e;
+      return;
+    }
+    if (d == ".set" || d == ".equ" || d == ".equiv") {
+      auto a = SplitArguments(args);
+      if (a.size() != 2 || !IsName(a[0])) return Error(d + " needs a symbol and a value");
+      return DefineEquate(a[0], a[1]);
+    }
+    // Debug-line hints and identification: the line table comes from the
+    // source lines themselves.
+    if (d == ".file" || d == ".loc" || d == ".ident") return;
+    Error("unknown directive `" + d + "'");
+  }
+};
+
+std::string AssemblyUnit::Where(int line, const std::string& message) const {
+  if (line < 0 || static_cast<size_t>(line) >= text_.lines.size())
+    return object_ + ": error: " + message;
+  return FormatDiagnostic(text_, text_.lines[line], message);
+}
+
+int AssemblyUnit::SectionIndex(const std::string& name, uint32_t flags, bool nobits) {
+  for (size_t i = 0; i < sections_.size(); ++i)
+    if (sections_[i].name == name) return static_cast<int>(i);
+  if (flags == 0 && !nobits) DefaultSectionFlags(name, flags, nobits);
+  InputSection s;
+  s.name = name;
+  s.flags = flags;
+  s.nobits = nobits;
+  sections_.push_back(std::move(s));
+  return static_cast<int>(sections_.size() - 1);
+}
+
+void AssemblyUnit::StatementAt(Statement st) {
+  if (current_ < 0) current_ = SectionIndex(".text", 0, false);
+  InputSection& sec = sections_[current_];
+  if (st.kind == StmtKind::kAlign) sec.align = std::max(sec.align, st.align);
+  if (st.kind == StmtKind::kInstruction) sec.align = std::max<uint32_t>(sec.align, 2);
+  sec.stmts.push_back(std::move(st));
+}
+
+bool AssemblyUnit::Parse(SourceText text, const std::string& object, Diagnostics& diags) {
+  text_ = std::move(text);
+  object_ = object;
+  size_t before = diags.Messages().size();
+  for (size_t i = 0; i < text_.lines.size(); ++i) {
+    std::string_view t = platform::TrimSpaces(text_.lines[i].text);
+    if (platform::ToLowerAscii(t) == ".end") break;
+    LineParser p(*this, diags, static_cast<int>(i));
+    p.Parse(t);
+    if (!sections_.empty() && current_ >= 0 && sections_[current_].nobits) {
+      for (const auto& st : sections_[current_].stmts)
+        if (st.line == static_cast<int>(i) && st.kind != StmtKind::kSpace &&
+            st.kind != StmtKind::kAlign && st.kind != StmtKind::kOrg) {
+          p.Error("contents in the no-bits section " + sections_[current_].name);
+          break;
+        }
+    }
+  }
+  for (const auto& [name, s] : symbols_) {
+    if (s.global && !s.defined) references_.emplace(name, s.line);
+  }
+  return diags.Messages().size() == before;
+}
+
+std::optional<int64_t> AssemblyUnit::LocalValue(const std::string& name, ExprContext& context,
+                                                std::string& error) {
+  auto it = symbols_.find(name);
+  if (it == symbols_.end() || !it->second.defined) return std::nullopt;
+  SymbolDef& s = it->second;
+  if (s.section >= 0) {
+    const InputSection& sec = sections_[s.section];
+    uint32_t offset = s.stmt < sec.stmts.size() ? sec.stmts[s.stmt].offset : sec.size;
+    return static_cast<int64_t>(sec.address + offset);
+  }
+  if (evaluating_[name]++) {
+    --evaluating_[name];
+    error = "symbol `" + name + "' is defined in terms of itself";
+    return std::nullopt;
+  }
+  auto v = Evaluate(s.value, context, error);
+  --evaluating_[name];
+  return v;
+}
+
+bool AssemblyUnit::LayoutPass(ExprContext& context, Diagnostics* diags) {
+  bool changed = false;
+  for (auto& sec : sections_) {
+    uint32_t offset = 0;
+    for (auto& st : sec.stmts) {
+      st.offset = offset;
+      uint64_t address = sec.address + offset;
+      DotContext dot(context, static_cast<int64_t>(address));
+      std::string error;
+      uint32_t size = st.size;
+      auto report = [&](const std::string& message) {
+        if (diags && !context.Deferred())
+          diags->Error(Where(st.line, message));
+        context.ClearDeferred();
+      };
+      switch (st.kind) {
+        case StmtKind::kInstruction: {
+          Encoding enc;
+          auto status = EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot,
+                                          enc, error);
+          // Failures are reported with the bytes (SectionBytes).
+          if (status == EncodeStatus::kOk) size = enc.length;
+          context.ClearDeferred();
+          break;
+        }
+        case StmtKind::kData:
+        case StmtKind::kBytes:
+          break;
+        case StmtKind::kLeb: {
+          uint32_t n = 0;
+          for (const auto& e : st.values) {
+            auto v = Evaluate(e, dot, error);
+            std::string enc;
+            if (!v) {
+              context.ClearDeferred();
+              enc = "?";
+            } else if (st.is_signed) {
+              formats::AppendSleb128(enc, *v);
+            } else {
+              formats::AppendUleb128(enc, static_cast<uint64_t>(*v));
+            }
+            n += static_cast<uint32_t>(enc.size());
+          }
+          size = std::max(st.size, n);
+          break;
+        }
+        case StmtKind::kAlign: {
+          uint32_t pad = static_cast<uint32_t>((st.align - address % st.align) % st.align);
+          if (st.max_skip && pad > st.max_skip) pad = 0;
+          size = pad;
+          break;
+        }
+        case StmtKind::kSpace:
+        case StmtKind::kOrg: {
+          auto v = Evaluate(st.count, dot, error);
+          if (!v) {
+            report(error);
+            break;
+          }
+          int64_t n = st.kind == StmtKind::kSpace ? *v : *v - offset;
+          if (n < 0 || n > 0x1000000) {
+            report(st.kind == StmtKind::kOrg ? "attempt to move .org backwards"
+                                             : "size out of range");
+            break;
+          }
+          size = static_cast<uint32_t>(n);
+          break;
+        }
+      }
+      if (size != st.size) {
+        changed = true;
+        st.size = size;
+      }
+      offset += st.size;
+    }
+    if (offset != sec.size) changed = true;
+    sec.size = offset;
+  }
+  return changed;
+}
+
+std::string AssemblyUnit::SectionBytes(size_t index, ExprContext& context, Diagnostics& diags) {
+  InputSection& sec = sections_[index];
+  std::string out;
+  for (auto& st : sec.stmts) {
+    uint64_t address = sec.address + st.offset;
+    DotContext dot(context, static_cast<int64_t>(address));
+    auto error_at = [&](const std::string& m) {
+      if (!context.Deferred()) diags.Error(Where(st.line, m));
+      context.ClearDeferred();
+    };
+    std::string error;
+    std::string bytes;
+    switch (st.kind) {
+      case StmtKind::kInstruction: {
+        Encoding enc;
+        if (EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot, enc,
+                              error) == EncodeStatus::kOk)
+          bytes = EncodingBytes(enc);
+        else
+          error_at(error);
+        break;
+      }
+      case StmtKind::kData:
+        for (const auto& e : st.values) {
+          auto v = Evaluate(e, dot, error);
+          if (!v) {
+            error_at(error);
+            v = 0;
+          } else if (!DataRangeOk(*v, st.width)) {
+            error_at(StrPrintf("value %lld out of range for %d-byte data",
+                               static_cast<long long>(*v), st.width));
+          }
+          for (int i = 0; i < st.width; ++i)
+            bytes.push_back(static_cast<char>(static_cast<uint64_t>(*v) >> (8 * i)));
+        }
+        break;
+      case StmtKind::kBytes:
+        bytes = st.bytes;
+        break;
+      case StmtKind::kLeb:
+        for (const auto& e : st.values) {
+          auto v = Evaluate(e, dot, error);
+          if (!v) {
+            error_at(error);
+            v = 0;
+          }
+          if (st.is_signed) formats::AppendSleb128(bytes, *v);
+          else formats::AppendUleb128(bytes, static_cast<uint64_t>(*v));
+        }
+        // A value that shrank since layout keeps its size: redundant
+        // continuation bytes are still valid LEB128.
+        while (bytes.size() < st.size) {
+          bytes.back() = static_cast<char>(bytes.back() | 0x80);
+          bytes.push_back(st.is_signed && (bytes[bytes.size() - 2] & 0x40) ? 0x7F : 0x00);
+        }
+        break;
+      case StmtKind::kAlign:
+      case StmtKind::kSpace:
+      case StmtKind::kOrg:
+        bytes.assign(st.size, static_cast<char>(st.fill));
+        break;
+    }
+    bytes.resize(st.size, '\0');
+    out += bytes;
+  }
+  return out;
+}
+
+}  // namespace toolchain
+
+namespace toolchain {
+
+int AssemblyUnit::AddRawSection(const std::string& name, uint32_t flags, bool nobits,
+                                std::string bytes, uint32_t size, uint32_t align,
+                                std::vector<uint32_t> cuts) {
+  foreign_ = true;
+  InputSection sec;
+  sec.name = name;
+  sec.flags = flags;
+  sec.nobits = nobits;
+  sec.align = align ? align : 1;
+  // Symbols stand before statements, so the bytes are cut at every symbol.
+  cuts.push_back(0);
+  cuts.push_back(size);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    if (cuts[i] >= size) break;
+    Statement st;
+    st.line = -1;
+    uint32_t end = std::min(cuts[i + 1], size);
+    if (nobits) {
+      st.kind = StmtKind::kSpace;
+      auto n = std::make_shared<ExprNode>();
+      n->number = end - cuts[i];
+      st.count = n;
+    } else {
+      st.kind = StmtKind::kBytes;
+      st.bytes = bytes.substr(cuts[i], end - cuts[i]);
+    }
+    st.size = end - cuts[i];
+    sec.stmts.push_back(std::move(st));
+  }
+  sections_.push_back(std::move(sec));
+  return static_cast<int>(sections_.size() - 1);
+}
+
+void AssemblyUnit::DefineAt(const std::string& name, int section, uint32_t offset, bool global,
+                            bool weak, uint8_t type, uint32_t size) {
+  SymbolDef& s = symbols_[name];
+  s.name = name;
+  s.defined = true;
+  s.section = section;
+  s.global = global;
+  s.weak = weak;
+  s.type = type;
+  const auto& stmts = sections_[section].stmts;
+  uint32_t at = 0;
+  s.stmt = stmts.size();
+  for (size_t i = 0; i < stmts.size(); ++i) {
+    if (at >= offset) {
+      s.stmt = i;
+      break;
+    }
+    at += stmts[i].size;
+  }
+  if (size) {
+    auto n = std::make_shared<ExprNode>();
+    n->number = size;
+    s.size = n;
+  }
+}
+
+void AssemblyUnit::DefineAbsolute(const std::string& name, int64_t value, bool global) {
+  SymbolDef& s = symbols_[name];
+  s.name = name;
+  s.defined = true;
+  s.section = -1;
+  s.global = global;
+  auto n = std::make_shared<ExprNode>();
+  n->number = value;
+  s.value = n;
+}
+
+}  // namespace toolchain

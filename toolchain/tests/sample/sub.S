@@ -1,0 +1,8 @@
+#include "sample.inc"
+
+        .text
+        .global add_step
+        .type   add_step, @function
+add_step:
+        add     r3, #STEP
+        ret
