@@ -35,22 +35,23 @@ class LibusbDevice : public Device {
   LibusbDevice(libusb_context* context, libusb_device_handle* handle, Location location,
                std::set<Location>& open)
       : context_(context), handle_(handle), location_(std::move(location)), open_(open) {
-    for (Slot& slot : slots_) {
+    for (Slot& slot : *slots_) {
       slot.transfer = libusb_alloc_transfer(0);
-      slot.owner = this;
     }
   }
 
   ~LibusbDevice() override {
     if (handle_ != nullptr) Close();
   }
+  LibusbDevice(const LibusbDevice&) = delete;
+  LibusbDevice& operator=(const LibusbDevice&) = delete;
 
   bool ResetPipe(uint8_t endpoint) override {
     return libusb_clear_halt(handle_, endpoint) == 0;
   }
 
   bool Submit(int index, uint8_t endpoint, uint8_t* buffer, size_t length) override {
-    Slot& slot = slots_[static_cast<size_t>(index)];
+    Slot& slot = (*slots_)[static_cast<size_t>(index)];
     if (slot.transfer == nullptr || slot.in_flight) return false;
     libusb_fill_bulk_transfer(slot.transfer, handle_, endpoint, buffer, static_cast<int>(length),
                               &LibusbDevice::Completed, &slot, 0);
@@ -66,7 +67,7 @@ class LibusbDevice : public Device {
   }
 
   WaitStatus Wait(int index, int timeout_ms) override {
-    Slot& slot = slots_[static_cast<size_t>(index)];
+    Slot& slot = (*slots_)[static_cast<size_t>(index)];
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     while (slot.in_flight) {
       const auto left = deadline - Clock::now();
@@ -79,7 +80,7 @@ class LibusbDevice : public Device {
   }
 
   bool Result(int index, size_t* transferred) override {
-    const Slot& slot = slots_[static_cast<size_t>(index)];
+    const Slot& slot = (*slots_)[static_cast<size_t>(index)];
     if (!slot.started) {
       *transferred = 0;
       return true;
@@ -89,7 +90,7 @@ class LibusbDevice : public Device {
   }
 
   void CancelAll() override {
-    for (Slot& slot : slots_)
+    for (Slot& slot : *slots_)
       if (slot.in_flight) libusb_cancel_transfer(slot.transfer);
     // Cancelled transfers still report back; their buffers are busy until then.
     const auto deadline = Clock::now() + std::chrono::milliseconds(kTransferTimeoutMs);
@@ -101,15 +102,14 @@ class LibusbDevice : public Device {
 
   bool Close() override {
     CancelAll();
-    if (AnyInFlight()) {
-      // A transfer that never reported back keeps this object and the handle
-      // alive: freeing them under it would be worse than the leak.
-      Trace("ERROR : Bulk transfer did not finish at close\n");
-      leaked_ = true;
-    }
     const bool released = libusb_release_interface(handle_, 0) == 0;
-    if (!leaked_) {
-      for (Slot& slot : slots_) libusb_free_transfer(slot.transfer);
+    if (AnyInFlight()) {
+      // A transfer that never reported back keeps its slots, its transfer
+      // and the handle: freeing them under it would be worse than the leak.
+      Trace("ERROR : Bulk transfer did not finish at close\n");
+      slots_.release();
+    } else {
+      for (Slot& slot : *slots_) libusb_free_transfer(slot.transfer);
       libusb_close(handle_);
     }
     handle_ = nullptr;
@@ -120,7 +120,6 @@ class LibusbDevice : public Device {
  private:
   struct Slot {
     libusb_transfer* transfer = nullptr;
-    LibusbDevice* owner = nullptr;
     int done = 1;
     bool in_flight = false;
     bool started = false;
@@ -137,15 +136,17 @@ class LibusbDevice : public Device {
   }
 
   bool AnyInFlight() const {
-    return std::any_of(slots_.begin(), slots_.end(), [](const Slot& s) { return s.in_flight; });
+    return std::any_of(slots_->begin(), slots_->end(), [](const Slot& s) { return s.in_flight; });
   }
 
   libusb_context* context_;
   libusb_device_handle* handle_;
   Location location_;
   std::set<Location>& open_;  // the transport's list of open adapters
-  std::array<Slot, kRingSlots> slots_{};
-  bool leaked_ = false;
+  // On the heap, so that transfers which never report back can keep their
+  // slots when the device object goes.
+  std::unique_ptr<std::array<Slot, kRingSlots>> slots_ =
+      std::make_unique<std::array<Slot, kRingSlots>>();
 };
 
 }  // namespace
