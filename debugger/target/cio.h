@@ -177,6 +177,8 @@ class CIo {
   int DtIodReg(::DtIodReg* block, int operation);
   int DtIodBcn(::DtIodBcn* block, int operation);
   int DtIodTcn(::DtIodTcn* record, int operation);
+  // `entry` gives the address (operation 6: the index, in its number field;
+  // operation 4: a negative number asks for the temporary end-address break).
   int DtIodBpt(int operation, DtIodBptEntry* entry);
   // The memory areas (a piece of the routing, clipped to the area), and
   // their profile form (operations 13 and 14; buffer and range unused).
@@ -270,6 +272,10 @@ class CIo {
   uint64_t m_qwClock = 0;
   int32_t m_nLargePagePartner = -1;
 
+  const ChipTables* m_pChips;
+  IoHost* m_pHost;
+  CProfile* m_pDefaultProfile = nullptr;
+
  private:
   // The current chip's map, its sizes cut to the images.
   struct Map {
@@ -311,9 +317,6 @@ class CIo {
   int BptPrune();
   int BptSetTemporary(uint32_t address);
 
-  const ChipTables* m_pChips;
-  IoHost* m_pHost;
-  CProfile* m_pDefaultProfile = nullptr;
   uint32_t m_dwRandom = 0x2545F491;
   std::mutex m_pollMutex;
   std::condition_variable m_pollWake;
