@@ -2,6 +2,7 @@
 // handlers (internal to the command library).
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
