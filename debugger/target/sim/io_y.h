@@ -118,8 +118,6 @@ class CIoY : public CIo {
   void CopyIn(const uint8_t* data, uint32_t address, uint32_t length);
 
   CSimCore m_sim;  // the simulated target
-  std::string m_strConsoleInput;   // characters waiting for the program
-  std::string m_strConsoleOutput;  // characters the program wrote, not yet shown
 
   Pacing m_pacing;
   std::mutex m_simLock;

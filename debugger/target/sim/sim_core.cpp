@@ -47,6 +47,8 @@ void CSimCore::SimReset() {
   m_qwTickMark = 0;
   m_qwBaseMark1 = m_qwBaseMark2 = m_qwTimer0Mark = 0;
   m_bPrevIntPins = 0;
+  m_strConsoleInput.clear();
+  m_strConsoleOutput.clear();
   SimClearExecCounters();
 }
 

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "debugger/core/settings/chip_record.h"
 #include "debugger/target/sim/sim_decode_table.h"
@@ -182,6 +183,8 @@ class CSimCore {
   uint32_t m_dwCyclePeriod = 0;
   uint64_t m_qwBaseMark1 = 0, m_qwBaseMark2 = 0, m_qwTimer0Mark = 0;
   uint8_t m_bPrevIntPins = 0;
+  std::string m_strConsoleInput;   // characters waiting for the program
+  std::string m_strConsoleOutput;  // characters the program wrote, not yet shown
 
   // Values of the target I/O object that the simulator reads or maintains.
   // A core on its own keeps them here; the back end points them at the

@@ -2,6 +2,8 @@
 // the row correspondence with the opcode table and the branch conditions.
 #include <gtest/gtest.h>
 
+#include "debugger/core/isa/decode_index.h"
+#include "debugger/core/isa/opcode_table.h"
 #include "debugger/target/sim/sim_core.h"
 #include "debugger/target/sim/sim_decode_table.h"
 
@@ -101,6 +103,71 @@ TEST(SimDecode, MergedAndExtraRows) {
   EXPECT_EQ(SimOpcodeRowOf(133), 193);
   EXPECT_EQ(SimOpcodeRowOf(134), 196);
   EXPECT_EQ(SimOpcodeRowOf(157), 219);
+}
+
+// Rows that mirror an opcode row carry its mask, match and length; the
+// merged conditional-branch rows cover exactly their sixteen opcode rows.
+TEST(SimDecode, RowsMatchTheOpcodeTable) {
+  for (int r = 0; r < kSimDecodeRows; ++r) {
+    const int o = SimOpcodeRowOf(r);
+    if (o < 0) continue;
+    const isa::OpcodeRow& op = isa::OpcodeTable[static_cast<size_t>(o)];
+    EXPECT_EQ(SimDecodeTable[r].mask, op.mask) << "row " << r << " " << op.mnemonic;
+    EXPECT_EQ(SimDecodeTable[r].match, op.match) << "row " << r << " " << op.mnemonic;
+    EXPECT_EQ(SimDecodeTable[r].length, op.length) << "row " << r << " " << op.mnemonic;
+  }
+  for (int c = 0; c < 16; ++c) {
+    for (int form = 0; form < 4; ++form) {
+      const isa::OpcodeRow& op = isa::OpcodeTable[static_cast<size_t>(108 + 4 * c + form)];
+      const SimDecodeRow& row = SimDecodeTable[108 + form];
+      EXPECT_EQ(op.match & row.mask, row.match) << op.mnemonic << " " << op.operands;
+      EXPECT_EQ(op.mask & row.mask, row.mask) << op.mnemonic << " " << op.operands;
+      EXPECT_EQ(op.length, row.length) << op.mnemonic;
+    }
+  }
+}
+
+// For every first word and second-word pattern, the simulator's row stands
+// for the opcode row the debugger decodes, with the same length.
+TEST(SimDecode, EveryWordDecodesAsTheOpcodeTableSays) {
+  const isa::DecodeIndex& opcodes = isa::DecodeIndex::Instance();
+  const SimDecodeIndex& index = SimGetDecodeIndex();
+  uint32_t low_bits = opcodes.SecondWordBits();
+  for (const SimDecodeRow& row : SimDecodeTable) low_bits |= row.mask & 0xFFFF;
+  std::vector<uint32_t> lows;
+  uint32_t sub = 0;
+  do {
+    lows.push_back(sub);
+    sub = (sub - low_bits) & low_bits;
+  } while (sub != 0);
+  int mismatches = 0;
+  for (uint32_t high = 0; high < 0x10000; ++high) {
+    for (uint32_t low : lows) {
+      const uint32_t w = (high << 16) | low;
+      const int r = SimDecodeIndexed(index, w);
+      const uint32_t o = opcodes.Find(w);
+      int expected_row;
+      if (o >= 108 && o <= 171) {
+        expected_row = 108 + static_cast<int>((o - 108) % 4);
+      } else if (o == 194 || o == 195) {
+        expected_row = static_cast<int>(o) - 60;  // PUSHPSW, POPPSW: PUSH, POP
+      } else if (o == isa::kUnknownOpcodeRow) {
+        expected_row = (w >> 16) == 0x0001 ? kSimRowSysCall : kSimRowUndefined;
+      } else {
+        expected_row = -2;
+        for (int k = 0; k < kSimDecodeRows; ++k) {
+          if (SimOpcodeRowOf(k) == static_cast<int>(o)) expected_row = k;
+        }
+      }
+      const bool same = r == expected_row &&
+                        SimDecodeTable[r].length == isa::OpcodeTable[o].length;
+      if (!same && ++mismatches < 10) {
+        ADD_FAILURE() << "word 0x" << std::hex << w << " row " << std::dec << r << " opcode row "
+                      << o;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Conditions on a few PSW values; bit n of the set is condition n ("BGE" 0

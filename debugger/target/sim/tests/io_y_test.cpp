@@ -1,0 +1,326 @@
+// The simulator back end: its primitives, the run thread and its pacing,
+// and small programs from the line assembler run to a known state.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "debugger/core/isa/line_assembler.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/target/sim/io_y.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Operands as hexadecimal numbers; '-' for negative displacements.
+class HexOperands : public isa::IOperandEvaluator {
+ public:
+  bool ConvertOperand(char, std::string_view text, uint32_t& value) override {
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    if (negative) value = 0u - value;
+    return true;
+  }
+};
+
+class IoYTest : public testing::Test {
+ protected:
+  void Open(CIoY::Pacing pacing = CIoY::Pacing::kTicker) {
+    tables_.InstallBuiltIn();
+    io_ = std::make_unique<CIoY>(pacing);
+    io_->SetChipTables(&tables_);
+    ASSERT_EQ(io_->OpenZem(0, 0), 1);
+    io_->IoAssertReset();
+    io_->IoReleaseReset();
+  }
+  void TearDown() override {
+    if (io_) io_->CloseZem();
+  }
+
+  // Assembles `lines` from `address` on into the simulator's memory.
+  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
+    HexOperands operands;
+    for (const std::string& line : lines) {
+      const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
+      ASSERT_TRUE(in.ok) << line;
+      const std::vector<uint8_t> bytes = in.Bytes();
+      io_->IoWriteMemory(bytes.data(), address, static_cast<int>(bytes.size()));
+      address += in.length;
+    }
+  }
+  void SetPC(uint32_t pc) {
+    ::DtIodReg reg{};
+    io_->IoReadRegisters(&reg);
+    reg.dwPC = pc;
+    io_->IoWriteRegisters(&reg);
+  }
+  uint64_t Clock() {
+    return io_->WithSimLock([](CSimCore& s) { return *s.m_pClockCounter; });
+  }
+  // Waits until the run thread stops the CPU by itself; false after 10 s.
+  bool WaitForStop(IoStatusBlock& status) {
+    for (int i = 0; i < 10000; ++i) {
+      io_->IoReadStatus(&status);
+      if (status.wStopCause != 0) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  bool WaitForClock(uint64_t at_least) {
+    for (int i = 0; i < 10000; ++i) {
+      if (Clock() >= at_least) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  ::DtIodReg Registers() {
+    ::DtIodReg reg{};
+    io_->IoReadRegisters(&reg);
+    return reg;
+  }
+
+  ChipTables tables_;
+  std::unique_ptr<CIoY> io_;
+};
+
+TEST_F(IoYTest, NothingRunsBeforeReleaseAndGo) {
+  tables_.InstallBuiltIn();
+  io_ = std::make_unique<CIoY>();
+  io_->SetChipTables(&tables_);
+  ASSERT_EQ(io_->OpenZem(0, 0), 1);
+  IoStatusBlock status{};
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wInReset, 1);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest);
+  io_->IoGo();  // still held in reset
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(Clock(), 0u);
+  io_->IoAssertReset();
+  io_->IoReleaseReset();
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wInReset, 0);
+  EXPECT_EQ(status.dwPC, tables_.records[0].dwRomSize + 0x7F00);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(Clock(), 0u);  // stop cause still set: no Go yet
+}
+
+TEST_F(IoYTest, StepExecutesOneInstructionWhateverTheStopCause) {
+  Open();
+  Assemble(0x8000, {"BRK", "NOP"});
+  SetPC(0x8000);
+  IoStatusBlock status{};
+  io_->IoStep(&status);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest | kSimStopSoftwareBreak);
+  EXPECT_EQ(status.dwPC, 0x8002u);
+  io_->IoStep(&status);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest);
+  EXPECT_EQ(status.dwPC, 0x8004u);
+  EXPECT_EQ(Clock(), 2u);
+
+  Assemble(0x8004, {"HOLD", "NOP"});
+  io_->IoStep(&status);
+  EXPECT_EQ(status.wCpuMode, kModeHold);
+  io_->IoStep(&status);  // nothing runs in HOLD
+  EXPECT_EQ(status.wStopCause, kSimStopRequest);
+  EXPECT_EQ(status.wCpuMode, kModeHold);
+  EXPECT_EQ(status.dwPC, 0x8006u);
+}
+
+TEST_F(IoYTest, ConsoleTextKeepsTheLastHundredCharactersAndShowsOnlyWithMonitor) {
+  Open();
+  const std::string text(150, 'x');
+  std::string sent = text.substr(0, 50) + std::string(100, 'y');
+  EXPECT_EQ(io_->IoSendConsoleText(sent.c_str()), 1);
+  io_->WithSimLock([](CSimCore& s) { EXPECT_EQ(s.m_strConsoleInput, std::string(100, 'y')); });
+
+  std::vector<std::string> printed;
+  io_->SetConsolePrinter([&](const std::string& t) { printed.push_back(t); });
+  IoStatusBlock status{};
+  io_->WithSimLock([](CSimCore& s) { s.m_strConsoleOutput = "hidden"; });
+  io_->IoReadStatus(&status);
+  EXPECT_TRUE(printed.empty());
+  io_->IoMonitor(9600);
+  io_->WithSimLock([](CSimCore& s) { s.m_strConsoleOutput = "shown"; });
+  io_->IoReadStatus(&status);
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(printed, std::vector<std::string>{"shown"});
+}
+
+TEST_F(IoYTest, RawAccessFlashAndMemoryPrimitives) {
+  Open();
+  const uint8_t bytes[] = {0x12, 0x34};
+  io_->IoWriteMemory(bytes, 0x7FFE, 2);
+  uint16_t words[4] = {9, 9, 9, 9};
+  io_->IoReadRaw(words, 10, 0x7FFE, 4);
+  EXPECT_EQ(words[0], 0x12);
+  EXPECT_EQ(words[1], 0x34);
+  EXPECT_EQ(words[2], 0);
+  EXPECT_EQ(words[3], 0);
+  io_->IoReadRaw(words, 3, 0x100, 2);  // other functions read zeros
+  EXPECT_EQ(words[0], 0);
+
+  EXPECT_EQ(io_->IoFlashErase(0), 1);
+  uint8_t b[2] = {};
+  io_->IoReadMemory(b, nullptr, 0x1FFFFE, 2);
+  EXPECT_EQ(b[0], 0xFF);
+  EXPECT_EQ(b[1], 0xFF);
+  // A range that leaves the image reads erased bytes and writes nothing.
+  uint8_t attr[4] = {1, 1, 1, 1};
+  uint8_t four[4] = {};
+  io_->IoWriteMemory(bytes, 0x1FFFFF, 2);
+  io_->IoReadMemory(four, attr, 0x1FFFFE, 4);
+  EXPECT_EQ(four[1], 0x12);
+  EXPECT_EQ(four[2], 0xFF);
+  EXPECT_EQ(attr[3], 0);
+
+  std::vector<uint8_t> page(1024, 0xA5);
+  io_->IoFlashWriteLPage(3, page.data());
+  std::vector<uint8_t> back(1024);
+  io_->IoFlashReadPage(3, back.data());
+  EXPECT_EQ(back, page);
+  io_->IoReadMemory(b, nullptr, 0x8000 + 3 * 1024, 1);
+  EXPECT_EQ(b[0], 0xA5);
+}
+
+TEST_F(IoYTest, TriggerBreakFlagsComeFromTheCurrentRecord) {
+  Open();
+  ::DtIodBcn bcn{1, 1, 2};
+  ::DtIodTcn records[kTriggerConditions]{};
+  records[2].bBreakUndefined = 1;
+  io_->IoSetTrigger(&bcn, records);
+  const uint8_t undefined[] = {0x80, 0x31, 0x00, 0x00};  // first word 0x3180
+  io_->IoWriteMemory(undefined, 0x8000, 4);
+  SetPC(0x8000);
+  IoStatusBlock status{};
+  io_->IoStep(&status);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest | kSimStopUndefined);
+  uint8_t excpl = 0;
+  io_->IoReadMemory(&excpl, nullptr, kSfrExcpl, 1);
+  EXPECT_EQ(excpl, 0x02);
+}
+
+// One slice at 1,000 ns per cycle is 10,000 cycles: a loop on a 2-cycle
+// "BR" runs 5,001 instructions in the first slice and 5,000 after each tick.
+TEST_F(IoYTest, EachTickReleasesTenMillisecondsOfSimulatedTime) {
+  Open(CIoY::Pacing::kManual);
+  Assemble(0x8000, {"BR 8000"});
+  SetPC(0x8000);
+  io_->IoGo();
+  ASSERT_TRUE(WaitForClock(10002));
+  EXPECT_EQ(Clock(), 10002u);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Clock(), 10002u);  // waits for the tick
+  io_->PaceTick();
+  ASSERT_TRUE(WaitForClock(20002));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Clock(), 20002u);
+  io_->WithSimLock([](CSimCore& s) { EXPECT_EQ(s.m_qwSimTime, 20'002'000u); });
+}
+
+// With the clock stopped the CPU runs flat out; a stop request still ends it
+// at the next instruction, and closing while it runs neither hangs nor
+// leaves the thread behind.
+TEST_F(IoYTest, StopAndCloseWhileRunningFlatOut) {
+  Open();
+  const uint8_t ocr0 = 0x40;  // main oscillator selected, not running
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
+  Assemble(0x8000, {"INC R0,#0", "BR 8000"});
+  SetPC(0x8000);
+  io_->IoGo();
+  ASSERT_TRUE(WaitForClock(100000));
+  IoStatusBlock status{};
+  io_->IoStop();
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest);
+  const uint64_t stopped_at = Clock();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Clock(), stopped_at);
+
+  io_->IoGo();
+  ASSERT_TRUE(WaitForClock(stopped_at + 100000));
+  io_->CloseZem();
+  const uint64_t closed_at = Clock();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(Clock(), closed_at);
+  io_.reset();
+}
+
+TEST_F(IoYTest, ProgramLoop) {
+  Open();
+  Assemble(0x8000, {"MOV R0,#0", "MOV R1,#A", "ADD R0,R1", "DEC R1,#0", "BNZ 8004", "BRK"});
+  SetPC(0x8000);
+  io_->IoGo();
+  IoStatusBlock status{};
+  ASSERT_TRUE(WaitForStop(status));
+  EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);
+  const ::DtIodReg reg = Registers();
+  EXPECT_EQ(reg.awR[0], 55);  // 10 + 9 + ... + 1
+  EXPECT_EQ(reg.awR[1], 0);
+  EXPECT_EQ(reg.dwPC, 0x800Cu);
+  // 2 moves, 10 rounds of ADD, DEC and a 3-cycle taken BNZ but the last (2), BRK.
+  EXPECT_EQ(Clock(), 1u + 1 + 10 * (1 + 1 + 3) - 1 + 1);
+}
+
+TEST_F(IoYTest, ProgramCallAndReturn) {
+  Open();
+  Assemble(0x8000, {"MOV SP,#200", "MOV R0,#3", "CALLF 8100", "MOV R2,R0", "BRK"});
+  Assemble(0x8100, {"ADD R0,R0", "CALLR 8200", "RET"});
+  Assemble(0x8200, {"INC R0,#0", "RET"});
+  SetPC(0x8000);
+  io_->IoGo();
+  IoStatusBlock status{};
+  ASSERT_TRUE(WaitForStop(status));
+  const ::DtIodReg reg = Registers();
+  EXPECT_EQ(reg.awR[0], 7);
+  EXPECT_EQ(reg.awR[2], 7);
+  EXPECT_EQ(reg.awR[15], 0x200);
+  EXPECT_EQ(reg.dwPC, 0x800Eu);
+}
+
+// A table of conditional branches sorts R1 against 5: signed into R2
+// (1 below, 2 equal, 3 above) and unsigned into R3 (1 lower or same, 2 higher).
+TEST_F(IoYTest, ProgramConditionalBranchTable) {
+  Open();
+  Assemble(0x8000, {
+                       "MOV R2,#0",      // 8000
+                       "BLT R1,#5,8018",  // 8002
+                       "BZ R1,#5,801C",   // 8006
+                       "MOV R2,#3",       // 800A
+                       "BLS R1,#5,8020",  // 800C
+                       "MOV R3,#2",       // 8010
+                       "BRK",             // 8012
+                       "NOP", "NOP",      // 8014
+                       "MOV R2,#1",       // 8018
+                       "BR 800C",         // 801A
+                       "MOV R2,#2",       // 801C
+                       "BR 800C",         // 801E
+                       "MOV R3,#1",       // 8020
+                       "BRK",             // 8022
+                   });
+  const struct {
+    uint16_t r1, r2, r3;
+  } cases[] = {{2, 1, 1}, {5, 2, 1}, {9, 3, 2}, {0xFFFF, 1, 2}, {0x8000, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r1);
+    ::DtIodReg reg = Registers();
+    reg.awR[1] = c.r1;
+    reg.awR[3] = 0;
+    reg.dwPC = 0x8000;
+    io_->IoWriteRegisters(&reg);
+    io_->IoGo();
+    IoStatusBlock status{};
+    ASSERT_TRUE(WaitForStop(status));
+    reg = Registers();
+    EXPECT_EQ(reg.awR[2], c.r2);
+    EXPECT_EQ(reg.awR[3], c.r3);
+  }
+}
+
+}  // namespace
