@@ -20,10 +20,10 @@ void BM_HexRead512K(benchmark::State& state) {
   const std::string text = ImageText();
   std::vector<uint8_t> image(0x80000, 0xFF);
   for (auto _ : state) {
-    auto result = formats::ReadHexText(text, formats::HexReadPolicy{},
-                                       [&](uint32_t address, std::span<const uint8_t> bytes) {
-                                         std::copy(bytes.begin(), bytes.end(), image.begin() + address);
-                                       });
+    auto result = formats::ReadHexText(
+        text, formats::HexReadPolicy{}, [&](uint32_t address, std::span<const uint8_t> bytes) {
+          std::copy(bytes.begin(), bytes.end(), image.begin() + address);
+        });
     benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -27,16 +27,26 @@ int HexByte(std::string_view text, size_t pos) {
 
 const char* ReasonText(HexError error) {
   switch (error) {
-    case HexError::kNone: return "";
-    case HexError::kLineTooLong: return "line too long";
-    case HexError::kBadHeader: return "invalid record header";
-    case HexError::kBadData: return "invalid record data";
-    case HexError::kChecksum: return "checksum error";
-    case HexError::kBadCount: return "wrong byte count for the record type";
-    case HexError::kRefusedType: return "record type not accepted";
-    case HexError::kAddressTooLarge: return "address too large";
-    case HexError::kNoEnd: return "no end record";
-    case HexError::kOpen: return "cannot read the file";
+    case HexError::kNone:
+      return "";
+    case HexError::kLineTooLong:
+      return "line too long";
+    case HexError::kBadHeader:
+      return "invalid record header";
+    case HexError::kBadData:
+      return "invalid record data";
+    case HexError::kChecksum:
+      return "checksum error";
+    case HexError::kBadCount:
+      return "wrong byte count for the record type";
+    case HexError::kRefusedType:
+      return "record type not accepted";
+    case HexError::kAddressTooLarge:
+      return "address too large";
+    case HexError::kNoEnd:
+      return "no end record";
+    case HexError::kOpen:
+      return "cannot read the file";
   }
   return "";
 }
@@ -96,8 +106,8 @@ HexReadResult ReadHexText(std::string_view text, const HexReadPolicy& policy,
     HexError error = ParseHexRecord(line.substr(colon), record);
     if (error != HexError::kNone) return Fail(error, line_no);
 
-    HexTypeAction action = record.type < policy.types.size() ? policy.types[record.type]
-                                                             : policy.other_types;
+    HexTypeAction action =
+        record.type < policy.types.size() ? policy.types[record.type] : policy.other_types;
     const size_t count = record.data.size();
     switch (action) {
       case HexTypeAction::kRefuse:
@@ -123,11 +133,13 @@ HexReadResult ReadHexText(std::string_view text, const HexReadPolicy& policy,
         uint64_t start = base + record.offset;
         uint64_t limit = policy.address_limit;
         if (start + count > limit) {
-          if (policy.overflow == HexOverflow::kFail) return Fail(HexError::kAddressTooLarge, line_no);
+          if (policy.overflow == HexOverflow::kFail)
+            return Fail(HexError::kAddressTooLarge, line_no);
           if (start >= limit && policy.overflow == HexOverflow::kClip)
             return Fail(HexError::kAddressTooLarge, line_no);
         }
-        size_t keep = start >= limit ? 0 : static_cast<size_t>(std::min<uint64_t>(count, limit - start));
+        size_t keep =
+            start >= limit ? 0 : static_cast<size_t>(std::min<uint64_t>(count, limit - start));
         if (keep > 0 && sink)
           sink(static_cast<uint32_t>(start), std::span<const uint8_t>(record.data.data(), keep));
         break;
@@ -188,7 +200,8 @@ void HexWriter::SegmentBase(uint32_t address) {
 }
 
 void HexWriter::LinearBase(uint32_t address) {
-  const uint8_t data[2] = {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16)};
+  const uint8_t data[2] = {static_cast<uint8_t>(address >> 24),
+                           static_cast<uint8_t>(address >> 16)};
   Record(kHexExtendedLinear, 0, data);
 }
 
@@ -202,8 +215,9 @@ void HexWriter::Data(uint32_t address, std::span<const uint8_t> bytes, size_t pe
   while (done < bytes.size()) {
     const int64_t region = static_cast<int64_t>(at >> 16);
     if (region != region_) {
-      const bool segment = style == HexAddressRecords::kSegment ||
-                           (style == HexAddressRecords::kSegmentBelow1MbThenLinear && at < 0x100000);
+      const bool segment =
+          style == HexAddressRecords::kSegment ||
+          (style == HexAddressRecords::kSegmentBelow1MbThenLinear && at < 0x100000);
       const uint32_t region_start = static_cast<uint32_t>(at & ~uint64_t{0xFFFF});
       if (segment)
         SegmentBase(region_start);

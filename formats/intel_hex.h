@@ -31,12 +31,12 @@ enum HexRecordType : uint8_t {
 
 // What the reader does with a record of one type.
 enum class HexTypeAction : uint8_t {
-  kRefuse,        // the file is bad
-  kIgnore,        // the record is skipped (after its checksum was checked)
-  kData,          // the data bytes load at base + offset
-  kEnd,           // end of the image; reading stops successfully
-  kSegmentBase,   // base = (first << 8 | second) << 4
-  kLinearBase,    // base = (first << 8 | second) << 16
+  kRefuse,       // the file is bad
+  kIgnore,       // the record is skipped (after its checksum was checked)
+  kData,         // the data bytes load at base + offset
+  kEnd,          // end of the image; reading stops successfully
+  kSegmentBase,  // base = (first << 8 | second) << 4
+  kLinearBase,   // base = (first << 8 | second) << 16
 };
 
 // Data that reaches beyond the policy's address limit.
@@ -80,8 +80,8 @@ enum class HexError : uint8_t {
 
 struct HexReadResult {
   HexError error = HexError::kNone;
-  size_t line = 0;          // 1-based line of the failure, 0 when none
-  std::string reason;       // a readable reason, empty on success
+  size_t line = 0;     // 1-based line of the failure, 0 when none
+  std::string reason;  // a readable reason, empty on success
   bool end_seen = false;
   bool Ok() const { return error == HexError::kNone; }
 };
@@ -109,8 +109,8 @@ HexReadResult ReadHexFile(const std::string& path, const HexReadPolicy& policy,
 
 // How HexWriter::Data announces the upper address bits.
 enum class HexAddressRecords : uint8_t {
-  kSegment,             // type 02 records (addresses below 1 MB)
-  kLinear,              // type 04 records
+  kSegment,  // type 02 records (addresses below 1 MB)
+  kLinear,   // type 04 records
   kSegmentBelow1MbThenLinear,
 };
 

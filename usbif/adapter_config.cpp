@@ -20,9 +20,8 @@ formats::HexReadPolicy ConfigHexPolicy() {
   formats::HexReadPolicy policy;
   policy.colon_anywhere = true;
   policy.max_line = 511;
-  policy.types = {HexTypeAction::kData,        HexTypeAction::kEnd,
-                  HexTypeAction::kSegmentBase, HexTypeAction::kIgnore,
-                  HexTypeAction::kLinearBase,  HexTypeAction::kRefuse};
+  policy.types = {HexTypeAction::kData,   HexTypeAction::kEnd,        HexTypeAction::kSegmentBase,
+                  HexTypeAction::kIgnore, HexTypeAction::kLinearBase, HexTypeAction::kRefuse};
   policy.other_types = HexTypeAction::kRefuse;
   policy.check_counts = true;
   policy.end_required = true;

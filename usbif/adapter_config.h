@@ -15,7 +15,7 @@ inline constexpr int kHexCannotOpen = 1130;
 inline constexpr int kHexBadContents = 1131;
 
 struct HexImageBounds {
-  uint32_t highest = 0;                 // highest offset a data record wrote
+  uint32_t highest = 0;  // highest offset a data record wrote
   uint32_t lowest = kConfigImageSize;
 };
 

@@ -32,8 +32,7 @@ BiErrorCode BiWriteFx(BiHandle handle, uint32_t wordAddress, uint32_t wordCount,
                       const uint16_t* buffer);
 BiErrorCode BiGetFxBit(BiHandle handle, uint32_t wordAddress, int width, int shift,
                        uint32_t* value);
-BiErrorCode BiSetFxBit(BiHandle handle, uint32_t wordAddress, int width, int shift,
-                       uint32_t value);
+BiErrorCode BiSetFxBit(BiHandle handle, uint32_t wordAddress, int width, int shift, uint32_t value);
 // `text` must hold at least 1040 bytes.
 BiErrorCode BiGetErrorString(int code, char* text);
 
@@ -60,9 +59,9 @@ typedef BiErrorCode (*BiGetErrorStringFn)(int, char*);
 #ifdef __cplusplus
 // The 19 export names in the order callers resolve them.
 inline constexpr const char* kBiExportNames[19] = {
-    "BiGetDllVersion",   "BiOpenInterface",   "BiCloseInterface", "BiSetupInterfaceI0",
+    "BiGetDllVersion",    "BiOpenInterface",    "BiCloseInterface", "BiSetupInterfaceI0",
     "BiSetupInterfaceI1", "BiSetupInterfaceFx", "BiGetIceId",       "BiGetSubboardId",
-    "BiGetPodId",        "BiReadI0Ram",       "BiWriteI0Ram",     "BiGetFxConfigured",
-    "BiUnconfigFx",      "BiConfigFx",        "BiReadFx",         "BiWriteFx",
-    "BiGetFxBit",        "BiSetFxBit",        "BiGetErrorString"};
+    "BiGetPodId",         "BiReadI0Ram",        "BiWriteI0Ram",     "BiGetFxConfigured",
+    "BiUnconfigFx",       "BiConfigFx",         "BiReadFx",         "BiWriteFx",
+    "BiGetFxBit",         "BiSetFxBit",         "BiGetErrorString"};
 #endif

@@ -59,11 +59,15 @@ LoadedLibrary g_library;
 
 }  // namespace
 
-BI_EXPORT BiErrorCode BiGetDllVersion(uint32_t* version) { return g_library->GetDllVersion(version); }
+BI_EXPORT BiErrorCode BiGetDllVersion(uint32_t* version) {
+  return g_library->GetDllVersion(version);
+}
 BI_EXPORT BiErrorCode BiOpenInterface(int deviceIndex, BiHandle* handle) {
   return g_library->OpenInterface(deviceIndex, handle);
 }
-BI_EXPORT BiErrorCode BiCloseInterface(BiHandle handle) { return g_library->CloseInterface(handle); }
+BI_EXPORT BiErrorCode BiCloseInterface(BiHandle handle) {
+  return g_library->CloseInterface(handle);
+}
 BI_EXPORT BiErrorCode BiSetupInterfaceI0(BiHandle handle) {
   return g_library->SetupInterfaceI0(handle);
 }

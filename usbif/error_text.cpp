@@ -17,9 +17,11 @@ struct ErrorStringRow {
 
 const ErrorStringRow kErrorStrings[] = {
     {0, "Success", "正常終了", false},
-    {1000, "Communication error with I/F-card.", "I/Fカードとの通信でエラーが発生しました。", false},
+    {1000, "Communication error with I/F-card.", "I/Fカードとの通信でエラーが発生しました。",
+     false},
     {1010, "There is no I/F-card.", "I/Fカードが接続されていません。", false},
-    {1011, "I/F-card is used by another program.", "I/Fカードが他のプログラムで使用中です。", false},
+    {1011, "I/F-card is used by another program.", "I/Fカードが他のプログラムで使用中です。",
+     false},
     {1012, "The device driver for I/F-card is old.",
      "古いバージョンのI/Fカード用デバイスドライバが\rインストールされています。", false},
     {1013, "Fail to initialize I/F-card", "I/Fカードの初期化処理でエラーが起きました。", false},
@@ -27,19 +29,21 @@ const ErrorStringRow kErrorStrings[] = {
     {1021, "Fail to close device driver.", "終了処理でエラーが起きました。", false},
     {1031, "Fail to initialize I/F-card.", "I/Fカードの初期化処理でエラーが起きました。", false},
     {1041, "Fail to initialize I/F-card.", "I/Fカードの初期化処理でエラーが起きました。", false},
-    {1051, "Fail to initialize target chip.", "ターゲットデバイスの初期化処理でエラーが起きました。",
-     false},
-    {1130, "There is no the configuration file for I/F-card.", "I/Fカード構成ファイルが見つかりません。",
-     false},
+    {1051, "Fail to initialize target chip.",
+     "ターゲットデバイスの初期化処理でエラーが起きました。", false},
+    {1130, "There is no the configuration file for I/F-card.",
+     "I/Fカード構成ファイルが見つかりません。", false},
     {1131, "Illegal configuration file for I/F-card.", "I/Fカード構成ファイルに異常があります。",
      false},
     {1132, "The firmware in I/F-card is invalid.\rPlease update the firmware.",
-     "無効なバージョンのファームウェアのI/Fカードが接続されています\rファームウェアを更新して下さい。",
+     "無効なバージョンのファームウェアのI/"
+     "Fカードが接続されています\rファームウェアを更新して下さい。",
      false},
-    {1133, "Fail to update the firmware in I/F-card.", "I/Fカードのファームウェアの更新に失敗しました。",
-     false},
+    {1133, "Fail to update the firmware in I/F-card.",
+     "I/Fカードのファームウェアの更新に失敗しました。", false},
     {1134, "Fail to configure I/F-card.", "I/Fカードのハードウェアの構成に失敗しました。", false},
-    {1999, "Unsupported function was requested.", "サポートされていない機能をリクエストしました。", true},
+    {1999, "Unsupported function was requested.", "サポートされていない機能をリクエストしました。",
+     true},
 };
 
 // The longest string text handed out; the code line follows it.

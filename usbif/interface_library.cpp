@@ -66,8 +66,7 @@ Device* InterfaceLibrary::Find(void* handle) const {
   return nullptr;
 }
 
-bool InterfaceLibrary::ReadFrame(Device* device, uint32_t address, uint32_t count,
-                                 uint8_t* bytes) {
+bool InterfaceLibrary::ReadFrame(Device* device, uint32_t address, uint32_t count, uint8_t* bytes) {
   if (device == nullptr) return false;
   uint8_t frame[kFrameHeader];
   FrameHeader(frame, kOpRead, address, count);
@@ -83,8 +82,7 @@ bool InterfaceLibrary::WriteFrame(Device* device, uint32_t address, uint32_t cou
   return ring_.SendAdapterFrame(*device, frame, count);
 }
 
-bool InterfaceLibrary::ReadHost(Device* device, uint32_t address, uint32_t count,
-                                uint16_t* words) {
+bool InterfaceLibrary::ReadHost(Device* device, uint32_t address, uint32_t count, uint16_t* words) {
   if (!InWordSpace(address, count)) return false;
   uint8_t bytes[2 * kMaxFrameWords];
   for (uint32_t done = 0; done < count;) {
@@ -124,8 +122,7 @@ bool InterfaceLibrary::ReadStatus(Device* device, uint32_t address, uint16_t* st
   return ReadHost(device, address, 1, status);
 }
 
-bool InterfaceLibrary::ReadU32(Device* device, uint32_t address, uint32_t words,
-                               uint32_t* values) {
+bool InterfaceLibrary::ReadU32(Device* device, uint32_t address, uint32_t words, uint32_t* values) {
   uint8_t bytes[32];
   if (words > 16 || !ReadFrame(device, address, words, bytes)) return false;
   for (uint32_t i = 0; i < words / 2; ++i) values[i] = U32le(bytes + 4 * i);

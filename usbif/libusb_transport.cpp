@@ -46,9 +46,7 @@ class LibusbDevice : public Device {
   LibusbDevice(const LibusbDevice&) = delete;
   LibusbDevice& operator=(const LibusbDevice&) = delete;
 
-  bool ResetPipe(uint8_t endpoint) override {
-    return libusb_clear_halt(handle_, endpoint) == 0;
-  }
+  bool ResetPipe(uint8_t endpoint) override { return libusb_clear_halt(handle_, endpoint) == 0; }
 
   bool Submit(int index, uint8_t endpoint, uint8_t* buffer, size_t length) override {
     Slot& slot = (*slots_)[static_cast<size_t>(index)];
@@ -185,8 +183,10 @@ OpenResult LibusbTransport::Open(int index, std::unique_ptr<Device>* device) {
     if (open_.count(location) != 0) {
       result = OpenResult{OpenStatus::kAccessDenied, EBUSY};
     } else if ((rc = libusb_open(usb_device, &handle)) != 0) {
-      result = OpenResult{rc == LIBUSB_ERROR_ACCESS ? OpenStatus::kAccessDenied : OpenStatus::kError, -rc};
-      if (rc == LIBUSB_ERROR_ACCESS) Trace("    no access to the adapter's device node (udev rules missing?)\n");
+      result = OpenResult{
+          rc == LIBUSB_ERROR_ACCESS ? OpenStatus::kAccessDenied : OpenStatus::kError, -rc};
+      if (rc == LIBUSB_ERROR_ACCESS)
+        Trace("    no access to the adapter's device node (udev rules missing?)\n");
     } else if ((rc = libusb_claim_interface(handle, 0)) != 0) {
       libusb_close(handle);
       const bool busy = rc == LIBUSB_ERROR_BUSY || rc == LIBUSB_ERROR_ACCESS;

@@ -15,10 +15,9 @@ void InterfaceLibrary::DumpAdapterLog(Device* device) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::string path =
-      platform::StrPrintf("%s%04d-%02d-%02d_%02d-%02d-%02d.zul", folder_.c_str(),
-                          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec);
+  const std::string path = platform::StrPrintf(
+      "%s%04d-%02d-%02d_%02d-%02d-%02d.zul", folder_.c_str(), local.tm_year + 1900,
+      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     Trace("ERROR : Fail to open %s\n", path.c_str());

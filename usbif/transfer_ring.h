@@ -35,8 +35,8 @@ class TransferRing {
  private:
   struct Slot {
     std::array<uint8_t, kSlotPayload + kInSlack> payload{};
-    Device* owner = nullptr;   // device of the slot's last transfer
-    bool detached_ok = true;   // its outcome, once that device was closed
+    Device* owner = nullptr;  // device of the slot's last transfer
+    bool detached_ok = true;  // its outcome, once that device was closed
   };
 
   // Waits for the previous transfer of the next slot once the ring has wrapped.

@@ -16,7 +16,7 @@ bool ParseHex16(std::string_view text, uint16_t* value) {
   if (text.size() != 4) return false;
   unsigned v = 0;
   for (char c : text) {
-    int d = (c >= '0' && c <= '9') ? c - '0'
+    int d = (c >= '0' && c <= '9')   ? c - '0'
             : (c >= 'a' && c <= 'f') ? c - 'a' + 10
             : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                                      : -1;

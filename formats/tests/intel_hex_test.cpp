@@ -34,13 +34,13 @@ TEST(IntelHex, RefusesWhatLooseScanningWouldAccept) {
     const char* text;
     HexError error;
   } cases[] = {
-      {":0x00300002337A1E", HexError::kBadHeader},   // "0x" prefix
-      {": 300300002337A1E", HexError::kBadHeader},   // blank inside a field
-      {":-3003000", HexError::kBadHeader},           // sign
-      {":0300", HexError::kBadHeader},               // header cut short
-      {":0300300002 37A1E", HexError::kBadData},     // blank in the data
-      {":0300300002337A", HexError::kBadData},       // checksum missing
-      {":0300300002337G1E", HexError::kBadData},     // not a hex digit
+      {":0x00300002337A1E", HexError::kBadHeader},  // "0x" prefix
+      {": 300300002337A1E", HexError::kBadHeader},  // blank inside a field
+      {":-3003000", HexError::kBadHeader},          // sign
+      {":0300", HexError::kBadHeader},              // header cut short
+      {":0300300002 37A1E", HexError::kBadData},    // blank in the data
+      {":0300300002337A", HexError::kBadData},      // checksum missing
+      {":0300300002337G1E", HexError::kBadData},    // not a hex digit
       {":0300300002337A1F", HexError::kChecksum},
   };
   for (const Case& c : cases) {
@@ -64,8 +64,8 @@ TEST(IntelHex, LoadsDataAtBasePlusOffsetWithoutWrap) {
   HexReadResult r = ReadHexText(text, HexReadPolicy{}, image.Sink());
   ASSERT_TRUE(r.Ok()) << r.reason;
   EXPECT_TRUE(r.end_seen);
-  EXPECT_EQ(image.bytes, (std::map<uint32_t, uint8_t>{
-                             {0x10000, 0xAA}, {0x2FFFF, 0xBB}, {0x30000, 0xCC}}));
+  EXPECT_EQ(image.bytes,
+            (std::map<uint32_t, uint8_t>{{0x10000, 0xAA}, {0x2FFFF, 0xBB}, {0x30000, 0xCC}}));
 }
 
 TEST(IntelHex, PolicyDecidesWhereARecordMayStart) {
@@ -91,10 +91,10 @@ TEST(IntelHex, FailuresCarryTheLineAndReason) {
     size_t line;
   } cases[] = {
       {"\n:0100000000FF\n:1000000000000000000000000000000000000000F0\n", HexError::kLineTooLong, 3},
-      {":01000001AA54\n", HexError::kBadCount, 1},        // end record with data
-      {":03000002100000EB\n", HexError::kBadCount, 1},    // base record of three bytes
+      {":01000001AA54\n", HexError::kBadCount, 1},      // end record with data
+      {":03000002100000EB\n", HexError::kBadCount, 1},  // base record of three bytes
       {":0400000300000000F9\n", HexError::kRefusedType, 1},
-      {":00000006FA\n", HexError::kRefusedType, 1},      // unknown type
+      {":00000006FA\n", HexError::kRefusedType, 1},  // unknown type
       {":0100FF00AA56\n:0101000011ED\n", HexError::kAddressTooLarge, 2},
       {":01000000AA55\n", HexError::kNoEnd, 0},
       {":01000000AA56\n", HexError::kChecksum, 1},

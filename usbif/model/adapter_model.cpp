@@ -51,14 +51,28 @@ void AdapterModel::PutU32(std::vector<uint8_t>& out, uint32_t value) const {
 std::vector<uint8_t> AdapterModel::ReadWords(uint32_t address, uint32_t count) {
   std::vector<uint8_t> out;
   // Blocks that the adapter answers as a whole, by the frame's address.
-  auto status = [&](uint16_t value) { out = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; };
+  auto status = [&](uint16_t value) {
+    out = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  };
   switch (address) {
-    case kOpenStatus: status(open_status); break;
-    case kCloseStatus: status(close_status); break;
-    case kSetupI0Status: status(setup_i0_status); break;
-    case kSetupI1Status: status(setup_i1_status); break;
-    case kSetupFxStatus: status(setup_fx_status); break;
-    case kLogicDownload: status(logic_status); break;
+    case kOpenStatus:
+      status(open_status);
+      break;
+    case kCloseStatus:
+      status(close_status);
+      break;
+    case kSetupI0Status:
+      status(setup_i0_status);
+      break;
+    case kSetupI1Status:
+      status(setup_i1_status);
+      break;
+    case kSetupFxStatus:
+      status(setup_fx_status);
+      break;
+    case kLogicDownload:
+      status(logic_status);
+      break;
     case kIdentityBlock:
       PutU32(out, ice_id);
       PutU32(out, subboard_id);
@@ -70,8 +84,9 @@ std::vector<uint8_t> AdapterModel::ReadWords(uint32_t address, uint32_t count) {
       } else if (override_descriptors) {
         for (uint32_t v : raw_check) PutU32(out, v);
       } else {
-        for (uint32_t v : {check_start, check_gap_start, check_gap_end, check_end,
-                           FirmwareChecksum(check_start, check_end, check_gap_start, check_gap_end)})
+        for (uint32_t v :
+             {check_start, check_gap_start, check_gap_end, check_end,
+              FirmwareChecksum(check_start, check_end, check_gap_start, check_gap_end)})
           PutU32(out, v);
       }
       break;

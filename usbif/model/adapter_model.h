@@ -28,11 +28,11 @@ struct FrameRecord {
 
 enum class Fault {
   kNone,
-  kTimeout,     // the next read gets no answer at all
-  kShortRead,   // the next answer is one word short
-  kLongRead,    // the next answer is one word too long
-  kStall,       // the next transfer fails with a stalled pipe
-  kUnplug,      // the adapter is gone: every transfer fails, open finds nothing
+  kTimeout,    // the next read gets no answer at all
+  kShortRead,  // the next answer is one word short
+  kLongRead,   // the next answer is one word too long
+  kStall,      // the next transfer fails with a stalled pipe
+  kUnplug,     // the adapter is gone: every transfer fails, open finds nothing
 };
 
 // What a bulk-IN transfer gets.
@@ -67,15 +67,14 @@ class AdapterModel {
   std::vector<uint8_t> firmware;  // 512 KB the checksums run over
   bool refuse_firmware_update = false;
   // Second generation descriptors (the checksums are computed).
-  uint32_t check_start = 0, check_gap_start = 0x40000, check_gap_end = 0x40000,
-           check_end = 0x40000;
+  uint32_t check_start = 0, check_gap_start = 0x40000, check_gap_end = 0x40000, check_end = 0x40000;
   uint32_t update_start = 0x40000, update_end = 0x70000;
-  bool override_descriptors = false;   // send the raw values below instead
+  bool override_descriptors = false;  // send the raw values below instead
   uint32_t raw_check[5] = {}, raw_update[3] = {};
-  std::vector<uint8_t> logic;          // logic stream bytes by image offset
-  std::vector<uint16_t> log;           // adapter log words (wire values)
-  uint32_t reported_log_length = 0;    // 0: the size of `log`
-  int link_starts = 0;                 // open sync pattern writes seen
+  std::vector<uint8_t> logic;        // logic stream bytes by image offset
+  std::vector<uint16_t> log;         // adapter log words (wire values)
+  uint32_t reported_log_length = 0;  // 0: the size of `log`
+  int link_starts = 0;               // open sync pattern writes seen
 
   // Faults apply to the next matching transfer; kUnplug stays.
   void Inject(Fault fault) { fault_ = fault; }

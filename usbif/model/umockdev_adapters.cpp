@@ -58,10 +58,9 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
-      *reinterpret_cast<guint32*>(d->data) = USBDEVFS_CAP_BULK_CONTINUATION |
-                                             USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                             USBDEVFS_CAP_REAP_AFTER_DISCONNECT |
-                                             USBDEVFS_CAP_ZERO_PACKET;
+      *reinterpret_cast<guint32*>(d->data) =
+          USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
+          USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
       umockdev_ioctl_data_unref(d);
       umockdev_ioctl_client_complete(client, 0, 0);
       return TRUE;
@@ -92,16 +91,16 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
       }
       UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
       usbdevfs_urb* urb = Urb(data);
-      UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(
-          data, G_STRUCT_OFFSET(usbdevfs_urb, buffer), static_cast<gsize>(urb->buffer_length), nullptr);
+      UMockdevIoctlData* buffer =
+          umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
+                                      static_cast<gsize>(urb->buffer_length), nullptr);
       if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);  // kept alive by `data`
       if (urb->endpoint & 0x80) {
         s.in_flight.push_back(data);
         Deliver(s);
       } else {
-        const bool ok = s.model->Out(
-            std::span<const uint8_t>(static_cast<const uint8_t*>(urb->buffer),
-                                     static_cast<size_t>(urb->buffer_length)));
+        const bool ok = s.model->Out(std::span<const uint8_t>(
+            static_cast<const uint8_t*>(urb->buffer), static_cast<size_t>(urb->buffer_length)));
         urb->actual_length = ok ? urb->buffer_length : 0;
         urb->status = ok ? 0 : -EPIPE;
         s.finished.push_back(data);
@@ -148,15 +147,56 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
 // A device descriptor with the adapter's IDs and one vendor interface with
 // bulk OUT 0x02 and bulk IN 0x81, as hex text for the sysfs attribute.
 std::string Descriptors(usbif::UsbId id) {
-  const uint8_t bytes[] = {
-      0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40,
-      static_cast<uint8_t>(id.vendor), static_cast<uint8_t>(id.vendor >> 8),
-      static_cast<uint8_t>(id.product), static_cast<uint8_t>(id.product >> 8),
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-      0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,
-      0x09, 0x04, 0x00, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x00,
-      0x07, 0x05, 0x02, 0x02, 0x00, 0x02, 0x00,
-      0x07, 0x05, 0x81, 0x02, 0x00, 0x02, 0x00};
+  const uint8_t bytes[] = {0x12,
+                           0x01,
+                           0x00,
+                           0x02,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x40,
+                           static_cast<uint8_t>(id.vendor),
+                           static_cast<uint8_t>(id.vendor >> 8),
+                           static_cast<uint8_t>(id.product),
+                           static_cast<uint8_t>(id.product >> 8),
+                           0x00,
+                           0x01,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x01,
+                           0x09,
+                           0x02,
+                           0x20,
+                           0x00,
+                           0x01,
+                           0x01,
+                           0x00,
+                           0x80,
+                           0x32,
+                           0x09,
+                           0x04,
+                           0x00,
+                           0x00,
+                           0x02,
+                           0xFF,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x07,
+                           0x05,
+                           0x02,
+                           0x02,
+                           0x00,
+                           0x02,
+                           0x00,
+                           0x07,
+                           0x05,
+                           0x81,
+                           0x02,
+                           0x00,
+                           0x02,
+                           0x00};
   std::string hex;
   for (uint8_t b : bytes) platform::StrAppendf(hex, "%02x", b);
   return hex;

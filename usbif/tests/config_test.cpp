@@ -102,9 +102,10 @@ TEST(UsbifConfigFirst, ChecksumsDecideWhatIsRewritten) {
   f.model().refuse_firmware_update = true;
   EXPECT_EQ(f.lib().ConfigFx(h, 1, path.c_str()), 11331);
   EXPECT_EQ(f.lib().ConfigFx(h, 0, path.c_str()), 11320);
-  EXPECT_TRUE(f.Traced(platform::StrPrintf("    ERROR : Sum-hex=%08X / Sum-I/F=%08X",
-                                           ImageChecksum(std::vector<uint8_t>(file.begin(), file.end()), 0, 0x40000),
-                                           f.model().FirmwareChecksum(0, 0x40000))));
+  EXPECT_TRUE(f.Traced(
+      platform::StrPrintf("    ERROR : Sum-hex=%08X / Sum-I/F=%08X",
+                          ImageChecksum(std::vector<uint8_t>(file.begin(), file.end()), 0, 0x40000),
+                          f.model().FirmwareChecksum(0, 0x40000))));
 }
 
 TEST(UsbifConfigFirst, LogicStreamStopsBeforeTheHighestByte) {
@@ -117,7 +118,8 @@ TEST(UsbifConfigFirst, LogicStreamStopsBeforeTheHighestByte) {
   std::vector<std::pair<uint32_t, uint32_t>> writes;
   for (const auto& frame : f.model().frames())
     if (frame.op == kOpWrite) writes.emplace_back(frame.address, frame.count);
-  EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, uint32_t>>{{0xF60000, 1024}, {0xF60400, 1023}}));
+  EXPECT_EQ(writes,
+            (std::vector<std::pair<uint32_t, uint32_t>>{{0xF60000, 1024}, {0xF60400, 1023}}));
   EXPECT_TRUE(std::equal(logic.begin(), logic.begin() + 0xFFE, f.model().logic.begin()));
 
   f.model().logic_status = 13;
@@ -153,9 +155,12 @@ TEST(UsbifConfigSecond, DescriptorsGiveRangesAndBlocks) {
   std::vector<std::pair<uint32_t, uint32_t>> writes;
   for (const auto& frame : m.frames())
     if (frame.op == kOpWrite) writes.emplace_back(frame.address, frame.count);
-  EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, uint32_t>>{
-                        {0xF40002, 512}, {0xF40003, 512}, {0xF40004, 512}, {0xF40005, 512},
-                        {0xF40006, 512}, {0xF40007, 512}}));
+  EXPECT_EQ(writes, (std::vector<std::pair<uint32_t, uint32_t>>{{0xF40002, 512},
+                                                                {0xF40003, 512},
+                                                                {0xF40004, 512},
+                                                                {0xF40005, 512},
+                                                                {0xF40006, 512},
+                                                                {0xF40007, 512}}));
 
   // Logic: 1 KB blocks up to H.
   m.ClearFrames();

@@ -21,7 +21,8 @@ using usbif_model::Fault;
 class LibraryFixture {
  public:
   explicit LibraryFixture(Generation generation, int adapters = 1) {
-    for (int i = 0; i < adapters; ++i) models_.push_back(std::make_unique<AdapterModel>(generation));
+    for (int i = 0; i < adapters; ++i)
+      models_.push_back(std::make_unique<AdapterModel>(generation));
     platform::SetDebugOutputSink([this](const std::string& line) { traces_.push_back(line); });
     Reload();
   }

@@ -337,8 +337,8 @@ TEST(UsbifLogDump, FirstGenerationWritesTheLogBesideTheLibrary) {
   ASSERT_TRUE(platform::ReadWholeFile(found, bytes));
   ASSERT_EQ(bytes.size(), 4 + 2 * size_t{kMaxLogWords});
   const uint32_t length = 0x40005;
-  EXPECT_EQ(bytes.substr(0, 4), std::string({char(length & 0xFF), char(length >> 8 & 0xFF),
-                                             char(length >> 16), 0}));
+  EXPECT_EQ(bytes.substr(0, 4),
+            std::string({char(length & 0xFF), char(length >> 8 & 0xFF), char(length >> 16), 0}));
   EXPECT_EQ(bytes.substr(4, 6), "\x01\x02\x03\x04\x05\x06");
 
   // Two words at the trigger word are an ordinary write.

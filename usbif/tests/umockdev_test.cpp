@@ -73,7 +73,9 @@ class EmulatedUsb : public ::testing::TestWithParam<Gen> {
 INSTANTIATE_TEST_SUITE_P(Usbif, EmulatedUsb,
                          ::testing::Values(Gen{Generation::kFirst, "QntIfUSB.so"},
                                            Gen{Generation::kSecond, "QntIfUS2.so"}),
-                         [](const auto& info) { return std::string(info.param.file).substr(0, 8); });
+                         [](const auto& info) {
+                           return std::string(info.param.file).substr(0, 8);
+                         });
 
 TEST_P(EmulatedUsb, OpenIdentityAndWordsInTheGenerationsByteOrder) {
   LoadedLibrary lib(GetParam().file);

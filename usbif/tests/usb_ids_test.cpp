@@ -12,8 +12,9 @@ TEST(UsbifIds, IdsFileReplacesThePlaceholders) {
   EXPECT_EQ(DefaultUsbIds(Generation::kFirst), (std::vector<UsbId>{{0xFFFF, 0x7101}}));
   EXPECT_EQ(DefaultUsbIds(Generation::kSecond), (std::vector<UsbId>{{0xFFFF, 0x7102}}));
 
-  EXPECT_EQ(ParseUsbIds("# adapters\r\n1a2B:00c0\n  0001:0002  # spare\nzzzz:0001\n12345:0001\n:\n"),
-            (std::vector<UsbId>{{0x1A2B, 0x00C0}, {0x0001, 0x0002}}));
+  EXPECT_EQ(
+      ParseUsbIds("# adapters\r\n1a2B:00c0\n  0001:0002  # spare\nzzzz:0001\n12345:0001\n:\n"),
+      (std::vector<UsbId>{{0x1A2B, 0x00C0}, {0x0001, 0x0002}}));
 
   testing_support::TempFolder temp;
   const std::string folder = temp.Path() + "/";
