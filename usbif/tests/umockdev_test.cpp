@@ -178,8 +178,8 @@ TEST_P(EmulatedUsb, ATimeOutFailsEveryLaterTransferUntilTheLibraryIsLoadedAgain)
   EXPECT_EQ(reloaded.Close(h), 0);
 }
 
-TEST_P(EmulatedUsb, AnswersOfTheWrongLengthFail) {
-  for (Fault fault : {Fault::kShortRead, Fault::kLongRead}) {
+TEST_P(EmulatedUsb, WrongLengthAnswersAndUnpluggingFail) {
+  for (Fault fault : {Fault::kShortRead, Fault::kLongRead, Fault::kUnplug}) {
     LoadedLibrary lib(GetParam().file);
     BiHandle h = nullptr;
     ASSERT_EQ(lib.Open(0, &h), 0);
