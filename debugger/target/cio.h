@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/core/command/run_state.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/chip_record.h"
 #include "debugger/core/settings/profile.h"
@@ -63,15 +64,16 @@ static_assert(sizeof(IoStepState) == 36);
 
 class CIo {
  public:
+  // The values are the debugger's run-state codes.
   enum RunState : uint32_t {
-    BREAK = 0,
-    RUN = 1,
-    HALT = 2,
-    HOLD = 3,
-    RESET = 4,
-    ERROR = 5,
-    RESTART = 6,
-    HOLDX = 7,
+    BREAK = kRunBreak,
+    RUN = kRunRun,
+    HALT = kRunHalt,
+    HOLD = kRunHold,
+    RESET = kRunReset,
+    ERROR = kRunError,
+    RESTART = kRunRestart,
+    HOLDX = kRunHoldX,
   };
   enum TraceState : uint32_t { TRC_STOP = 0, TRC_WAIT = 1, TRC_RUN = 2 };
   enum ResetMode : uint32_t { RESET_DISABLED = 0, RESET_ENABLED = 1, RESET_RESTART = 2 };

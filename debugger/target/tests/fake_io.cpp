@@ -132,22 +132,14 @@ std::vector<uint8_t> ScratchProfile::Value(const std::string& key) const {
 }
 
 ChipRecord TestChip() {
-  ChipRecord chip{};
-  std::strcpy(chip.szName, "TQ710000");
-  chip.dwRamEnd = 0x800;
-  chip.dwSfrStart = 0x7F00;
-  chip.dwSfrSize = 0x100;
-  chip.dwSfrFixedStart = 0x7F80;
-  chip.dwSfrFixedEnd = 0x7FFF;
-  chip.dwSfrFixedMask = 0x55555555;
-  chip.dwRomSize = 0x78000;
+  ChipTables builtIn;
+  builtIn.InstallBuiltIn();
+  ChipRecord chip = builtIn.records[0];
   chip.nFlashType = 1;
   chip.dwN = 2;
-  chip.adwInitAddr[0] = 0x10;
   chip.adwInitValue[0] = 0x1234;
   chip.adwInitAddr[1] = 0x30002;
   chip.adwInitValue[1] = 0xABCDE;
-  chip.nInitPairs = 2;
   return chip;
 }
 
@@ -161,13 +153,9 @@ ChipRecord TestChipWithWindow() {
 }
 
 FakeTarget::FakeTarget(std::vector<ChipRecord> chipList) : io(std::make_unique<FakeIo>()) {
+  chips.InstallBuiltIn();  // for its register names
   chips.count = static_cast<int>(chipList.size());
   for (size_t i = 0; i < chipList.size(); ++i) chips.records[i] = chipList[i];
-  SfrNameRow row{};
-  std::strcpy(row.name, "OCR0");
-  row.address = 0x7F0A;
-  row.mask = 0xFF;
-  chips.sfrNames[0] = row;
   io->SetChipTables(&chips);
   io->SetHost(&host);
   io->SetDefaultProfile(&defaultProfile.profile);

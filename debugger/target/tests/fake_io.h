@@ -101,14 +101,15 @@ class RecordingHost : public IoHost {
   std::function<bool(uint32_t)> isStart;
 };
 
-// A flash chip like the built-in one: RAM below 0x800, registers at
-// 0x7F00-0x7FFF, 480 KB of ROM, two trigger groups.
+// The built-in chip (RAM below 0x800, registers at 0x7F00-0x7FFF, 480 KB of
+// ROM) with flash, two trigger groups and two initial values.
 ChipRecord TestChip();
 // The same with an external window 0xA0000-0xAFFFF whose RAM part is
 // 0xA8000-0xABFFF.
 ChipRecord TestChipWithWindow();
 
-// A fake target opened on `chips`, its memory state known, stopped.
+// A fake target on `chips` and the built-in register names, its memory
+// state known, stopped.
 struct FakeTarget {
   explicit FakeTarget(std::vector<ChipRecord> chipList = {TestChip()});
   ChipTables chips;

@@ -166,8 +166,8 @@ TEST(IoMemory, AttributesMarkMissingRegisters) {
   // The fixed range defines the even addresses; elsewhere the name bank.
   t.io->GetMemoryAttributes(attr, 0x7F80, 4);
   EXPECT_EQ(Bytes(attr, attr + 4), (Bytes{0, 0x80, 0, 0x80}));
-  t.io->GetMemoryAttributes(attr, 0x7F09, 3);
-  EXPECT_EQ(Bytes(attr, attr + 3), (Bytes{0x80, 0, 0x80}));
+  t.io->GetMemoryAttributes(attr, 0x7F05, 4);  // IL2H, none, none, EXCPL
+  EXPECT_EQ(Bytes(attr, attr + 4), (Bytes{0, 0x80, 0x80, 0}));
   // Gap and ROM bytes carry no attribute; the gap still fails the range.
   EXPECT_EQ(t.io->GetMemoryAttributes(attr, 0x7FE, 4), 0);
   EXPECT_EQ(Bytes(attr, attr + 4), (Bytes{0, 0, 0, 0}));
