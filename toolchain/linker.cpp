@@ -354,6 +354,9 @@ void Linker::LayoutScript(Diagnostics* diags) {
             o.name.c_str(), r->name.c_str(), r->name.c_str(),
             static_cast<unsigned long long>(end > limit ? end - limit : origin - start))));
     };
+    // An empty output section is dropped, as GNU ld drops it: it takes no
+    // room in its regions and leaves '.' where it was.
+    if (o.size == 0 && !o.HasInputs()) continue;
     check(region, o.vma);
     check(load_region, o.lma);
     if (o.alloc && !o.fixed_address) dot = static_cast<int64_t>(o.vma + o.size);
