@@ -132,8 +132,12 @@ class DotContext : public ExprContext {
   std::optional<int64_t> SymbolValue(const std::string& n, std::string& e) override {
     return base_.SymbolValue(n, e);
   }
-  std::optional<int64_t> DotValue(std::string&) override { return dot_; }
+  std::optional<int64_t> DotValue(std::string& e) override {
+    if (base_.DotIsProvisional()) return base_.DotValue(e);
+    return dot_;
+  }
   bool Deferred() const override { return base_.Deferred(); }
+  bool DotIsProvisional() const override { return base_.DotIsProvisional(); }
   void ClearDeferred() override { base_.ClearDeferred(); }
 
  private:
@@ -209,6 +213,8 @@ struct AssemblyUnit::LineParser {
     s.section = -1;
     s.value = e;
     s.line = line_index;
+    s.value_section = unit.current_;
+    s.value_stmt = unit.current_ >= 0 ? unit.sections_[unit.current_].stmts.size() : 0;
   }
 
   void Parse(std::string_view text) {
@@ -508,7 +514,11 @@ struct AssemblyUnit::LineParser {
       auto a = SplitArguments(args);
       if (a.size() != 2 || !IsName(a[0])) return Error(".size needs a symbol and a size");
       Expr e;
-      if (Expression(a[1], e)) Symbol(a[0]).size = e;
+      if (!Expression(a[1], e)) return;
+      SymbolDef& sym = Symbol(a[0]);
+      sym.size = e;
+      sym.size_section = unit.current_;
+      sym.size_stmt = unit.current_ >= 0 ? unit.sections_[unit.current_].stmts.size() : 0;
       return;
     }
     if (d == ".set" || d == ".equ" || d == ".equiv") {
@@ -578,19 +588,35 @@ std::optional<int64_t> AssemblyUnit::LocalValue(const std::string& name, ExprCon
   auto it = symbols_.find(name);
   if (it == symbols_.end() || !it->second.defined) return std::nullopt;
   SymbolDef& s = it->second;
-  if (s.section >= 0) {
-    const InputSection& sec = sections_[s.section];
-    uint32_t offset = s.stmt < sec.stmts.size() ? sec.stmts[s.stmt].offset : sec.size;
-    return static_cast<int64_t>(sec.address + offset);
-  }
+  if (s.section >= 0) return PlaceAddress(s.section, s.stmt);
   if (evaluating_[name]++) {
     --evaluating_[name];
     error = "symbol `" + name + "' is defined in terms of itself";
     return std::nullopt;
   }
-  auto v = Evaluate(s.value, context, error);
+  std::optional<int64_t> v;
+  if (s.value_section >= 0) {
+    DotContext dot(context, PlaceAddress(s.value_section, s.value_stmt));
+    v = Evaluate(s.value, dot, error);
+  } else {
+    v = Evaluate(s.value, context, error);
+  }
   --evaluating_[name];
   return v;
+}
+
+int64_t AssemblyUnit::PlaceAddress(int section, size_t stmt) const {
+  const InputSection& sec = sections_[section];
+  uint32_t offset = stmt < sec.stmts.size() ? sec.stmts[stmt].offset : sec.size;
+  return static_cast<int64_t>(sec.address + offset);
+}
+
+std::optional<int64_t> AssemblyUnit::SizeOf(const SymbolDef& s, ExprContext& context,
+                                            std::string& error) {
+  if (!s.size) return std::nullopt;
+  if (s.size_section < 0) return Evaluate(s.size, context, error);
+  DotContext dot(context, PlaceAddress(s.size_section, s.size_stmt));
+  return Evaluate(s.size, dot, error);
 }
 
 bool AssemblyUnit::LayoutPass(ExprContext& context, Diagnostics* diags) {

@@ -59,6 +59,12 @@ struct SymbolDef {
   uint8_t type = 0;  // STT_*
   Expr size;
   int line = -1;
+  // Where '.' stands for the equate's value and for the size expression:
+  // the place of the directive (section -1: before any section).
+  int value_section = -1;
+  size_t value_stmt = 0;
+  int size_section = -1;
+  size_t size_stmt = 0;
 };
 
 class AssemblyUnit {
@@ -87,6 +93,10 @@ class AssemblyUnit {
   std::optional<int64_t> LocalValue(const std::string& name, ExprContext& context,
                                     std::string& error);
 
+  // The value of a symbol's .size expression; nullopt without one.
+  std::optional<int64_t> SizeOf(const SymbolDef& symbol, ExprContext& context,
+                                std::string& error);
+
   // The bytes of one section with final values (call after the last pass).
   std::string SectionBytes(size_t section, ExprContext& context, Diagnostics& diags);
 
@@ -104,6 +114,8 @@ class AssemblyUnit {
   struct LineParser;
 
   void StatementAt(Statement stmt);
+  // The address of the place before statement `stmt` of `section`.
+  int64_t PlaceAddress(int section, size_t stmt) const;
   int SectionIndex(const std::string& name, uint32_t flags, bool nobits);
 
   SourceText text_;

@@ -56,6 +56,7 @@ class CompileContext : public ExprContext {
   }
   bool Deferred() const override { return deferred_; }
   void ClearDeferred() override { deferred_ = false; }
+  bool DotIsProvisional() const override { return true; }
 
  private:
   AssemblyUnit& unit_;

@@ -39,6 +39,9 @@ class ExprContext {
   // True when the last failure only means "not known yet" (a label before
   // link time, a symbol of another source): the check waits for the link.
   virtual bool Deferred() const { return false; }
+  // True while addresses are provisional (before the link): '.' then waits
+  // like a label does.
+  virtual bool DotIsProvisional() const { return false; }
   virtual void ClearDeferred() {}
 };
 

@@ -16,19 +16,19 @@ using platform::StrPrintf;
 
 namespace {
 
-class FinalContext : public ExprContext {
- public:
-  FinalContext(Linker& linker, LinkUnit& unit) : linker_(linker), unit_(unit) {}
-  std::optional<int64_t> SymbolValue(const std::string& name, std::string& error) override {
-    if (auto v = unit_.unit->LocalValue(name, *this, error)) return v;
-    if (!error.empty()) return std::nullopt;
-    return linker_.GlobalValue(name, &unit_, error);
-  }
+using SectionBytesMap = std::map<std::pair<LinkUnit*, int>, std::string>;
 
- private:
-  Linker& linker_;
-  LinkUnit& unit_;
-};
+// An output section's bytes: its inputs at their places, gaps zero.
+std::string OutputBytes(const OutputRecord& o, SectionBytesMap& bytes) {
+  std::string data(o.size, '\0');
+  for (const auto& slot : o.slots)
+    for (const auto& in : slot.inputs) {
+      const std::string& b = bytes[{in.unit, in.section}];
+      uint64_t at = in.Get().address - o.vma;
+      if (at + b.size() <= data.size()) std::copy(b.begin(), b.end(), data.begin() + at);
+    }
+  return data;
+}
 
 // Local labels the symbol table leaves out, as GNU as does: ".L..." and
 // numeric local labels.
@@ -63,11 +63,11 @@ uint32_t Linker::EntryAddress(Diagnostics& diags) {
 std::string Linker::WriteExecutable(Diagnostics& diags) {
   using namespace formats;
   // Final bytes of every placed input section.
-  std::map<std::pair<LinkUnit*, int>, std::string> bytes;
+  SectionBytesMap bytes;
   for (auto& o : outputs_)
     for (auto& slot : o.slots)
       for (auto& in : slot.inputs) {
-        FinalContext ctx(*this, *in.unit);
+        UnitSymbols ctx(*this, *in.unit);
         bytes[{in.unit, in.section}] = in.unit->unit->SectionBytes(in.section, ctx, diags);
       }
 
@@ -114,24 +114,11 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
   std::map<const OutputRecord*, uint32_t> index;
   std::map<std::string, std::string> generated = {
       {".debug_line", lines}, {".debug_abbrev", CompileUnitAbbrev(true)}, {".debug_info", ""}};
-  std::map<std::string, uint32_t> written_size;  // bytes the sources wrote before ours
   std::vector<std::pair<uint32_t, Elf32ProgramHeader>> segments;
   for (auto& o : outputs_) {
     if (o.size == 0 && !generated.count(o.name)) continue;
-    std::string data;
-    if (!o.nobits) {
-      data.assign(o.size, '\0');
-      for (auto& slot : o.slots)
-        for (auto& in : slot.inputs) {
-          const std::string& b = bytes[{in.unit, in.section}];
-          uint64_t at = in.Get().address - o.vma;
-          if (at + b.size() <= data.size()) std::copy(b.begin(), b.end(), data.begin() + at);
-        }
-    }
-    if (generated.count(o.name)) {
-      written_size[o.name] = static_cast<uint32_t>(data.size());
-      continue;  // written below, with ours appended
-    }
+    if (generated.count(o.name)) continue;  // written below, with ours appended
+    std::string data = o.nobits ? std::string() : OutputBytes(o, bytes);
     uint32_t i = o.nobits ? w.AddNobitsSection(o.name, o.flags, static_cast<uint32_t>(o.vma),
                                                static_cast<uint32_t>(o.size), o.align)
                           : w.AddSection(o.name, SHT_PROGBITS, o.alloc ? o.flags : 0,
@@ -151,18 +138,9 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
   }
   // The sources' own debug data of these names comes first, ours after it.
   auto source_part = [&](const std::string& name) {
-    std::string data;
     for (auto& o : outputs_)
-      if (o.name == name && !o.nobits) {
-        data.assign(o.size, '\0');
-        for (auto& slot : o.slots)
-          for (auto& in : slot.inputs) {
-            const std::string& b = bytes[{in.unit, in.section}];
-            uint64_t at = in.Get().address - o.vma;
-            if (at + b.size() <= data.size()) std::copy(b.begin(), b.end(), data.begin() + at);
-          }
-      }
-    return data;
+      if (o.name == name && !o.nobits) return OutputBytes(o, bytes);
+    return std::string();
   };
   std::string abbrev = source_part(".debug_abbrev");
   uint32_t abbrev_offset = static_cast<uint32_t>(abbrev.size());
@@ -193,7 +171,7 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
     return SHN_ABS;
   };
   for (auto& u : request_.units) {
-    FinalContext ctx(*this, u);
+    UnitSymbols ctx(*this, u);
     for (const auto& [name, def] : u.unit->Symbols()) {
       if (!def.defined || IsHiddenLabel(name)) continue;
       if (def.global) {
@@ -204,8 +182,7 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
       auto v = u.unit->LocalValue(name, ctx, error);
       if (!v) continue;
       uint32_t size = 0;
-      if (def.size)
-        if (auto s = toolchain::Evaluate(def.size, ctx, error)) size = static_cast<uint32_t>(*s);
+      if (auto s = u.unit->SizeOf(def, ctx, error)) size = static_cast<uint32_t>(*s);
       uint16_t shndx = SHN_ABS;
       if (def.section >= 0) {
         const InputSection& sec = u.unit->Sections()[def.section];
@@ -261,7 +238,7 @@ std::string Linker::MapText() const {
                    in.unit->unit->ObjectName().c_str());
         for (const auto& [name, def] : in.unit->unit->Symbols()) {
           if (!def.global || !def.defined || def.section != in.section) continue;
-          FinalContext ctx(const_cast<Linker&>(*this), *in.unit);
+          UnitSymbols ctx(const_cast<Linker&>(*this), *in.unit);
           std::string error;
           if (auto v = in.unit->unit->LocalValue(name, ctx, error))
             StrAppendf(m, "                0x%08llx                %s\n",

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kChipInfoAddress = 0x7F00;
 constexpr int kMaxPasses = 64;
+constexpr uint64_t kMaxSectionSize = 0x1000000;
 
 uint64_t AlignUp(uint64_t v, uint64_t a) { return a > 1 ? (v + a - 1) / a * a : v; }
 
@@ -26,21 +27,6 @@ std::string Pretty(const std::string& name) {
   auto at = name.find('\x02');
   return at == std::string::npos ? name : "local label " + name.substr(0, at);
 }
-
-// Symbol values of one unit: its own symbols first, then the globals.
-class UnitContext : public ExprContext {
- public:
-  UnitContext(Linker& linker, LinkUnit& unit) : linker_(linker), unit_(unit) {}
-  std::optional<int64_t> SymbolValue(const std::string& name, std::string& error) override {
-    if (auto v = unit_.unit->LocalValue(name, *this, error)) return v;
-    if (!error.empty()) return std::nullopt;
-    return linker_.GlobalValue(name, &unit_, error);
-  }
-
- private:
-  Linker& linker_;
-  LinkUnit& unit_;
-};
 
 // Script expressions: '.', the script's functions and every global.
 class ScriptContext : public ExprContext {
@@ -62,6 +48,12 @@ class ScriptContext : public ExprContext {
 
 }  // namespace
 
+std::optional<int64_t> UnitSymbols::SymbolValue(const std::string& name, std::string& error) {
+  if (auto v = unit_.unit->LocalValue(name, *this, error)) return v;
+  if (!error.empty()) return std::nullopt;
+  return linker_.GlobalValue(name, &unit_, error);
+}
+
 bool OutputRecord::HasInputs() const {
   for (const auto& s : slots)
     if (!s.inputs.empty()) return true;
@@ -76,7 +68,7 @@ std::optional<int64_t> Linker::GlobalValue(const std::string& name, LinkUnit* fr
                                            std::string& error) {
   auto g = globals_.find(name);
   if (g != globals_.end()) {
-    UnitContext ctx(*this, *g->second.unit);
+    UnitSymbols ctx(*this, *g->second.unit);
     return g->second.unit->unit->LocalValue(name, ctx, error);
   }
   auto s = script_symbols_.find(name);
@@ -341,6 +333,13 @@ void Linker::LayoutScript(Diagnostics* diags) {
       }
     }
     o.size = static_cast<uint64_t>(cur) - o.vma;
+    if (o.size > kMaxSectionSize) {
+      // The core addresses 16 MB at most: a larger section is a script error.
+      if (diags)
+        diags->Error(place.Where(StrPrintf("section `%s' is too large (%llu bytes)", o.name.c_str(),
+                                           static_cast<unsigned long long>(o.size))));
+      o.size = 0;
+    }
     auto check = [&](const MemoryRegion* r, uint64_t start) {
       if (!r) return;
       uint64_t end = start + o.size;
@@ -367,7 +366,7 @@ void Linker::LayoutScript(Diagnostics* diags) {
 bool Linker::AssemblePass(Diagnostics* diags) {
   bool changed = false;
   for (auto& u : request_.units) {
-    UnitContext ctx(*this, u);
+    UnitSymbols ctx(*this, u);
     changed |= u.unit->LayoutPass(ctx, diags);
   }
   return changed;

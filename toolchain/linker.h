@@ -63,6 +63,19 @@ struct GlobalSymbol {
   const SymbolDef* def = nullptr;
 };
 
+class Linker;
+
+// Symbol values as one unit sees them: its own symbols first, then the globals.
+class UnitSymbols : public ExprContext {
+ public:
+  UnitSymbols(Linker& linker, LinkUnit& unit) : linker_(linker), unit_(unit) {}
+  std::optional<int64_t> SymbolValue(const std::string& name, std::string& error) override;
+
+ private:
+  Linker& linker_;
+  LinkUnit& unit_;
+};
+
 class Linker {
  public:
   explicit Linker(LinkRequest& request) : request_(request) {}

@@ -147,6 +147,10 @@ TEST_F(SampleProgram, HeadersSegmentsSymbolsAndChipBlock) {
   EXPECT_EQ(Symbol("__stack_top"), 0x7E00u);
   EXPECT_EQ(Symbol("__package_pins"), 64u);
   EXPECT_EQ(Symbol("_data_start"), 0x100u);
+  for (const auto& s : symbols_)
+    if (s.name == "add_step") {
+      EXPECT_EQ(s.symbol.size, 4u);  // .size add_step, . - add_step
+    }
 }
 
 // The debugger's line assembler with plain numbers.
@@ -165,7 +169,8 @@ TEST_F(SampleProgram, CodeBytesEqualTheLineAssemblersForTheSameLines) {
   uint32_t step = Symbol("add_step"), message = Symbol("message");
   std::vector<std::string> lines = {
       "MOV R1,#5", "CALLF " + std::to_string(step), "DEC R1,#1", "BNZ R1,#0,0x8002",
-      "MOV R2,#" + std::to_string(message), "JMPF 0x8000", "ADD R3,#2", "RET"};
+      "MOV R2,#" + std::to_string(message), "JMPF 0x8000", "ADD R3,#2", "RET",
+      "JMPF 0x8018"};
   std::string expected;
   uint32_t address = 0x8000;
   Numbers numbers;
@@ -216,7 +221,7 @@ TEST_F(SampleProgram, ErrorsNameTheFileAndLine) {
        "  .text : { *(.text) } > ROM\n"
        "}\n",
        "tiny.ld:3: error: section `.text' will not fit in region `ROM': region `ROM' "
-       "overflowed by 10 bytes"},
+       "overflowed by 14 bytes"},
   };
   for (const auto& c : cases) {
     dir_.Write("main.S", c.main);

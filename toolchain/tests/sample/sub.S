@@ -6,3 +6,6 @@
 add_step:
         add     r3, #STEP
         ret
+        .size   add_step, . - add_step
+        .set    step_end, .
+        jmpf    .
