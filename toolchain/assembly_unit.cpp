@@ -166,6 +166,15 @@ struct AssemblyUnit::LineParser {
     diags.Error(FormatDiagnostic(unit.text_, unit.text_.lines[line_index], message));
   }
 
+  void Emit(Statement st) {
+    if (unit.current_ < 0) unit.current_ = unit.SectionIndex(".text", 0, false);
+    const InputSection& sec = unit.sections_[unit.current_];
+    bool fills = st.kind == StmtKind::kSpace || st.kind == StmtKind::kAlign ||
+                 st.kind == StmtKind::kOrg;
+    if (sec.nobits && !fills) return Error("contents in the no-bits section " + sec.name);
+    unit.StatementAt(std::move(st));
+  }
+
   bool Expression(std::string_view text, Expr& out) {
     std::string error;
     if (text.empty()) {
@@ -280,7 +289,7 @@ struct AssemblyUnit::LineParser {
       for (const auto& name : names) unit.references_.emplace(name, line_index);
     }
     st.size = st.insn.shortest;
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   void Data(std::string_view args, int width) {
@@ -295,7 +304,7 @@ struct AssemblyUnit::LineParser {
     }
     if (st.values.empty()) return;
     st.size = static_cast<uint32_t>(width * st.values.size());
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   void Strings(std::string_view args, bool terminate) {
@@ -312,7 +321,7 @@ struct AssemblyUnit::LineParser {
       if (terminate) st.bytes.push_back('\0');
     }
     st.size = static_cast<uint32_t>(st.bytes.size());
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   void Leb(std::string_view args, bool is_signed) {
@@ -326,7 +335,7 @@ struct AssemblyUnit::LineParser {
       st.values.push_back(e);
     }
     st.size = static_cast<uint32_t>(st.values.size());
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   // A constant argument (no symbols), as alignment and counts need.
@@ -376,7 +385,7 @@ struct AssemblyUnit::LineParser {
     st.align = static_cast<uint32_t>(n);
     st.fill = fill;
     st.max_skip = static_cast<uint32_t>(max);
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   void Space(std::string_view args, bool org) {
@@ -390,7 +399,7 @@ struct AssemblyUnit::LineParser {
     st.line = line_index;
     if (!Expression(a[0], st.count)) return;
     if (a.size() > 1 && !Constant(a[1], st.fill)) return;
-    unit.StatementAt(std::move(st));
+    Emit(std::move(st));
   }
 
   void Section(std::string_view args) {
@@ -568,14 +577,6 @@ bool AssemblyUnit::Parse(SourceText text, const std::string& object, Diagnostics
     if (platform::ToLowerAscii(t) == ".end") break;
     LineParser p(*this, diags, static_cast<int>(i));
     p.Parse(t);
-    if (!sections_.empty() && current_ >= 0 && sections_[current_].nobits) {
-      for (const auto& st : sections_[current_].stmts)
-        if (st.line == static_cast<int>(i) && st.kind != StmtKind::kSpace &&
-            st.kind != StmtKind::kAlign && st.kind != StmtKind::kOrg) {
-          p.Error("contents in the no-bits section " + sections_[current_].name);
-          break;
-        }
-    }
   }
   for (const auto& [name, s] : symbols_) {
     if (s.global && !s.defined) references_.emplace(name, s.line);

@@ -1,5 +1,6 @@
 // The executable the link step writes, and its map file.
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "formats/elf32.h"
@@ -46,18 +47,18 @@ struct SymbolOut {
 
 }  // namespace
 
-uint32_t Linker::EntryAddress(Diagnostics& diags) {
+uint32_t Linker::EntryAddress(Diagnostics&) {
   std::string entry = !request_.entry.empty() ? request_.entry : request_.script.entry;
   std::string error;
-  if (!entry.empty()) {
-    if (auto v = GlobalValue(entry, nullptr, error)) return static_cast<uint32_t>(*v);
-    if (!request_.script.entry.empty() && request_.entry.empty())
-      diags.Error(request_.script.entry_place.Where("entry symbol `" + entry + "' not defined"));
-    return 0;
-  }
-  if (auto v = GlobalValue("_start", nullptr, error)) return static_cast<uint32_t>(*v);
-  if (const OutputRecord* text = FindOutput(".text")) return static_cast<uint32_t>(text->vma);
-  return 0;
+  if (entry.empty()) entry = "_start";
+  if (auto v = GlobalValue(entry, nullptr, error)) return static_cast<uint32_t>(*v);
+  // As GNU ld: a missing entry symbol is a warning, and code starts the program.
+  const OutputRecord* text = FindOutput(".text");
+  uint32_t fallback = text ? static_cast<uint32_t>(text->vma) : 0;
+  if (entry != "_start" || !request_.entry.empty() || !request_.script.entry.empty())
+    std::fprintf(stderr, "qentra-elf-gcc: warning: cannot find entry symbol %s; defaulting to %08x\n",
+                 entry.c_str(), fallback);
+  return fallback;
 }
 
 std::string Linker::WriteExecutable(Diagnostics& diags) {

@@ -151,6 +151,31 @@ const OutputRecord* Linker::FindOutput(const std::string& name) const {
   return nullptr;
 }
 
+// GNU ld puts an orphan after the last output section of the same kind
+// (code, read-only data, writable data), in that section's region.
+size_t Linker::OrphanPlace(uint32_t flags, std::string& region) {
+  using namespace formats;
+  auto kind = [](uint32_t f) {
+    return (f & SHF_EXECINSTR) ? 0 : (f & SHF_WRITE) ? 2 : 1;
+  };
+  // Read-only data with no read-only section to follow goes after the code.
+  for (int wanted : {kind(flags), kind(flags) == 1 ? 0 : -1}) {
+    size_t at = plan_.size();
+    for (size_t i = 0; i < plan_.size(); ++i) {
+      if (plan_[i].output < 0) continue;
+      const OutputRecord& o = outputs_[plan_[i].output];
+      uint32_t of = 0;
+      for (const auto& slot : o.slots)
+        for (const auto& in : slot.inputs) of |= in.Get().flags;
+      if (!(of & SHF_ALLOC) || kind(of) != wanted) continue;
+      at = i + 1;
+      region = o.desc ? o.desc->region : o.orphan_region;
+    }
+    if (at != plan_.size() || wanted < 0) return at;
+  }
+  return plan_.size();
+}
+
 void Linker::Place() {
   std::vector<std::vector<bool>> taken(request_.units.size());
   for (size_t u = 0; u < request_.units.size(); ++u)
@@ -224,7 +249,9 @@ void Linker::Place() {
         }
         r.slots.emplace_back();
         r.slots.back().pattern_text = "*(" + secs[s].name + ")";
-        plan_.push_back({static_cast<int>(outputs_.size()), nullptr});
+        PlanItem item{static_cast<int>(outputs_.size()), nullptr};
+        size_t at = r.fixed_address ? plan_.size() : OrphanPlace(secs[s].flags, r.orphan_region);
+        plan_.insert(plan_.begin() + static_cast<std::ptrdiff_t>(at), item);
         outputs_.push_back(std::move(r));
         rec = &outputs_.back();
       }
@@ -307,7 +334,9 @@ void Linker::LayoutScript(Diagnostics* diags) {
     ScriptPlace place = d ? d->place : ScriptPlace{};
     uint64_t align = o.align;
     if (d && d->align) align = std::max<uint64_t>(align, Evaluate(d->align, dot, place, diags));
-    const MemoryRegion* region = d && !d->region.empty() ? FindRegion(d->region, diags, place) : nullptr;
+    const std::string& region_name = d ? d->region : o.orphan_region;
+    const MemoryRegion* region =
+        !region_name.empty() ? FindRegion(region_name, diags, place) : nullptr;
     const MemoryRegion* load_region =
         d && !d->load_region.empty() ? FindRegion(d->load_region, diags, place) : nullptr;
     if (o.fixed_address) o.vma = o.fixed_vma;
@@ -387,8 +416,6 @@ bool Linker::Run(Diagnostics& diags) {
   }
   LayoutScript(&diags);
   AssemblePass(&diags);
-  if (!request_.entry.empty() && !IsDefined(request_.entry))
-    diags.Error("qentra-elf-gcc: error: entry symbol `" + request_.entry + "' not defined");
   return !diags.HasErrors();
 }
 

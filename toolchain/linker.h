@@ -55,6 +55,7 @@ struct OutputRecord {
   bool alloc = false;
   bool fixed_address = false;  // orphans placed by rule (the chip block, debug data)
   uint64_t fixed_vma = 0;
+  std::string orphan_region;   // an orphan's region, taken from the section it follows
   bool HasInputs() const;
 };
 
@@ -98,6 +99,7 @@ class Linker {
  private:
   bool CollectGlobals(Diagnostics& diags);
   void Place();
+  size_t OrphanPlace(uint32_t flags, std::string& region);
   void LayoutScript(Diagnostics* diags);
   bool AssemblePass(Diagnostics* diags);
   int64_t Evaluate(const Expr& e, int64_t dot, const ScriptPlace& place, Diagnostics* diags);

@@ -160,6 +160,8 @@ TEST(Assembler, ErrorsNameTheFileAndLine) {
       {"  .frobnicate 1\n", "t.S:1: error: unknown directive `.frobnicate'"},
       {"x:\nx:\n", "t.S:2: error: symbol `x' is already defined"},
       {"  mov r1\n", "t.S:1: error: operands `r1' fit no form of MOV"},
+      {"  .bss\nbuf: .zero 4\n  .byte 1\n",
+       "t.S:3: error: contents in the no-bits section .bss"},
       {"  bz r1, #0, 1b\n",
        "t.S:1: error: operands `r1, #0, 1b' fit no form of BZ: undefined local label 1b"},
   };

@@ -232,6 +232,21 @@ TEST_F(LinkFixture, StubGeneratorOutputAssemblesWithItsFrameData) {
   EXPECT_EQ(u32(32), 8u);           // icallf + jmpf
 }
 
+TEST_F(LinkFixture, OrphanSectionsFollowSectionsOfTheirKind) {
+  Script(
+      "MEMORY { RAM : ORIGIN = 0x100, LENGTH = 0x1000\n ROM : ORIGIN = 0x8000, LENGTH = 0x1000 }\n"
+      "SECTIONS { .text : { *(.text) } > ROM\n .data : { *(.data) } > RAM\n }\n");
+  AddSource("a.S",
+            "  .text\n  .global start\nstart: ret\n"
+            "  .data\nd: .byte 1\n"
+            "  .section .rodata\nmsg: .string \"hi\"\n"
+            "  .section .text.extra,\"ax\"\nextra: nop\n");
+  ASSERT_TRUE(Link()) << FirstError();
+  EXPECT_EQ(*Symbol("extra"), 0x8002u);  // code after code
+  EXPECT_EQ(*Symbol("msg"), 0x8004u);    // read-only data after the code, in ROM
+  EXPECT_EQ(*Symbol("d"), 0x100u);
+}
+
 TEST_F(LinkFixture, ErrorsOfTheLink) {
   struct {
     const char* a;
