@@ -21,7 +21,8 @@ class EventLoop {
   virtual void Unwatch(WatchId id) = 0;
 };
 
-// A headless loop on poll(2).
+// A headless loop on poll(2). Everything but Wake() belongs to the thread
+// that runs the loop.
 class PollLoop : public EventLoop {
  public:
   PollLoop();

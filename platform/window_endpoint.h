@@ -5,9 +5,11 @@
 // Messages from one sender arrive in the order they were sent, posted and
 // sent ones alike, since a sender keeps one connection per endpoint.
 //
-// Destroying the endpoint removes its files; an endpoint whose process died
-// without doing so is found stale (by the owner's pid and start time) and
-// removed by the next enumeration.
+// An endpoint belongs to the thread of its event loop, and the loop must
+// outlive it. Destroying the endpoint (also from inside its own handler)
+// removes its files; an endpoint whose process died without doing so is
+// found stale (by the owner's pid and start time) and removed by the next
+// enumeration.
 #pragma once
 
 #include <memory>

@@ -140,6 +140,31 @@ TEST(WindowEndpoint, SendingToOwnWindowRunsTheHandlerAtOnce) {
   EXPECT_EQ(from_thread, 10);
 }
 
+TEST(WindowEndpoint, AnEndpointMayCloseItselfInItsHandler) {
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  std::unique_ptr<WindowEndpoint> endpoint;
+  int handled = 0;
+  endpoint = desktop.CreateEndpoint("Closing", "", loop, [&](const WindowMessage& m) {
+    ++handled;
+    if (m.message == kWmClose) endpoint.reset();
+    return 0;
+  });
+  ASSERT_TRUE(endpoint);
+  WindowHandle handle = endpoint->Handle();
+  // Whether or not both records come in one read, the second is not handled.
+  Child sender([&](int) {
+    Desktop other(folder.Path());
+    return other.PostMessage(handle, kWmClose, 0, 0) && other.PostMessage(handle, kWmUser, 0, 0) ? 0 : 1;
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return !endpoint; }, 10000));
+  EXPECT_EQ(sender.Wait(), 0);
+  loop.RunOnce(50);
+  EXPECT_EQ(handled, 1);
+  EXPECT_FALSE(desktop.IsWindow(handle));
+}
+
 TEST(WindowEndpoint, APeerThatDiesWhileHandlingASendEndsTheWaitAtOnce) {
   testing_support::TempFolder folder;
   Child crashing([&](int ready) -> int {
