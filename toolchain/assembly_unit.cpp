@@ -175,11 +175,10 @@ std::string AssemblyUnit::SectionBytes(size_t index, ExprContext& context, Diagn
     switch (st.kind) {
       case StmtKind::kInstruction: {
         Encoding enc;
-        if (EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot, enc,
-                              error) == EncodeStatus::kOk)
-          bytes = EncodingBytes(enc);
-        else
-          error_at(error);
+        auto status = EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot,
+                                        enc, error);
+        if (status == EncodeStatus::kOk) bytes = EncodingBytes(enc);
+        else if (status != EncodeStatus::kDeferred) error_at(error);
         break;
       }
       case StmtKind::kData:

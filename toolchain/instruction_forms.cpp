@@ -68,6 +68,7 @@ class SourceEvaluator : public isa::IOperandEvaluator {
       if (context_.Deferred()) {
         // Not known before the link: any value that fits will do here.
         context_.ClearDeferred();
+        deferred_ = true;
         value = conversion == 'v' ? address_ : conversion == 'H' ? 0x8000 : 0;
         return true;
       }
@@ -99,6 +100,7 @@ class SourceEvaluator : public isa::IOperandEvaluator {
   }
 
   const std::string& Error() const { return error_; }
+  bool UsedDeferredValues() const { return deferred_; }
   const std::string& LastValueText() const { return value_text_; }
   int64_t LastValue() const { return last_value_; }
 
@@ -115,6 +117,7 @@ class SourceEvaluator : public isa::IOperandEvaluator {
   std::string error_;
   std::string value_text_;
   int64_t last_value_ = 0;
+  bool deferred_ = false;
 };
 
 }  // namespace
@@ -206,6 +209,11 @@ EncodeStatus EncodeInstruction(const InstructionLine& line, uint32_t address, ui
     return EncodeStatus::kOutOfRange;
   }
   if (!a.ok) {
+    if (evaluator.UsedDeferredValues() && evaluator.Error().empty()) {
+      // The stand-in value did not fit; the link checks the real one.
+      error = "operand values are not known before the link";
+      return EncodeStatus::kDeferred;
+    }
     if (!evaluator.Error().empty()) {
       error = evaluator.Error();
       return EncodeStatus::kEvaluationFailed;

@@ -38,7 +38,8 @@ struct Encoding {
   uint32_t length = 0;  // bytes (a 2-byte row in a 4-byte slot is followed by a NOP)
 };
 
-enum class EncodeStatus { kOk, kEvaluationFailed, kOutOfRange };
+// kDeferred: no row fits with the stand-in values of what the link decides.
+enum class EncodeStatus { kOk, kEvaluationFailed, kOutOfRange, kDeferred };
 
 // Encodes at `address`. An instruction never shrinks between layout passes:
 // when the row that fits now is shorter than `min_length`, a NOP word pads it.

@@ -146,3 +146,31 @@ TEST(FakeToolchain, RecordsArgumentsAndAnswersAsConfigured) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StandinDriver, CompileLeavesValuesOfLabelsToTheLink) {
+  // A displacement from a label difference is not known before the link;
+  // the compile accepts it and the link encodes it.
+  testing_support::TempFolder dir;
+  dir.Write("x.S",
+            "  .global _start\n_start: nop\nb: nop\n  .set off, b - _start\n"
+            "  mov r1, (r2, off)\n  callf far_away\n  jmpf .\n"
+            "  .global far_away\nfar_away: ret\n");
+  using toolchain_test::RunProgram;
+  using toolchain_test::ToolchainProgram;
+  auto c = RunProgram({ToolchainProgram(), "-c", "x.S"}, dir.Path());
+  ASSERT_EQ(c.code, 0) << c.output;
+  auto l = RunProgram({ToolchainProgram(), "x.o", "-o", "x.elf"}, dir.Path());
+  ASSERT_EQ(l.code, 0) << l.output;
+  std::string exe = dir.Read("x.elf");
+  formats::Elf32Reader elf;
+  ASSERT_TRUE(elf.Parse({reinterpret_cast<const uint8_t*>(exe.data()), exe.size()}));
+  auto text = elf.SectionData(*elf.FindSection(".text"));
+  ASSERT_GE(text.size(), 8u);
+  // MOV v,(s,n) with R1, R2 and displacement 2: 0x7129 0x0002.
+  EXPECT_EQ(text[4] | text[5] << 8, 0x7129);
+  EXPECT_EQ(text[6] | text[7] << 8, 0x0002);
+}
+
+}  // namespace
