@@ -254,13 +254,15 @@ std::string Linker::MapText() const {
                static_cast<unsigned long long>(value), name.c_str());
   if (!request_.cross_reference) return m;
   m += "\nCross Reference Table\n\n";
-  StrAppendf(m, "%-50s%s\n", "Symbol", "File");
+  StrAppendf(m, "%-49s %s\n", "Symbol", "File");
   for (const auto& [name, g] : globals_) {
-    StrAppendf(m, "%-50s%s\n", name.c_str(), g.unit->unit->ObjectName().c_str());
+    // At least one blank between a long name and its file keeps the line a
+    // definition line for readers of the table.
+    StrAppendf(m, "%-49s %s\n", name.c_str(), g.unit->unit->ObjectName().c_str());
     std::set<std::string> seen{g.unit->unit->ObjectName()};
     for (const auto& u : request_.units)
       if (u.unit->References().count(name) && seen.insert(u.unit->ObjectName()).second)
-        StrAppendf(m, "%-50s%s\n", "", u.unit->ObjectName().c_str());
+        StrAppendf(m, "%-49s %s\n", "", u.unit->ObjectName().c_str());
   }
   return m;
 }
