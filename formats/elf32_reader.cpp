@@ -166,8 +166,7 @@ std::span<const uint8_t> Elf32Reader::SegmentData(const Elf32ProgramHeader& p) c
 bool Elf32Reader::ReadSymbols(const Elf32Section& symtab, std::vector<Elf32SymbolEntry>& out) {
   out.clear();
   uint32_t entsize = symtab.header.entsize ? symtab.header.entsize : kElf32SymbolSize;
-  if (entsize < kElf32SymbolSize)
-    return Fail("symbol entry size too small", symtab.header.offset);
+  if (entsize < kElf32SymbolSize) return Fail("symbol entry size too small", symtab.header.offset);
   if (symtab.header.link >= sections_.size())
     return Fail("symbol string table index out of range", symtab.header.offset);
   auto strings = SectionData(sections_[symtab.header.link]);

@@ -68,8 +68,8 @@ uint32_t Elf32Writer::AddNobitsSection(const std::string& name, uint32_t flags, 
   return index;
 }
 
-void Elf32Writer::AddSymbol(const std::string& name, uint32_t value, uint32_t size,
-                            uint8_t info, uint16_t shndx, uint8_t other) {
+void Elf32Writer::AddSymbol(const std::string& name, uint32_t value, uint32_t size, uint8_t info,
+                            uint16_t shndx, uint8_t other) {
   Symbol s;
   s.name = name;
   s.symbol.value = value;
@@ -88,9 +88,8 @@ std::string Elf32Writer::Write() const {
   std::vector<Section> sections = sections_;
   if (!symbols_.empty()) {
     std::vector<Symbol> ordered = symbols_;
-    std::stable_partition(ordered.begin(), ordered.end(), [](const Symbol& s) {
-      return ElfStBind(s.symbol.info) == STB_LOCAL;
-    });
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const Symbol& s) { return ElfStBind(s.symbol.info) == STB_LOCAL; });
     uint32_t first_global = 1;
     for (const auto& s : ordered)
       if (ElfStBind(s.symbol.info) == STB_LOCAL) ++first_global;

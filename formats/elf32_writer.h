@@ -21,11 +21,11 @@ class Elf32Writer {
 
   // Adds a section and returns its index (the null section is index 0).
   uint32_t AddSection(const std::string& name, uint32_t type, uint32_t flags, uint32_t addr,
-                      std::string data, uint32_t align = 1, uint32_t link = 0,
-                      uint32_t info = 0, uint32_t entsize = 0);
+                      std::string data, uint32_t align = 1, uint32_t link = 0, uint32_t info = 0,
+                      uint32_t entsize = 0);
   // A section that takes memory but no file bytes.
-  uint32_t AddNobitsSection(const std::string& name, uint32_t flags, uint32_t addr,
-                            uint32_t size, uint32_t align = 1);
+  uint32_t AddNobitsSection(const std::string& name, uint32_t flags, uint32_t addr, uint32_t size,
+                            uint32_t align = 1);
 
   // Symbols go to ".symtab"/".strtab", written when any was added. Locals
   // are put before globals, keeping their order, as the format requires.

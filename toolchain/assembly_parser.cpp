@@ -1,13 +1,12 @@
 // The line parser of the assembler: labels, directives and instruction
 // lines, turned into the statements and symbols of a unit.
-#include "toolchain/assembly_unit.h"
-
 #include <algorithm>
 #include <cctype>
 
 #include "formats/elf32.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
+#include "toolchain/assembly_unit.h"
 
 namespace toolchain {
 
@@ -19,13 +18,17 @@ void DefaultSectionFlags(const std::string& name, uint32_t& flags, bool& nobits)
   auto is = [&](const char* base) {
     return name == base || name.rfind(std::string(base) + ".", 0) == 0;
   };
-  if (is(".text")) flags = SHF_ALLOC | SHF_EXECINSTR;
-  else if (is(".data")) flags = SHF_ALLOC | SHF_WRITE;
+  if (is(".text"))
+    flags = SHF_ALLOC | SHF_EXECINSTR;
+  else if (is(".data"))
+    flags = SHF_ALLOC | SHF_WRITE;
   else if (is(".bss")) {
     flags = SHF_ALLOC | SHF_WRITE;
     nobits = true;
-  } else if (is(".rodata")) flags = SHF_ALLOC;
-  else flags = 0;
+  } else if (is(".rodata"))
+    flags = SHF_ALLOC;
+  else
+    flags = 0;
 }
 
 namespace {
@@ -40,8 +43,10 @@ std::vector<std::string> SplitArguments(std::string_view text) {
     char c = text[i];
     if (quoted) {
       current.push_back(c);
-      if (c == '\\' && i + 1 < text.size()) current.push_back(text[++i]);
-      else if (c == '"') quoted = false;
+      if (c == '\\' && i + 1 < text.size())
+        current.push_back(text[++i]);
+      else if (c == '"')
+        quoted = false;
       continue;
     }
     if (c == '"') quoted = true;
@@ -78,15 +83,28 @@ bool ParseStringLiteral(std::string_view t, std::string& out, std::string& error
     }
     char e = t[i];
     switch (e) {
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'a': out.push_back('\a'); break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'a':
+        out.push_back('\a');
+        break;
       case 'x': {
         int v = 0, n = 0;
-        while (i + 1 < t.size() - 1 && std::isxdigit(static_cast<unsigned char>(t[i + 1])) && n < 2) {
+        while (i + 1 < t.size() - 1 && std::isxdigit(static_cast<unsigned char>(t[i + 1])) &&
+               n < 2) {
           char h = static_cast<char>(std::tolower(static_cast<unsigned char>(t[++i])));
           v = v * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : h - 'a' + 10);
           ++n;
@@ -111,7 +129,8 @@ bool ParseStringLiteral(std::string_view t, std::string& out, std::string& error
 }
 
 std::string Unquote(std::string_view t) {
-  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return std::string(t.substr(1, t.size() - 2));
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
+    return std::string(t.substr(1, t.size() - 2));
   return std::string(t);
 }
 
@@ -143,8 +162,8 @@ struct AssemblyUnit::LineParser {
   void Emit(Statement st) {
     if (unit.current_ < 0) unit.current_ = unit.SectionIndex(".text", 0, false);
     const InputSection& sec = unit.sections_[unit.current_];
-    bool fills = st.kind == StmtKind::kSpace || st.kind == StmtKind::kAlign ||
-                 st.kind == StmtKind::kOrg;
+    bool fills =
+        st.kind == StmtKind::kSpace || st.kind == StmtKind::kAlign || st.kind == StmtKind::kOrg;
     if (sec.nobits && !fills) return Error("contents in the no-bits section " + sec.name);
     unit.StatementAt(std::move(st));
   }
@@ -208,7 +227,8 @@ struct AssemblyUnit::LineParser {
       while (n < text.size() && IsSymbolChar(text[n])) ++n;
       if (n == 0 || n >= text.size() || text[n] != ':') break;
       std::string name(text.substr(0, n));
-      if (std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+      if (std::all_of(name.begin(), name.end(),
+                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         int number = std::atoi(name.c_str());
         int count = ++unit.local_label_count_[number];
         DefineLabel(StrPrintf("%d\x02%d", number, count));
@@ -389,9 +409,12 @@ struct AssemblyUnit::LineParser {
     if (a.size() > 1) {
       flags = 0;
       for (char c : Unquote(a[1])) {
-        if (c == 'a') flags |= formats::SHF_ALLOC;
-        else if (c == 'w') flags |= formats::SHF_WRITE;
-        else if (c == 'x') flags |= formats::SHF_EXECINSTR;
+        if (c == 'a')
+          flags |= formats::SHF_ALLOC;
+        else if (c == 'w')
+          flags |= formats::SHF_WRITE;
+        else if (c == 'x')
+          flags |= formats::SHF_EXECINSTR;
         else if (c == 'M' || c == 'S' || c == 'G' || c == 'T' || c == 'o' || c == 'R') {
         } else {
           Error(StrPrintf("unknown section flag '%c'", c));
@@ -401,8 +424,10 @@ struct AssemblyUnit::LineParser {
     }
     if (a.size() > 2) {
       std::string type = platform::ToLowerAscii(a[2]);
-      if (type == "@nobits" || type == "%nobits") nobits = true;
-      else if (type == "@progbits" || type == "%progbits") nobits = false;
+      if (type == "@nobits" || type == "%nobits")
+        nobits = true;
+      else if (type == "@progbits" || type == "%progbits")
+        nobits = false;
       else if (type != "@note" && type != "%note") {
         Error("unknown section type " + a[2]);
         return;
@@ -443,9 +468,12 @@ struct AssemblyUnit::LineParser {
     std::string t = platform::ToLowerAscii(a[1]);
     if (!t.empty() && (t[0] == '@' || t[0] == '%' || t[0] == '#')) t.erase(0, 1);
     uint8_t type;
-    if (t == "function" || t == "stt_func") type = formats::STT_FUNC;
-    else if (t == "object" || t == "stt_object") type = formats::STT_OBJECT;
-    else if (t == "notype" || t == "stt_notype") type = formats::STT_NOTYPE;
+    if (t == "function" || t == "stt_func")
+      type = formats::STT_FUNC;
+    else if (t == "object" || t == "stt_object")
+      type = formats::STT_OBJECT;
+    else if (t == "notype" || t == "stt_notype")
+      type = formats::STT_NOTYPE;
     else {
       Error("unknown symbol type " + a[1]);
       return;
@@ -486,10 +514,8 @@ struct AssemblyUnit::LineParser {
       std::swap(unit.current_, unit.previous_);
       return;
     }
-    if (d == ".global" || d == ".globl")
-      return Names(args, [](SymbolDef& s) { s.global = true; });
-    if (d == ".weak")
-      return Names(args, [](SymbolDef& s) { s.global = s.weak = true; });
+    if (d == ".global" || d == ".globl") return Names(args, [](SymbolDef& s) { s.global = true; });
+    if (d == ".weak") return Names(args, [](SymbolDef& s) { s.global = s.weak = true; });
     if (d == ".local") return Names(args, [](SymbolDef& s) { s.global = false; });
     if (d == ".extern") return;
     if (d == ".type") return Type(args);

@@ -90,15 +90,14 @@ bool AssemblyUnit::LayoutPass(ExprContext& context, Diagnostics* diags) {
       std::string error;
       uint32_t size = st.size;
       auto report = [&](const std::string& message) {
-        if (diags && !context.Deferred())
-          diags->Error(Where(st.line, message));
+        if (diags && !context.Deferred()) diags->Error(Where(st.line, message));
         context.ClearDeferred();
       };
       switch (st.kind) {
         case StmtKind::kInstruction: {
           Encoding enc;
-          auto status = EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot,
-                                          enc, error);
+          auto status =
+              EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot, enc, error);
           // Failures are reported with the bytes (SectionBytes).
           if (status == EncodeStatus::kOk) size = enc.length;
           context.ClearDeferred();
@@ -118,8 +117,10 @@ bool AssemblyUnit::LayoutPass(ExprContext& context, Diagnostics* diags) {
               continue;
             }
             std::string enc;
-            if (st.is_signed) formats::AppendSleb128(enc, *v);
-            else formats::AppendUleb128(enc, static_cast<uint64_t>(*v));
+            if (st.is_signed)
+              formats::AppendSleb128(enc, *v);
+            else
+              formats::AppendUleb128(enc, static_cast<uint64_t>(*v));
             n += static_cast<uint32_t>(enc.size());
           }
           size = std::max(st.size, n);
@@ -175,10 +176,12 @@ std::string AssemblyUnit::SectionBytes(size_t index, ExprContext& context, Diagn
     switch (st.kind) {
       case StmtKind::kInstruction: {
         Encoding enc;
-        auto status = EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot,
-                                        enc, error);
-        if (status == EncodeStatus::kOk) bytes = EncodingBytes(enc);
-        else if (status != EncodeStatus::kDeferred) error_at(error);
+        auto status =
+            EncodeInstruction(st.insn, static_cast<uint32_t>(address), st.size, dot, enc, error);
+        if (status == EncodeStatus::kOk)
+          bytes = EncodingBytes(enc);
+        else if (status != EncodeStatus::kDeferred)
+          error_at(error);
         break;
       }
       case StmtKind::kData:
@@ -205,8 +208,10 @@ std::string AssemblyUnit::SectionBytes(size_t index, ExprContext& context, Diagn
             error_at(error);
             v = 0;
           }
-          if (st.is_signed) formats::AppendSleb128(bytes, *v);
-          else formats::AppendUleb128(bytes, static_cast<uint64_t>(*v));
+          if (st.is_signed)
+            formats::AppendSleb128(bytes, *v);
+          else
+            formats::AppendUleb128(bytes, static_cast<uint64_t>(*v));
         }
         // A value that shrank since layout keeps its size: redundant
         // continuation bytes are still valid LEB128.

@@ -20,9 +20,9 @@ enum class StmtKind { kInstruction, kData, kBytes, kLeb, kAlign, kSpace, kOrg };
 
 struct Statement {
   StmtKind kind = StmtKind::kBytes;
-  int line = -1;  // index into SourceText::lines
-  int width = 0;  // kData: 1, 2, 4 or 8 bytes per value
-  bool is_signed = false;  // kLeb
+  int line = -1;             // index into SourceText::lines
+  int width = 0;             // kData: 1, 2, 4 or 8 bytes per value
+  bool is_signed = false;    // kLeb
   std::vector<Expr> values;  // kData, kLeb
   std::string bytes;         // kBytes
   Expr count;                // kSpace (bytes), kOrg (offset in the section)
@@ -94,8 +94,7 @@ class AssemblyUnit {
                                     std::string& error);
 
   // The value of a symbol's .size expression; nullopt without one.
-  std::optional<int64_t> SizeOf(const SymbolDef& symbol, ExprContext& context,
-                                std::string& error);
+  std::optional<int64_t> SizeOf(const SymbolDef& symbol, ExprContext& context, std::string& error);
 
   // The bytes of one section with final values (call after the last pass).
   std::string SectionBytes(size_t section, ExprContext& context, Diagnostics& diags);

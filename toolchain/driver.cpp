@@ -1,7 +1,8 @@
 #include "toolchain/driver.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -218,7 +219,8 @@ class Driver {
       }
       ParseLinkerScript(text, s, main_script, diags);
     }
-    if (options_.scripts.empty()) ParseLinkerScript(kDefaultLinkerScript, "<default>", main_script, diags);
+    if (options_.scripts.empty())
+      ParseLinkerScript(kDefaultLinkerScript, "<default>", main_script, diags);
     for (auto& m : request.script.memory) main_script.memory.push_back(std::move(m));
     for (auto& i : request.script.items) main_script.items.push_back(std::move(i));
     if (main_script.entry.empty()) {

@@ -102,10 +102,14 @@ bool ParseDriverOptions(const std::vector<std::string>& args, DriverOptions& out
       continue;
     }
     std::string v;
-    if (a == "-c") out.compile_only = true;
-    else if (a == "-E") out.preprocess_only = true;
-    else if (a == "--version") out.version = true;
-    else if (a == "--help") out.help = true;
+    if (a == "-c")
+      out.compile_only = true;
+    else if (a == "-E")
+      out.preprocess_only = true;
+    else if (a == "--version")
+      out.version = true;
+    else if (a == "--help")
+      out.help = true;
     else if (StartsWith(a, "-o")) {
       if (!value(2, out.output)) return false;
     } else if (StartsWith(a, "-I") || StartsWith(a, "-D") || StartsWith(a, "-U")) {
@@ -162,10 +166,14 @@ InputLanguage LanguageOf(const DriverInput& input) {
     bool case_matters;
     InputLanguage language;
   } kExtensions[] = {
-      {".S", true, InputLanguage::kAssemblerWithCpp}, {".sx", false, InputLanguage::kAssemblerWithCpp},
-      {".s", true, InputLanguage::kAssembler},        {".c", true, InputLanguage::kC},
-      {".C", true, InputLanguage::kCxx},              {".cpp", false, InputLanguage::kCxx},
-      {".cc", false, InputLanguage::kCxx},            {".cxx", false, InputLanguage::kCxx},
+      {".S", true, InputLanguage::kAssemblerWithCpp},
+      {".sx", false, InputLanguage::kAssemblerWithCpp},
+      {".s", true, InputLanguage::kAssembler},
+      {".c", true, InputLanguage::kC},
+      {".C", true, InputLanguage::kCxx},
+      {".cpp", false, InputLanguage::kCxx},
+      {".cc", false, InputLanguage::kCxx},
+      {".cxx", false, InputLanguage::kCxx},
       {".c++", false, InputLanguage::kCxx},
   };
   for (const auto& e : kExtensions)

@@ -21,13 +21,13 @@ struct DriverOptions {
   bool preprocess_only = false;  // -E
   bool version = false;          // --version
   bool help = false;
-  std::string output;            // -o
-  std::vector<std::string> cpp_args;  // -I, -D, -U, charset options, in order
+  std::string output;                     // -o
+  std::vector<std::string> cpp_args;      // -I, -D, -U, charset options, in order
   std::vector<std::string> library_dirs;  // -L
   std::vector<std::string> libraries;     // -l
   std::vector<std::string> scripts;       // -T
   std::vector<DriverInput> inputs;
-  std::string map_file;  // -Wl,-Map=
+  std::string map_file;          // -Wl,-Map=
   bool cross_reference = false;  // -Wl,--cref
   bool no_start_files = false;
   std::string entry;  // -Wl,-e,sym / --entry=

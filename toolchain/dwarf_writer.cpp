@@ -24,11 +24,23 @@ void Patch32(std::string& o, size_t at, uint32_t v) {
 
 enum : uint8_t {
   kTagCompileUnit = 0x11,
-  kAtName = 0x03, kAtStmtList = 0x10, kAtLowPc = 0x11, kAtHighPc = 0x12, kAtLanguage = 0x13,
-  kAtCompDir = 0x1B, kAtProducer = 0x25,
-  kFormAddr = 0x01, kFormData2 = 0x05, kFormData4 = 0x06, kFormString = 0x08,
-  kLnsCopy = 1, kLnsAdvancePc = 2, kLnsAdvanceLine = 3, kLnsSetFile = 4,
-  kLneEndSequence = 1, kLneSetAddress = 2,
+  kAtName = 0x03,
+  kAtStmtList = 0x10,
+  kAtLowPc = 0x11,
+  kAtHighPc = 0x12,
+  kAtLanguage = 0x13,
+  kAtCompDir = 0x1B,
+  kAtProducer = 0x25,
+  kFormAddr = 0x01,
+  kFormData2 = 0x05,
+  kFormData4 = 0x06,
+  kFormString = 0x08,
+  kLnsCopy = 1,
+  kLnsAdvancePc = 2,
+  kLnsAdvanceLine = 3,
+  kLnsSetFile = 4,
+  kLneEndSequence = 1,
+  kLneSetAddress = 2,
 };
 
 }  // namespace
@@ -83,11 +95,11 @@ void AppendLineProgram(std::string& out, const std::vector<std::string>& files,
   size_t header_length_at = out.size();
   Put32(out, 0);
   size_t header_start = out.size();
-  out.push_back(1);   // minimum_instruction_length: data in code may be odd-sized
-  out.push_back(1);   // default_is_stmt
+  out.push_back(1);  // minimum_instruction_length: data in code may be odd-sized
+  out.push_back(1);  // default_is_stmt
   out.push_back(static_cast<char>(-5));  // line_base
-  out.push_back(14);  // line_range
-  out.push_back(10);  // opcode_base
+  out.push_back(14);                     // line_range
+  out.push_back(10);                     // opcode_base
   static const uint8_t kStandardLengths[9] = {0, 1, 1, 1, 1, 0, 0, 0, 1};
   for (uint8_t n : kStandardLengths) out.push_back(static_cast<char>(n));
   out.push_back(0);  // no include directories: names are as the sources gave them

@@ -29,7 +29,7 @@ namespace {
 
 // Binary operators by precedence, loosest first (C's order).
 const std::vector<std::vector<std::string_view>> kLevels = {
-    {"||"}, {"&&"}, {"|"}, {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"},
+    {"||"},       {"&&"},     {"|"},           {"^"}, {"&"}, {"==", "!="}, {"<=", ">=", "<", ">"},
     {"<<", ">>"}, {"+", "-"}, {"*", "/", "%"},
 };
 
@@ -95,8 +95,8 @@ class Parser {
 
   Expr Unary() {
     SkipBlanks();
-    if (pos_ < text_.size() && (text_[pos_] == '-' || text_[pos_] == '~' ||
-                                text_[pos_] == '!' || text_[pos_] == '+')) {
+    if (pos_ < text_.size() &&
+        (text_[pos_] == '-' || text_[pos_] == '~' || text_[pos_] == '!' || text_[pos_] == '+')) {
       std::string op(1, text_[pos_++]);
       return Make(ExprNode::kUnary, op, {Unary()});
     }
@@ -212,8 +212,8 @@ class Parser {
 
 }  // namespace
 
-bool ParseExpression(std::string_view text, size_t& pos, const ExprParseOptions& options,
-                     Expr& out, std::string& error) {
+bool ParseExpression(std::string_view text, size_t& pos, const ExprParseOptions& options, Expr& out,
+                     std::string& error) {
   Parser p(text, pos, options);
   if (!p.Parse(out, error)) return false;
   pos = p.Pos();
@@ -244,10 +244,14 @@ std::optional<int64_t> Evaluate(const Expr& e, ExprContext& ctx, std::string& er
       auto v = Evaluate(e->args[0], ctx, error);
       if (!v) return v;
       switch (e->name[0]) {
-        case '-': return -*v;
-        case '~': return ~*v;
-        case '!': return int64_t{!*v};
-        default: return *v;
+        case '-':
+          return -*v;
+        case '~':
+          return ~*v;
+        case '!':
+          return int64_t{!*v};
+        default:
+          return *v;
       }
     }
     case ExprNode::kCall: {

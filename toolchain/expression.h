@@ -55,8 +55,8 @@ struct ExprParseOptions {
 
 // Parses an expression starting at `pos`, which ends behind it. Stops at the
 // first character that cannot continue the expression.
-bool ParseExpression(std::string_view text, size_t& pos, const ExprParseOptions& options,
-                     Expr& out, std::string& error);
+bool ParseExpression(std::string_view text, size_t& pos, const ExprParseOptions& options, Expr& out,
+                     std::string& error);
 // The whole text must be one expression.
 bool ParseWholeExpression(std::string_view text, const ExprParseOptions& options, Expr& out,
                           std::string& error);

@@ -131,8 +131,10 @@ std::vector<std::string> SplitOperandTokens(std::string_view text) {
     char c = text[i];
     if (quote) {
       current.push_back(c);
-      if (c == '\\' && i + 1 < text.size()) current.push_back(text[++i]);
-      else if (c == quote) quote = 0;
+      if (c == '\\' && i + 1 < text.size())
+        current.push_back(text[++i]);
+      else if (c == quote)
+        quote = 0;
       continue;
     }
     if (c == '\'' && i + 1 < text.size()) {
@@ -219,10 +221,9 @@ EncodeStatus EncodeInstruction(const InstructionLine& line, uint32_t address, ui
       return EncodeStatus::kEvaluationFailed;
     }
     if (!evaluator.LastValueText().empty())
-      error = platform::StrPrintf("value %lld (`%s') out of range for %s",
-                                  static_cast<long long>(evaluator.LastValue()),
-                                  evaluator.LastValueText().c_str(),
-                                  platform::ToUpperAscii(line.tokens[0]).c_str());
+      error = platform::StrPrintf(
+          "value %lld (`%s') out of range for %s", static_cast<long long>(evaluator.LastValue()),
+          evaluator.LastValueText().c_str(), platform::ToUpperAscii(line.tokens[0]).c_str());
     else
       error = "operands fit no form of " + platform::ToUpperAscii(line.tokens[0]);
     return EncodeStatus::kOutOfRange;

@@ -60,7 +60,8 @@ bool ReadElfObject(const std::string& bytes, const std::string& name, LinkUnit& 
     if (s.name == ".comment" || s.name.rfind(".note", 0) == 0) continue;
     std::vector<uint32_t> cuts;
     for (const auto& sym : syms)
-      if (sym.symbol.shndx == s.index && sym.symbol.value <= h.size) cuts.push_back(sym.symbol.value);
+      if (sym.symbol.shndx == s.index && sym.symbol.value <= h.size)
+        cuts.push_back(sym.symbol.value);
     auto data = elf.SectionData(s);
     unit_section[s.index] = out.unit->AddRawSection(
         s.name, h.flags & (SHF_ALLOC | SHF_WRITE | SHF_EXECINSTR), h.type == SHT_NOBITS,
@@ -80,8 +81,8 @@ bool ReadElfObject(const std::string& bytes, const std::string& name, LinkUnit& 
 }
 
 // "!<arch>\n" members: 60-byte headers, long names in "//".
-bool ReadArchive(const std::string& bytes, const std::string& name,
-                 std::vector<LinkUnit>& members, Diagnostics& diags) {
+bool ReadArchive(const std::string& bytes, const std::string& name, std::vector<LinkUnit>& members,
+                 Diagnostics& diags) {
   size_t pos = 8;
   std::string long_names;
   while (pos + 60 <= bytes.size()) {
@@ -131,7 +132,9 @@ InputKind ReadLinkInput(const std::string& path, std::vector<LinkUnit>& units,
     diags.Error("qentra-elf-gcc: error: " + path + ": " + error);
     return InputKind::kFailed;
   }
-  if (bytes.compare(0, 4, "\x7F" "ELF") == 0) {
+  if (bytes.compare(0, 4,
+                    "\x7F"
+                    "ELF") == 0) {
     LinkUnit unit;
     if (!ReadElfObject(bytes, path, unit, diags)) return InputKind::kFailed;
     units.push_back(std::move(unit));

@@ -56,7 +56,8 @@ uint32_t Linker::EntryAddress(Diagnostics&) {
   const OutputRecord* text = FindOutput(".text");
   uint32_t fallback = text ? static_cast<uint32_t>(text->vma) : 0;
   if (entry != "_start" || !request_.entry.empty() || !request_.script.entry.empty())
-    std::fprintf(stderr, "qentra-elf-gcc: warning: cannot find entry symbol %s; defaulting to %08x\n",
+    std::fprintf(stderr,
+                 "qentra-elf-gcc: warning: cannot find entry symbol %s; defaulting to %08x\n",
                  entry.c_str(), fallback);
   return fallback;
 }
@@ -227,7 +228,8 @@ std::string Linker::MapText() const {
     if (o.size == 0 && !o.HasInputs()) continue;
     StrAppendf(m, "%-15s 0x%08llx %#10llx", o.name.c_str(), static_cast<unsigned long long>(o.vma),
                static_cast<unsigned long long>(o.size));
-    if (o.lma != o.vma) StrAppendf(m, " load address 0x%08llx", static_cast<unsigned long long>(o.lma));
+    if (o.lma != o.vma)
+      StrAppendf(m, " load address 0x%08llx", static_cast<unsigned long long>(o.lma));
     m += "\n";
     for (const auto& slot : o.slots) {
       if (slot.statement) continue;

@@ -138,8 +138,7 @@ bool Linker::CollectGlobals(Diagnostics& diags) {
         continue;
       }
       diags.Error(u.unit->Where(def.line, "multiple definition of `" + name + "'"));
-      diags.Error(it->second.unit->unit->Where(it->second.def->line,
-                                               "first defined here"));
+      diags.Error(it->second.unit->unit->Where(it->second.def->line, "first defined here"));
     }
   }
   return !diags.HasErrors();
@@ -155,9 +154,7 @@ const OutputRecord* Linker::FindOutput(const std::string& name) const {
 // (code, read-only data, writable data), in that section's region.
 size_t Linker::OrphanPlace(uint32_t flags, std::string& region) {
   using namespace formats;
-  auto kind = [](uint32_t f) {
-    return (f & SHF_EXECINSTR) ? 0 : (f & SHF_WRITE) ? 2 : 1;
-  };
+  auto kind = [](uint32_t f) { return (f & SHF_EXECINSTR) ? 0 : (f & SHF_WRITE) ? 2 : 1; };
   // Read-only data with no read-only section to follow goes after the code.
   for (int wanted : {kind(flags), kind(flags) == 1 ? 0 : -1}) {
     size_t at = plan_.size();
@@ -277,8 +274,7 @@ void Linker::Place() {
   }
 }
 
-int64_t Linker::Evaluate(const Expr& e, int64_t dot, const ScriptPlace& place,
-                         Diagnostics* diags) {
+int64_t Linker::Evaluate(const Expr& e, int64_t dot, const ScriptPlace& place, Diagnostics* diags) {
   ScriptContext ctx(*this, dot);
   std::string error;
   auto v = toolchain::Evaluate(e, ctx, error);
@@ -291,20 +287,28 @@ int64_t Linker::Evaluate(const Expr& e, int64_t dot, const ScriptPlace& place,
 
 void Linker::Assign(const ScriptStatement& st, int64_t& dot, Diagnostics* diags) {
   if (st.kind == ScriptStatement::kAssert) {
-    if (diags && !Evaluate(st.value, dot, st.place, diags)) diags->Error(st.place.Where(st.message));
+    if (diags && !Evaluate(st.value, dot, st.place, diags))
+      diags->Error(st.place.Where(st.message));
     return;
   }
   if (st.provide && globals_.count(st.symbol)) return;
   int64_t value = Evaluate(st.value, dot, st.place, diags);
   int64_t old = st.symbol == "." ? dot : script_symbols_[st.symbol];
-  if (st.op == "+=") value = old + value;
-  else if (st.op == "-=") value = old - value;
-  else if (st.op == "*=") value = old * value;
-  else if (st.op == "/=") value = value ? old / value : 0;
-  else if (st.op == "&=") value = old & value;
-  else if (st.op == "|=") value = old | value;
+  if (st.op == "+=")
+    value = old + value;
+  else if (st.op == "-=")
+    value = old - value;
+  else if (st.op == "*=")
+    value = old * value;
+  else if (st.op == "/=")
+    value = value ? old / value : 0;
+  else if (st.op == "&=")
+    value = old & value;
+  else if (st.op == "|=")
+    value = old | value;
   if (st.symbol == ".") {
-    if (value < dot && diags) diags->Error(st.place.Where("cannot move location counter backwards"));
+    if (value < dot && diags)
+      diags->Error(st.place.Where("cannot move location counter backwards"));
     dot = std::max(dot, value);
   } else if (!globals_.count(st.symbol)) {
     script_symbols_[st.symbol] = value;
@@ -339,13 +343,20 @@ void Linker::LayoutScript(Diagnostics* diags) {
         !region_name.empty() ? FindRegion(region_name, diags, place) : nullptr;
     const MemoryRegion* load_region =
         d && !d->load_region.empty() ? FindRegion(d->load_region, diags, place) : nullptr;
-    if (o.fixed_address) o.vma = o.fixed_vma;
-    else if (d && d->address) o.vma = static_cast<uint64_t>(Evaluate(d->address, dot, place, diags));
-    else if (region) o.vma = AlignUp(cursor[region->name], align);
-    else o.vma = AlignUp(static_cast<uint64_t>(dot), align);
-    if (d && d->load_address) o.lma = static_cast<uint64_t>(Evaluate(d->load_address, dot, place, diags));
-    else if (load_region) o.lma = AlignUp(cursor[load_region->name], align);
-    else o.lma = o.vma;
+    if (o.fixed_address)
+      o.vma = o.fixed_vma;
+    else if (d && d->address)
+      o.vma = static_cast<uint64_t>(Evaluate(d->address, dot, place, diags));
+    else if (region)
+      o.vma = AlignUp(cursor[region->name], align);
+    else
+      o.vma = AlignUp(static_cast<uint64_t>(dot), align);
+    if (d && d->load_address)
+      o.lma = static_cast<uint64_t>(Evaluate(d->load_address, dot, place, diags));
+    else if (load_region)
+      o.lma = AlignUp(cursor[load_region->name], align);
+    else
+      o.lma = o.vma;
     int64_t cur = static_cast<int64_t>(o.vma);
     for (auto& slot : o.slots) {
       if (slot.statement) {

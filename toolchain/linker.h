@@ -27,7 +27,7 @@ struct LinkUnit {
 struct LinkRequest {
   std::vector<LinkUnit> units;  // in command-line order
   LinkerScript script;
-  std::string entry;     // -e; overrides the script's ENTRY
+  std::string entry;  // -e; overrides the script's ENTRY
   bool cross_reference = false;
 };
 
@@ -55,7 +55,7 @@ struct OutputRecord {
   bool alloc = false;
   bool fixed_address = false;  // orphans placed by rule (the chip block, debug data)
   uint64_t fixed_vma = 0;
-  std::string orphan_region;   // an orphan's region, taken from the section it follows
+  std::string orphan_region;  // an orphan's region, taken from the section it follows
   bool HasInputs() const;
 };
 

@@ -71,7 +71,8 @@ class ScriptParser {
     if (!Accept(c)) Fail(std::string("'") + c + "' expected");
   }
   static bool NameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_.$/\\-+*?[]~!^:").find(c) != std::string_view::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("_.$/\\-+*?[]~!^:").find(c) != std::string_view::npos;
   }
   // A name or a file/section pattern.
   std::string Word() {
@@ -237,8 +238,10 @@ class ScriptParser {
       // type) by ':'; anything else is a statement.
       std::string name = Word();
       Skip();
-      bool is_section = !name.empty() && (name[0] == '.' || name[0] == '/' || std::isalpha(static_cast<unsigned char>(name[0]))) &&
-                        LooksLikeSection();
+      bool is_section =
+          !name.empty() &&
+          (name[0] == '.' || name[0] == '/' || std::isalpha(static_cast<unsigned char>(name[0]))) &&
+          LooksLikeSection();
       if (!is_section || name == ".") {
         pos_ = mark;
         ScriptItem item;
@@ -261,8 +264,10 @@ class ScriptParser {
     bool result = false;
     for (; pos_ < text_.size(); ++pos_) {
       char c = text_[pos_];
-      if (c == '(') ++depth;
-      else if (c == ')') --depth;
+      if (c == '(')
+        ++depth;
+      else if (c == ')')
+        --depth;
       else if (depth == 0 && c == ':') {
         result = true;
         break;
@@ -280,7 +285,8 @@ class ScriptParser {
       if (Accept('(')) {
         // "(NOLOAD)" directly after the name.
         std::string type = Identifier();
-        if (type == "NOLOAD") s.noload = true;
+        if (type == "NOLOAD")
+          s.noload = true;
         else if (type != "COPY" && type != "INFO" && type != "DSECT" && type != "OVERLAY")
           return Fail("unknown section type " + type);
         Expect(')');
@@ -358,8 +364,8 @@ class ScriptParser {
       return false;
     }
     // A symbol name followed by '(' is a function call, not a pattern.
-    if (!keep && (file == "PROVIDE" || file == "PROVIDE_HIDDEN" || file == "HIDDEN" ||
-                  file == "ASSERT")) {
+    if (!keep &&
+        (file == "PROVIDE" || file == "PROVIDE_HIDDEN" || file == "HIDDEN" || file == "ASSERT")) {
       pos_ = mark;
       return false;
     }

@@ -39,10 +39,10 @@ struct InputPattern {
 
 struct ScriptStatement {
   enum Kind { kAssign, kInput, kAssert } kind = kAssign;
-  std::string symbol;  // "." for the location counter
+  std::string symbol;    // "." for the location counter
   std::string op = "=";  // =, +=, -=, *=, /=, &=, |=
   bool provide = false;
-  Expr value;  // kAssign, kAssert
+  Expr value;           // kAssign, kAssert
   std::string message;  // kAssert
   InputPattern input;
   ScriptPlace place;

@@ -10,8 +10,8 @@ bool RunPreprocessor(const std::string& source, bool assembler,
                      const std::vector<std::string>& args, std::string& output,
                      std::string& error) {
   platform::ProcessOptions p;
-  p.argv = {"cpp", "-x", assembler ? "assembler-with-cpp" : "c", "-undef", "-nostdinc",
-            "-D__QENTRA__"};
+  p.argv = {"cpp",    "-x",        assembler ? "assembler-with-cpp" : "c",
+            "-undef", "-nostdinc", "-D__QENTRA__"};
   p.argv.insert(p.argv.end(), args.begin(), args.end());
   // A source named like an option stays a file name.
   p.argv.push_back(!source.empty() && source[0] == '-' ? "./" + source : source);

@@ -10,7 +10,6 @@ namespace toolchain {
 // returns its output; cpp's own messages go to standard error. False with
 // `error` set when cpp cannot run or fails.
 bool RunPreprocessor(const std::string& source, bool assembler,
-                     const std::vector<std::string>& args, std::string& output,
-                     std::string& error);
+                     const std::vector<std::string>& args, std::string& output, std::string& error);
 
 }  // namespace toolchain

@@ -41,12 +41,16 @@ std::string StripComment(std::string_view t) {
   for (size_t i = 0; i < t.size(); ++i) {
     char c = t[i];
     if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        quoted = false;
       continue;
     }
-    if (c == '"') quoted = true;
-    else if (c == '\'') i += (i + 1 < t.size() && t[i + 1] == '\\') ? 2 : 1;
+    if (c == '"')
+      quoted = true;
+    else if (c == '\'')
+      i += (i + 1 < t.size() && t[i + 1] == '\\') ? 2 : 1;
     else if (c == ';' || (c == '/' && i + 1 < t.size() && t[i + 1] == '/'))
       return std::string(t.substr(0, i));
   }

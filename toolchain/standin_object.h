@@ -29,7 +29,6 @@ struct StandinSource {
 std::string WriteStandinObject(const StandinSource& source, const AssemblyUnit& unit);
 
 // The stand-in source an object carries; nullopt for other objects.
-std::optional<StandinSource> ReadStandinSource(const formats::Elf32Reader& elf,
-                                               std::string& error);
+std::optional<StandinSource> ReadStandinSource(const formats::Elf32Reader& elf, std::string& error);
 
 }  // namespace toolchain

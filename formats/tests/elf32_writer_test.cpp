@@ -18,8 +18,8 @@ TEST(Elf32Writer, ExecutableRoundTripsThroughTheReader) {
   uint32_t text = w.AddSection(".text", SHT_PROGBITS, SHF_ALLOC | SHF_EXECINSTR, 0x8000,
                                std::string("\x05\x23\x03\x00", 4), 2);
   uint32_t bss = w.AddNobitsSection(".bss", SHF_ALLOC | SHF_WRITE, 0x100, 0x40, 2);
-  uint32_t info = w.AddSection(".chip_info", SHT_PROGBITS, SHF_ALLOC, 0x7F00,
-                               std::string(256, 'C'), 4);
+  uint32_t info =
+      w.AddSection(".chip_info", SHT_PROGBITS, SHF_ALLOC, 0x7F00, std::string(256, 'C'), 4);
   Elf32ProgramHeader ph;
   ph.type = PT_LOAD;
   ph.vaddr = ph.paddr = 0x8000;

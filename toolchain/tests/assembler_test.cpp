@@ -73,10 +73,10 @@ class NumberEvaluator : public isa::IOperandEvaluator {
 
 TEST(Assembler, CodeBytesEqualTheLineAssemblerLineByLine) {
   const char* lines[] = {
-      "MOV R1,#5",       "MOV R9,#5",        "MOV R1,#300",     "MOV.B 0x20,#7",
-      "MOVF R1,(R8,R2,5)", "MOV R2,(R3,-4)", "MOV (R4++),R5",   "ADD R3,#2",
-      "JMPF 0x8134",     "CALLF 0x9000",     "BR 0x8000",       "PUSH PSW",
-      "NOP",             "RET",              "SET1 0x7F10,#3",  "BZ R1,#0,0x8000",
+      "MOV R1,#5",       "MOV R9,#5",     "MOV R1,#300", "MOV.B 0x20,#7", "MOVF R1,(R8,R2,5)",
+      "MOV R2,(R3,-4)",  "MOV (R4++),R5", "ADD R3,#2",   "JMPF 0x8134",   "CALLF 0x9000",
+      "BR 0x8000",       "PUSH PSW",      "NOP",         "RET",           "SET1 0x7F10,#3",
+      "BZ R1,#0,0x8000",
   };
   uint32_t address = 0x8000;
   for (const char* line : lines) {
@@ -97,11 +97,11 @@ TEST(Assembler, GoldenWordsOfTheOpcodeTable) {
     const char* line;
     const char* bytes;
   } cases[] = {
-      {"mov r1, #5", "0523"},                 // MOV u,#k: 0x2305
-      {"mov r9, #5", "39310500"},             // MOV t,#l: 0x3139 0x0005
-      {"jmpf 0x8134", "34028100"},            // 0x0234 0x0081
-      {"mov r1, #-1", "3131FFFF"},            // a 16-bit immediate
-      {"push psw", "8E00"},                   // the same bits as PUSHPSW
+      {"mov r1, #5", "0523"},       // MOV u,#k: 0x2305
+      {"mov r9, #5", "39310500"},   // MOV t,#l: 0x3139 0x0005
+      {"jmpf 0x8134", "34028100"},  // 0x0234 0x0081
+      {"mov r1, #-1", "3131FFFF"},  // a 16-bit immediate
+      {"push psw", "8E00"},         // the same bits as PUSHPSW
   };
   for (const auto& c : cases) {
     Assembled a;
@@ -145,7 +145,16 @@ TEST(Assembler, DataDirectivesAndLabelDifferences) {
       "end:\n",
       a);
   ASSERT_FALSE(a.diags.HasErrors()) << a.diags.Messages()[0];
-  EXPECT_EQ(Hex(a.text), "01417F" "1600" "78563412" "6162" "630A00" "AC02" "7E" "000000" "2C00");
+  EXPECT_EQ(Hex(a.text),
+            "01417F"
+            "1600"
+            "78563412"
+            "6162"
+            "630A00"
+            "AC02"
+            "7E"
+            "000000"
+            "2C00");
 }
 
 TEST(Assembler, ErrorsNameTheFileAndLine) {
@@ -160,8 +169,7 @@ TEST(Assembler, ErrorsNameTheFileAndLine) {
       {"  .frobnicate 1\n", "t.S:1: error: unknown directive `.frobnicate'"},
       {"x:\nx:\n", "t.S:2: error: symbol `x' is already defined"},
       {"  mov r1\n", "t.S:1: error: operands `r1' fit no form of MOV"},
-      {"  .bss\nbuf: .zero 4\n  .byte 1\n",
-       "t.S:3: error: contents in the no-bits section .bss"},
+      {"  .bss\nbuf: .zero 4\n  .byte 1\n", "t.S:3: error: contents in the no-bits section .bss"},
       {"  bz r1, #0, 1b\n",
        "t.S:1: error: operands `r1, #0, 1b' fit no form of BZ: undefined local label 1b"},
   };
@@ -201,9 +209,16 @@ TEST(Expression, ValuesAndErrors) {
     const char* text;
     int64_t value;
   } cases[] = {
-      {"1 + 2 * 3", 7}, {"(1 + 2) * 3", 9}, {"0x10 | 0b0011", 0x13}, {"017", 15},
-      {"-1 & 0xFF", 0xFF}, {"1 << 4 >> 2", 4}, {"'a'", 97}, {"~0 == -1", 1},
-      {"10 % 4 + 7 / 2", 5}, {"3 > 2 && 1 <= 1", 1},
+      {"1 + 2 * 3", 7},
+      {"(1 + 2) * 3", 9},
+      {"0x10 | 0b0011", 0x13},
+      {"017", 15},
+      {"-1 & 0xFF", 0xFF},
+      {"1 << 4 >> 2", 4},
+      {"'a'", 97},
+      {"~0 == -1", 1},
+      {"10 % 4 + 7 / 2", 5},
+      {"3 > 2 && 1 <= 1", 1},
   };
   class None : public ExprContext {
    public:

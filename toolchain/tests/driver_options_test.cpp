@@ -15,28 +15,27 @@ TEST(DriverOptions, CommandLinesOfTheCompilerAndLinkDrivers) {
   // What Mnemra passes, with the charset options of a CJK code page.
   DriverOptions c;
   std::string error;
-  ASSERT_TRUE(ParseDriverOptions({"-c", "-g", "-I.", "-I/own/KiwanInc", "-I/own/KiwanInc/itron",
-                                  "-xassembler-with-cpp", "-finput-charset=CP932",
-                                  "-fexec-charset=CP932", "-D__RI710000__", "-O2", "-Wall",
-                                  "Sample.S", "-o", "Debug/Sample.o"},
-                                 c, error))
+  ASSERT_TRUE(
+      ParseDriverOptions({"-c", "-g", "-I.", "-I/own/KiwanInc", "-I/own/KiwanInc/itron",
+                          "-xassembler-with-cpp", "-finput-charset=CP932", "-fexec-charset=CP932",
+                          "-D__RI710000__", "-O2", "-Wall", "Sample.S", "-o", "Debug/Sample.o"},
+                         c, error))
       << error;
   EXPECT_TRUE(c.compile_only);
   EXPECT_EQ(c.output, "Debug/Sample.o");
-  EXPECT_EQ(c.cpp_args,
-            (std::vector<std::string>{"-I.", "-I/own/KiwanInc", "-I/own/KiwanInc/itron",
-                                      "-finput-charset=CP932", "-fexec-charset=CP932",
-                                      "-D__RI710000__"}));
+  EXPECT_EQ(c.cpp_args, (std::vector<std::string>{"-I.", "-I/own/KiwanInc", "-I/own/KiwanInc/itron",
+                                                  "-finput-charset=CP932", "-fexec-charset=CP932",
+                                                  "-D__RI710000__"}));
   ASSERT_EQ(c.inputs.size(), 1u);
   EXPECT_EQ(LanguageOf(c.inputs[0]), InputLanguage::kAssemblerWithCpp);
 
   // What Linkora passes for an assembler project, plus user link options.
   DriverOptions l;
-  ASSERT_TRUE(ParseDriverOptions({"-L/own/KiwanLib", "-nostartfiles", "Debug/Sample.o",
-                                  "Sample.opt", "-oDebug/Sample.elf", "/own/KiwanLib/QFP64.pkg",
-                                  "-T/own/KiwanLib/TQ71F000.ldr", "-Wl,-Map=Debug/x.map,--cref",
-                                  "-m32bit-pointers", "-lc"},
-                                 l, error))
+  ASSERT_TRUE(ParseDriverOptions(
+      {"-L/own/KiwanLib", "-nostartfiles", "Debug/Sample.o", "Sample.opt", "-oDebug/Sample.elf",
+       "/own/KiwanLib/QFP64.pkg", "-T/own/KiwanLib/TQ71F000.ldr", "-Wl,-Map=Debug/x.map,--cref",
+       "-m32bit-pointers", "-lc"},
+      l, error))
       << error;
   EXPECT_FALSE(l.compile_only);
   EXPECT_TRUE(l.no_start_files);
@@ -92,9 +91,8 @@ TEST(StandinDriver, PreprocessesWithCharsetOptionsAndDefines) {
                       dir.Path());
   ASSERT_EQ(r.code, 0) << r.output;
   EXPECT_TRUE(platform::FileExists(dir.File("x.o")));  // default name beside the source
-  auto e = RunProgram({ToolchainProgram(), "-E", "-Iinc", "-UEXTRA", "-DEXTRA=9", "x.S", "-o",
-                       "x.i"},
-                      dir.Path());
+  auto e = RunProgram(
+      {ToolchainProgram(), "-E", "-Iinc", "-UEXTRA", "-DEXTRA=9", "x.S", "-o", "x.i"}, dir.Path());
   ASSERT_EQ(e.code, 0) << e.output;
   EXPECT_NE(dir.Read("x.i").find(".byte 42, 9"), std::string::npos) << dir.Read("x.i");
   // A failing preprocessor fails the compile.
@@ -136,7 +134,8 @@ TEST(FakeToolchain, RecordsArgumentsAndAnswersAsConfigured) {
   EXPECT_NE(dir.Read("calls.log").find("arg: x.o\n"), std::string::npos);
 
   dir.Write("Sample.opt", toolchain_test::OptionObject("TQ71F000"));
-  auto link = RunProgram({QENTRA_FAKE_TOOLCHAIN, "main.o", "Sample.opt", "-oSample.elf"}, dir.Path());
+  auto link =
+      RunProgram({QENTRA_FAKE_TOOLCHAIN, "main.o", "Sample.opt", "-oSample.elf"}, dir.Path());
   ASSERT_EQ(link.code, 0);
   std::string exe = dir.Read("Sample.elf");
   ASSERT_TRUE(elf.Parse({reinterpret_cast<const uint8_t*>(exe.data()), exe.size()}));

@@ -37,9 +37,12 @@ std::string Env(const char* name) {
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else out.push_back(c);
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -87,11 +90,16 @@ int main(int argc, char** argv) {
   bool compile = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-c" || a == "-E") compile = true;
-    else if (a == "-o" && i + 1 < args.size()) output = args[++i];
-    else if (a.rfind("-o", 0) == 0 && a.size() > 2) output = a.substr(2);
-    else if (a == "-x" && i + 1 < args.size()) language = args[++i];
-    else if (a.rfind("-x", 0) == 0 && a.size() > 2) language = a.substr(2);
+    if (a == "-c" || a == "-E")
+      compile = true;
+    else if (a == "-o" && i + 1 < args.size())
+      output = args[++i];
+    else if (a.rfind("-o", 0) == 0 && a.size() > 2)
+      output = a.substr(2);
+    else if (a == "-x" && i + 1 < args.size())
+      language = args[++i];
+    else if (a.rfind("-x", 0) == 0 && a.size() > 2)
+      language = a.substr(2);
   }
   if (output.empty()) return 0;
   std::string image;
@@ -114,8 +122,8 @@ int main(int argc, char** argv) {
     w.SetEntry(0x8000);
     uint32_t text = w.AddSection(".text", SHT_PROGBITS, SHF_ALLOC | SHF_EXECINSTR, 0x8000,
                                  std::string("\x00\x00\x03\x00", 4), 2);
-    uint32_t chip = w.AddSection(".chip_info", SHT_PROGBITS, SHF_ALLOC, 0x7F00,
-                                 ChipBlockOf(args), 4);
+    uint32_t chip =
+        w.AddSection(".chip_info", SHT_PROGBITS, SHF_ALLOC, 0x7F00, ChipBlockOf(args), 4);
     Elf32ProgramHeader ph;
     ph.type = PT_LOAD;
     ph.flags = PF_R;

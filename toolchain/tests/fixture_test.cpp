@@ -85,10 +85,10 @@ TEST(FixturePipeline, HostCompilerFixturesCarryTheTypesAndLocationLists) {
       EXPECT_NE(f.elf.FindSection(s), nullptr) << fx.path << " " << s;
     EXPECT_EQ(f.elf.FindSection(".eh_frame"), nullptr) << fx.path;
     auto info = RunProgram({"readelf", "--debug-dump=info", fx.path}, ".").output;
-    for (const char* tag : {"DW_TAG_structure_type", "DW_TAG_union_type", "DW_AT_bit_size",
-                            "DW_TAG_array_type", "DW_TAG_subrange_type",
-                            "DW_TAG_enumeration_type", "DW_TAG_typedef", "DW_TAG_variable",
-                            "DW_TAG_formal_parameter", fx.language})
+    for (const char* tag :
+         {"DW_TAG_structure_type", "DW_TAG_union_type", "DW_AT_bit_size", "DW_TAG_array_type",
+          "DW_TAG_subrange_type", "DW_TAG_enumeration_type", "DW_TAG_typedef", "DW_TAG_variable",
+          "DW_TAG_formal_parameter", fx.language})
       EXPECT_NE(info.find(tag), std::string::npos) << fx.path << ": " << tag;
   }
   // The optimised build keeps locals in location lists.

@@ -1,10 +1,11 @@
+#include "toolchain/linker.h"
+
 #include <gtest/gtest.h>
 
 #include "formats/elf32_reader.h"
 #include "formats/elf32_writer.h"
 #include "testing/temp_folder.h"
 #include "toolchain/link_inputs.h"
-#include "toolchain/linker.h"
 
 using namespace toolchain;
 
@@ -20,15 +21,14 @@ class LinkFixture : public ::testing::Test {
     LinkUnit u;
     u.unit = std::make_unique<AssemblyUnit>();
     u.source_name = name;
-    ASSERT_TRUE(ParseStandinUnit(text, name, name + ".o", *u.unit, diags_))
-        << diags_.Messages()[0];
+    ASSERT_TRUE(ParseStandinUnit(text, name, name + ".o", *u.unit, diags_)) << diags_.Messages()[0];
     request_.units.push_back(std::move(u));
   }
   void AddFile(const std::string& name, const std::string& bytes) {
     std::vector<LinkUnit> members;
-    ASSERT_NE(ReadLinkInput(dir_.Write(name, bytes), request_.units, members_, request_.script,
-                            diags_),
-              InputKind::kFailed)
+    ASSERT_NE(
+        ReadLinkInput(dir_.Write(name, bytes), request_.units, members_, request_.script, diags_),
+        InputKind::kFailed)
         << diags_.Messages()[0];
   }
   void Script(const std::string& text) {
@@ -51,9 +51,7 @@ class LinkFixture : public ::testing::Test {
       if (s.name == name) return s.symbol.value;
     return std::nullopt;
   }
-  std::string FirstError() const {
-    return diags_.Messages().empty() ? "" : diags_.Messages()[0];
-  }
+  std::string FirstError() const { return diags_.Messages().empty() ? "" : diags_.Messages()[0]; }
 
   testing_support::TempFolder dir_;
   Diagnostics diags_;
@@ -102,7 +100,7 @@ TEST_F(LinkFixture, ScriptPlacesSectionsAndDefinesSymbols) {
             "  .bss\nbuf: .zero 16\n"
             "  .section .discard,\"a\"\n  .4byte 1\n");
   ASSERT_TRUE(Link()) << FirstError();
-  EXPECT_EQ(*Symbol("start"), 0x8004u);  // after the 4-byte vector, not the PROVIDE value
+  EXPECT_EQ(*Symbol("start"), 0x8004u);   // after the 4-byte vector, not the PROVIDE value
   EXPECT_EQ(*Symbol("_etext"), 0x8010u);  // MOV takes its 4-byte form: value is 0x100
   EXPECT_EQ(*Symbol("_data"), 0x100u);
   EXPECT_EQ(*Symbol("_edata"), 0x102u);
@@ -210,8 +208,9 @@ const char kStubs[] =
 
 TEST_F(LinkFixture, StubGeneratorOutputAssemblesWithItsFrameData) {
   Script(kScript);
-  AddSource("a.S", "  .text\n  .global start, handler_a, handler_b\nstart: nop\n"
-                   "handler_a: ret\nhandler_b: iret\n");
+  AddSource("a.S",
+            "  .text\n  .global start, handler_a, handler_b\nstart: nop\n"
+            "handler_a: ret\nhandler_b: iret\n");
   AddSource("_Vectora_.S", kStubs);
   ASSERT_TRUE(Link()) << FirstError();
   uint32_t stub = *Symbol("INT_SHARED");
@@ -224,12 +223,12 @@ TEST_F(LinkFixture, StubGeneratorOutputAssemblesWithItsFrameData) {
     return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 |
            uint32_t(f[at + 3]) << 24;
   };
-  EXPECT_EQ(u32(0), 16u);           // CIE length
-  EXPECT_EQ(u32(4), 0xFFFFFFFFu);   // CIE id
-  EXPECT_EQ(u32(20), 12u);          // FDE length
-  EXPECT_EQ(u32(24), 0u);           // CIE pointer: the section offset
-  EXPECT_EQ(u32(28), stub);         // initial location
-  EXPECT_EQ(u32(32), 8u);           // icallf + jmpf
+  EXPECT_EQ(u32(0), 16u);          // CIE length
+  EXPECT_EQ(u32(4), 0xFFFFFFFFu);  // CIE id
+  EXPECT_EQ(u32(20), 12u);         // FDE length
+  EXPECT_EQ(u32(24), 0u);          // CIE pointer: the section offset
+  EXPECT_EQ(u32(28), stub);        // initial location
+  EXPECT_EQ(u32(32), 8u);          // icallf + jmpf
 }
 
 TEST_F(LinkFixture, OrphanSectionsFollowSectionsOfTheirKind) {
@@ -253,7 +252,8 @@ TEST_F(LinkFixture, ErrorsOfTheLink) {
     const char* b;
     const char* message;
   } cases[] = {
-      {"  .global x\nx: nop\n", "  .global x\nx: ret\n", "b.S:2: error: multiple definition of `x'"},
+      {"  .global x\nx: nop\n", "  .global x\nx: ret\n",
+       "b.S:2: error: multiple definition of `x'"},
       {"start: callf missing\n", "", "a.S:1: error: undefined symbol `missing'"},
       {"start: br far\n  .zero 4000\nfar: nop\n", "", "a.S:1: error: value"},
   };
@@ -274,9 +274,9 @@ TEST_F(LinkFixture, ArchiveMembersAreTakenWhenNeeded) {
   // An archive of two stand-in-free objects: only the needed one is linked.
   auto member = [](const char* symbol) {
     formats::Elf32Writer w(formats::ET_REL);
-    uint32_t t = w.AddSection(".text", formats::SHT_PROGBITS,
-                              formats::SHF_ALLOC | formats::SHF_EXECINSTR, 0,
-                              std::string("\x03\x00", 2), 2);
+    uint32_t t =
+        w.AddSection(".text", formats::SHT_PROGBITS, formats::SHF_ALLOC | formats::SHF_EXECINSTR, 0,
+                     std::string("\x03\x00", 2), 2);
     w.AddSymbol(symbol, 0, 2, formats::ElfStInfo(formats::STB_GLOBAL, formats::STT_FUNC),
                 static_cast<uint16_t>(t));
     return w.Write();

@@ -23,7 +23,8 @@ class SampleProgram : public ::testing::Test {
   void SetUp() override {
     for (const char* f : {"main.S", "sub.S", "sample.inc"}) {
       std::string text;
-      ASSERT_TRUE(platform::ReadWholeFile(SourcePath(std::string("toolchain/tests/sample/") + f), text));
+      ASSERT_TRUE(
+          platform::ReadWholeFile(SourcePath(std::string("toolchain/tests/sample/") + f), text));
       dir_.Write(f, text);
     }
     std::string script, package;
@@ -38,15 +39,16 @@ class SampleProgram : public ::testing::Test {
   // The command lines the compiler and link drivers build.
   RunResult Compile(const std::string& source) {
     return RunProgram({ToolchainProgram(), "-c", "-g", "-I.", "-I" + dir_.File("KiwanInc"),
-                "-xassembler-with-cpp", "-D__RI710000__", source, "-o",
-                "Debug/" + source.substr(0, source.find('.')) + ".o"},
-               dir_.Path());
+                       "-xassembler-with-cpp", "-D__RI710000__", source, "-o",
+                       "Debug/" + source.substr(0, source.find('.')) + ".o"},
+                      dir_.Path());
   }
   RunResult Link() {
-    return RunProgram({ToolchainProgram(), "-L" + dir_.File("lib"), "-nostartfiles", "Debug/main.o",
-                "Debug/sub.o", "Sample.opt", "-oDebug/Sample.elf", dir_.File("lib/QFP64.pkg"),
-                "-T" + dir_.File("lib/TQ71F000.ldr"), "-Wl,-Map=Debug/Sample.map,--cref"},
-               dir_.Path());
+    return RunProgram(
+        {ToolchainProgram(), "-L" + dir_.File("lib"), "-nostartfiles", "Debug/main.o",
+         "Debug/sub.o", "Sample.opt", "-oDebug/Sample.elf", dir_.File("lib/QFP64.pkg"),
+         "-T" + dir_.File("lib/TQ71F000.ldr"), "-Wl,-Map=Debug/Sample.map,--cref"},
+        dir_.Path());
   }
   void Build() {
     auto c1 = Compile("main.S");
@@ -88,7 +90,7 @@ TEST_F(SampleProgram, ObjectsAreRelocatablesOfTheAssemblerLanguage) {
   ASSERT_NE(info, nullptr);
   auto data = o.SectionData(*info);
   ASSERT_GE(data.size(), 13u);
-  EXPECT_EQ(data[4], 2);  // DWARF version 2
+  EXPECT_EQ(data[4], 2);                                                  // DWARF version 2
   EXPECT_EQ(data[data.size() - 2] | data[data.size() - 1] << 8, 0x8001);  // the language
   ASSERT_NE(o.FindSection(".qentra_standin_src"), nullptr);
 }
@@ -110,9 +112,9 @@ TEST_F(SampleProgram, ReadelfReadsTheExecutableWithoutComplaint) {
     lines >> line >> address;
     rows.insert(file + ":" + line + "@" + address);
   }
-  for (const char* row : {"main.S:8@0x8000", "main.S:9@0x8002", "main.S:10@0x8006",
-                          "main.S:11@0x8008", "main.S:13@0x8010", "sub.S:7@0x8014",
-                          "sub.S:8@0x8016"})
+  for (const char* row :
+       {"main.S:8@0x8000", "main.S:9@0x8002", "main.S:10@0x8006", "main.S:11@0x8008",
+        "main.S:13@0x8010", "sub.S:7@0x8014", "sub.S:8@0x8016"})
     EXPECT_TRUE(rows.count(row)) << row;
   auto frames = Readelf("--debug-dump=frames").output;
   EXPECT_NE(frames.find("pc=00008000..00008014"), std::string::npos) << frames;
@@ -167,10 +169,15 @@ class Numbers : public isa::IOperandEvaluator {
 TEST_F(SampleProgram, CodeBytesEqualTheLineAssemblersForTheSameLines) {
   Build();
   uint32_t step = Symbol("add_step"), message = Symbol("message");
-  std::vector<std::string> lines = {
-      "MOV R1,#5", "CALLF " + std::to_string(step), "DEC R1,#1", "BNZ R1,#0,0x8002",
-      "MOV R2,#" + std::to_string(message), "JMPF 0x8000", "ADD R3,#2", "RET",
-      "JMPF 0x8018"};
+  std::vector<std::string> lines = {"MOV R1,#5",
+                                    "CALLF " + std::to_string(step),
+                                    "DEC R1,#1",
+                                    "BNZ R1,#0,0x8002",
+                                    "MOV R2,#" + std::to_string(message),
+                                    "JMPF 0x8000",
+                                    "ADD R3,#2",
+                                    "RET",
+                                    "JMPF 0x8018"};
   std::string expected;
   uint32_t address = 0x8000;
   Numbers numbers;
@@ -231,9 +238,9 @@ TEST_F(SampleProgram, ErrorsNameTheFileAndLine) {
     RunResult r = compiled;
     if (compiled.code == 0) {
       ASSERT_EQ(Compile("sub.S").code, 0);
-      r = RunProgram({ToolchainProgram(), "-nostartfiles", "Debug/main.o", "Debug/sub.o", "-T" + script,
-               "-o", "Debug/bad.elf"},
-              dir_.Path());
+      r = RunProgram({ToolchainProgram(), "-nostartfiles", "Debug/main.o", "Debug/sub.o",
+                      "-T" + script, "-o", "Debug/bad.elf"},
+                     dir_.Path());
       EXPECT_FALSE(platform::FileExists(dir_.File("Debug/bad.elf"))) << c.what;
     }
     EXPECT_EQ(r.code, 1) << c.what;
@@ -251,13 +258,19 @@ TEST(StandinDriver, RefusesCAndCxxAndUnknownOptions) {
     int code;
     const char* text;
   } cases[] = {
-      {"qentra-elf-gcc", {"-c", "-g", "-xc", "main.c", "-o", "main.o"}, 1,
+      {"qentra-elf-gcc",
+       {"-c", "-g", "-xc", "main.c", "-o", "main.o"},
+       1,
        "qentra-elf-gcc: error: main.c: C compilation needs the Qentra GNU C compiler, which is "
        "not installed; this stand-in builds assembler sources only"},
-      {"qentra-elf-g++", {"-c", "-xc++", "main.cpp"}, 1,
+      {"qentra-elf-g++",
+       {"-c", "-xc++", "main.cpp"},
+       1,
        "this stand-in builds assembler sources only"},
       {"qentra-elf-gcc", {"-frobnicate", "-c", "x.S"}, 0, nullptr},
-      {"qentra-elf-gcc", {"--bogus", "x.S"}, 1,
+      {"qentra-elf-gcc",
+       {"--bogus", "x.S"},
+       1,
        "qentra-elf-gcc: error: unrecognized command-line option '--bogus'"},
       {"qentra-elf-gcc", {"--version"}, 0, "stand-in"},
       {"qentra-elf-gcc", {"-c"}, 1, "qentra-elf-gcc: fatal error: no input files"},

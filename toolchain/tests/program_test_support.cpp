@@ -11,7 +11,7 @@ extern char** environ;
 namespace toolchain_test {
 
 RunResult RunProgram(std::vector<std::string> argv, const std::string& cwd,
-              const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env) {
   platform::ProcessOptions p;
   p.argv = std::move(argv);
   p.cwd = cwd;

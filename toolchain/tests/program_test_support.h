@@ -13,7 +13,7 @@ struct RunResult {
 
 // Runs `argv` in `cwd` with extra "NAME=value" environment entries.
 RunResult RunProgram(std::vector<std::string> argv, const std::string& cwd,
-              const std::vector<std::string>& env = {});
+                     const std::vector<std::string>& env = {});
 
 // The installed driver: <suite>/H-x86_64-pc-linux-gnu/bin/<name>.
 std::string ToolchainProgram(const std::string& name = "qentra-elf-gcc");
