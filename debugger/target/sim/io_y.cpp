@@ -89,18 +89,29 @@ void CIoY::SimRunThread() {
   for (;;) {
     m_evWake.Wait(kWaitLimitMs);
     if (m_bQuit.load(std::memory_order_acquire)) return;
-    for (;;) {
+    bool can_run = true;
+    while (can_run) {
+      // Every pass runs wholly under the lock. Between two passes the lock
+      // goes to any primitive that waits for it, so none waits longer than
+      // one pass; while nobody waits the thread keeps it, which spares two
+      // atomic operations per instruction.
+      bool slice_end = false;
       m_simLock.lock();
-      if (!CanRun()) {
-        m_simLock.unlock();
-        break;
+      for (;;) {
+        can_run = CanRun();
+        if (!can_run) break;
+        m_sim.SimStep(false);
+        slice_end = static_cast<int64_t>(m_sim.m_qwSimTime - m_sim.m_qwTickMark) > kSimSliceNs;
+        if (slice_end) {
+          m_sim.m_qwTickMark += kSimSliceNs;
+          break;
+        }
+        if (m_nLockWaiters.load(std::memory_order_relaxed) != 0 ||
+            m_bQuit.load(std::memory_order_relaxed)) {
+          break;
+        }
       }
-      m_sim.SimStep(false);
-      const bool slice_end =
-          static_cast<int64_t>(m_sim.m_qwSimTime - m_sim.m_qwTickMark) > kSimSliceNs;
-      if (slice_end) m_sim.m_qwTickMark += kSimSliceNs;
       m_simLock.unlock();
-      // Hand the lock to a primitive that waits for it before the next pass.
       while (m_nLockWaiters.load(std::memory_order_relaxed) != 0) std::this_thread::yield();
       if (slice_end) m_ticker.WaitTick(kWaitLimitMs);
       if (m_bQuit.load(std::memory_order_relaxed)) return;

@@ -103,10 +103,7 @@ int CSimCore::SimStep(bool force) {
   return 1;
 }
 
-void CSimCore::SimSelectClock() {
-  const int ocr0 = m_abMem[kSfrOcr0];
-  const int ocr1 = m_abMem[kSfrOcr1];
-  if (ocr0 == m_nClockOcr0 && ocr1 == m_nClockOcr1) return;  // periods still valid
+void CSimCore::SimRecomputeClock(int ocr0, int ocr1) {
   m_nClockOcr0 = ocr0;
   m_nClockOcr1 = ocr1;
   m_dwRcPeriod = (ocr0 & 0x10) ? 0 : 1000;
@@ -118,17 +115,6 @@ void CSimCore::SimSelectClock() {
     default: m_dwSourcePeriod = m_dwRcPeriod; break;
   }
   m_dwCyclePeriod = m_dwSourcePeriod << (ocr1 & 7);
-}
-
-int CSimCore::SimAcceptInterrupt() {
-  // An interrupt is taken only at a pending level that the interrupt
-  // collection raised above IL; with no request source modelled yet, none is.
-  return 0;
-}
-
-void CSimCore::SimRunModels(bool /*withConsolePort*/) {
-  // The console port, the timers, the ports and the interrupt collection run
-  // here once per step, in that order, when they are modelled.
 }
 
 void CSimCore::SimUndefined() {

@@ -98,9 +98,16 @@ class CSimCore {
   int SimTestCondition(int condition) const;
   uint16_t SimReadData(uint32_t address, bool word);
   void SimWriteData(uint32_t address, uint16_t value, bool word);
-  void SimSelectClock();
+  // Recomputes the clock periods when OCR0 or OCR1 changed since last time.
+  void SimSelectClock() {
+    const int ocr0 = m_abMem[kSfrOcr0];
+    const int ocr1 = m_abMem[kSfrOcr1];
+    if (ocr0 != m_nClockOcr0 || ocr1 != m_nClockOcr1) SimRecomputeClock(ocr0, ocr1);
+  }
   // Interrupt acceptance before an instruction in RUN mode; 1 when taken.
-  int SimAcceptInterrupt();
+  // An interrupt is taken only at a pending level that the interrupt
+  // collection raised above IL; with no request source modelled, none is.
+  int SimAcceptInterrupt() { return 0; }
   void SimUndefined();
   void SimTraceRecord(uint32_t kind, uint32_t address) {
     if (m_bTraceEnable) SimTraceWrite(kind, address);
@@ -110,7 +117,9 @@ class CSimCore {
   }
   // Steps 4 and 5 of a simulation step: the console port (RUN and HALT) and
   // the timers, ports and interrupt collection.
-  void SimRunModels(bool withConsolePort);
+  // The console port, the timers, the ports and the interrupt collection run
+  // here once per step, in that order, when they are modelled.
+  void SimRunModels(bool /*withConsolePort*/) {}
   // Applies a new chip record to the cached memory map (done by reset).
   void SimApplyChip(const ChipRecord& chip);
 
@@ -211,6 +220,7 @@ class CSimCore {
     m_abMem[kSfrExcpl] |= excplBit;
     if (breakFlag) m_wStopCause |= stopBit;
   }
+  void SimRecomputeClock(int ocr0, int ocr1);
   uint16_t SimReadSlow(uint32_t address, bool word);
   void SimWriteSlow(uint32_t address, uint16_t value, bool word);
 
