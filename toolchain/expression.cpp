@@ -60,8 +60,9 @@ class Parser {
     if (error_.empty()) error_ = why;
     return std::make_shared<ExprNode>();
   }
-  static Expr Make(ExprNode::Kind kind, std::string name, std::vector<Expr> args,
-                   int64_t number = 0) {
+  Expr Make(ExprNode::Kind kind, std::string name, std::vector<Expr> args, int64_t number = 0) {
+    // Trees are evaluated and freed recursively: their size is bounded too.
+    if (++nodes_ > kMaxNodes) return Fail("expression too long");
     auto n = std::make_shared<ExprNode>();
     n->kind = kind;
     n->name = std::move(name);
@@ -94,6 +95,14 @@ class Parser {
   }
 
   Expr Unary() {
+    // Nesting is bounded so that no input can exhaust the stack.
+    if (++depth_ > kMaxDepth) return Fail("expression nested too deeply");
+    Expr e = UnaryInner();
+    --depth_;
+    return e;
+  }
+
+  Expr UnaryInner() {
     SkipBlanks();
     if (pos_ < text_.size() &&
         (text_[pos_] == '-' || text_[pos_] == '~' || text_[pos_] == '!' || text_[pos_] == '+')) {
@@ -208,6 +217,10 @@ class Parser {
   size_t pos_;
   const ExprParseOptions& options_;
   std::string error_;
+  int depth_ = 0;
+  int nodes_ = 0;
+  static constexpr int kMaxDepth = 200;
+  static constexpr int kMaxNodes = 10000;
 };
 
 }  // namespace

@@ -237,6 +237,13 @@ TEST(Expression, ValuesAndErrors) {
   std::string error;
   EXPECT_FALSE(ParseWholeExpression("1 +", {}, e, error));
   EXPECT_FALSE(ParseWholeExpression("12abc", {}, e, error));
+  EXPECT_FALSE(ParseWholeExpression(std::string(100000, '(') + "1", {}, e, error));
+  EXPECT_EQ(error, "expression nested too deeply");
+  EXPECT_FALSE(ParseWholeExpression(std::string(100000, '-') + "1", {}, e, error));
+  std::string chain = "1";
+  for (int i = 0; i < 50000; ++i) chain += "+1";
+  EXPECT_FALSE(ParseWholeExpression(chain, {}, e, error));
+  EXPECT_EQ(error, "expression too long");
   ASSERT_TRUE(ParseWholeExpression("4 / (2 - 2)", {}, e, error));
   EXPECT_FALSE(Evaluate(e, none, error).has_value());
   EXPECT_EQ(error, "division by zero");
