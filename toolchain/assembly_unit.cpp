@@ -14,6 +14,8 @@ using platform::StrPrintf;
 
 namespace {
 
+constexpr int kMaxEquateNesting = 500;
+
 bool DataRangeOk(int64_t v, int width) {
   if (width >= 8) return true;
   int64_t lo = -(int64_t{1} << (width * 8 - 1)), hi = (int64_t{1} << (width * 8)) - 1;
@@ -54,6 +56,14 @@ std::optional<int64_t> AssemblyUnit::LocalValue(const std::string& name, ExprCon
     error = "symbol `" + name + "' is defined in terms of itself";
     return std::nullopt;
   }
+  // Equates of equates recurse, across units too: bound the chain.
+  static thread_local int nesting = 0;
+  if (nesting >= kMaxEquateNesting) {
+    --evaluating_[name];
+    error = "symbol `" + name + "' is defined through too many other symbols";
+    return std::nullopt;
+  }
+  ++nesting;
   std::optional<int64_t> v;
   if (s.value_section >= 0) {
     DotContext dot(context, PlaceAddress(s.value_section, s.value_stmt));
@@ -61,6 +71,7 @@ std::optional<int64_t> AssemblyUnit::LocalValue(const std::string& name, ExprCon
   } else {
     v = Evaluate(s.value, context, error);
   }
+  --nesting;
   --evaluating_[name];
   return v;
 }

@@ -188,6 +188,18 @@ TEST(Assembler, ErrorsNameTheFileAndLine) {
   }
 }
 
+TEST(Assembler, LongEquateChainsAreRefusedNotOverflowed) {
+  std::string source = "  .set s0, 1\n";
+  for (int i = 1; i < 5000; ++i)
+    source += "  .set s" + std::to_string(i) + ", s" + std::to_string(i - 1) + " + 1\n";
+  source += "  .2byte s4999\n";
+  Assembled a;
+  Assemble(source, a);
+  ASSERT_TRUE(a.diags.HasErrors());
+  EXPECT_NE(a.diags.Messages()[0].find("defined through too many other symbols"), std::string::npos)
+      << a.diags.Messages()[0];
+}
+
 TEST(Assembler, LineMarkersOfThePreprocessorGiveFileAndLine) {
   SourceText t = SplitSourceLines(
       "# 1 \"main.S\"\n"
