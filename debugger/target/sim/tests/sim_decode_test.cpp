@@ -2,12 +2,25 @@
 // the row correspondence with the opcode table and the branch conditions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "debugger/core/isa/decode_index.h"
 #include "debugger/core/isa/opcode_table.h"
 #include "debugger/target/sim/sim_core.h"
 #include "debugger/target/sim/sim_decode_table.h"
 
 namespace {
+
+// Every combination of the bits in `bits`.
+std::vector<uint32_t> BitPatterns(uint32_t bits) {
+  std::vector<uint32_t> patterns;
+  uint32_t sub = 0;
+  do {
+    patterns.push_back(sub);
+    sub = (sub - bits) & bits;
+  } while (sub != 0);
+  return patterns;
+}
 
 // Every first word, with every combination of the second-word bits that any
 // row tests: the index must give the row of the linear first-fit search.
@@ -17,13 +30,7 @@ TEST(SimDecode, IndexGivesTheFirstFitOfTheTable) {
   uint32_t low_bits = 0;
   for (const SimDecodeRow& row : SimDecodeTable) low_bits |= row.mask & 0xFFFF;
   ASSERT_NE(low_bits, 0u);
-  // Enumerate the subsets of low_bits.
-  std::vector<uint32_t> lows;
-  uint32_t sub = 0;
-  do {
-    lows.push_back(sub);
-    sub = (sub - low_bits) & low_bits;
-  } while (sub != 0);
+  const std::vector<uint32_t> lows = BitPatterns(low_bits);
   int mismatches = 0;
   for (uint32_t high = 0; high < 0x10000; ++high) {
     for (uint32_t low : lows) {
@@ -134,12 +141,7 @@ TEST(SimDecode, EveryWordDecodesAsTheOpcodeTableSays) {
   const SimDecodeIndex& index = SimGetDecodeIndex();
   uint32_t low_bits = opcodes.SecondWordBits();
   for (const SimDecodeRow& row : SimDecodeTable) low_bits |= row.mask & 0xFFFF;
-  std::vector<uint32_t> lows;
-  uint32_t sub = 0;
-  do {
-    lows.push_back(sub);
-    sub = (sub - low_bits) & low_bits;
-  } while (sub != 0);
+  const std::vector<uint32_t> lows = BitPatterns(low_bits);
   int mismatches = 0;
   for (uint32_t high = 0; high < 0x10000; ++high) {
     for (uint32_t low : lows) {

@@ -8,20 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "debugger/core/settings/chip_record.h"
+#include "debugger/core/settings/chip_description.h"
 #include "debugger/target/sim/sim_core.h"
 
-// The memory map of the built-in chip: RAM below 0x800, SFRs at 0x7F00,
-// 0x78000 bytes of ROM from 0x8000, a 19-bit PC.
+// The built-in chip (RAM below 0x800, SFRs at 0x7F00, 0x78000 bytes of ROM
+// from 0x8000, a 19-bit PC) with a trace ring of 64 words.
 inline ChipRecord SimTestChip() {
-  ChipRecord chip;
-  std::memset(&chip, 0, sizeof chip);
-  std::strcpy(chip.szName, "TQ710000");
-  chip.dwRamEnd = 0x800;
-  chip.dwSfrStart = 0x7F00;
-  chip.dwSfrSize = 0x100;
-  chip.dwRomSize = 0x78000;
-  chip.dwH = 0x7FFFF;
+  ChipTables tables;
+  tables.InstallBuiltIn();
+  ChipRecord chip = tables.records[0];
   chip.dwM = 64;
   return chip;
 }
