@@ -224,6 +224,23 @@ TEST_F(IoYTest, EachTickReleasesTenMillisecondsOfSimulatedTime) {
   io_->WithSimLock([](CSimCore& s) { EXPECT_EQ(s.m_qwSimTime, 20'002'000u); });
 }
 
+// Asleep in HALT, each pass adds 1 ms: ten passes make a slice.
+TEST_F(IoYTest, HaltPassesAdvanceTimeByTheMillisecond) {
+  Open(CIoY::Pacing::kManual);
+  Assemble(0x8000, {"HALT"});
+  SetPC(0x8000);
+  io_->IoGo();
+  auto sim_time = [&] { return io_->WithSimLock([](CSimCore& s) { return s.m_qwSimTime; }); };
+  for (int i = 0; i < 10000 && sim_time() < 10'001'000u; ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(sim_time(), 1'000u + 10 * kSimSleepStepNs);  // the HALT, then ten passes
+  EXPECT_EQ(Clock(), 1u);
+  IoStatusBlock status{};
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wCpuMode, kModeHalt);
+  EXPECT_EQ(status.wStopCause, 0);
+}
+
 // With the clock stopped the CPU runs flat out; a stop request still ends it
 // at the next instruction, and closing while it runs neither hangs nor
 // leaves the thread behind.
