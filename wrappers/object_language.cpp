@@ -1,0 +1,221 @@
+#include "wrappers/object_language.h"
+
+#include <map>
+#include <vector>
+
+#include "formats/chip_info_block.h"
+#include "formats/cursor.h"
+#include "formats/elf32_reader.h"
+#include "formats/leb128.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace wrappers {
+
+namespace {
+
+constexpr uint64_t DW_TAG_compile_unit = 0x11;
+constexpr uint64_t DW_AT_language = 0x13;
+constexpr uint64_t DW_LANG_C89 = 1, DW_LANG_C = 2, DW_LANG_C_plus_plus = 4;
+
+// DWARF 2 attribute forms.
+enum Form : uint64_t {
+  DW_FORM_addr = 0x01, DW_FORM_block2 = 0x03, DW_FORM_block4 = 0x04, DW_FORM_data2 = 0x05,
+  DW_FORM_data4 = 0x06, DW_FORM_data8 = 0x07, DW_FORM_string = 0x08, DW_FORM_block = 0x09,
+  DW_FORM_block1 = 0x0a, DW_FORM_data1 = 0x0b, DW_FORM_flag = 0x0c, DW_FORM_sdata = 0x0d,
+  DW_FORM_strp = 0x0e, DW_FORM_udata = 0x0f, DW_FORM_ref_addr = 0x10, DW_FORM_ref1 = 0x11,
+  DW_FORM_ref2 = 0x12, DW_FORM_ref4 = 0x13, DW_FORM_ref8 = 0x14, DW_FORM_ref_udata = 0x15,
+  DW_FORM_indirect = 0x16,
+};
+
+struct AttributeSpec {
+  uint64_t name;
+  uint64_t form;
+};
+struct Abbreviation {
+  uint64_t tag = 0;
+  std::vector<AttributeSpec> attributes;
+};
+using AbbrevTable = std::map<uint64_t, Abbreviation>;
+
+int Fail(std::string* why, const std::string& reason) {
+  if (why) *why = reason;
+  return -1;
+}
+
+// The abbreviation table that starts at `offset`, up to its terminating
+// zero code.
+bool ReadAbbrevTable(std::span<const uint8_t> abbrev, uint64_t offset, AbbrevTable& table) {
+  if (offset >= abbrev.size()) return false;
+  formats::ByteCursor cur(abbrev);
+  cur.Seek(static_cast<size_t>(offset));
+  for (;;) {
+    uint64_t code = formats::ReadUleb128(cur);
+    if (!cur.Ok()) return false;
+    if (code == 0) return true;
+    Abbreviation a;
+    a.tag = formats::ReadUleb128(cur);
+    cur.U8();  // children flag: the walk is flat
+    for (;;) {
+      uint64_t name = formats::ReadUleb128(cur);
+      uint64_t form = formats::ReadUleb128(cur);
+      if (!cur.Ok()) return false;
+      if (name == 0 && form == 0) break;
+      a.attributes.push_back({name, form});
+    }
+    table.emplace(code, std::move(a));
+  }
+}
+
+// Reads one attribute value; a constant form's value lands in `value`.
+// False for an unknown form or data past the unit.
+bool ReadForm(formats::ByteCursor& cur, uint64_t form, uint8_t address_size, uint64_t& value,
+              bool& constant) {
+  constant = false;
+  value = 0;
+  for (;;) {
+    switch (form) {
+      case DW_FORM_addr:
+      case DW_FORM_ref_addr: cur.Skip(address_size); break;
+      case DW_FORM_block1: cur.Skip(cur.U8()); break;
+      case DW_FORM_block2: cur.Skip(cur.U16le()); break;
+      case DW_FORM_block4: cur.Skip(cur.U32le()); break;
+      case DW_FORM_block: {
+        uint64_t n = formats::ReadUleb128(cur);
+        if (n > cur.Remaining()) return false;
+        cur.Skip(static_cast<size_t>(n));
+        break;
+      }
+      case DW_FORM_data1: value = cur.U8(); constant = true; break;
+      case DW_FORM_data2: value = cur.U16le(); constant = true; break;
+      case DW_FORM_data4: value = cur.U32le(); constant = true; break;
+      case DW_FORM_data8: value = cur.U64le(); constant = true; break;
+      case DW_FORM_sdata: value = static_cast<uint64_t>(formats::ReadSleb128(cur)); constant = true; break;
+      case DW_FORM_udata: value = formats::ReadUleb128(cur); constant = true; break;
+      case DW_FORM_string: cur.CString(cur.Remaining()); break;
+      case DW_FORM_flag:
+      case DW_FORM_ref1: cur.Skip(1); break;
+      case DW_FORM_ref2: cur.Skip(2); break;
+      case DW_FORM_strp:
+      case DW_FORM_ref4: cur.Skip(4); break;
+      case DW_FORM_ref8: cur.Skip(8); break;
+      case DW_FORM_ref_udata: formats::ReadUleb128(cur); break;
+      case DW_FORM_indirect:
+        // The form is in the data; each step reads a byte, so this ends.
+        form = formats::ReadUleb128(cur);
+        if (!cur.Ok()) return false;
+        continue;
+      default: return false;
+    }
+    return cur.Ok();
+  }
+}
+
+int LanguageOf(uint64_t value) {
+  if (value == DW_LANG_C89 || value == DW_LANG_C) return kLanguageC;
+  if (value == DW_LANG_C_plus_plus) return kLanguageCxx;
+  return kLanguageAssembler;
+}
+
+}  // namespace
+
+int ReadDwarfLanguage(std::span<const uint8_t> debug_info, std::span<const uint8_t> debug_abbrev,
+                      std::string* why) {
+  formats::ByteCursor units(debug_info);
+  while (units.Remaining() >= 12) {
+    uint32_t length = units.U32le();
+    if (length < 7 || length > units.Remaining()) {
+      return Fail(why, "compile unit length outside .debug_info");
+    }
+    formats::ByteCursor unit = units.Sub(length);
+    uint16_t version = unit.U16le();
+    uint32_t abbrev_offset = unit.U32le();
+    uint8_t address_size = unit.U8();
+    if (version != 2) return Fail(why, "DWARF version other than 2");
+    if (address_size != 1 && address_size != 2 && address_size != 4 && address_size != 8) {
+      return Fail(why, "bad address size in a compile unit");
+    }
+    AbbrevTable table;
+    if (!ReadAbbrevTable(debug_abbrev, abbrev_offset, table)) {
+      return Fail(why, "abbreviation table outside .debug_abbrev");
+    }
+    while (!unit.AtEnd()) {
+      uint64_t code = formats::ReadUleb128(unit);
+      if (!unit.Ok()) return Fail(why, "truncated debugging entry");
+      if (code == 0) continue;
+      auto it = table.find(code);
+      if (it == table.end()) return Fail(why, "unknown abbreviation code");
+      const Abbreviation& a = it->second;
+      for (const AttributeSpec& spec : a.attributes) {
+        uint64_t value = 0;
+        bool constant = false;
+        if (!ReadForm(unit, spec.form, address_size, value, constant)) {
+          return Fail(why, "unknown attribute form or value past the unit");
+        }
+        if (a.tag == DW_TAG_compile_unit && spec.name == DW_AT_language) {
+          return constant ? LanguageOf(value) : kLanguageAssembler;
+        }
+      }
+    }
+  }
+  return Fail(why, "no compile unit carries a language");
+}
+
+ObjectInfo ReadObjectBytes(const std::string& path, std::span<const uint8_t> bytes) {
+  ObjectInfo info;
+  info.result = kNotAnObject;
+  formats::Elf32Header header;
+  if (!formats::ReadElf32Header(bytes, header, nullptr) || header.type != formats::ET_REL) {
+    info.note = "not an ELF relocatable object";
+    return info;
+  }
+  formats::Elf32Reader elf;
+  bool parsed = elf.Parse(bytes);
+  if (parsed && platform::EqualsNoCase(platform::SplitPath(path).ext, ".opt")) {
+    // Sections from 1 on, as the option object's writer lays them out.
+    for (size_t i = 1; i < elf.Sections().size(); ++i) {
+      const formats::Elf32Section& s = elf.Sections()[i];
+      if (!platform::EqualsNoCase(s.name, formats::kUserOptionSection)) continue;
+      if (s.header.size != formats::kChipInfoBlockSize) break;
+      std::span<const uint8_t> block = elf.SectionData(s);
+      if (block.size() != formats::kChipInfoBlockSize) break;
+      // The text up to its NUL, or to the block's end.
+      for (size_t j = formats::kChipNameOffset; j < block.size() && block[j] != 0; ++j) {
+        info.chip_name.push_back(static_cast<char>(block[j]));
+      }
+      info.chip_option = true;
+      info.result = kLanguageAssembler;
+      return info;
+    }
+  }
+  if (!parsed) {
+    info.note = elf.Error();
+    info.result = kLanguageAssembler;
+    return info;
+  }
+  const formats::Elf32Section* debug_info = elf.FindSection(".debug_info");
+  const formats::Elf32Section* debug_abbrev = elf.FindSection(".debug_abbrev");
+  if (!debug_info || !debug_abbrev) {
+    info.note = "no .debug_info and .debug_abbrev";
+    info.result = kLanguageAssembler;
+    return info;
+  }
+  int language = ReadDwarfLanguage(elf.SectionData(*debug_info), elf.SectionData(*debug_abbrev),
+                                   &info.note);
+  info.result = language < 0 ? kLanguageAssembler : language;
+  return info;
+}
+
+ObjectInfo ReadObjectInfo(const std::string& path) {
+  ObjectInfo info;
+  if (!platform::FileExists(path)) return info;
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes, &info.note, kMaxObjectSize)) {
+    info.result = kNotAnObject;
+    return info;
+  }
+  return ReadObjectBytes(path, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+}  // namespace wrappers

@@ -1,0 +1,3 @@
+#include "wrappers/pipora.h"
+
+int main(int argc, char** argv) { return wrappers::PiporaMain(argc, argv); }
