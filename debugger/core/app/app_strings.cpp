@@ -1,0 +1,29 @@
+#include "debugger/core/app/app_strings.h"
+
+#include "debugger/core/command/string_table.h"
+
+namespace {
+
+struct AppStringRow {
+  int id;
+  const char* text;
+};
+
+const AppStringRow kRows[] = {
+    {kStrBannerTitle, "  QorQnt  Debugger for the Qentra core (TQ71 series)\n"},
+    {kStrBannerVersion, "  Version 2.02\n"},
+    {kStrBannerTargetId, "    Target-ID : %s\n"},
+    {kStrBannerCfgFile, "    Cfg. File : %s\n"},
+    {kStrHelpBaseName, "EQorQnt"},
+};
+
+}  // namespace
+
+std::string_view AppStringText(int id) {
+  std::string_view text = LoadStringText(id);
+  if (!text.empty()) return text;
+  for (const AppStringRow& row : kRows) {
+    if (row.id == id) return row.text;
+  }
+  return {};
+}

@@ -1,0 +1,19 @@
+// The application object's own texts by string number: the banner and the
+// help file's base name. Numbers the command language's table holds are
+// read from there.
+#pragma once
+
+#include <string_view>
+
+enum AppStringId : int {
+  kStrBannerTitle = 21101,
+  kStrBannerVersion = 21102,
+  kStrBannerTargetId = 21103,  // "    Target-ID : %s\n"
+  kStrBannerCfgFile = 21104,   // "    Cfg. File : %s\n"
+  kStrHelpBaseName = 21105,    // "EQorQnt"
+};
+
+// The banner's fixed line between the two identification lines.
+inline constexpr const char* kBannerFixedLine = "  ------------------------------------------------\n";
+
+std::string_view AppStringText(int id);

@@ -1,0 +1,156 @@
+#include "debugger/core/app/batch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "debugger/core/command/dialog_command.h"
+
+namespace {
+
+// Reads the line at `offset` without its line end (LF or CR LF). False at
+// the end of the file or when the file cannot be read.
+bool ReadLineAt(const std::string& file, uint32_t offset, std::string& line, uint64_t& next) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok = false;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length = getline(&buffer, &capacity, f);
+    if (length > 0) {
+      line.assign(buffer, static_cast<size_t>(length));
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      off_t position = ftello(f);
+      ok = position > static_cast<off_t>(offset);
+      next = static_cast<uint64_t>(position);
+    }
+    std::free(buffer);
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+CBatch::CBatch(IBatchHost& host) : m_host(host) {}
+
+CBatch::~CBatch() { PopAll(); }
+
+void CBatch::Push(bool nest, const std::string& file, const CDialogCommand& command) {
+  Push(nest, file, command.m_astrTokens);
+}
+
+void CBatch::Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) {
+  if (m_nDepth >= kMaxDepth) {
+    // A batch file that calls itself without end stops here, silently.
+    PopAll();
+    return;
+  }
+  if (!nest && m_nDepth > 0) Pop();
+  m_bWaiting = 0;
+  m_astrFiles.push_back(file);
+  m_aastrArgs.emplace_back(tokens.size() > 2 ? tokens.begin() + 2 : tokens.end(), tokens.end());
+  m_adwOffsets.push_back(0);
+  ++m_nDepth;
+}
+
+void CBatch::Pop() {
+  m_bWaiting = 0;
+  if (m_nDepth == 0) return;
+  m_astrFiles.pop_back();
+  m_aastrArgs.pop_back();
+  m_adwOffsets.pop_back();
+  --m_nDepth;
+}
+
+int CBatch::PopAll() {
+  const int ran = m_nDepth > 0 ? 1 : 0;
+  while (m_nDepth > 0) Pop();
+  m_bWaiting = 0;
+  return ran;
+}
+
+std::string CBatch::GetArgument(int n) const {
+  if (m_nDepth == 0) return {};
+  if (n == 0) return m_astrFiles.back();
+  const auto& args = m_aastrArgs.back();
+  if (n < 1 || static_cast<size_t>(n) > args.size()) return {};
+  return args[static_cast<size_t>(n) - 1];
+}
+
+bool CBatch::StartWait(int kind, uint32_t timeoutMs) {
+  if (m_nDepth == 0 || kind < kBatchWaitTime || kind > kBatchWaitStoppedOrTime) return false;
+  m_bWaiting = 1;
+  m_nWaitKind = kind;
+  m_dwTimeout = timeoutMs;
+  m_dwWaitStart = m_host.BatchTickCount();
+  return true;
+}
+
+bool CBatch::WaitForKey(uint32_t timeoutMs) {
+  if (m_nDepth == 0) return false;
+  m_host.SetKeyWaitFlag(true);
+  return StartWait(timeoutMs == 0 ? kBatchWaitKey : kBatchWaitKeyOrTime, timeoutMs);
+}
+
+bool CBatch::WaitOver(uint32_t now) {
+  switch (m_nWaitKind) {
+    case kBatchWaitTime:
+      return TimedOut(now);
+    case kBatchWaitKey:
+      return !m_host.KeyWaitFlag();
+    case kBatchWaitKeyOrTime:
+      if (!m_host.KeyWaitFlag()) return true;
+      if (!TimedOut(now)) return false;
+      m_host.SetKeyWaitFlag(false);
+      return true;
+    case kBatchWaitStopped:
+      return m_host.BatchTargetStopped();
+    case kBatchWaitTraceEnd:
+      return !m_host.BatchTraceRunning();
+    case kBatchWaitStoppedOrTime:
+      return m_host.BatchTargetStopped() || TimedOut(now);
+    default:
+      return true;
+  }
+}
+
+int64_t CBatch::WaitRemainingMs() {
+  if (m_nDepth == 0 || !m_bWaiting) return 0;
+  switch (m_nWaitKind) {
+    case kBatchWaitTime:
+    case kBatchWaitKeyOrTime:
+    case kBatchWaitStoppedOrTime: {
+      // A wait ends once more than the time-out has passed.
+      const uint32_t passed = m_host.BatchTickCount() - m_dwWaitStart;
+      if (passed > m_dwTimeout) return 0;
+      const int64_t left = int64_t{m_dwTimeout} - passed + 1;
+      // Waits that also end on a key or a stop are polled meanwhile.
+      return m_nWaitKind == kBatchWaitTime ? left : -1;
+    }
+    default:
+      return -1;
+  }
+}
+
+int CBatch::Step() {
+  if (m_nDepth == 0) return 0;
+  if (m_host.BatchFormOpen()) return 0;
+  if (m_bWaiting) {
+    if (WaitOver(m_host.BatchTickCount())) m_bWaiting = 0;
+    return 1;
+  }
+  std::string line;
+  uint64_t next = 0;
+  if (!ReadLineAt(m_astrFiles.back(), m_adwOffsets.back(), line, next) ||
+      next > std::numeric_limits<uint32_t>::max()) {
+    Pop();
+    return 1;
+  }
+  // Stored before the line runs, so a line that ends or replaces its own
+  // level leaves the outer levels' positions as they are.
+  m_adwOffsets.back() = static_cast<uint32_t>(next);
+  m_host.ExecuteBatchLine(line);
+  return 1;
+}

@@ -1,0 +1,50 @@
+#include "debugger/core/app/cio_target.h"
+
+CIoTarget::CIoTarget(std::unique_ptr<CIo> io) : m_pIo(std::move(io)) {}
+
+RunStateSnapshot CIoTarget::ReadRunState() {
+  // The step sequence belongs to the run-state machine, which keeps it to
+  // itself for now: a target without it is never mid-sequence.
+  return RunStateSnapshot{static_cast<int>(m_pIo->GetRunState()), 0};
+}
+
+bool CIoTarget::ReadPc(uint32_t& pc) {
+  const int32_t value = m_pIo->GetPC();
+  if (value < 0) return false;
+  pc = static_cast<uint32_t>(value);
+  return true;
+}
+
+bool CIoTarget::UnwindReturnAddress(uint32_t&) { return false; }
+
+uint32_t CIoTarget::ClassifyAddressRange(uint32_t low, uint32_t high) {
+  return m_pIo->ClassifyAddressRange(low, high);
+}
+
+bool CIoTarget::Open(int ramRandom, int optionO) { return m_pIo->OpenZem(ramRandom, optionO) != 0; }
+
+void CIoTarget::PrepareClose() { m_pIo->PrepareClose(); }
+
+void CIoTarget::Close() { m_pIo->CloseZem(); }
+
+uint32_t CIoTarget::TraceState() { return m_pIo->GetTraceState(); }
+
+uint32_t CIoTarget::ResetMode() { return m_pIo->GetResetMode(); }
+
+BreakConditionState CIoTarget::BreakCondition() {
+  ::DtIodBcn bcn{};
+  m_pIo->DtIodBcn(&bcn, CIo::kOpGet);
+  return BreakConditionState{bcn.dwHardwareTrigger, bcn.dwCondition, bcn.bSoftwareBreaks};
+}
+
+void CIoTarget::UpdateRunState() {
+  // The run-state machine's poll joins here once the target has one.
+}
+
+int CIoTarget::OnIdle() { return m_pIo->OnIdle(); }
+
+int CIoTarget::Command(CDialogCommand& command) { return m_pIo->Command(command); }
+
+void CIoTarget::UpdateFlashAfterLoad() {
+  // The flash bookkeeping after a load joins here once the target has it.
+}

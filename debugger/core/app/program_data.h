@@ -1,0 +1,41 @@
+// The program-data object as the application object reaches it: the LOAD
+// command family, the event notification, the code-list building in the
+// idle loop and the program facts the command language asks for. Until the
+// program image code exists the application holds CNullProgramData.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "debugger/core/command/command_environment.h"
+
+class CDialogCommand;
+
+class IProgramData : public IProgramInfo {
+ public:
+  // The program-data command words; nonzero when taken.
+  virtual int Execute(CDialogCommand& command) = 0;
+  // Every broadcast event, after the views.
+  virtual void Notify(int code, intptr_t lParam) = 0;
+  // The debug-information providers' notification, right after Notify.
+  virtual void NotifyProviders(int code, intptr_t lParam) = 0;
+  virtual bool CodeListComplete() = 0;
+  // One step of building the code list; nonzero while work remains.
+  virtual int BuildCodeListStep() = 0;
+};
+
+// No program: nothing loaded, no words taken, nothing to build.
+class CNullProgramData : public IProgramData {
+ public:
+  bool IsLoaded() override { return false; }
+  bool FindSymbol(const std::string&, uint32_t&) override { return false; }
+  std::vector<std::string> SourceFiles() override { return {}; }
+  bool LineAddress(size_t, uint32_t, uint32_t&) override { return false; }
+  std::string PathText() override { return {}; }
+  std::string FileText() override { return {}; }
+  int Execute(CDialogCommand&) override { return 0; }
+  void Notify(int, intptr_t) override {}
+  void NotifyProviders(int, intptr_t) override {}
+  bool CodeListComplete() override { return true; }
+  int BuildCodeListStep() override { return 0; }
+};

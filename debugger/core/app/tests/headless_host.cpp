@@ -1,0 +1,191 @@
+#include "debugger/core/app/tests/headless_host.h"
+
+#include <cstdlib>
+
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/string_table.h"
+#include "platform/codepage.h"
+#include "platform/debug_out.h"
+#include "platform/text.h"
+
+namespace headless {
+
+bool HeadlessUi::ShowFileDialog(FileDialogKind, const std::string&, const std::string&,
+                                std::string& path) {
+  if (file_answers.empty()) return false;
+  path = file_answers.front();
+  file_answers.pop_front();
+  return !path.empty();
+}
+
+bool HeadlessUi::PollKeyDown() {
+  if (keys == 0) return false;
+  --keys;
+  return true;
+}
+
+int FakeView::OnCommand(CDialogCommand& command) {
+  if (command.m_astrTokens.empty()) return 0;
+  if (words.count(platform::ToUpperAscii(command.m_astrTokens[0])) == 0) return 0;
+  taken.push_back(command.m_strText);
+  return 1;
+}
+
+bool FakeView::AnswerQuery(int code, std::string& text) {
+  auto it = answers.find(code);
+  if (it == answers.end()) return false;
+  text = it->second;
+  return true;
+}
+
+void FakeView::OnNotify(int code, intptr_t lParam) {
+  log_.push_back({name_, code, lParam});
+  if (on_event) on_event(code, lParam);
+}
+
+bool FakeTargetIo::Open(int ramRandom, int optionO) {
+  calls.push_back("Open(" + std::to_string(ramRandom) + "," + std::to_string(optionO) + ")");
+  return open_ok;
+}
+
+uint32_t HeadlessHost::RegisterWindowMessage(std::string_view name) {
+  return name == kNotifyMessageName ? 0xC101 : 0xC102;
+}
+
+std::unique_ptr<ITargetIo> HeadlessHost::CreateTarget(bool emulation, IoHost&) {
+  created_emulation = emulation;
+  target = next_target.get();
+  return std::move(next_target);
+}
+
+std::unique_ptr<CExtIf> HeadlessHost::CreateExternalInterface(int version) {
+  events.push_back("external interface " + std::to_string(version));
+  return nullptr;
+}
+
+int ScriptFamily::OnCommand(CDialogCommand& command) {
+  CBatch& batch = *app_.m_pBatch;
+  std::string path;
+  uint32_t count = 0;
+  auto take = [&] {
+    lines.push_back(command.m_strText);
+    return 1;
+  };
+  command.m_strDefaultExt = "cmd";
+  if (command.Match(0, "CALL") != 0 || command.Match(0, "EX") != 0) {
+    const bool nest = command.Match(0, "CALL") != 0;
+    if (command.Match(1, "%f", &path) == 0) return 0;
+    take();
+    batch.Push(nest, path, command);
+    return 1;
+  }
+  if (command.Match(0, "CANCELBATCH") == -1) {
+    take();
+    batch.PopAll();
+    return 1;
+  }
+  if (command.Match(0, "DELAY") == -1) {
+    take();
+    batch.StartWait(kBatchWaitTime, 1000);
+    return 1;
+  }
+  if (command.Match(0, "DELAY %H", &count) == -1) {
+    take();
+    batch.StartWait(kBatchWaitTime, count * 100);
+    return 1;
+  }
+  if (command.Match(0, "WAIT") == -1) {
+    take();
+    batch.StartWait(kBatchWaitStopped, 0);
+    return 1;
+  }
+  if (command.Match(0, "PAUSE") == -1) {
+    take();
+    batch.WaitForKey(0);
+    return 1;
+  }
+  if (command.Match(0, "STOP") != 0) {
+    take();
+    batch.WaitAfterCommand();
+    return 1;
+  }
+  if (command.Match(0, "LOAD") != 0 || command.Match(0, "RESET") != 0 ||
+      command.Match(0, "CPU") != 0) {
+    take();
+    batch.WaitUntilStopped();
+    return 1;
+  }
+  if (command.Match(0, "MONITOR") != 0) return take();
+  if (command.Match(0, "ECHO") != 0) {
+    take();
+    std::string text = "*";
+    for (size_t i = 1; i < command.m_astrTokens.size(); ++i) text += " " + command.m_astrTokens[i];
+    ::PrintConsole("%s\n", text.c_str());
+    return 1;
+  }
+  if (command.Match(0, "FAIL") != 0) {
+    command.SetParamError(1);
+    return 0;
+  }
+  return 0;
+}
+
+HeadlessDebugger::HeadlessDebugger() {
+  platform::SetDebugOutputSink([this](const std::string& line) { traces.push_back(line); });
+  platform::SetAnsiCodePage(1252);
+  CConsole& console = TheConsole();
+  console.m_bCapture = false;
+  console.m_strCapture.clear();
+  console.m_pUserView = nullptr;
+  console.m_strConsole.clear();
+  console.m_strLogFile.clear();
+  console.m_nErrorMode = kErrorModeUser;
+  g_bShowEcho = 0;
+  host.program_path = folder.File("QorQnt");
+}
+
+HeadlessDebugger::~HeadlessDebugger() {
+  script.reset();
+  app.reset();
+  platform::SetDebugOutputSink({});
+  platform::SetAnsiCodePage(0);
+  unsetenv("QTMZ71_INI_PATH");
+}
+
+bool HeadlessDebugger::Start(const Options& options) {
+  std::string zld = folder.Write("chips.zld", "A:TQ710001\nB:D710001\nD:400\nZ:\n");
+  std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + zld + "\r\n";
+  if (!options.emulation) ini += "DRIVER=0," + folder.File("QntIfUSB.so") + "\r\nZCB_ID=ZCB-1234\r\n";
+  for (const std::string& line : options.ini_lines) ini += line + "\r\n";
+  setenv("QTMZ71_INI_PATH", folder.Write("QTMZ71.INI", ini).c_str(), 1);
+  host.arguments = options.arguments;
+
+  app = std::make_unique<CZemApp>(host);
+  app->SetTickSource([this] { return clock.Now(); });
+  script = std::make_unique<ScriptFamily>(*app);
+  app->SetCommandFamily(kFamilyOther, script.get());
+  TheConsole().m_nErrorMode = kErrorModeUser;
+  return app->InitInstance();
+}
+
+void HeadlessDebugger::RunStartupScript() {
+  for (int i = 0; i < kStartupSteps; ++i) {
+    app->DeliverPostedEvents();
+    app->OnIdle(i);
+  }
+}
+
+long HeadlessDebugger::RunUntilIdle(long maxCalls) {
+  IdleDriverHooks hooks;
+  hooks.sleep = [this](int ms) { clock.Advance(static_cast<uint32_t>(ms)); };
+  return RunIdle(*app, hooks, maxCalls);
+}
+
+std::string HeadlessDebugger::Console() const { return TheConsole().m_strConsole; }
+
+std::string HeadlessDebugger::WriteBatch(const std::string& name, const std::string& text) const {
+  return folder.Write(name, text);
+}
+
+}  // namespace headless

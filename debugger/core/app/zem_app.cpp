@@ -1,0 +1,274 @@
+// Construction, start-up, exit, input filtering and the gated entry points
+// of the application object.
+#include "debugger/core/app/zem_app.h"
+
+#include "debugger/core/app/app_strings.h"
+#include "debugger/core/command/command_text.h"
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/error_report.h"
+#include "debugger/core/command/executor.h"
+#include "debugger/core/command/string_table.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/ini_info.h"
+#include "debugger/core/settings/profile.h"
+#include "debugger/core/settings/settings_trace.h"
+#include "platform/path.h"
+#include "platform/tick.h"
+
+namespace {
+
+CZemApp* g_pApp = nullptr;
+
+// Paths handed to the framework are kept to the length Win32 buffers take.
+constexpr size_t kMaxPathChars = 259;
+
+}  // namespace
+
+uint32_t CZemApp::s_nNotifyMessage = 0;
+
+CZemApp* TheZemApp() { return g_pApp; }
+
+// A command family the application object itself answers for.
+class CZemApp::FamilyAdapter : public ICommandFamily {
+ public:
+  explicit FamilyAdapter(std::function<int(CDialogCommand&)> fn) : fn_(std::move(fn)) {}
+  int OnCommand(CDialogCommand& command) override { return fn_(command); }
+
+ private:
+  std::function<int(CDialogCommand&)> fn_;
+};
+
+CZemApp::CZemApp(IAppHost& host) : m_host(host), m_fnTick([] { return platform::GetTickCount(); }) {
+  g_pApp = this;
+  s_nNotifyMessage = m_host.RegisterWindowMessage(kNotifyMessageName);
+  m_nWheelMessage = m_host.RegisterWindowMessage(kWheelMessageName);
+  m_pIniInfo = std::make_unique<CIniInfo>();
+  m_pProfile = std::make_unique<CProfile>();
+  m_pBatch = std::make_unique<CBatch>(*this);
+  m_pPrgData = std::make_unique<CNullProgramData>();
+  m_pExtIf = std::make_unique<CExtIf>();
+  ConnectCommandEnvironment();
+}
+
+CZemApp::~CZemApp() {
+  ExitInstance();
+  // The default profile is written here, once start-up reached its reset
+  // step (the profile asks the start-up step itself).
+  if (m_pProfile) m_pProfile->Close();
+  CProfile::SetStartupStepSource({});
+  SetSettingsTraceSink({});
+  CommandEnv() = CommandEnvironment{};
+  TheConsole().m_pUserView = nullptr;
+  if (g_pApp == this) g_pApp = nullptr;
+}
+
+void CZemApp::ConnectCommandEnvironment() {
+  CProfile::SetStartupStepSource([this] { return m_nStartupStep; });
+  SetSettingsTraceSink([](int level, std::string_view text) {
+    DebugTrace(level, "%.*s", static_cast<int>(text.size()), text.data());
+  });
+  auto own = [this](std::function<int(CDialogCommand&)> fn) {
+    m_ownFamilies.push_back(std::make_unique<FamilyAdapter>(std::move(fn)));
+    return m_ownFamilies.back().get();
+  };
+  m_families[kFamilyProgramData] =
+      own([this](CDialogCommand& c) { return m_pPrgData ? m_pPrgData->Execute(c) : 0; });
+  m_families[kFamilyTarget] = own([this](CDialogCommand& c) { return m_pIo ? m_pIo->Command(c) : 0; });
+  m_families[kFamilyAfter] = own([this](CDialogCommand& c) { return AfterCommand(c); });
+
+  CommandEnvironment& env = CommandEnv();
+  env.ui = &m_host.Ui();
+  env.target = m_pIo.get();
+  env.memory_kinds = m_pIo.get();
+  env.program = m_pPrgData.get();
+  env.batch = m_pBatch.get();
+  env.views = this;
+  env.families = m_families;
+  env.settings_folder = m_strSettingsDir;
+  env.program_folder = m_strExeDir;
+}
+
+void CZemApp::SetCommandFamily(CommandFamilySlot slot, ICommandFamily* family) {
+  if (slot < kFamilyOther || slot >= kFamilyCount) return;
+  m_families[slot] = family;
+  CommandEnv().families[slot] = family;
+}
+
+void CZemApp::SetLoadRestoreHooks(std::function<void()> breakConditions,
+                                  std::function<void()> breakpoints) {
+  m_fnRestoreBreakConditions = std::move(breakConditions);
+  m_fnRestoreBreakpoints = std::move(breakpoints);
+}
+
+void CZemApp::SetUpPaths() {
+  const platform::PathParts exe = platform::SplitPath(platform::ToSlashes(m_host.ProgramFilePath()));
+  m_strExeDir = exe.folder;
+  if (!m_strExeDir.empty() && m_strExeDir.back() != '/') m_strExeDir += '/';
+  m_strExeName = exe.name;
+  const std::string& envPath = m_pIniInfo->m_strEnvPath;
+  if (!envPath.empty()) {
+    m_strSettingsDir = MakeFolderPath(envPath) + m_strExeName + "/";
+  } else {
+    m_strSettingsDir = m_strExeDir;
+  }
+  for (std::string& dir : m_pIniInfo->m_saSourceDirs) {
+    if (!dir.empty() && dir[0] == '$') dir = m_strExeDir + dir.substr(1);
+    if (dir.size() > kMaxPathChars) dir.resize(kMaxPathChars);
+  }
+  CommandEnv().settings_folder = m_strSettingsDir;
+  CommandEnv().program_folder = m_strExeDir;
+}
+
+bool CZemApp::InitInstance() {
+  DebugTrace(2, "Program Start\n");
+  if (!m_bSplash) {
+    m_host.CreateSplash();
+    m_bSplash = true;
+  }
+  m_pIniInfo->Load();
+  m_pIniInfo->ParseCommandLine(m_host.CommandLineArguments());
+  TheConsole().SetDebugLevel(m_pIniInfo->m_nDebugLevel);
+  SetSettingsTraceThreshold(m_pIniInfo->m_nDebugLevel);
+  SetUpPaths();
+
+  std::string help = m_strExeDir + "../" + std::string(AppStringText(kStrHelpBaseName)) + ".chm";
+  if (help.size() > kMaxPathChars) help.resize(kMaxPathChars);
+  m_host.SetHelpFilePath(help);
+
+  if (std::unique_ptr<CExtIf> ext = m_host.CreateExternalInterface(m_pIniInfo->m_nZpiVersion)) {
+    m_pExtIf = std::move(ext);
+  }
+  LoadChipDescription(*m_pIniInfo);
+  m_pProfile->Open(m_strSettingsDir + m_strExeName + ".ZPF", true, true);
+  m_host.SetRegistryKey(kRegistryKey, 4);
+
+  m_pIo = m_host.CreateTarget(m_pIniInfo->m_bEmulation != 0, *this);
+  CommandEnv().target = m_pIo.get();
+  CommandEnv().memory_kinds = m_pIo.get();
+  if (!m_pIo || !m_pIo->Open(m_pIniInfo->m_bRamRandom, m_pIniInfo->m_bOptionO)) return false;
+  DebugTrace(1, "OpenZem() complete successfuly\n");
+
+  RegisterDocTemplates();
+  return m_host.CreateMainFrame();
+}
+
+void CZemApp::RegisterDocTemplates() { m_host.RegisterDocTemplate(kDocTemplateUser); }
+
+int CZemApp::ExitInstance() {
+  if (m_bSplash) {
+    m_host.DestroySplash();
+    m_bSplash = false;
+  }
+  if (m_pIo) {
+    m_pIo->Close();
+    CommandEnv().target = nullptr;
+    CommandEnv().memory_kinds = nullptr;
+    m_pIo.reset();
+    DebugTrace(2, "Exit Program\n");
+  }
+  return 0;
+}
+
+void CZemApp::RunWithPath(const char* word, const std::string& path) {
+  std::string token;
+  if (!QuoteCommandToken(path, token)) {
+    // A name no token can carry is refused rather than cut or re-read.
+    ReportCommandError(kStrReportFormatParam, kStrInvalidParameter, word, path, 0, 0, 0);
+    return;
+  }
+  ExecuteCommandF("%s %s", word, token.c_str());
+}
+
+void CZemApp::OpenDocumentFile(const std::string& path) {
+  if (m_bStartupBusy) return;
+  RunWithPath("+load", path);
+}
+
+void CZemApp::ExecuteTypedCommand(const std::string& text) {
+  if (m_bStartupBusy) return;
+  ExecuteCommand(text);
+}
+
+void CZemApp::OnMenuCommand(int id) {
+  if (m_bStartupBusy) return;
+  std::string command;
+  if (MenuCommandText(MenuCommandString(id), command)) ExecuteCommand(command);
+}
+
+void CZemApp::OnPfKeyCommand(int id) {
+  if (m_bStartupBusy || id < kPfKeyCommandFirst || id > kPfKeyCommandLast) return;
+  m_host.PfKeyCommand(id);
+}
+
+MenuItemState CZemApp::OnUpdateMenuCommand(int id) {
+  MenuContext c;
+  c.menuState = m_bMenuState != 0;
+  c.stopped = ReadTargetRunState().Stopped();
+  for (int bar = 0; bar < 5; ++bar) c.barVisible[bar] = m_host.BarVisible(bar);
+  c.fontSize = m_pIniInfo->m_nFontSize;
+  c.autoPopup = m_bAutoPopup != 0;
+  if (m_pIo) {
+    c.traceState = m_pIo->TraceState();
+    c.resetMode = m_pIo->ResetMode();
+    c.breakCondition = m_pIo->BreakCondition();
+  }
+  c.logOpen = !TheConsole().m_strLogFile.empty();
+  c.batchRunning = m_pBatch->Running();
+  if (!m_views.empty()) {
+    CViewBas* top = m_views.front();
+    c.viewOpen = true;
+    c.canCut = top->CanCut();
+    c.canCopy = top->CanCopy();
+    c.pasteFormats = top->CanPaste();
+  }
+  c.clipboardFormats = m_host.ClipboardFormats();
+  c.canOpenNewWindow = [this](const std::string& kind) { return m_host.CanOpenNewWindow(kind); };
+  c.hasWindowTemplate = [this](const std::string& name) { return m_host.HasWindowTemplate(name); };
+  return EvaluateMenuItem(id, c);
+}
+
+void CZemApp::OnAppExit() { m_host.CloseMainFrameQuietly(); }
+
+void CZemApp::OnAppAbout() { m_host.ShowAbout(); }
+
+bool CZemApp::PreTranslateInput(InputKind kind, int key) {
+  if (kind != InputKind::kDoubleClick && kind != InputKind::kOther) m_nQuietTicks = 0;
+  if (m_bKeyWait && kind == InputKind::kKeyDown) {
+    m_bKeyWait = 0;
+    // Esc also reaches the window, where it cancels what runs.
+    return key != kKeyEscape;
+  }
+  return false;
+}
+
+void CZemApp::BringFormToTop() {
+  if (!m_bAutoPopup) return;
+  if (m_host.MouseButtonsDown()) {
+    m_nQuietTicks = 0;
+    return;
+  }
+  if (m_nQuietTicks < 16) {
+    ++m_nQuietTicks;
+    if (m_nQuietTicks == 16 && m_pFormFrame != nullptr) m_host.Windows().BringFrameToTop(m_pFormFrame);
+  }
+}
+
+uint32_t CZemApp::BatchTickCount() { return m_fnTick(); }
+
+bool CZemApp::BatchTargetStopped() { return ReadTargetRunState().Stopped(); }
+
+bool CZemApp::BatchTraceRunning() { return m_pIo && m_pIo->TraceState() == 2; }
+
+void CZemApp::ExecuteBatchLine(const std::string& line) { ExecuteCommand(line); }
+
+std::vector<ICommandView*> CZemApp::ViewsTopFirst() {
+  return std::vector<ICommandView*>(m_views.begin(), m_views.end());
+}
+
+void CZemApp::Broadcast(NotifyCode event, intptr_t lParam) { Notify(event, lParam, false); }
+
+bool CZemApp::IsInstructionStart(uint32_t) {
+  // The code rows of the program image answer this once they exist.
+  return false;
+}
