@@ -7,6 +7,9 @@
 #   Assembles and links the sources with the tool chain stand-in into
 #   ${CMAKE_CURRENT_BINARY_DIR}/<name>.elf (and <name>.map with MAP); target
 #   <name> builds it. INPUTS are further link inputs (.opt objects, scripts).
+#   A source can write the chip block itself: with INCLUDES
+#   ${QENTRA_FIXTURE_SOURCE_DIR}, '#include "chip_info.inc"' and
+#   QENTRA_CHIP_INFO(<chip>) put it at 0x7F00.
 #
 # qentra_gcc_dwarf_fixture(name SOURCES x.c... [DWARF 2|3] [FLAGS ...])
 #   Compiles header-free C with the host gcc -m32 (-gdwarf-2, or -gdwarf-3

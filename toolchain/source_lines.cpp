@@ -1,5 +1,6 @@
 #include "toolchain/source_lines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -36,9 +37,14 @@ bool ParseLineMarker(std::string_view t, int& line, std::string& file) {
   return true;
 }
 
-std::string StripComment(std::string_view t) {
+// The statements of one line: ';' separates them (outside strings and
+// character constants) and "//" ends the line, as in GNU as.
+std::vector<std::string> SplitStatements(std::string_view t) {
+  std::vector<std::string> out;
+  size_t start = 0;
   bool quoted = false;
-  for (size_t i = 0; i < t.size(); ++i) {
+  size_t i = 0;
+  for (; i < t.size(); ++i) {
     char c = t[i];
     if (quoted) {
       if (c == '\\')
@@ -47,14 +53,21 @@ std::string StripComment(std::string_view t) {
         quoted = false;
       continue;
     }
-    if (c == '"')
+    if (c == '"') {
       quoted = true;
-    else if (c == '\'')
+    } else if (c == '\'') {
+      // 'a', '\n' or GNU as's 'a without the closing quote.
       i += (i + 1 < t.size() && t[i + 1] == '\\') ? 2 : 1;
-    else if (c == ';' || (c == '/' && i + 1 < t.size() && t[i + 1] == '/'))
-      return std::string(t.substr(0, i));
+      if (i + 1 < t.size() && t[i + 1] == '\'') ++i;
+    } else if (c == ';') {
+      out.emplace_back(t.substr(start, i - start));
+      start = i + 1;
+    } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '/') {
+      break;
+    }
   }
-  return std::string(t);
+  out.emplace_back(t.substr(start, std::min(i, t.size()) - start));
+  return out;
 }
 
 }  // namespace
@@ -80,11 +93,11 @@ SourceText SplitSourceLines(std::string_view text, const std::string& primary) {
       line = marker_line;
       continue;
     }
-    std::string stripped = StripComment(raw);
     // A '#' line that is no marker (a stray directive cpp passed on) is a comment.
-    size_t first = stripped.find_first_not_of(" \t");
-    if (first != std::string::npos && stripped[first] == '#') stripped.clear();
-    s.lines.push_back({file, line, std::move(stripped)});
+    size_t first = raw.find_first_not_of(" \t");
+    if (first != std::string_view::npos && raw[first] == '#') raw = {};
+    for (auto& statement : SplitStatements(raw))
+      s.lines.push_back({file, line, std::move(statement)});
     ++line;
     if (last) break;
   }

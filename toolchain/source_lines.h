@@ -20,8 +20,9 @@ struct SourceText {
 };
 
 // Splits `text` (cpp output, or plain source when `primary` is not
-// preprocessed) into lines. Comments starting with "//" or ';' outside
-// strings are removed; "/* */" comments are left to cpp.
+// preprocessed) into statements, each with its line: ';' separates
+// statements on a line and "//" starts a comment (outside strings);
+// "/* */" comments are left to cpp.
 SourceText SplitSourceLines(std::string_view text, const std::string& primary);
 
 // "file.S:12: error: message"

@@ -200,6 +200,19 @@ TEST(Assembler, LongEquateChainsAreRefusedNotOverflowed) {
       << a.diags.Messages()[0];
 }
 
+TEST(Assembler, SemicolonsSeparateStatements) {
+  // One line from a preprocessor macro: each statement keeps the line.
+  SourceText t = SplitSourceLines("  .byte ';', 'a ; .ascii \"x;y\" ; nop // c;d\n", "m.S");
+  ASSERT_EQ(t.lines.size(), 3u);
+  EXPECT_EQ(t.lines[0].text, "  .byte ';', 'a ");
+  EXPECT_EQ(t.lines[1].text, " .ascii \"x;y\" ");
+  EXPECT_EQ(t.lines[2].text, " nop ");
+  EXPECT_EQ(t.lines[2].line, 1);
+  Assembled a;
+  Assemble("  .byte 1; .byte 2;; .2byte 3\n", a);
+  EXPECT_EQ(Hex(a.text), "01020300");
+}
+
 TEST(Assembler, LineMarkersOfThePreprocessorGiveFileAndLine) {
   SourceText t = SplitSourceLines(
       "# 1 \"main.S\"\n"

@@ -58,9 +58,7 @@ uint16_t UnitVersion(const formats::Elf32Reader& elf) {
 TEST(FixturePipeline, StandinProgramIsBuilt) {
   Loaded f;
   Load(QENTRA_SAMPLE_ELF, f);
-  EXPECT_EQ(static_cast<uint8_t>(f.bytes[18]), 0x45);
-  EXPECT_EQ(static_cast<uint8_t>(f.bytes[19]), 0xAD);
-  EXPECT_EQ(f.elf.Header().type, formats::ET_EXEC);
+  ExpectQentraExecutable(f);  // its chip block comes from chip_info.inc
   EXPECT_NE(f.elf.FindSection(".debug_line"), nullptr);
   EXPECT_NE(f.elf.FindSection(".debug_frame"), nullptr);
   std::string map;
