@@ -131,11 +131,13 @@ class ScriptParser {
       Accept(';');
       return;
     }
+    if (Keyword("INPUT") || Keyword("GROUP") || Keyword("STARTUP"))
+      return Fail(
+          "inputs named in a linker script are not supported by this stand-in; "
+          "name them on the command line");
     if (Keyword("OUTPUT_FORMAT") || Keyword("OUTPUT_ARCH") || Keyword("SEARCH_DIR") ||
-        Keyword("TARGET") || Keyword("OUTPUT") || Keyword("STARTUP") || Keyword("GROUP") ||
-        Keyword("INPUT")) {
-      // Formats and extra inputs: the stand-in has one format and takes its
-      // inputs from the command line.
+        Keyword("TARGET") || Keyword("OUTPUT")) {
+      // The stand-in writes one format, to the file -o names.
       Expect('(');
       int depth = 1;
       while (pos_ < text_.size() && depth) {

@@ -298,3 +298,53 @@ TEST_F(LinkFixture, ArchiveMembersAreTakenWhenNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinkerScript, ErrorsNameTheScriptAndLine) {
+  struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"SECTIONS {\n  .text : { *(.text) }\n  .x (WEIRD) : { }\n}\n",
+       "s.ld:3: error: unknown section type WEIRD"},
+      {"\nINPUT(crt0.o)\n", "s.ld:2: error: inputs named in a linker script are not supported"},
+      {"MEMORY { ROM : ORIGIN = 0x8000 }\n", "s.ld:1: error: ',' expected"},
+      {"SECTIONS { foo bar }\n", "s.ld:1: error: '=' expected after `foo'"},
+      {"x = 1 +;\n", "s.ld:1: error: unexpected ';' in expression"},
+  };
+  for (const auto& c : cases) {
+    Diagnostics diags;
+    LinkerScript script;
+    EXPECT_FALSE(ParseLinkerScript(c.text, "s.ld", script, diags)) << c.text;
+    ASSERT_FALSE(diags.Messages().empty()) << c.text;
+    EXPECT_EQ(diags.Messages()[0].rfind(c.message, 0), 0u) << diags.Messages()[0];
+  }
+  // What a GNU ld script of the suite may hold parses whole.
+  Diagnostics diags;
+  LinkerScript script;
+  ASSERT_TRUE(ParseLinkerScript(
+      "OUTPUT_FORMAT(\"elf32-little\")\nOUTPUT_ARCH(qentra)\nENTRY(_start)\n"
+      "MEMORY { ROM (rx) : ORIGIN = 0x8000, LENGTH = 64K RAM (rw) : org = 0x100, l = 0x7E00 }\n"
+      "SECTIONS {\n"
+      "  .text 0x8000 : ALIGN(2) { KEEP(*(.vectors)) EXCLUDE_FILE(*skip.o) *(.text) "
+      "*(SORT(.text.*)) } > ROM = 0\n"
+      "  .data : AT(LOADADDR(.text) + SIZEOF(.text)) { *(.data) }\n"
+      "  __end = .; PROVIDE_HIDDEN(__x = 1); . = ALIGN(4); x += 2;\n"
+      "  ASSERT(__end < 0x10000, \"too big\")\n"
+      "}\n",
+      "s.ld", script, diags))
+      << diags.Messages()[0];
+  EXPECT_EQ(script.entry, "_start");
+  ASSERT_EQ(script.memory.size(), 2u);
+  EXPECT_EQ(script.memory[1].name, "RAM");
+  ASSERT_GE(script.items.size(), 2u);
+  EXPECT_TRUE(script.items[0].is_section);
+  EXPECT_EQ(script.items[0].section.region, "ROM");
+  EXPECT_EQ(script.items[0].section.body.size(), 3u);
+  EXPECT_TRUE(script.items[0].section.body[0].input.keep);
+  EXPECT_EQ(script.items[0].section.body[1].input.exclude_files,
+            std::vector<std::string>{"*skip.o"});
+}
+
+}  // namespace
