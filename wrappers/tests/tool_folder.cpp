@@ -41,7 +41,7 @@ std::string ReadAll(int fd) {
 }  // namespace
 
 std::string SourcePath(const std::string& relative) {
-  return platform::JoinPath(platform::GetEnvOr("QENTRA_SOURCE_DIR"), relative);
+  return platform::JoinPath(QENTRA_SOURCE_TREE, relative);
 }
 
 ToolFolder::ToolFolder() {

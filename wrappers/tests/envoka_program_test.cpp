@@ -1,0 +1,77 @@
+// Runs of the built Envoka: the shell it replaces itself with, inside a
+// terminal emulator (no terminal is attached to these runs), with the
+// environment of the .ENV file and Envoka's own arguments.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "wrappers/tests/tool_folder.h"
+
+namespace {
+
+using namespace wrappers_test;
+
+class EnvokaProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tools.Install("Envoka");
+    out = tools.Temp("shell");
+    bin = tools.Temp("bin");
+    Script(bin + "/x-terminal-emulator",
+           "#!/bin/sh\necho \"$1\" > \"$ENVOKA_OUT.term\"\nshift\nexec \"$@\"\n");
+    Script(tools.Temp("shell.sh"),
+           "#!/bin/sh\nenv > \"$ENVOKA_OUT.env\"\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ENVOKA_OUT.args\"\n");
+  }
+  void Script(const std::string& path, const std::string& text) {
+    platform::MakeDirectories(platform::FolderOf(path));
+    ASSERT_TRUE(platform::AtomicWriteFile(path, text));
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string Read(const std::string& path) {
+    std::string s;
+    platform::ReadWholeFile(path, s);
+    return s;
+  }
+  ToolFolder tools;
+  std::string out, bin;
+};
+
+TEST_F(EnvokaProgram, StartsTheShellWithTheBuiltEnvironment) {
+  tools.WriteOwn("Envoka.ENV",
+                 "QTEST n&o\n"
+                 "PATH n%PATH%:/extra\n"
+                 "HOME N%UNSET%\n"
+                 "  ;QCOMMENT nx\n");
+  RunResult r = tools.Run("Envoka", {"a b", "c"},
+                          {"ENVOKA_OUT=" + out, "PATH=" + bin + ":/usr/bin:/bin", "SHELL=/bin/false",
+                           "Z4D_SHELL=" + tools.Temp("shell.sh")});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Read(out + ".term"), "-e\n");
+  EXPECT_EQ(Read(out + ".args"), "a b\nc\n");
+  std::string env = "\n" + Read(out + ".env");
+  std::string own = tools.Own().substr(0, tools.Own().size() - 1);
+  EXPECT_NE(env.find("\nQTEST=" + own + "\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("\nPATH=" + bin + ":/usr/bin:/bin:/extra\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("\nHOME="), std::string::npos) << env;
+  EXPECT_EQ(env.find("QCOMMENT"), std::string::npos) << env;
+}
+
+TEST_F(EnvokaProgram, MissingEnvFile) {
+  RunResult r = tools.Run("Envoka", {}, {"ENVOKA_OUT=" + out, "PATH=" + bin + ":/usr/bin:/bin"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, "ERROR : Env-file open error(" + tools.Own() + "Envoka.ENV)\n");
+  EXPECT_FALSE(platform::FileExists(out + ".term"));
+}
+
+TEST_F(EnvokaProgram, ShellThatCannotStartIsAFailure) {
+  tools.WriteOwn("Envoka.ENV", "A nb\n");
+  // No terminal emulator on our PATH.
+  RunResult r = tools.Run("Envoka", {}, {"PATH=/usr/bin/no-such-folder"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.err.find("ERROR : Fail to execute x-terminal-emulator"), std::string::npos) << r.err;
+}
+
+}  // namespace
