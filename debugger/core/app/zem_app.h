@@ -108,6 +108,9 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   // poll interval for waits that end on a state change.
   int IdleWaitMs();
   static constexpr int kWaitPollMs = 10;
+  // A long timed wait still sleeps in slices, so a host without an early
+  // wake-up stays responsive.
+  static constexpr int kWaitSliceMs = 100;
 
   // ---- IBatchHost
   uint32_t BatchTickCount() override;

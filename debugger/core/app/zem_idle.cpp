@@ -95,5 +95,5 @@ int CZemApp::OnIdle(int count) {
 int CZemApp::IdleWaitMs() {
   const int64_t left = m_pBatch->WaitRemainingMs();
   if (left < 0) return kWaitPollMs;
-  return static_cast<int>(left > 1000 ? 1000 : left);
+  return static_cast<int>(left > kWaitSliceMs ? kWaitSliceMs : left);
 }

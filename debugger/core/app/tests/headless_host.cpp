@@ -110,6 +110,7 @@ int ScriptFamily::OnCommand(CDialogCommand& command) {
     batch.WaitAfterCommand();
     return 1;
   }
+  if (command.Match(0, "LOAD") != 0 && command.TokenCount() > 1) files.push_back(command.m_astrTokens[1]);
   if (command.Match(0, "LOAD") != 0 || command.Match(0, "RESET") != 0 ||
       command.Match(0, "CPU") != 0) {
     take();

@@ -193,6 +193,7 @@ class ScriptFamily : public ICommandFamily {
   explicit ScriptFamily(CZemApp& app) : app_(app) {}
   int OnCommand(CDialogCommand& command) override;
   std::vector<std::string> lines;  // the expanded text of every line taken
+  std::vector<std::string> files;  // token 1 of every LOAD line
 
  private:
   CZemApp& app_;
