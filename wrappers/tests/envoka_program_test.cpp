@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "platform/file.h"
-#include "platform/path.h"
 #include "wrappers/tests/tool_folder.h"
 
 namespace {
@@ -26,8 +25,7 @@ class EnvokaProgram : public ::testing::Test {
            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ENVOKA_OUT.args\"\n");
   }
   void Script(const std::string& path, const std::string& text) {
-    platform::MakeDirectories(platform::FolderOf(path));
-    ASSERT_TRUE(platform::AtomicWriteFile(path, text));
+    WriteFile(path, text);
     ::chmod(path.c_str(), 0755);
   }
   std::string Read(const std::string& path) {

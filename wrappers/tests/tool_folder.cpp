@@ -40,6 +40,12 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
+std::string WriteFile(const std::string& path, const std::string& bytes) {
+  platform::MakeDirectories(platform::FolderOf(path));
+  if (!platform::AtomicWriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
 std::string SourcePath(const std::string& relative) {
   return platform::JoinPath(QENTRA_SOURCE_TREE, relative);
 }
@@ -72,17 +78,11 @@ void ToolFolder::InstallStandIn() {
 }
 
 std::string ToolFolder::WriteOwn(const std::string& relative, const std::string& bytes) const {
-  std::string path = own_ + relative;
-  platform::MakeDirectories(platform::FolderOf(path));
-  if (!platform::AtomicWriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
-  return path;
+  return WriteFile(own_ + relative, bytes);
 }
 
 std::string ToolFolder::WriteProject(const std::string& relative, const std::string& bytes) const {
-  std::string path = platform::JoinPath(project_, relative);
-  platform::MakeDirectories(platform::FolderOf(path));
-  if (!platform::AtomicWriteFile(path, bytes)) throw std::runtime_error("cannot write " + path);
-  return path;
+  return WriteFile(platform::JoinPath(project_, relative), bytes);
 }
 
 RunResult ToolFolder::Run(const std::string& program, const std::vector<std::string>& args,

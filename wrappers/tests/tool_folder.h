@@ -57,6 +57,8 @@ class ToolFolder {
   std::string own_, project_, runtime_, log_;
 };
 
+// Writes a file, making its folder; returns the path.
+std::string WriteFile(const std::string& path, const std::string& bytes);
 // A file of the source tree.
 std::string SourcePath(const std::string& relative);
 
