@@ -43,7 +43,11 @@ CZemApp::CZemApp(IAppHost& host) : m_host(host), m_fnTick([] { return platform::
   g_pApp = this;
   s_nNotifyMessage = m_host.RegisterWindowMessage(kNotifyMessageName);
   m_nWheelMessage = m_host.RegisterWindowMessage(kWheelMessageName);
+  // The settings object reads DEBUG_LEVEL as it is made, so the traces of
+  // start-up already follow it.
   m_pIniInfo = std::make_unique<CIniInfo>();
+  TheConsole().SetDebugLevel(m_pIniInfo->m_nDebugLevel);
+  SetSettingsTraceThreshold(m_pIniInfo->m_nDebugLevel);
   m_pProfile = std::make_unique<CProfile>();
   m_pBatch = std::make_unique<CBatch>(*this);
   m_pPrgData = std::make_unique<CNullProgramData>();
@@ -128,8 +132,6 @@ bool CZemApp::InitInstance() {
   }
   m_pIniInfo->Load();
   m_pIniInfo->ParseCommandLine(m_host.CommandLineArguments());
-  TheConsole().SetDebugLevel(m_pIniInfo->m_nDebugLevel);
-  SetSettingsTraceThreshold(m_pIniInfo->m_nDebugLevel);
   SetUpPaths();
 
   std::string help = m_strExeDir + "../" + std::string(AppStringText(kStrHelpBaseName)) + ".chm";

@@ -108,6 +108,9 @@ class FakeWindowSystem : public IWindowSystem {
 
 class FakeTargetIo : public ITargetIo {
  public:
+  ~FakeTargetIo() override {
+    if (calls_at_exit != nullptr) *calls_at_exit = calls;
+  }
   RunStateSnapshot ReadRunState() override { return state; }
   bool ReadPc(uint32_t& pc) override {
     pc = 0x8000;
@@ -134,6 +137,8 @@ class FakeTargetIo : public ITargetIo {
   bool open_ok = true;
   int run_state_polls = 0;
   std::vector<std::string> calls;
+  // Receives `calls` when the application deletes the target.
+  std::vector<std::string>* calls_at_exit = nullptr;
   platform::ReentrantLock lock;
 };
 

@@ -141,6 +141,24 @@ TEST(StartupScript, TypedMenuShellAndKeyCommandsWaitForTheScriptBatchLinesDoNot)
   EXPECT_EQ(d.host.pf_keys, std::vector<int>{51203});
 }
 
+TEST(StartupScript, ExitClosesTheTargetThenTraces) {
+  HeadlessDebugger d;
+  std::vector<std::string> calls;
+  d.host.next_target->calls_at_exit = &calls;
+  ASSERT_TRUE(d.Start({{"DEBUG_LEVEL=0"}, {}}));
+  ASSERT_GE(d.traces.size(), 2u);
+  EXPECT_EQ(d.traces.front(), "Program Start");  // before the settings are read
+  EXPECT_NE(std::find(d.traces.begin(), d.traces.end(), "OpenZem() complete successfuly"),
+            d.traces.end());
+  d.RunStartupScript();
+  d.traces.clear();
+  d.app->ExitInstance();
+  EXPECT_EQ(calls, (std::vector<std::string>{"Open(0,0)", "Close"}));
+  EXPECT_EQ(d.traces, std::vector<std::string>{"Exit Program"});
+  d.app->ExitInstance();  // the destructor's call finds nothing left to close
+  EXPECT_EQ(d.traces.size(), 1u);
+}
+
 TEST(StartupScript, TheProfileIsWrittenOnlyOnceTheResetStepRan) {
   for (int steps : {14, 16}) {
     HeadlessDebugger d;
