@@ -1,6 +1,8 @@
 #include "debugger/core/app/tests/headless_host.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -155,7 +157,12 @@ HeadlessDebugger::~HeadlessDebugger() {
 }
 
 bool HeadlessDebugger::Start(const Options& options) {
-  std::string zld = folder.Write("chips.zld", "A:TQ710001\nB:D710001\nD:400\nZ:\n");
+  std::string zld = folder.Write("chips.zld", options.zld);
+  if (!options.profile_file.empty()) {
+    std::ifstream in(options.profile_file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    folder.Write("QorQnt.ZPF", bytes);
+  }
   std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + zld + "\r\n";
   if (!options.emulation) ini += "DRIVER=0," + folder.File("QntIfUSB.so") + "\r\nZCB_ID=ZCB-1234\r\n";
   for (const std::string& line : options.ini_lines) ini += line + "\r\n";
@@ -168,6 +175,15 @@ bool HeadlessDebugger::Start(const Options& options) {
   app->SetCommandFamily(kFamilyOther, script.get());
   TheConsole().m_nErrorMode = kErrorModeUser;
   return app->InitInstance();
+}
+
+std::string HeadlessDebugger::Run(const Options& options, const std::string& batch) {
+  Options with = options;
+  with.ini_lines.push_back("INITIAL_BATCH=" + WriteBatch("initial.cmd", batch));
+  if (!Start(with)) return Console();
+  RunStartupScript();
+  RunUntilIdle();
+  return Console();
 }
 
 void HeadlessDebugger::RunStartupScript() {

@@ -208,9 +208,16 @@ class ScriptFamily : public ICommandFamily {
 class HeadlessDebugger {
  public:
   struct Options {
+    Options() = default;
+    Options(std::vector<std::string> ini, std::vector<std::string> args = {})
+        : ini_lines(std::move(ini)), arguments(std::move(args)) {}
     std::vector<std::string> ini_lines;     // keys of DIVAR_ZEM71
     std::vector<std::string> arguments;     // the command line
     bool emulation = true;
+    // The chip description's text (ZLD_FILE names it).
+    std::string zld = "A:TQ710001\nB:D710001\nD:400\nZ:\n";
+    // Copied into the folder as the default profile ("QorQnt.ZPF") when given.
+    std::string profile_file;
   };
   HeadlessDebugger();
   ~HeadlessDebugger();
@@ -218,6 +225,9 @@ class HeadlessDebugger {
   // Writes the INI (pointing at a chip description in the folder) and
   // makes the application; InitInstance runs with Start.
   bool Start(const Options& options);
+  // Starts, runs the start-up script with `batch` as the initial batch
+  // file until the debugger is idle, and returns the console.
+  std::string Run(const Options& options, const std::string& batch);
   // The 20 idle calls of the start-up script.
   void RunStartupScript();
   // Idle calls until the application wants no more (waits advance the fake

@@ -6,6 +6,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
+#include "debugger/core/settings/profile.h"
 
 namespace {
 
@@ -139,6 +140,28 @@ TEST(StartupScript, TypedMenuShellAndKeyCommandsWaitForTheScriptBatchLinesDoNot)
   EXPECT_EQ(d.script->lines.back(), "load \"" + d.folder.File("shell.elf") + "\"");
   d.app->OnPfKeyCommand(51203);
   EXPECT_EQ(d.host.pf_keys, std::vector<int>{51203});
+}
+
+TEST(StartupScript, TheHostStartsFromAGivenChipDescriptionAndProfile) {
+  testing_support::TempFolder saved;
+  const std::string profile = saved.File("saved.ZPF");
+  {
+    CProfile p;
+    p.Open(profile, false, true);
+    const uint32_t value = 0x1234;
+    p.SetProfile("=Kept", &value, sizeof value);
+    ASSERT_TRUE(p.Close());
+  }
+  HeadlessDebugger d;
+  HeadlessDebugger::Options options;
+  options.zld = "A:TQ710001\nZ:\nA:TQ720002\nZ:\n";
+  options.profile_file = profile;
+  const std::string console = d.Run(options, "ECHO ready\n");
+  EXPECT_NE(console.find("* ready\n"), std::string::npos) << console;
+  EXPECT_EQ(TheChipTables().count, 2);
+  uint32_t value = 0;
+  EXPECT_GE(d.app->m_pProfile->GetProfile("=Kept", &value, 4), 0);
+  EXPECT_EQ(value, 0x1234u);
 }
 
 TEST(StartupScript, ExitClosesTheTargetThenTraces) {
