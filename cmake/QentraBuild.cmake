@@ -38,6 +38,8 @@ function(qentra_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qentra_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR};QENTRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    # One variable only: a list here would be split into property names.
+    # Tests that need the source tree get it as a compile definition.
+    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -154,9 +154,12 @@ TEST(WindowEndpoint, AnEndpointMayCloseItselfInItsHandler) {
   ASSERT_TRUE(endpoint);
   WindowHandle handle = endpoint->Handle();
   // Whether or not both records come in one read, the second is not handled.
+  // The second post may itself fail when the window is already gone.
   Child sender([&](int) {
     Desktop other(folder.Path());
-    return other.PostMessage(handle, kWmClose, 0, 0) && other.PostMessage(handle, kWmUser, 0, 0) ? 0 : 1;
+    if (!other.PostMessage(handle, kWmClose, 0, 0)) return 1;
+    other.PostMessage(handle, kWmUser, 0, 0);
+    return 0;
   });
   EXPECT_TRUE(loop.RunUntil([&] { return !endpoint; }, 10000));
   EXPECT_EQ(sender.Wait(), 0);
