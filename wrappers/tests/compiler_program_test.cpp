@@ -146,3 +146,19 @@ TEST_F(CompilerProgram, ToolThatCannotStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompilerProgram, TooManyItemsIsAnErrorNotATruncatedRun) {
+  tools.InstallDouble();
+  // The tool's path and six default options leave room for 992 arguments.
+  Args args(992, "-DX");
+  EXPECT_EQ(tools.Run("Compra", args).code, 0);
+  args.push_back("-DY");
+  RunResult r = tools.Run("Compra", args);
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.err, "ERROR : Too many arguments (999 items at most)\n");
+  EXPECT_EQ(tools.Calls().size(), 1u);
+}
+
+}  // namespace
