@@ -43,4 +43,6 @@ enum CommandStringId : int {
   kStrCodeFormat = 21500,        // "Code:%d\n\n%s"
   kStrCodeFormatDetail = 21501,  // "Code:%d\n\n%s\n    %s"
   kStrFlashEraseNotice = 21556,
+  kStrRomNotLoaded = 21750,
+  kStrIdleStatus = 57345,  // the status bar's idle text
 };

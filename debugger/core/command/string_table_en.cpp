@@ -19,6 +19,8 @@ const StringTableRow kRows[] = {
     {21500, "Code:%d\n\n%s"},
     {21501, "Code:%d\n\n%s\n    %s"},
     {21556, "In order to load new program, debugger erases whole FLASH-ROM."},
+    {21750, "This command is prohibited before the debugger loads the same thing as the program in the target."},
+    {57345, "For Help, press F1"},
 };
 
 }  // namespace

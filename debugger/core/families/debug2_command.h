@@ -1,0 +1,65 @@
+// CDebug2Command: the family of the run-control and memory words. It keeps
+// what the memory words remember between lines: the last dump format and
+// the next dump address, and the address the entry prompt shows next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/families/family_context.h"
+
+class CDialogCommand;
+
+enum DumpFormat : int {
+  kDumpAscii = 0,
+  kDumpBytes = 1,
+  kDumpWords = 2,
+  kDumpDoubleWords = 3,
+  kDumpAttributes = 4,
+};
+
+class CDebug2Command : public ICommandFamily {
+ public:
+  // Abort message of the long words.
+  static constexpr const char* kAbortText = "\n\n* Command Aborted\n";
+  // The image SAVEROM and RESTOREROM build: one byte per program address.
+  static constexpr uint32_t kRomImageBytes = 0x100000;
+
+  explicit CDebug2Command(FamilyContext& context) : m_ctx(context) {}
+  int OnCommand(CDialogCommand& command) override;
+
+  // The memory words (memory_words.cpp, rom_image.cpp); each returns the
+  // family result (0 not taken).
+  int MemoryCommand(CDialogCommand& command);
+  int Dump(CDialogCommand& command, int format);
+  int Entry(CDialogCommand& command);
+  int EntryPrompt(CDialogCommand& command);
+  int Fill(CDialogCommand& command);
+  int Move(CDialogCommand& command);
+  int Search(CDialogCommand& command);
+  int Output(CDialogCommand& command);
+  int SaveRom(CDialogCommand& command);
+  int RestoreRom(CDialogCommand& command);
+  int EmulatorWrite(CDialogCommand& command);
+  int VariableValue(CDialogCommand& command);
+
+  int m_nDumpFormat = kDumpBytes;
+  uint32_t m_dwDumpAddress = 0;
+  uint32_t m_dwEditAddress = 0;
+
+ private:
+  // Writes bytes from `address` on, one at a time, until one is refused;
+  // broadcasts the memory events. The address after the last written byte.
+  uint32_t WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes);
+  void PromptAt(uint32_t address);
+  void Broadcast(int code);
+  bool TouchesRom(uint32_t low, uint32_t high);
+  // The ROM image of SAVEROM and RESTOREROM ".": option bytes, then the ROM
+  // as found in the target, checked against the debugger's own image.
+  bool ReadRomImage(CDialogCommand& command, std::vector<uint8_t>& image, uint32_t& romEnd);
+  void Report(CDialogCommand& command, int code, const std::string& param);
+
+  FamilyContext& m_ctx;
+};

@@ -1,0 +1,311 @@
+// The memory words of CDebug2Command: dump, entry and its prompt line,
+// fill, move, search, the output port, raw emulator writes and the variable
+// query of the code window.
+#include <algorithm>
+#include <string>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/notify_codes.h"
+#include "debugger/core/command/string_table.h"
+#include "debugger/core/families/debug2_command.h"
+#include "debugger/target/cio.h"
+#include "platform/strformat.h"
+
+namespace {
+
+struct DumpWord {
+  const char* word;
+  int format;  // -1: the last format
+};
+constexpr DumpWord kDumpWordTable[] = {
+    {"D", -1},
+    {"DA", kDumpAscii},
+    {"DB", kDumpBytes},
+    {"DW", kDumpWords},
+    {"DD", kDumpDoubleWords},
+    {"DF", kDumpAttributes},
+};
+
+int UnitSize(int format) {
+  switch (format) {
+    case kDumpWords:
+      return 2;
+    case kDumpDoubleWords:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+constexpr int kDumpLines = 4;
+constexpr uint32_t kRawFunction = 10;
+constexpr uint32_t kRawWordsEnd = 0x8000;
+
+}  // namespace
+
+int CDebug2Command::MemoryCommand(CDialogCommand& command) {
+  for (const DumpWord& row : kDumpWordTable) {
+    if (command.Match(0, row.word) != 0) {
+      return Dump(command, row.format < 0 ? m_nDumpFormat : row.format);
+    }
+  }
+  if (command.Match(0, "E") != 0) return Entry(command);
+  if (command.Match(0, "F") != 0) return Fill(command);
+  if (command.Match(0, "M") != 0) return Move(command);
+  if (command.Match(0, "S") != 0) return Search(command);
+  if (command.Match(0, "OUTPUT") != 0) return Output(command);
+  if (command.Match(0, "SAVEROM") != 0) return SaveRom(command);
+  if (command.Match(0, "RESTOREROM") != 0) return RestoreRom(command);
+  if (command.Match(0, "ER") != 0) return EmulatorWrite(command);
+  if (command.Match(0, "VARVAL") != 0) return VariableValue(command);
+  uint32_t address = 0;
+  uint32_t shown = 0;
+  if (command.Match(0, "[%P]-%P", &address, &shown) != 0) return EntryPrompt(command);
+  return 0;
+}
+
+int CDebug2Command::Dump(CDialogCommand& command, int format) {
+  uint64_t start = m_dwDumpAddress;
+  uint64_t end = 0xFFFFFFFF;
+  int lines = kDumpLines;
+  uint32_t value = 0;
+  AddressRange range;
+  if (command.Match(1, "%Y", &range) == -1) {
+    start = range.start;
+    end = range.end;
+    lines = -1;
+  } else if (command.Match(1, "%V", &value) == -1) {
+    start = value;
+  } else if (command.TokenCount() != 1) {
+    return 0;
+  }
+
+  const int size = UnitSize(format);
+  std::string text;
+  uint64_t a = start;
+  bool aborted = false;
+  for (;;) {
+    // Whole lines are out before the abort message follows them.
+    if ((a - start) % 16 == 0 && !text.empty()) {
+      PrintConsole("%s", text.c_str());
+      text.clear();
+    }
+    if (CheckAbortKey() != 0) {
+      aborted = true;
+      break;
+    }
+    if ((a - start) % 16 == 0) platform::StrAppendf(text, "* %08X ", static_cast<uint32_t>(a));
+    const uint32_t at = static_cast<uint32_t>(a);
+    uint32_t unit = 0;
+    switch (format) {
+      case kDumpAscii:
+        unit = m_ctx.io->ReadValue(at, 1);
+        text += unit >= 0x20 && unit <= 0x7E ? static_cast<char>(unit) : '.';
+        break;
+      case kDumpAttributes: {
+        uint8_t flags = 0;
+        m_ctx.io->GetMemoryAttributes(&flags, at, 1);
+        unit = flags;
+        platform::StrAppendf(text, "%02X ", unit);
+        break;
+      }
+      default:
+        unit = m_ctx.io->ReadValue(at, size);
+        platform::StrAppendf(text, size == 1 ? "%02X " : size == 2 ? "%04X " : "%08X ", unit);
+        break;
+    }
+    CommandEnv().last_value = unit;
+    a += static_cast<uint64_t>(size);
+    // The range end is tested before the line break, so a dump that ends
+    // on a line end gets one line end, not an empty line as well.
+    if (a - 1 >= end) break;
+    if ((a - start) % 16 == 0) {
+      if (lines > 0 && --lines == 0) break;
+      text += '\n';
+    }
+  }
+  if (!aborted) {
+    text += '\n';
+    PrintConsole("%s", text.c_str());
+  }
+  m_dwDumpAddress = static_cast<uint32_t>(a);
+  m_nDumpFormat = format;
+  return 1;
+}
+
+void CDebug2Command::PromptAt(uint32_t address) {
+  m_dwEditAddress = address;
+  SetCommandLineText(
+      platform::StrPrintf("[%08X]-%02X ", address, m_ctx.io->ReadValue(address, 1) & 0xFF));
+}
+
+uint32_t CDebug2Command::WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes) {
+  bool rom = false;
+  uint32_t a = address;
+  for (uint32_t byte : bytes) {
+    if (m_ctx.io->WriteValue(a, byte, 1) == 0) break;
+    rom = rom || TouchesRom(a, a);
+    ++a;
+  }
+  if (rom) Broadcast(ZN_MEMORY_RELOADED);
+  Broadcast(ZN_MEMORY_CHANGED);
+  return a;
+}
+
+int CDebug2Command::Entry(CDialogCommand& command) {
+  uint32_t address = 0;
+  std::vector<uint32_t> bytes;
+  if (command.TokenCount() == 1) {
+    PromptAt(m_dwEditAddress);
+    return 1;
+  }
+  if (command.Match(1, "%V %X", &address, &bytes) == -1) {
+    m_dwEditAddress = WriteBytes(address, bytes);
+    return 1;
+  }
+  if (command.Match(1, "%V", &address) == -1) {
+    PromptAt(address);
+    return 1;
+  }
+  return 0;
+}
+
+int CDebug2Command::EntryPrompt(CDialogCommand& command) {
+  uint32_t address = 0;
+  uint32_t shown = 0;
+  const int next = command.Match(0, "[%P]-%P", &address, &shown);
+  if (next == -1) {
+    // Enter on an untouched prompt moves on; anything else typed and
+    // removed again leaves the address where it is.
+    if (command.m_strText.ends_with("  ")) PromptAt(address + 1);
+    return 1;
+  }
+  if (command.Match(next, ".") == -1) {
+    PromptAt(address + 1);
+    return 1;
+  }
+  if (command.Match(next, "-") == -1) {
+    PromptAt(address - 1);
+    return 1;
+  }
+  std::vector<uint32_t> bytes;
+  if (command.Match(next, "%X", &bytes) == -1) {
+    PromptAt(WriteBytes(address, bytes));
+    return 1;
+  }
+  return 0;
+}
+
+int CDebug2Command::Fill(CDialogCommand& command) {
+  AddressRange range;
+  std::vector<uint32_t> bytes;
+  if (command.Match(1, "%Y %X", &range, &bytes) != -1 || bytes.empty()) return 0;
+  bool rom = false;
+  size_t next = 0;
+  for (uint64_t a = range.start; a <= range.end; ++a) {
+    if (CheckAbortKey() != 0) break;
+    const uint32_t at = static_cast<uint32_t>(a);
+    if (m_ctx.io->WriteValue(at, bytes[next], 1) == 0) break;
+    rom = rom || TouchesRom(at, at);
+    next = (next + 1) % bytes.size();
+  }
+  if (rom) Broadcast(ZN_MEMORY_RELOADED);
+  Broadcast(ZN_MEMORY_CHANGED);
+  return 1;
+}
+
+int CDebug2Command::Move(CDialogCommand& command) {
+  AddressRange range;
+  uint32_t destination = 0;
+  if (command.Match(1, "%Y %V", &range, &destination) != -1) return 0;
+  const uint64_t length = uint64_t{range.end} - range.start + 1;
+  // Copying away from the overlap keeps the source intact.
+  const bool upward = range.start > destination;
+  bool rom = TouchesRom(range.start, range.end);
+  for (uint64_t i = 0; i < length; ++i) {
+    if (CheckAbortKey() != 0) break;
+    const uint64_t offset = upward ? i : length - 1 - i;
+    const uint32_t from = static_cast<uint32_t>(range.start + offset);
+    const uint32_t to = static_cast<uint32_t>(destination + offset);
+    if (m_ctx.io->WriteValue(to, m_ctx.io->ReadValue(from, 1), 1) == 0) break;
+    rom = rom || TouchesRom(to, to);
+  }
+  if (rom) Broadcast(ZN_MEMORY_RELOADED);
+  Broadcast(ZN_MEMORY_CHANGED);
+  return 1;
+}
+
+int CDebug2Command::Search(CDialogCommand& command) {
+  AddressRange range;
+  std::vector<uint32_t> bytes;
+  if (command.Match(1, "%Y %X", &range, &bytes) != -1 || bytes.empty()) return 0;
+  for (uint64_t a = range.start; a <= range.end; ++a) {
+    if (CheckAbortKey() != 0) break;
+    bool match = true;
+    {
+      IoLockGuard guard(m_ctx.io->Lock);
+      for (size_t i = 0; i < bytes.size() && match; ++i) {
+        uint8_t byte = 0;
+        m_ctx.io->AccessMemory(CIo::kOpGet, &byte, static_cast<uint32_t>(a + i), 1);
+        match = byte == bytes[i];
+      }
+    }
+    if (match) {
+      PrintConsole("* Address [%08X]\n", static_cast<uint32_t>(a));
+      CommandEnv().last_value = static_cast<uint32_t>(a);
+    }
+  }
+  return 1;
+}
+
+int CDebug2Command::Output(CDialogCommand& command) {
+  uint32_t value = 0;
+  uint8_t step = 0;
+  if (command.Match(1, "%H CYCLE", &value) == -1) {
+    step = 1;
+  } else if (command.Match(1, "%H", &value) != -1) {
+    return 0;
+  }
+  if (m_ctx.set_output_port) m_ctx.set_output_port(static_cast<uint8_t>(value), step);
+  if (m_ctx.batch_wait) m_ctx.batch_wait(200);
+  return 1;
+}
+
+int CDebug2Command::EmulatorWrite(CDialogCommand& command) {
+  uint32_t address = 0;
+  std::vector<uint32_t> values;
+  if (command.Match(1, "%V %X", &address, &values) != -1) return 0;
+  if (!ReadTargetRunState().Running()) {
+    Report(command, kStrInvalidWhileStopped, "");
+    return 1;
+  }
+  if (uint64_t{address} + values.size() > kRawWordsEnd) {
+    Report(command, kStrInvalidParameter, command.m_astrTokens[1]);
+    return 1;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    const uint16_t word = static_cast<uint16_t>(values[i]);
+    IoLockGuard guard(m_ctx.io->Lock);
+    m_ctx.io->IoWriteRaw(&word, kRawFunction, static_cast<int>(address + i), 1);
+  }
+  return 1;
+}
+
+int CDebug2Command::VariableValue(CDialogCommand& command) {
+  std::string name;
+  uint32_t scope = 0;
+  bool scoped = false;
+  if (command.Match(1, "%s %A", &name, &scope) == -1) {
+    scoped = true;
+  } else if (command.Match(1, "%s", &name) != -1) {
+    return 0;
+  }
+  if (m_ctx.status_text) m_ctx.status_text(std::string(LoadStringText(kStrIdleStatus)));
+  std::string value;
+  if (m_ctx.variable_value && m_ctx.variable_value(name, scoped, scope, value)) {
+    if (m_ctx.status_text) m_ctx.status_text(name + " = " + value);
+  }
+  return 1;
+}
