@@ -7,9 +7,26 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CIo;
+class CProfile;
 class IoHost;
+
+// The batch stack as the batch words drive it (the wait kinds are the batch
+// stack's: 0 time, 1 key, 2 key or time, 3 stopped, 4 trace end, 5 stopped
+// or time).
+class IBatchControl {
+ public:
+  virtual ~IBatchControl() = default;
+  // Starts `file` with the argument tokens, inside the current level when
+  // `nest`, else in its place.
+  virtual void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) = 0;
+  virtual void Pop() = 0;
+  virtual int PopAll() = 0;  // 1 when a level was running
+  virtual bool StartWait(int kind, uint32_t timeoutMs) = 0;
+  virtual bool WaitForKey(uint32_t timeoutMs) = 0;  // sets the key-wait flag
+};
 
 struct FamilyContext {
   CIo* io = nullptr;
@@ -27,4 +44,22 @@ struct FamilyContext {
   // The output port: written at once, then rewritten every 50 ms with `step`
   // added each time.
   std::function<void(uint8_t value, uint8_t step)> set_output_port;
+
+  // ---- The debugger's own words
+  IBatchControl* batch = nullptr;
+  CProfile* default_profile = nullptr;
+  // A framework command posted to the main window (help, about).
+  std::function<void(int id)> post_frame_command;
+  // Closes the main window; `quiet` skips its confirmation.
+  std::function<void(bool quiet)> close_main_window;
+  // Starts a program from an argument vector; false when it cannot start.
+  std::function<bool(const std::vector<std::string>& argv)> start_program;
+  // Status files: the windows, the frame layout (without its placement) and
+  // the program data write into or read from a profile.
+  std::function<void(CProfile& profile)> save_views;
+  std::function<void(CProfile& profile)> save_layout;
+  std::function<void(CProfile& profile)> save_program_data;
+  std::function<void()> close_all_windows;
+  std::function<void(CProfile& profile)> load_program_data;
+  std::function<void(CProfile& profile)> restore_layout;
 };

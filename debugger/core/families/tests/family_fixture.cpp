@@ -24,6 +24,23 @@ void RomFakeIo::SetFlashFound(const uint8_t* bytes, uint32_t address, uint32_t l
   m_flash.bCopiedOnce = 1;
 }
 
+void FamilyBatchControl::Push(bool nest, const std::string& file,
+                              const std::vector<std::string>& tokens) {
+  std::string line = std::string("push ") + (nest ? "1 " : "0 ") + file;
+  for (size_t i = 2; i < tokens.size(); ++i) line += " " + tokens[i];
+  log.push_back(line);
+}
+
+bool FamilyBatchControl::StartWait(int kind, uint32_t timeoutMs) {
+  log.push_back("wait " + std::to_string(kind) + " " + std::to_string(timeoutMs));
+  return running;
+}
+
+bool FamilyBatchControl::WaitForKey(uint32_t timeoutMs) {
+  log.push_back("key " + std::to_string(timeoutMs));
+  return running;
+}
+
 RunStateSnapshot FamilyTargetState::ReadRunState() {
   RunStateSnapshot snapshot;
   snapshot.run_state = static_cast<int>(io_.GetRunState());
@@ -58,6 +75,10 @@ FamilyTest::FamilyTest(std::vector<ChipRecord> chipList) : io(std::make_unique<R
   context.status_text = [this](const std::string& text) { status.push_back(text); };
   debug2 = std::make_unique<CDebug2Command>(context);
   env.families[kFamilyDebug2] = debug2.get();
+  context.batch = &batch_control;
+  context.default_profile = &profile.profile;
+  other = std::make_unique<COtherCommand>(context);
+  env.families[kFamilyOther] = other.get();
 
   CConsole& console = TheConsole();
   console.m_bCapture = false;

@@ -14,6 +14,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/ui_services.h"
 #include "debugger/core/families/debug2_command.h"
+#include "debugger/core/families/other_command.h"
 #include "debugger/target/tests/fake_io.h"
 #include "testing/temp_folder.h"
 
@@ -44,6 +45,21 @@ struct FamilyBatch : IBatchState {
   std::string Argument(int) override { return ""; }
   void EndAll() override { ++end_all; }
   int end_all = 0;
+};
+
+// The batch stack's operations as a log: "push 1 file a b", "pop",
+// "popall", "wait 5 2000", "key 3000".
+struct FamilyBatchControl : IBatchControl {
+  void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override;
+  void Pop() override { log.push_back("pop"); }
+  int PopAll() override {
+    log.push_back("popall");
+    return running ? 1 : 0;
+  }
+  bool StartWait(int kind, uint32_t timeoutMs) override;
+  bool WaitForKey(uint32_t timeoutMs) override;
+  std::vector<std::string> log;
+  bool running = true;
 };
 
 struct FamilyTargetState : ITargetState, IMemoryKinds {
@@ -78,6 +94,8 @@ class FamilyTest : public ::testing::Test {
   std::unique_ptr<FamilyTargetState> state;
   FamilyContext context;
   std::unique_ptr<CDebug2Command> debug2;
+  std::unique_ptr<COtherCommand> other;
+  FamilyBatchControl batch_control;
   std::vector<uint32_t> waits;
   std::vector<std::string> status;
   testing_support::TempFolder temp;

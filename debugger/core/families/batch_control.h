@@ -1,0 +1,21 @@
+// The batch stack of the application object as the batch words drive it.
+// Header only: whoever links the application object wires it in.
+#pragma once
+
+#include "debugger/core/app/batch.h"
+#include "debugger/core/families/family_context.h"
+
+class CBatchControl : public IBatchControl {
+ public:
+  explicit CBatchControl(CBatch& batch) : batch_(batch) {}
+  void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override {
+    batch_.Push(nest, file, tokens);
+  }
+  void Pop() override { batch_.Pop(); }
+  int PopAll() override { return batch_.PopAll(); }
+  bool StartWait(int kind, uint32_t timeoutMs) override { return batch_.StartWait(kind, timeoutMs); }
+  bool WaitForKey(uint32_t timeoutMs) override { return batch_.WaitForKey(timeoutMs); }
+
+ private:
+  CBatch& batch_;
+};
