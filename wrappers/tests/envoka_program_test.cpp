@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "wrappers/tests/tool_folder.h"
 
 namespace {
@@ -55,6 +56,21 @@ TEST_F(EnvokaProgram, StartsTheShellWithTheBuiltEnvironment) {
   EXPECT_NE(env.find("\nPATH=" + bin + ":/usr/bin:/bin:/extra\n"), std::string::npos) << env;
   EXPECT_EQ(env.find("\nHOME="), std::string::npos) << env;
   EXPECT_EQ(env.find("QCOMMENT"), std::string::npos) << env;
+}
+
+TEST_F(EnvokaProgram, WithATerminalTheShellStartsDirectly) {
+  if (platform::FindProgram("script", "/usr/bin:/bin").empty()) GTEST_SKIP() << "no script(1)";
+  tools.WriteOwn("Envoka.ENV", "QTEST nyes\n");
+  // script(1) gives Envoka a pseudo-terminal as its standard input.
+  std::string runner = tools.WriteOwn(
+      "with-tty", "#!/bin/sh\nexec script -qefc '" + tools.Own() + "Envoka' /dev/null\n");
+  ::chmod(runner.c_str(), 0755);
+  RunResult r = tools.Run("with-tty", {},
+                          {"ENVOKA_OUT=" + out, "PATH=" + bin + ":/usr/bin:/bin",
+                           "Z4D_SHELL=" + tools.Temp("shell.sh")});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_FALSE(platform::FileExists(out + ".term"));
+  EXPECT_NE(Read(out + ".env").find("QTEST=yes\n"), std::string::npos);
 }
 
 TEST_F(EnvokaProgram, MissingEnvFile) {
