@@ -1,8 +1,8 @@
-// The ChipInfoBlock: the 256 bytes that describe the chip a program is built
-// for. A linked program carries it at program addresses 0x7F00-0x7FFF (its
-// section ".chip_info"); a chip option object (.opt) carries it as the whole
-// of its section ".user_option". The bytes before kOptionPosOffset are the
-// chip's option bytes.
+// The ChipInfoBlock's field offsets and section names: the 256 bytes that
+// describe the chip a program is built for. A linked program carries it at
+// program addresses 0x7F00-0x7FFF (its section ".chip_info"); a chip option
+// object (.opt) carries it as the whole of its section ".user_option". The
+// bytes before kOptionPosOffset are the chip's option bytes.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,6 @@
 namespace formats {
 
 inline constexpr size_t kChipInfoBlockSize = 256;
-inline constexpr uint32_t kChipInfoAddress = 0x7F00;
 inline constexpr char kChipInfoSection[] = ".chip_info";
 inline constexpr char kUserOptionSection[] = ".user_option";
 

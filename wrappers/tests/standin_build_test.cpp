@@ -51,7 +51,7 @@ TEST_F(StandInBuild, SampleProgramBuildsToAnExecutable) {
   EXPECT_EQ(elf.Header().machine, 0xAD45);
   const formats::Elf32Section* chip = elf.FindSection(formats::kChipInfoSection);
   ASSERT_NE(chip, nullptr);
-  EXPECT_EQ(chip->header.addr, formats::kChipInfoAddress);
+  EXPECT_EQ(chip->header.addr, 0x7F00u);  // the block's program address
   auto block = elf.SectionData(*chip);
   ASSERT_EQ(block.size(), formats::kChipInfoBlockSize);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[formats::kChipNameOffset])),
