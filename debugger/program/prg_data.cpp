@@ -1,0 +1,295 @@
+#include "debugger/program/prg_data.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/ini_info.h"
+#include "debugger/core/settings/profile.h"
+#include "debugger/program/elf_symbols.h"
+#include "debugger/program/program_table.h"
+#include "debugger/target/cio.h"
+#include "formats/elf32_reader.h"
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/ini.h"
+#include "platform/path.h"
+#include "platform/strformat.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kStrFileReadError = 21053;
+constexpr uint8_t kFarJumpToRom[4] = {0x00, 0x02, 0x80, 0x00};
+
+}  // namespace
+
+bool LoadDebugInfo(std::span<const uint8_t> image, std::string* error) {
+  std::string text;
+  bool ok = true;
+  if (!ElfSymLoad(image, &text)) {
+    ok = false;
+    if (error) *error = text;
+  }
+  if (!TheProgramTable().Load(image, &text)) {
+    ok = false;
+    if (error) *error = text;
+  }
+  return ok;
+}
+
+CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile,
+                   IProgramHost* host, ProgramSettings settings)
+    : m_pIo(io),
+      m_pChips(chips),
+      m_pProfile(defaultProfile),
+      m_pHost(host),
+      m_settings(std::move(settings)),
+      m_abInstrStart(kNoProgramEnd, 0),
+      m_abHex(kHexImageSize, 0xFF) {
+  Clear();
+}
+
+CPrgData::~CPrgData() { ClearDebugInfo(); }
+
+void CPrgData::ClearDebugInfo() {
+  TheElfSymbols().Clear();
+  TheProgramTable().Clear();
+}
+
+void CPrgData::Clear() {
+  ClearDebugInfo();
+  m_bLoaded = false;
+  m_abFile.clear();
+  m_abFile.shrink_to_fit();
+  m_dwProgramEnd = kNoProgramEnd;
+  std::fill(m_abInstrStart.begin(), m_abInstrStart.end(), 0);
+  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) m_abInstrStart[a] = 1;
+  m_nBuildCursor = -1;
+  m_nRowsBuilt = -1;
+  m_bSourceListBuilt = 0;
+  m_bResident = false;
+  m_nResidentStart = m_nResidentEnd = -1;
+  m_nResidentCount = 0;
+}
+
+bool CPrgData::IsInstructionStart(uint32_t address) const {
+  if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
+  return m_abInstrStart[address] != 0;
+}
+
+int CPrgData::Command(CDialogCommand& c) {
+  if (c.Match(0, "L+") || c.Match(0, "LOAD+")) return LoadCommand(c, false, false);
+  if (c.Match(0, "LOADH+")) return LoadCommand(c, true, false);
+  if (c.Match(0, "UPLOAD+")) return LoadCommand(c, false, true);
+  if (c.Match(0, "UPLOADH+")) return LoadCommand(c, true, true);
+  if (c.Match(0, "SYMBOL")) return SymbolCommand(c);
+  if (c.Match(0, "SETTAB")) return SetTabCommand(c);
+  if (c.Match(0, "SOURCELINE")) return SourceLineCommand(c);
+  return 0;
+}
+
+int CPrgData::LoadCommand(CDialogCommand& c, bool hexFirst, bool upload) {
+  if (m_pProfile) m_pProfile->m_strReadPrefix = m_pProfile->m_strWritePrefix = "";
+  if (hexFirst) {
+    c.m_strFilter = "Hex files (*.hex)|*.hex|ELF files (*.elf)|*.elf||";
+    c.m_strDefaultExt = "hex";
+  } else {
+    c.m_strFilter = "ELF files (*.elf)|*.elf|Hex files (*.hex)|*.hex||";
+    c.m_strDefaultExt = "elf";
+  }
+  std::string path;
+  if (c.Match(1, "%f NOMSG", &path) == -1) {
+    LoadElf(path);
+    m_bUpload = upload;
+    if (m_pHost) {
+      m_pHost->Broadcast(ZN_PROGRAM_LOADED, kProgramNoMessage);
+      m_pHost->ResetTarget();
+      m_pHost->WaitUntilStopped();
+    }
+    return 1;
+  }
+  if (c.Match(1, "%f JUSTLOAD", &path) == -1) {
+    LoadElf(path);
+    return 1;
+  }
+  const bool noReset = c.Match(1, "%f NORESET", &path) == -1;
+  if (!noReset && c.Match(1, "%F", &path) != -1) return 0;
+  c.m_nErrorCode = kStrFileReadError;
+  c.m_strErrorParam = path;
+  const bool ok = LoadFile(path);
+  m_bUpload = upload;
+  const int code = RestoreProgramSettings();
+  if (m_pHost) {
+    m_pHost->Broadcast(ZN_PROGRAM_LOADED, code);
+    if (noReset && m_pIo) {
+      ::DtIodReg reg{};
+      m_pIo->DtIodReg(&reg, CIo::kOpGet);
+      m_pHost->Broadcast(ZN_SHOW_ADDRESS, static_cast<intptr_t>(reg.dwPC));
+    }
+    m_pHost->QueueAfterLoad();
+    if (!noReset) m_pHost->ResetTarget();
+    m_pHost->WaitUntilStopped();
+  }
+  if (ok) {
+    c.m_nErrorCode = 0;
+    c.m_strErrorParam.clear();
+  }
+  return ok ? 1 : 0;
+}
+
+bool CPrgData::LoadFile(const std::string& path) {
+  if (m_pHost) m_pHost->AddRecentFile(path);
+  const std::string full = platform::AbsolutePath(path);
+  const platform::PathParts parts = platform::SplitPath(full);
+  m_strDirectory = parts.folder;
+  m_strName = parts.name;
+  struct stat st {};
+  m_qwFileTime = ::stat(full.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+  PrintConsole("Loading : %s\n", full.c_str());
+  if (platform::EqualsNoCase(parts.ext, ".hex")) return LoadHex(full);
+  return LoadElf(full);
+}
+
+bool CPrgData::ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes)) return false;
+  m_abFile.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+void CPrgData::LoadDebugInfoTraced() {
+  std::string error;
+  if (!LoadDebugInfo(m_abFile, &error)) DebugTrace(3, "%s\n", error.c_str());
+  m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
+  m_nRowsBuilt = 0;
+}
+
+bool CPrgData::LoadElf(const std::string& path) {
+  Clear();
+  if (m_pIo) {
+    m_pIo->AccessMemory(CIo::kOpClear, nullptr, formats::kProgramRomStart, 0);
+    m_pIo->DtIodBpt(3, nullptr);
+  }
+  if (!ReadFileBytes(path)) return false;
+  LoadDebugInfoTraced();
+  if (!CheckChipOption()) {
+    Clear();
+    return false;
+  }
+  DownloadSegments(nullptr, true);
+  m_bSourceListBuilt = 1;
+  m_bLoaded = true;
+  return true;
+}
+
+int CPrgData::FindChipRecord(const std::string& name) const {
+  if (!m_pChips || name.compare(0, 2, "TQ") != 0) return -1;
+  const std::string wanted = name + "/";
+  for (int i = 0; i < m_pChips->count; ++i) {
+    if (std::strstr(m_pChips->records[i].szChipList, wanted.c_str())) return i;
+  }
+  return -1;
+}
+
+void CPrgData::WriteLastChip(const std::string& name) const {
+  if (m_settings.ini_path.empty()) return;
+  // Only the printable start of the name: the block is outside data, and a
+  // line end would break the INI file.
+  size_t n = 0;
+  while (n < name.size() && name[n] >= 0x20 && name[n] < 0x7F) ++n;
+  std::string error;
+  if (!platform::IniWriteString(m_settings.ini_path, kIniSection, "LAST_CHIP", name.substr(0, n),
+                                &error))
+    DebugTrace(3, "LAST_CHIP : %s\n", error.c_str());
+}
+
+bool CPrgData::CheckChipOption() {
+  if (!formats::IsQentraExecutable(m_abFile)) return false;
+  formats::ChipInfoBlock block;
+  if (m_settings.option_o && m_pChips && m_pChips->count > 0) {
+    const ChipRecord& first = m_pChips->records[0];
+    std::string list = first.szChipList[0] ? first.szChipList + 1 : "";
+    list = list.substr(0, std::min(list.find('/'), size_t{15}));
+    std::memcpy(block.bytes + formats::kChipName, list.data(), list.size());
+    if (m_pIo) {
+      uint8_t jump[4];
+      std::memcpy(jump, kFarJumpToRom, 4);
+      m_pIo->AccessMemory(CIo::kOpSet, jump, formats::kChipInfoAddress + first.dwRomSize, 4);
+    }
+  }
+  DownloadSegments(&block, false);
+  const std::string name = block.ChipName(formats::kChipNameMax);
+  WriteLastChip(name);
+  const int index = FindChipRecord(name);
+  if (index < 0) {
+    if (!m_settings.option_o) return false;
+    if (m_pHost) m_pHost->MessageBox("Option not found.\rUse current CPU-type.");
+    return true;
+  }
+  const ChipRecord& chip = m_pChips->records[index];
+  if (m_pIo) {
+    int32_t cpu = index;
+    m_pIo->DtIodCpu(CIo::kOpSet, &cpu, 0);
+    m_pIo->DtIodOpt(CIo::kOpSet, formats::kChipInfoSize, block.bytes);
+  }
+  m_dwProgramEnd = formats::kProgramRomStart + chip.dwRomSize;
+  m_bResident = chip.nResRanges > 1 && chip.adwResStart[1] != 0;
+  m_nResidentStart = m_bResident ? static_cast<int32_t>(chip.adwResStart[1]) : -1;
+  m_nResidentEnd = m_bResident ? static_cast<int32_t>(chip.adwResEnd[1]) : -1;
+  m_nResidentCount = 0;
+  return true;
+}
+
+void CPrgData::DownloadSegments(formats::ChipInfoBlock* block, bool download) {
+  formats::Elf32Reader elf;
+  if (!elf.Parse(m_abFile)) {
+    DebugTrace(3, "DownloadSegments : %s\n", elf.Error().c_str());
+    return;
+  }
+  formats::ForEachLoadByte(elf, [&](uint32_t a, uint8_t byte) {
+    if (a >= formats::kChipInfoAddress && a < formats::kProgramRomStart) {
+      if (block) block->bytes[a - formats::kChipInfoAddress] = byte;
+      return;
+    }
+    if (!download || !m_pIo) return;
+    const bool rom = a >= formats::kProgramRomStart && a < formats::kProgramAddressLimit;
+    if (rom || (a < formats::kChipInfoAddress && m_settings.option_o))
+      m_pIo->AccessMemory(CIo::kOpSet, &byte, a, 1);
+  });
+}
+
+bool CPrgData::GetProgramId(std::string& out) const {
+  if (!m_bLoaded) return false;
+  char stamp[32] = "";
+  const time_t t = static_cast<time_t>(m_qwFileTime);
+  struct tm tm {};
+  if (localtime_r(&t, &tm)) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
+  out = platform::StrPrintf("%s%s\n%d\n%s", m_strDirectory.c_str(), m_strName.c_str(),
+                            static_cast<int>(m_abFile.size()), stamp);
+  return true;
+}
+
+int CPrgData::RestoreProgramSettings() {
+  std::string id;
+  GetProgramId(id);
+  std::string name, dir, prevId;
+  if (m_pProfile) {
+    m_pProfile->SelectApPrefix(m_strName, m_strDirectory, id);
+    m_pProfile->GetApProfileString("=PreviousFileName", name);
+    m_pProfile->GetApProfileString("=PreviousFileDir", dir);
+    m_pProfile->GetApProfileString("=PreviousFileId", prevId);
+    m_pProfile->SetApProfileString("=PreviousFileName", m_strName);
+    m_pProfile->SetApProfileString("=PreviousFileDir", m_strDirectory);
+    m_pProfile->SetApProfileString("=PreviousFileId", id);
+  }
+  const std::string disable = platform::GetEnvOr("ZEM_DISABLE_RESTORE_SETTINGS").substr(0, 5);
+  if (platform::EqualsNoCase(disable, "YES") || name != m_strName) return kProgramOther;
+  if (dir != m_strDirectory) return kProgramOtherFolder;
+  if (prevId != id) return kProgramRebuilt;
+  return kProgramSame;
+}

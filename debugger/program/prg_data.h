@@ -1,0 +1,131 @@
+// CPrgData: the debugger's one program object. It holds the loaded program
+// file and owns the load road: the LOAD command family (ELF and Intel HEX),
+// the chip-option check that selects the target chip, the download into the
+// target, the program-loaded event with its comparison code, and the
+// program's part of the status files; also SYMBOL, SETTAB and SOURCELINE.
+// The program's line table and symbol table are the module-level objects
+// of program_table.h and elf_symbols.h, which it fills and clears.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/program/program_host.h"
+#include "formats/chip_info.h"
+
+class CDialogCommand;
+class CIo;
+class CProfile;
+struct ChipTables;
+
+inline constexpr uint32_t kNoProgramEnd = 0x100000;
+inline constexpr uint32_t kHexImageSize = 0x100000;
+inline constexpr size_t kHexLineLimit = 255;
+
+// The comparison codes of the program-loaded event.
+enum ProgramComparison : int {
+  kProgramNoMessage = 0,   // LOAD NOMSG
+  kProgramOther = 1,       // another program, or restoring disabled
+  kProgramOtherFolder = 2,
+  kProgramRebuilt = 3,
+  kProgramSame = 4,
+};
+
+// Loads the debug information of one ELF image: the symbol table and the
+// line table, each even when the other failed. True only when both loaded;
+// `error` holds the last failing part's text.
+bool LoadDebugInfo(std::span<const uint8_t> image, std::string* error);
+
+class CPrgData : public ICommandFamily, public IProgramInfo {
+ public:
+  CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, IProgramHost* host,
+           ProgramSettings settings);
+  ~CPrgData() override;
+
+  // The family executor: nonzero when the command was this family's.
+  int Command(CDialogCommand& command);
+  int OnCommand(CDialogCommand& command) override { return Command(command); }
+  int LoadCommand(CDialogCommand& command, bool hexFirst, bool upload);
+
+  bool LoadFile(const std::string& path);
+  bool LoadElf(const std::string& path);
+  bool LoadHex(const std::string& path);
+  void Clear();
+
+  bool CheckChipOption();
+  // Walks the PT_LOAD bytes of the program: collects 0x7F00-0x7FFF into
+  // `block` when given, writes the program to the target when `download`.
+  void DownloadSegments(formats::ChipInfoBlock* block, bool download);
+  // "directory name\nlength\ntime"; false when nothing is loaded.
+  bool GetProgramId(std::string& out) const;
+  // The comparison code of the program just loaded with the last one of its
+  // profile slot (1-4), recording this one there.
+  int RestoreProgramSettings();
+
+  void SaveToProfile(CProfile& profile) const;
+  void LoadFromProfile(CProfile& profile);
+
+  int SymbolCommand(CDialogCommand& command);
+  int SetTabCommand(CDialogCommand& command);
+  int SourceLineCommand(CDialogCommand& command);
+
+  // Accessors.
+  bool Loaded() const { return m_bLoaded; }
+  const std::string& Directory() const { return m_strDirectory; }
+  const std::string& Name() const { return m_strName; }
+  std::span<const uint8_t> FileBytes() const { return m_abFile; }
+  uint32_t ProgramEnd() const { return m_dwProgramEnd; }
+  bool UploadFlag() const { return m_bUpload; }
+  int TabC() const { return m_nTabC; }
+  int TabAsm() const { return m_nTabAsm; }
+  bool HasResidentArea() const { return m_bResident; }
+  int32_t ResidentStart() const { return m_nResidentStart; }
+  int32_t ResidentEnd() const { return m_nResidentEnd; }
+  bool IsInstructionStart(uint32_t address) const;
+  const uint8_t* HexImage() const { return m_abHex.data(); }
+
+  // IProgramInfo
+  bool IsLoaded() override { return m_bLoaded; }
+  bool FindSymbol(const std::string& name, uint32_t& value) override;
+  std::vector<std::string> SourceFiles() override;
+  bool LineAddress(size_t file_index, uint32_t line, uint32_t& address) override;
+  std::string PathText() override { return m_strDirectory; }
+  std::string FileText() override { return m_strName; }
+
+ private:
+  // The chip record whose name list holds `name` + '/'; -1 when none (a
+  // name must begin "TQ").
+  int FindChipRecord(const std::string& name) const;
+  void WriteLastChip(const std::string& name) const;
+  bool ReadFileBytes(const std::string& path);
+  void ClearDebugInfo();
+  void LoadDebugInfoTraced();
+
+  CIo* m_pIo;
+  const ChipTables* m_pChips;
+  CProfile* m_pProfile;
+  IProgramHost* m_pHost;
+  ProgramSettings m_settings;
+
+  std::string m_strDirectory;
+  std::string m_strName;
+  bool m_bLoaded = false;
+  std::vector<uint8_t> m_abFile;
+  int64_t m_qwFileTime = 0;
+  uint32_t m_dwProgramEnd = kNoProgramEnd;
+  std::vector<uint8_t> m_abInstrStart;  // one byte per program address
+  int32_t m_nBuildCursor = -1;
+  int32_t m_nRowsBuilt = -1;
+  int32_t m_bSourceListBuilt = 0;
+  int m_nTabC = 4;
+  int m_nTabAsm = 8;
+  bool m_bUpload = false;
+  bool m_bResident = false;
+  int32_t m_nResidentStart = -1;
+  int32_t m_nResidentEnd = -1;
+  int32_t m_nResidentCount = 0;
+  std::vector<uint8_t> m_abHex;  // the HEX image, one byte per program address
+};

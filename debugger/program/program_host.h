@@ -1,0 +1,35 @@
+// What the program-data object reaches of the rest of the debugger: the
+// event broadcast, the application's recent files, external command and
+// AFTER queue, the batch files' wait, the target reset, message boxes and
+// the command executor. The application implements it; tests record it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debugger/core/command/notify_codes.h"
+
+class IProgramHost {
+ public:
+  virtual ~IProgramHost() = default;
+  // Posts an event to every window (delivered later, in order).
+  virtual void Broadcast(NotifyCode event, intptr_t lParam) = 0;
+  virtual void AddRecentFile(const std::string& path) = 0;
+  // Queues the AFTER command registered for the LOAD event.
+  virtual void QueueAfterLoad() = 0;
+  // The running batch file, if any, waits until the target is stopped.
+  virtual void WaitUntilStopped() = 0;
+  // Puts the target into reset (reset asserted, run state RESET).
+  virtual void ResetTarget() = 0;
+  // The command the next idle step runs.
+  virtual void SetExternalCommand(const std::string& text) = 0;
+  // Runs a command line at once.
+  virtual void ExecuteCommand(const std::string& text) = 0;
+  virtual void MessageBox(const std::string& text) = 0;
+};
+
+// The settings the program load reads.
+struct ProgramSettings {
+  bool option_o = false;  // command-line option O
+  std::string ini_path;   // the INI file LAST_CHIP is written to; none when empty
+};

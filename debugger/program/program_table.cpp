@@ -1,0 +1,386 @@
+#include "debugger/program/program_table.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "debugger/core/command/console.h"
+#include "formats/chip_info.h"
+#include "formats/cursor.h"
+#include "formats/leb128.h"
+#include "platform/text.h"
+
+using formats::ByteCursor;
+
+namespace {
+
+bool Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The kind a unit's files give it: the lowest-numbered file whose extension
+// begins with A or S (assembler) or C decides.
+int UnitKind(const std::vector<std::string>& names) {
+  int kind = kFileUnknown;
+  for (size_t i = names.size(); i-- > 1;) {
+    const size_t dot = names[i].rfind('.');
+    if (dot == std::string::npos || dot + 1 >= names[i].size()) continue;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(names[i][dot + 1])));
+    if (c == 'A' || c == 'S') kind = kFileAsm;
+    if (c == 'C') kind = kFileC;
+  }
+  return kind;
+}
+
+}  // namespace
+
+ProgramTable& TheProgramTable() {
+  static ProgramTable table;
+  return table;
+}
+
+void ProgramTable::Clear() {
+  built_ = false;
+  image_ = {};
+  rows_.clear();
+  rows_.shrink_to_fit();
+  line_section_ = {};
+  files_.clear();
+  file_by_path_.clear();
+}
+
+bool ProgramTable::Load(std::span<const uint8_t> image, std::string* error) {
+  if (image.empty()) return true;
+  Clear();
+  formats::Elf32Reader elf;
+  bool ok = formats::CheckElfHeader(image, error);
+  if (ok && !elf.Parse(image)) ok = Fail(error, "ProgramTable : " + elf.Error());
+  if (ok) {
+    image_ = image;
+    ok = PrepareTable(elf, error);
+  }
+  if (ok) {
+    SegmentFlags(elf);
+    ok = Labels(elf, error);
+  }
+  if (ok) {
+    SectionFlags(elf);
+    ok = ReadDebugLine(elf, error);
+  }
+  if (!ok) {
+    Clear();
+    return false;
+  }
+  built_ = true;
+  return true;
+}
+
+bool ProgramTable::PrepareTable(const formats::Elf32Reader& elf, std::string* error) {
+  uint64_t top = 0;
+  bool any = false;
+  for (const auto& ph : elf.ProgramHeaders()) {
+    if (ph.type != formats::PT_LOAD || ph.memsz == 0) continue;
+    any = true;
+    top = std::max(top, uint64_t{ph.paddr} + ph.memsz);
+  }
+  if (!any) return Fail(error, "PrepareTable : No program data");
+  // Program addresses have 20 bits; a larger table would only come from a
+  // damaged header.
+  if (top > formats::kProgramAddressLimit)
+    return Fail(error, "PrepareTable : Program data beyond 0x100000");
+  const uint32_t count = static_cast<uint32_t>((top + 15) & ~uint64_t{15});
+  DebugTrace(0, "Total program size : 0x%08X\n", count);
+  ProgramTableRow blank{};
+  blank.file = kPtFileUnassigned;
+  rows_.assign(count, blank);
+  return true;
+}
+
+void ProgramTable::SegmentFlags(const formats::Elf32Reader& elf) {
+  const uint32_t count = RowCount();
+  for (const auto& ph : elf.ProgramHeaders()) {
+    if (ph.type != formats::PT_LOAD || ph.memsz == 0) continue;
+    std::span<const uint8_t> data = elf.SegmentData(ph);
+    const uint32_t filled = std::min<uint32_t>(ph.filesz, ph.memsz);
+    for (uint32_t i = 0; i < ph.memsz; ++i) {
+      const uint32_t a = ph.paddr + i;
+      if (a >= count) break;
+      rows_[a].code = ph.flags & formats::PF_X ? 1 : 0;
+      rows_[a].byte = (i < filled && i < data.size()) ? data[i] : 0;
+    }
+  }
+}
+
+bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
+  const formats::Elf32Section* symtab = elf.FindSectionByType(formats::SHT_SYMTAB);
+  if (!symtab) return Fail(error, "GetSymtabSection : No SYMTAB section found.");
+  std::vector<formats::Elf32SymbolEntry> symbols;
+  if (!elf.ReadSymbols(*symtab, symbols)) return Fail(error, "ProgramTable : " + elf.Error());
+  // Names point into the image's string table (ReadSymbols has checked
+  // that each one ends inside it).
+  std::span<const uint8_t> strings = elf.SectionData(elf.Sections()[symtab->header.link]);
+  for (const auto& s : symbols) {
+    if (s.symbol.name == 0 || s.Binding() > formats::STB_WEAK) continue;
+    if (s.symbol.value >= RowCount() || s.Type() == formats::STT_OBJECT) continue;
+    ProgramTableRow& row = rows_[s.symbol.value];
+    if (s.Type() == formats::STT_FUNC || row.code)
+      row.label = reinterpret_cast<const char*>(strings.data() + s.symbol.name);
+  }
+  return true;
+}
+
+void ProgramTable::SectionFlags(const formats::Elf32Reader& elf) {
+  for (const auto& s : elf.Sections()) {
+    if (s.index == 0 || s.header.type != formats::SHT_PROGBITS) continue;
+    if (!(s.header.flags & formats::SHF_ALLOC)) continue;
+    const uint8_t code = s.header.flags & formats::SHF_EXECINSTR ? 1 : 0;
+    const uint64_t end = std::min<uint64_t>(uint64_t{s.header.addr} + s.header.size, RowCount());
+    for (uint64_t a = s.header.addr; a < end; ++a) rows_[a].code = code;
+  }
+}
+
+bool ProgramTable::ReadDebugLine(const formats::Elf32Reader& elf, std::string* error) {
+  const formats::Elf32Section* s = elf.FindSection(".debug_line");
+  if (!s) return Fail(error, ".debug_line section not found.");
+  line_section_ = elf.SectionData(*s);
+  DebugTrace(0, "GetSection : %s 0x%05X(%dbytes)\n", ".debug_line", s->header.offset,
+             static_cast<int>(line_section_.size()));
+  size_t at = 0;
+  while (line_section_.size() - at >= 16) {
+    ByteCursor c(line_section_.subspan(at));
+    const uint32_t length = c.U32le();
+    // The unit ends 4 + unit_length after its start, and never past the section.
+    const uint64_t end = std::min<uint64_t>(at + uint64_t{4} + length, line_section_.size());
+    ReadUnit(line_section_.subspan(at, end - at));
+    at = end;
+  }
+  FillAndCheck();
+  return true;
+}
+
+uint16_t ProgramTable::FileIndexFor(const std::string& name, const std::string& path, int kind) {
+  std::string key = Lower(path);
+  auto it = file_by_path_.find(key);
+  if (it != file_by_path_.end()) return it->second;
+  if (files_.size() >= kPtFileUnassigned) return kPtNoFile;
+  const uint16_t index = static_cast<uint16_t>(files_.size());
+  files_.push_back({name, path, kind, {}});
+  file_by_path_.emplace(std::move(key), index);
+  return index;
+}
+
+void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
+  ByteCursor c(unit);
+  c.U32le();  // unit_length
+  c.U16le();  // version, not checked
+  const uint32_t header_length = c.U32le();
+  const uint8_t min_inst = c.U8();
+  const uint8_t default_is_stmt = c.U8();
+  const int8_t line_base = static_cast<int8_t>(c.U8());
+  const uint8_t line_range = c.U8();
+  const uint8_t opcode_base = c.U8();
+  std::span<const uint8_t> std_lengths = c.Bytes(opcode_base ? opcode_base - 1 : 0);
+  if (!c.Ok()) return;
+  // Special opcodes divide by line_range: a unit without one has no usable program.
+  if (line_range == 0) {
+    DebugTrace(3, "ReadDebugLine : unit with line_range 0 skipped\n");
+    return;
+  }
+
+  std::vector<std::string> dirs{""};
+  for (;;) {
+    std::string_view d = c.CString();
+    if (!c.Ok() || d.empty()) break;
+    dirs.push_back(std::string(d) + "/");
+  }
+  std::vector<std::string> names{"--------"};
+  std::vector<std::string> paths{"./--------"};
+  // One file entry after its (non-empty) name: directory index, time, length.
+  auto add_file = [&](ByteCursor& cur, std::string name) {
+    uint64_t dir = formats::ReadUleb128(cur);
+    formats::ReadUleb128(cur);
+    formats::ReadUleb128(cur);
+    if (!cur.Ok()) return false;
+    if (dir >= dirs.size()) dir = 0;
+    paths.push_back(dirs[dir] + name);
+    names.push_back(std::move(name));
+    return true;
+  };
+  for (;;) {
+    std::string_view name = c.CString();
+    if (!c.Ok() || name.empty() || !add_file(c, std::string(name))) break;
+  }
+  const int kind = UnitKind(names);
+  // The unit's file numbers mapped to table files, looked up once each.
+  std::vector<int32_t> mapped(names.size(), -1);
+
+  const uint64_t program = uint64_t{10} + header_length;
+  if (program >= unit.size()) return;
+  ByteCursor p(unit.subspan(program));
+  const uint32_t count = RowCount();
+
+  uint32_t address = 0, file = 1, line = 0, isa = 0;
+  bool is_stmt = default_is_stmt != 0, basic_block = false, prologue_end = false,
+       epilogue_begin = false;
+  auto reset = [&] {
+    address = 0;
+    file = 1;
+    line = 0;
+    isa = 0;
+    is_stmt = default_is_stmt != 0;
+    basic_block = prologue_end = epilogue_begin = false;
+  };
+  auto emit = [&](bool end_sequence) {
+    if (address < count) {
+      ProgramTableRow& row = rows_[address];
+      if (end_sequence) {
+        if (row.file == kPtFileUnassigned) {
+          row.file = kPtNoFile;
+          row.line = 0;
+        }
+      } else if (file < names.size()) {
+        if (mapped.size() < names.size()) mapped.resize(names.size(), -1);
+        if (mapped[file] < 0) mapped[file] = FileIndexFor(names[file], paths[file], kind);
+        const uint16_t index = static_cast<uint16_t>(mapped[file]);
+        if (index != kPtNoFile) {
+          row.file = index;
+          row.line = line;
+          row.is_stmt = is_stmt;
+          row.basic_block = basic_block;
+          row.prologue_end = prologue_end;
+          row.epilogue_begin = epilogue_begin;
+          row.isa = isa;
+          if (line < kPtMaxLines) {
+            std::vector<uint32_t>& list = files_[index].line_addresses;
+            if (list.size() < size_t{line} + 1) list.resize(size_t{line} + 1, kPtNoAddress);
+            if (list[line] == kPtNoAddress) list[line] = address;
+          }
+        }
+      }
+    }
+    basic_block = prologue_end = epilogue_begin = false;
+  };
+
+  while (p.Ok() && !p.AtEnd()) {
+    const size_t op_at = p.Offset();
+    const uint8_t op = p.U8();
+    if (op == 0) {
+      const uint8_t len = p.U8();
+      const size_t next = op_at + 2 + len;
+      const uint8_t sub = len ? p.U8() : 0;
+      if (sub == 1) {
+        file = 0;
+        line = 0;
+        emit(true);
+        reset();
+      } else if (sub == 2) {
+        const size_t width = std::min<size_t>(len - 1, 4);
+        address = 0;
+        for (size_t i = 0; i < width; ++i) address |= uint32_t{p.U8()} << (8 * i);
+      } else if (sub == 3) {
+        std::string_view name = p.CString();
+        if (p.Ok() && add_file(p, std::string(name))) file = static_cast<uint32_t>(names.size() - 1);
+      }
+      if (next > p.Size()) break;
+      p.Seek(next);
+    } else if (op >= opcode_base) {
+      const uint32_t adjusted = op - opcode_base;
+      line += static_cast<uint32_t>(line_base + static_cast<int>(adjusted % line_range));
+      address += min_inst * (adjusted / line_range);
+      emit(false);
+    } else {
+      switch (op) {
+        case 1: emit(false); break;
+        case 2: address += static_cast<uint32_t>(min_inst * formats::ReadUleb128(p)); break;
+        case 3: line += static_cast<uint32_t>(formats::ReadSleb128(p)); break;
+        case 4: file = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
+        case 5: formats::ReadUleb128(p); break;
+        case 6: is_stmt = !is_stmt; break;
+        case 7: basic_block = true; break;
+        case 8: address += ((255 - opcode_base) / line_range) * min_inst; break;
+        case 9: address += p.U16le(); break;
+        case 10: prologue_end = true; break;
+        case 11: epilogue_begin = true; break;
+        case 12: isa = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
+        default:
+          for (uint8_t n = std_lengths[op - 1]; n > 0; --n) formats::ReadUleb128(p);
+          break;
+      }
+    }
+  }
+}
+
+void ProgramTable::FillAndCheck() {
+  uint16_t file = kPtNoFile;
+  uint32_t line = 0, isa = 0;
+  uint8_t is_stmt = 0;
+  for (ProgramTableRow& row : rows_) {
+    if (row.file == kPtFileUnassigned) {
+      row.file = file;
+      row.line = line;
+      row.is_stmt = is_stmt;
+      row.isa = isa;
+    }
+    file = row.file;
+    line = row.line;
+    is_stmt = row.is_stmt;
+    isa = row.isa;
+  }
+  for (size_t f = 0; f < files_.size(); ++f) {
+    std::vector<uint32_t>& list = files_[f].line_addresses;
+    for (uint32_t l = 0; l < list.size(); ++l) {
+      const uint32_t a = list[l];
+      if (a == kPtNoAddress) continue;
+      if (rows_[a].file != f || rows_[a].line != l) list[l] = kPtNoAddress;
+    }
+  }
+}
+
+const ProgramTableRow* ProgramTable::Row(uint32_t address) const {
+  return built_ && address < rows_.size() ? &rows_[address] : nullptr;
+}
+
+uint16_t ProgramTable::GetFileIndex(uint32_t address) const {
+  const ProgramTableRow* r = Row(address);
+  return r ? r->file : kPtNoFile;
+}
+
+uint32_t ProgramTable::GetLine(uint32_t address) const {
+  const ProgramTableRow* r = Row(address);
+  return r ? r->line : 0;
+}
+
+bool ProgramTable::IsCode(uint32_t address) const {
+  const ProgramTableRow* r = Row(address);
+  return r ? r->code != 0 : true;
+}
+
+const char* ProgramTable::GetLabel(uint32_t address) const {
+  const ProgramTableRow* r = Row(address);
+  return r ? r->label : nullptr;
+}
+
+bool ProgramTable::GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,
+                               const std::vector<uint32_t>** line_addresses) const {
+  if (!built_ || index >= files_.size()) return false;
+  const ProgramTableFile& f = files_[index];
+  if (name) *name = f.name;
+  if (path) *path = f.path;
+  if (kind) *kind = f.kind;
+  if (line_addresses) *line_addresses = &f.line_addresses;
+  return true;
+}
+
+bool ProgramTable::LineAddress(size_t file, uint32_t line, uint32_t& address) const {
+  if (!built_ || file >= files_.size()) return false;
+  const std::vector<uint32_t>& list = files_[file].line_addresses;
+  if (line >= list.size() || list[line] == kPtNoAddress) return false;
+  address = list[line];
+  return true;
+}
