@@ -198,6 +198,45 @@ class CIo {
   // One idle pass; 1 when it did work that should end this pass.
   int OnIdle();
 
+  // ---- Run control (io_run.cpp).
+  // Execution mode bits of StartExecution.
+  static constexpr uint32_t kExecSetPC = 0x01;      // PC = start address first
+  static constexpr uint32_t kExecEndBreak = 0x02;   // temporary break at the end address
+  static constexpr uint32_t kExecOverCalls = 0x04;  // step over calls
+  static constexpr uint32_t kExecSteps = 0x08;      // single steps
+  static constexpr uint32_t kExecLineSteps = 0x10;  // repeat while inside the statement
+  // Report kinds: what the stop prints.
+  enum ReportKind : uint32_t {
+    kReportSilent = 0,
+    kReportBreak = 1,  // "* [Break]"
+    kReportStop = 2,   // "* [Stop]"
+    kReportStep = 3,   // "* [Step: n]"
+    kReportTrace = 4,  // "* [Trace: n]"
+  };
+  // Operations of ResetControl.
+  enum ResetOperation : int {
+    kResetDisable = 15,
+    kResetEnable = 16,
+    kResetNow = 17,
+    kResetRestartMode = 20,
+  };
+
+  // The idle loop's and the 200 ms timer's poll of the run state.
+  void UpdateRunState();
+  // 1 started, 0 refused (not stopped, or flash programming failed).
+  int StartExecution(uint32_t mode, uint32_t start, uint32_t end, uint32_t count,
+                     uint32_t reportKind);
+  int StopExecution(int noMessage);
+  // 1 done, 0 unknown operation.
+  int ResetControl(int operation);
+  // The run state from a fresh status read.
+  uint32_t GetLiveRunState();
+  int ClearStepState();
+  // Run state and step-sequence flag read together.
+  RunStateSnapshot ReadRunStateSnapshot();
+  // TRACE START (on) and STOP.
+  int ArmTrace(int on);
+
   // Forget the cached data and external blocks (after a write, a stop, a
   // reset or a Go).
   void InvalidateDataCache();
@@ -223,6 +262,32 @@ class CIo {
   void IssueNextStep();
   void ServiceCopyDataRequests();
   void BuildTraceList();
+  void CheckFlashWrittenByTarget();
+
+  // The run machine's steps (io_run.cpp).
+  void PollRunState();
+  void OnTargetStopped();
+  void OnResetState();
+  void OnRestartState();
+  // Continues with the PC of the register block (withPC) or, after an
+  // interruption, where the target is.
+  void ResumeTarget(bool withPC);
+  void ResumeAtPC();
+  void GoWithEndBreak();
+  bool InStatementRange(uint32_t pc) const;
+  void StepTarget();
+  // Leaves reset (steps common to RESET and RESTART); true when out of it.
+  bool LeaveReset(IoStatusBlock& status);
+  bool EnabledBreakAt(uint32_t address);
+  void SetFetchOverrideForBreakAt(uint32_t pc);
+  void ReportStopCauses(uint16_t cause);
+  void PrintStopReport();
+  void BroadcastTraceReset();
+
+  // Trace capture (io_trace.cpp): operations 7, 9 and 20 of DtIodTrcInfo.
+  void TraceCaptureStart();
+  void TraceReadBack();
+  void TraceRestartAtPC();
 
   void StartPollThread();
   void StopPollThread();

@@ -1,12 +1,23 @@
 // What the target I/O object reaches of the rest of the debugger: the event
-// broadcast to the windows and the loaded program's instruction starts. The
+// broadcast to the windows, the console and error reports, the executor, the
+// AFTER commands and what the loaded program knows about its code. The
 // application object implements it; a target without a host gets
-// NullIoHost, which answers nothing.
+// NullIoHost, which writes to the console and answers nothing.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "debugger/core/command/notify_codes.h"
+
+// AFTER slots that the run machine queues when the target stops or resets.
+enum AfterSlot : int {
+  kAfterReset = 1,
+  kAfterException = 2,
+  kAfterHardwareBreak = 3,
+  kAfterSoftwareBreak = 4,
+  kAfterStop = 5,
+};
 
 class IoHost {
  public:
@@ -15,6 +26,28 @@ class IoHost {
   virtual void Broadcast(NotifyCode event, intptr_t lParam) = 0;
   // True when `address` starts an instruction of the loaded program.
   virtual bool IsInstructionStart(uint32_t address) = 0;
+
+  // Console text (command results); the default writes to the console.
+  virtual void PrintConsole(const std::string& text);
+  // A trace-log line at `level`; the default writes to the trace log.
+  virtual void DebugTrace(int level, const std::string& text);
+  // Runs a command line ("@r", "@u . ."); the default gives it to the executor.
+  virtual void ExecuteCommand(const std::string& line);
+  // Reports error `code` (format 21500); with keepBatches the running batch
+  // files go on. The default is the command language's error report.
+  virtual void ReportError(int code, bool keepBatches);
+  // Records `code` as the last error a command caused.
+  virtual void SetLastError(int code);
+  // Makes AFTER slot `slot` the pending command (the application object's
+  // QueueAfterCommand); without an application nothing is queued.
+  virtual void QueueAfterCommand(int /*slot*/) {}
+  // The address range [low, high) of the source statement holding `pc`;
+  // false when the loaded program has none.
+  virtual bool GetStatementRange(uint32_t /*pc*/, uint32_t& /*low*/, uint32_t& /*high*/) {
+    return false;
+  }
+  // True when `address` lies in a source file of the loaded program.
+  virtual bool IsInSourceFile(uint32_t /*address*/) { return false; }
 };
 
 class NullIoHost : public IoHost {

@@ -1,8 +1,8 @@
 // The stages of the idle pass and of flash programming that belong to the
-// run machine, the error handling, the panel link and the trace decoder.
-// Until those are in place they have nothing to do: no pending flash work,
-// nothing to program, no failure handled, no step issued, no panel request
-// served, and an empty trace list.
+// flash handling, the error handling and the panel link. Until those are in
+// place they have nothing to do: no pending flash work, nothing to program,
+// no flash pages written by the target followed, no failure handled and no
+// panel request served.
 #include "debugger/target/cio.h"
 
 int CIo::SyncFlashPages(int) { return 0; }
@@ -11,12 +11,6 @@ int CIo::FlushFlash() { return 1; }
 
 int CIo::HandleIoError() { return 0; }
 
-void CIo::IssueNextStep() {}
-
 void CIo::ServiceCopyDataRequests() {}
 
-void CIo::BuildTraceList() {
-  m_trcList.dwStart = 0;
-  m_trcList.dwCount = 0;
-  m_trcList.bValid = 1;
-}
+void CIo::CheckFlashWrittenByTarget() {}

@@ -210,6 +210,15 @@ int CIo::DtIodTrcInfo(int operation, uint32_t* value) {
       m_pHost->Broadcast(ZN_TRACE_CHANGED, 0);
       return 1;
     }
+    case kOpApply:
+      TraceCaptureStart();
+      return 1;
+    case 9:
+      TraceReadBack();
+      return 1;
+    case 20:
+      TraceRestartAtPC();
+      return 1;
     case 15:
       m_traceState = TRC_STOP;
       return 1;

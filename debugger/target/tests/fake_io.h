@@ -72,8 +72,10 @@ class FakeIo : public CIo {
   void IoSetTrigger(const ::DtIodBcn* bcn, const ::DtIodTcn* records) override;
   void IoTraceClear() override;
 
- private:
+ protected:
   void Record(const char* name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
+
+ private:
   std::vector<IoCall> calls_;
 };
 

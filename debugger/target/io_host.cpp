@@ -1,0 +1,24 @@
+// The host services that the command language already provides: console,
+// trace log, executor and error reports.
+#include "debugger/target/io_host.h"
+
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/error_report.h"
+#include "debugger/core/command/executor.h"
+
+void IoHost::PrintConsole(const std::string& text) { ::PrintConsole("%s", text.c_str()); }
+
+void IoHost::DebugTrace(int level, const std::string& text) {
+  ::DebugTrace(level, "%s", text.c_str());
+}
+
+void IoHost::ExecuteCommand(const std::string& line) { ::ExecuteCommand(line); }
+
+void IoHost::ReportError(int code, bool keepBatches) {
+  ReportCommandError(21500, code, "", "", 0, keepBatches ? 1 : 0, 0);
+}
+
+void IoHost::SetLastError(int code) {
+  // The external-program interface reads the code a command caused here.
+  if (TheConsole().m_bCapture) TheConsole().m_nCaptureError = code;
+}
