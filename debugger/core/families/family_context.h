@@ -11,6 +11,7 @@
 
 class CIo;
 class CProfile;
+struct ChipTables;
 class IoHost;
 
 // The batch stack as the batch words drive it (the wait kinds are the batch
@@ -31,6 +32,8 @@ class IBatchControl {
 struct FamilyContext {
   CIo* io = nullptr;
   IoHost* host = nullptr;  // the broadcast to the windows
+  const ChipTables* chips = nullptr;  // the SFR names; the process-wide tables when empty
+  bool option_o = false;              // the debugger's option O
   // A timed pause before the running batch file's next line (nothing
   // outside a batch file).
   std::function<void(uint32_t ms)> batch_wait;

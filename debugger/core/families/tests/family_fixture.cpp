@@ -79,6 +79,9 @@ FamilyTest::FamilyTest(std::vector<ChipRecord> chipList) : io(std::make_unique<R
   context.default_profile = &profile.profile;
   other = std::make_unique<COtherCommand>(context);
   env.families[kFamilyOther] = other.get();
+  context.chips = &chips;
+  debug1 = std::make_unique<CDebug1Command>(context);
+  env.families[kFamilyDebug1] = debug1.get();
 
   CConsole& console = TheConsole();
   console.m_bCapture = false;

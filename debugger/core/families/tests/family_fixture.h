@@ -13,6 +13,7 @@
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/target/tests/fake_io.h"
@@ -95,6 +96,7 @@ class FamilyTest : public ::testing::Test {
   FamilyContext context;
   std::unique_ptr<CDebug2Command> debug2;
   std::unique_ptr<COtherCommand> other;
+  std::unique_ptr<CDebug1Command> debug1;
   FamilyBatchControl batch_control;
   std::vector<uint32_t> waits;
   std::vector<std::string> status;

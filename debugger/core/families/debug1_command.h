@@ -1,0 +1,39 @@
+// CDebug1Command: the registers (R), the named special-function registers
+// bit by bit (PORT) and the hardware trigger conditions (HBP), with the
+// previous trigger set kept per program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/families/family_context.h"
+
+class CDialogCommand;
+struct ChipRecord;
+
+class CDebug1Command : public ICommandFamily {
+ public:
+  static constexpr const char* kPreviousHbpKey = "=PreviousHBP";
+
+  explicit CDebug1Command(FamilyContext& context) : m_ctx(context) {}
+  int OnCommand(CDialogCommand& command) override { return Execute(command); }
+  int Execute(CDialogCommand& command);
+
+  // The break-condition record and the current condition's trigger record
+  // under the current program's slot of the default profile.
+  void SaveHbpSet();
+  // After a program load: codes below 3 start from the defaults, 3 and 4
+  // (the same program again) take the saved set.
+  void RestoreHbpSet(int comparison);
+
+  int Registers(CDialogCommand& command, bool stopped);  // register_words.cpp
+  int Port(CDialogCommand& command);                      // register_words.cpp
+  int Hbp(CDialogCommand& command);                       // hbp_words.cpp
+
+ private:
+  void PrintHbpList();
+  const ChipRecord& PortChip() const;
+
+  FamilyContext& m_ctx;
+};
