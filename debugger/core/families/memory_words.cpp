@@ -20,12 +20,12 @@ struct DumpWord {
   int format;  // -1: the last format
 };
 constexpr DumpWord kDumpWordTable[] = {
-    {"D", -1},
-    {"DA", kDumpAscii},
-    {"DB", kDumpBytes},
-    {"DW", kDumpWords},
-    {"DD", kDumpDoubleWords},
-    {"DF", kDumpAttributes},
+    {"D+", -1},
+    {"DA+", kDumpAscii},
+    {"DB+", kDumpBytes},
+    {"DW+", kDumpWords},
+    {"DD+", kDumpDoubleWords},
+    {"DF+", kDumpAttributes},
 };
 
 int UnitSize(int format) {
@@ -51,14 +51,14 @@ int CDebug2Command::MemoryCommand(CDialogCommand& command) {
       return Dump(command, row.format < 0 ? m_nDumpFormat : row.format);
     }
   }
-  if (command.Match(0, "E") != 0) return Entry(command);
-  if (command.Match(0, "F") != 0) return Fill(command);
-  if (command.Match(0, "M") != 0) return Move(command);
-  if (command.Match(0, "S") != 0) return Search(command);
+  if (command.Match(0, "E+") != 0) return Entry(command);
+  if (command.Match(0, "F+") != 0) return Fill(command);
+  if (command.Match(0, "M+") != 0) return Move(command);
+  if (command.Match(0, "S+") != 0) return Search(command);
   if (command.Match(0, "OUTPUT") != 0) return Output(command);
-  if (command.Match(0, "SAVEROM") != 0) return SaveRom(command);
-  if (command.Match(0, "RESTOREROM") != 0) return RestoreRom(command);
-  if (command.Match(0, "ER") != 0) return EmulatorWrite(command);
+  if (command.Match(0, "SAVEROM+") != 0) return SaveRom(command);
+  if (command.Match(0, "RESTOREROM+") != 0) return RestoreRom(command);
+  if (command.Match(0, "ER_") != 0) return EmulatorWrite(command);
   if (command.Match(0, "VARVAL") != 0) return VariableValue(command);
   uint32_t address = 0;
   uint32_t shown = 0;
@@ -277,10 +277,6 @@ int CDebug2Command::EmulatorWrite(CDialogCommand& command) {
   uint32_t address = 0;
   std::vector<uint32_t> values;
   if (command.Match(1, "%V %X", &address, &values) != -1) return 0;
-  if (!ReadTargetRunState().Running()) {
-    Report(command, kStrInvalidWhileStopped, "");
-    return 1;
-  }
   if (uint64_t{address} + values.size() > kRawWordsEnd) {
     Report(command, kStrInvalidParameter, command.m_astrTokens[1]);
     return 1;

@@ -154,6 +154,17 @@ TEST_F(MemoryWordsTest, EmulatorWordsOnlyWhileRunningAndBelowData) {
   EXPECT_NE(text.find("7FFF"), std::string::npos) << text;
 }
 
+TEST_F(MemoryWordsTest, MemoryWordsWantAStoppedTarget) {
+  io->SetRunStateTo(CIo::RUN);
+  for (const char* line : {"DB 0", "D", "E 100 1", "F 0 1 2", "M 0 1 10", "S 0 1 2", "SAVEROM x.hex"}) {
+    EXPECT_EQ(LastErrorCode(Run(line)), 21055) << line;
+  }
+  std::vector<std::pair<int, int>> port;
+  context.set_output_port = [&](uint8_t value, uint8_t step) { port.push_back({value, step}); };
+  Run("OUTPUT 1");  // the port is written whatever the target does
+  EXPECT_EQ(port.size(), 1u);
+}
+
 TEST_F(MemoryWordsTest, VariableQueryResetsTheStatusBar) {
   Run("VARVAL count");
   EXPECT_EQ(status, (std::vector<std::string>{"For Help, press F1"}));
