@@ -1,0 +1,239 @@
+// The run machine driving the real simulator: programs from the line
+// assembler run to breakpoints, are stepped into and over calls, stopped
+// from the user-interface thread while they run and reset while running.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "debugger/core/isa/line_assembler.h"
+#include "debugger/target/sim/io_y.h"
+#include "debugger/target/tests/run_fake_io.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class HexOperands : public isa::IOperandEvaluator {
+ public:
+  bool ConvertOperand(char, std::string_view text, uint32_t& value) override {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+  }
+};
+
+class RunSimTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    chips_.InstallBuiltIn();
+    chips_.records[0].nFlashType = 1;  // breakpoints in ROM
+    chips_.records[0].dwM = 128;
+    io_ = std::make_unique<CIoY>();
+    io_->SetChipTables(&chips_);
+    io_->SetHost(&host_);
+    io_->SetDefaultProfile(&profile_.profile);
+    ASSERT_EQ(io_->OpenZem(0, 0), 1);
+    // The program's flash content is known: the memory routing serves it.
+    io_->WithSimLock([](CSimCore&) {});
+    ASSERT_EQ(io_->ResetControl(CIo::kResetNow), 1);
+    io_->UpdateRunState();
+    ASSERT_EQ(io_->GetRunState(), CIo::BREAK);
+    host_.events.clear();
+    ::DtIodReg reg{};
+    io_->DtIodReg(&reg, CIo::kOpGet);
+    reg.awR[15] = 0x200;  // the stack grows upward from here
+    ASSERT_EQ(io_->DtIodReg(&reg, CIo::kOpSet), 1);
+  }
+  void TearDown() override { io_->CloseZem(); }
+
+  // Into the debugger's program image and the simulated ROM alike, as a
+  // flash download leaves them.
+  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
+    HexOperands operands;
+    for (const std::string& line : lines) {
+      const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
+      ASSERT_TRUE(in.ok) << line;
+      std::vector<uint8_t> bytes = in.Bytes();
+      io_->AccessMemory(CIo::kOpSet, bytes.data(), address, static_cast<int>(bytes.size()));
+      io_->IoWriteMemory(bytes.data(), address, static_cast<int>(bytes.size()));
+      address += in.length;
+    }
+  }
+  // A breakpoint as the flash programming puts it into the target.
+  void AddBreak(uint32_t address) {
+    DtIodBptEntry e{};
+    e.dwAddress = address;
+    ASSERT_EQ(io_->DtIodBpt(4, &e), 1);
+    const uint8_t breakWord[] = {0x07, 0x00};
+    io_->IoWriteMemory(breakWord, address, 2);
+  }
+  void SetPC(uint32_t pc) {
+    ::DtIodReg reg{};
+    io_->DtIodReg(&reg, CIo::kOpGet);
+    reg.dwPC = pc;
+    ASSERT_EQ(io_->DtIodReg(&reg, CIo::kOpSet), 1);
+  }
+  uint16_t Register(int n) {
+    ::DtIodReg reg{};
+    io_->DtIodReg(&reg, CIo::kOpGet);
+    return reg.awR[n];
+  }
+  // Polls as the idle loop does until the target is stopped; false after 5 s.
+  bool PollUntilStopped() {
+    const auto end = Clock::now() + 5s;
+    while (Clock::now() < end) {
+      io_->UpdateRunState();
+      io_->OnIdle();
+      if (io_->ReadRunStateSnapshot().Stopped()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  // Polls for a while, to show nothing more happens.
+  void KeepPolling(std::chrono::milliseconds time) {
+    const auto end = Clock::now() + time;
+    while (Clock::now() < end) {
+      io_->UpdateRunState();
+      io_->OnIdle();
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
+  ChipTables chips_;
+  RunHost host_;
+  ScratchProfile profile_;
+  std::unique_ptr<CIoY> io_;
+};
+
+TEST_F(RunSimTest, GoRunsToASoftwareBreakpointAndOnFromIt) {
+  Assemble(0x8000, {"NOP", "ADD R1,#1", "ADD R1,#1", "NOP", "BR 8008"});
+  AddBreak(0x8004);
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, CIo::kReportBreak), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(io_->GetPC(), 0x8004);
+  EXPECT_EQ(Register(1), 1);
+  EXPECT_EQ(host_.afters, std::vector<int>{kAfterSoftwareBreak});
+  KeepPolling(50ms);
+  EXPECT_EQ(host_.Count(ZN_STOPPED), 1) << "one stop, one event";
+  EXPECT_NE(host_.console.find("* [Break]\n"), std::string::npos);
+
+  // Go from the breakpoint runs its instruction once and runs on into the
+  // loop, which the user stops.
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, CIo::kReportBreak), 1);
+  KeepPolling(30ms);
+  EXPECT_EQ(io_->GetRunState(), CIo::RUN);
+  EXPECT_EQ(io_->StopExecution(0), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(Register(1), 2);
+  EXPECT_GE(io_->GetPC(), 0x8006);
+  EXPECT_EQ(host_.afters.size(), 1u) << "a user stop queues no AFTER command";
+  EXPECT_EQ(host_.Count(ZN_STOPPED), 2);
+}
+
+TEST_F(RunSimTest, StepIntoAndOverACall) {
+  Assemble(0x8000, {"CALLF 9000", "NOP"});
+  Assemble(0x9000, {"ADD R2,#1", "RET"});
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(CIo::kExecSteps, 0, 0, 1, 0), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(io_->GetPC(), 0x9000);
+  EXPECT_EQ(Register(15), 0x204);  // return address pushed
+
+  SetPC(0x8000);
+  ::DtIodReg reg{};
+  io_->DtIodReg(&reg, CIo::kOpGet);
+  reg.awR[15] = 0x200;
+  io_->DtIodReg(&reg, CIo::kOpSet);
+  ASSERT_EQ(io_->StartExecution(CIo::kExecSteps | CIo::kExecOverCalls, 0, 0, 1, 0), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(io_->GetPC(), 0x8004);
+  EXPECT_EQ(Register(2), 1) << "the call ran";
+  EXPECT_EQ(Register(15), 0x200);
+}
+
+TEST_F(RunSimTest, StepACountReportsEachStep) {
+  Assemble(0x8000, {"ADD R3,#1", "ADD R3,#1", "ADD R3,#1", "ADD R3,#1", "ADD R3,#1", "NOP"});
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(CIo::kExecSteps, 0, 0, 5, CIo::kReportStep), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(io_->GetPC(), 0x800A);
+  EXPECT_EQ(Register(3), 5);
+  EXPECT_EQ(host_.Count(ZN_STOPPED), 5);
+  EXPECT_NE(host_.console.find("* [Step: 0005]\n"), std::string::npos);
+}
+
+TEST_F(RunSimTest, StopLatencyFromTheUserInterfaceThread) {
+  Assemble(0x8000, {"ADD R1,#1", "BR 8000"});
+  SetPC(0x8000);
+  double worstMs = 0;
+  double totalMs = 0;
+  constexpr int kRounds = 10;
+  for (int i = 0; i < kRounds; ++i) {
+    ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
+    KeepPolling(20ms);
+    const auto start = Clock::now();
+    io_->StopExecution(1);
+    ASSERT_TRUE(PollUntilStopped());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    worstMs = std::max(worstMs, ms);
+    totalMs += ms;
+  }
+  std::printf("stop latency over %d stops: mean %.3f ms, worst %.3f ms\n", kRounds,
+              totalMs / kRounds, worstMs);
+  EXPECT_TRUE(host_.afters.empty());
+}
+
+TEST_F(RunSimTest, ResetWhileRunning) {
+  Assemble(0x8000, {"ADD R1,#1", "BR 8000"});
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
+  KeepPolling(20ms);
+  // The RESET command: stopped at the reset address, no AFTER command.
+  ASSERT_EQ(io_->ResetControl(CIo::kResetNow), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(host_.Count(ZN_RESET), 1);
+  EXPECT_EQ(host_.Count(ZN_STOPPED), 1);
+  EXPECT_EQ(io_->GetPC(), 0x8000);
+  EXPECT_TRUE(host_.afters.empty());
+
+  // A reset the target itself sees while running, with reset mode 2:
+  // execution restarts without a stop.
+  ASSERT_EQ(io_->ResetControl(CIo::kResetRestartMode), 1);
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
+  KeepPolling(20ms);
+  io_->IoAssertReset();
+  io_->UpdateRunState();
+  EXPECT_EQ(io_->GetRunState(), CIo::RESTART);
+  io_->UpdateRunState();
+  EXPECT_EQ(io_->GetRunState(), CIo::RUN);
+  KeepPolling(20ms);
+  EXPECT_EQ(host_.Count(ZN_STOPPED), 1) << "no BREAK shown";
+  io_->StopExecution(1);
+  ASSERT_TRUE(PollUntilStopped());
+}
+
+TEST_F(RunSimTest, TraceCaptureFramesWhatTheRingHolds) {
+  Assemble(0x8000, {"NOP", "BRK"});
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  EXPECT_EQ(io_->GetPC(), 0x8004);
+  const uint32_t words = [&] {
+    uint32_t count[1] = {};
+    io_->DtIodTrcInfo(0, count);
+    return count[0];
+  }();
+  // The start marker at 0x8000 and the end marker at the stop hold the
+  // walk between them: the two instructions that ran, at least.
+  EXPECT_GE(words, 2u);
+  uint32_t first[2] = {0, 0};
+  ASSERT_EQ(io_->DtIodTrcInfo(1, first), 1);
+  EXPECT_EQ(first[1], 0xF0008000u);
+}
+
+}  // namespace
