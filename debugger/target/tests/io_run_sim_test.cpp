@@ -3,12 +3,10 @@
 // from the user-interface thread while they run and reset while running.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "debugger/core/isa/line_assembler.h"
 #include "debugger/target/sim/io_y.h"
 #include "debugger/target/tests/run_fake_io.h"
 
@@ -16,14 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-class HexOperands : public isa::IOperandEvaluator {
- public:
-  bool ConvertOperand(char, std::string_view text, uint32_t& value) override {
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-  }
-};
 
 class RunSimTest : public testing::Test {
  protected:
@@ -52,15 +42,11 @@ class RunSimTest : public testing::Test {
   // Into the debugger's program image and the simulated ROM alike, as a
   // flash download leaves them.
   void Assemble(uint32_t address, const std::vector<std::string>& lines) {
-    HexOperands operands;
-    for (const std::string& line : lines) {
-      const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
-      ASSERT_TRUE(in.ok) << line;
-      std::vector<uint8_t> bytes = in.Bytes();
-      io_->AccessMemory(CIo::kOpSet, bytes.data(), address, static_cast<int>(bytes.size()));
-      io_->IoWriteMemory(bytes.data(), address, static_cast<int>(bytes.size()));
-      address += in.length;
-    }
+    AssembleLines(address, lines, [&](uint32_t at, std::vector<uint8_t>& bytes) {
+      const int n = static_cast<int>(bytes.size());
+      io_->AccessMemory(CIo::kOpSet, bytes.data(), at, n);
+      io_->IoWriteMemory(bytes.data(), at, n);
+    });
   }
   // A breakpoint as the flash programming puts it into the target.
   void AddBreak(uint32_t address) {

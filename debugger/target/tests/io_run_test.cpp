@@ -280,4 +280,18 @@ TEST(RunMachine, GoToAnEndAddressBreaksThereByFetch) {
   EXPECT_EQ(t.host.afters, std::vector<int>{kAfterSoftwareBreak});
 }
 
+TEST(RunMachine, GoFromABreakPlantedInWindowRamRunsTheSavedInstruction) {
+  ChipRecord chip = TestChipWithWindow();
+  RunTarget t(chip);
+  const uint8_t word[] = {0x34, 0x12};
+  ASSERT_EQ(t.io->AccessMemory(CIo::kOpSet, const_cast<uint8_t*>(word), 0xA8000, 2), 1);
+  AddBreak(t, 0xA8000);
+  t.io->SetPC(0xA8000);
+  t.io->ClearCalls();
+  ASSERT_EQ(t.io->StartExecution(0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(t.io->ReadValue(0xA8000, 2), 0x0007u) << "planted";
+  EXPECT_EQ(t.io->CallsNamed("IoSetFetchOverride").front(),
+            (IoCall{"IoSetFetchOverride", 1, 0x1234, 0xA8000}));
+}
+
 }  // namespace

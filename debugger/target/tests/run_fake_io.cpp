@@ -111,15 +111,22 @@ RunTarget::RunTarget(ChipRecord chip) : io(std::make_unique<RunFakeIo>()) {
   io->SetMemoryState(2);
 }
 
-void RunTarget::Assemble(uint32_t address, const std::vector<std::string>& lines) {
+void AssembleLines(uint32_t address, const std::vector<std::string>& lines,
+                   const std::function<void(uint32_t, std::vector<uint8_t>&)>& put) {
   HexOperands operands;
   for (const std::string& line : lines) {
     const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
     ASSERT_TRUE(in.ok) << line;
     std::vector<uint8_t> bytes = in.Bytes();
-    ASSERT_EQ(io->AccessMemory(CIo::kOpSet, bytes.data(), address, static_cast<int>(bytes.size())), 1);
+    put(address, bytes);
     address += in.length;
   }
+}
+
+void RunTarget::Assemble(uint32_t address, const std::vector<std::string>& lines) {
+  AssembleLines(address, lines, [&](uint32_t at, std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(io->AccessMemory(CIo::kOpSet, bytes.data(), at, static_cast<int>(bytes.size())), 1);
+  });
 }
 
 void RunTarget::PollUntilStopped(int polls) {

@@ -90,6 +90,11 @@ class RunHost : public RecordingHost {
   uint32_t sourceHigh = 0;
 };
 
+// Assembles the lines from `address` on (operands in hexadecimal) and
+// hands each instruction's bytes with its address to `put`.
+void AssembleLines(uint32_t address, const std::vector<std::string>& lines,
+                   const std::function<void(uint32_t, std::vector<uint8_t>&)>& put);
+
 // A stopped scripted target on the test chip (trace depth 128), with
 // instructions assembled into the program image.
 struct RunTarget {
