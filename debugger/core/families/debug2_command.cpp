@@ -10,6 +10,7 @@
 
 int CDebug2Command::OnCommand(CDialogCommand& command) {
   if (m_ctx.io == nullptr) return 0;
+  if (int taken = RunCommand(command)) return taken;
   return MemoryCommand(command);
 }
 

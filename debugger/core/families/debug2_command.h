@@ -45,6 +45,13 @@ class CDebug2Command : public ICommandFamily {
   int EmulatorWrite(CDialogCommand& command);
   int VariableValue(CDialogCommand& command);
 
+  // The run-control words (run_words.cpp).
+  int RunCommand(CDialogCommand& command);
+  int Reset(CDialogCommand& command);
+  int Go(CDialogCommand& command);
+  int Step(CDialogCommand& command, uint32_t mode, uint32_t report);
+  int Compare(CDialogCommand& command);
+
   int m_nDumpFormat = kDumpBytes;
   uint32_t m_dwDumpAddress = 0;
   uint32_t m_dwEditAddress = 0;
@@ -54,6 +61,9 @@ class CDebug2Command : public ICommandFamily {
   // broadcasts the memory events. The address after the last written byte.
   uint32_t WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes);
   void PromptAt(uint32_t address);
+  // A wait of the running batch file before its next line (kinds of the
+  // batch stack); nothing outside batch files.
+  void BatchWait(int kind, uint32_t ms);
   void Broadcast(int code);
   bool TouchesRom(uint32_t low, uint32_t high);
   // The ROM image of SAVEROM and RESTOREROM ".": option bytes, then the ROM

@@ -34,9 +34,6 @@ struct FamilyContext {
   IoHost* host = nullptr;  // the broadcast to the windows
   const ChipTables* chips = nullptr;  // the SFR names; the process-wide tables when empty
   bool option_o = false;              // the debugger's option O
-  // A timed pause before the running batch file's next line (nothing
-  // outside a batch file).
-  std::function<void(uint32_t ms)> batch_wait;
   // Pane 0 of the main window's status bar.
   std::function<void(const std::string& text)> status_text;
   // The value text of a C variable by name, with the code address that gives

@@ -269,7 +269,7 @@ int CDebug2Command::Output(CDialogCommand& command) {
     return 0;
   }
   if (m_ctx.set_output_port) m_ctx.set_output_port(static_cast<uint8_t>(value), step);
-  if (m_ctx.batch_wait) m_ctx.batch_wait(200);
+  BatchWait(0, 200);
   return 1;
 }
 

@@ -71,7 +71,6 @@ FamilyTest::FamilyTest(std::vector<ChipRecord> chipList) : io(std::make_unique<R
 
   context.io = io.get();
   context.host = &host;
-  context.batch_wait = [this](uint32_t ms) { waits.push_back(ms); };
   context.status_text = [this](const std::string& text) { status.push_back(text); };
   debug2 = std::make_unique<CDebug2Command>(context);
   env.families[kFamilyDebug2] = debug2.get();

@@ -39,6 +39,12 @@ class RomFakeIo : public FakeIo {
  public:
   void SetFlashFound(const uint8_t* bytes, uint32_t address, uint32_t length);
   void SetRunStateTo(uint32_t state) { SetRunState(state); }
+  uint32_t TemporaryBreak() const { return m_bpt.bTemporary ? m_bpt.dwTemporaryAddress : 0; }
+  IoStepState StepState() const { return m_step; }
+  uint32_t Pc() const { return m_reg.dwPC; }
+  // The PC the target was last given.
+  void IoWriteRegisters(const ::DtIodReg* reg) override { writtenPc = reg->dwPC; }
+  uint32_t writtenPc = 0;
 };
 
 struct FamilyBatch : IBatchState {
@@ -98,7 +104,6 @@ class FamilyTest : public ::testing::Test {
   std::unique_ptr<COtherCommand> other;
   std::unique_ptr<CDebug1Command> debug1;
   FamilyBatchControl batch_control;
-  std::vector<uint32_t> waits;
   std::vector<std::string> status;
   testing_support::TempFolder temp;
 };

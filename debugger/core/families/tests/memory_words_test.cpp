@@ -139,7 +139,7 @@ TEST_F(MemoryWordsTest, OutputSetsThePortAndWaits) {
   Run("OUTPUT 1A5");
   Run("OUTPUT 3 CYCLE");
   EXPECT_EQ(port, (std::vector<std::pair<int, int>>{{0xA5, 0}, {3, 1}}));
-  EXPECT_EQ(waits, (std::vector<uint32_t>{200, 200}));
+  EXPECT_EQ(batch_control.log, (std::vector<std::string>{"wait 0 200", "wait 0 200"}));
 }
 
 TEST_F(MemoryWordsTest, EmulatorWordsOnlyWhileRunningAndBelowData) {

@@ -1,0 +1,143 @@
+// The run-control words of CDebug2Command: RESET, G, STOP, the steps T and P
+// and the memory compare C. The target I/O object runs, steps and stops the
+// target; these words only choose the mode and the batch waits.
+#include <string>
+
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/families/debug2_command.h"
+#include "debugger/target/cio.h"
+
+namespace {
+
+constexpr uint32_t kCommandWaitMs = 200;
+constexpr int kWaitTime = 0;
+constexpr int kWaitStopped = 3;
+
+struct ResetWord {
+  const char* pattern;
+  int operation;
+};
+constexpr ResetWord kResetWords[] = {
+    {"ENable", CIo::kResetEnable},
+    {"DISable", CIo::kResetDisable},
+    {"RESTart", CIo::kResetRestartMode},
+};
+
+struct StepWord {
+  const char* pattern;
+  uint32_t mode;
+  uint32_t report;
+};
+constexpr StepWord kStepWords[] = {
+    {"T+", CIo::kExecSteps, CIo::kReportTrace},
+    {"TA+", CIo::kExecSteps, CIo::kReportTrace},
+    {"TC+", CIo::kExecSteps | CIo::kExecLineSteps, CIo::kReportTrace},
+    {"P+", CIo::kExecOverCalls, CIo::kReportStep},
+    {"PA+", CIo::kExecOverCalls, CIo::kReportStep},
+    {"PC+", CIo::kExecOverCalls | CIo::kExecLineSteps, CIo::kReportStep},
+};
+
+}  // namespace
+
+void CDebug2Command::BatchWait(int kind, uint32_t ms) {
+  if (m_ctx.batch != nullptr) m_ctx.batch->StartWait(kind, ms);
+}
+
+int CDebug2Command::RunCommand(CDialogCommand& command) {
+  if (command.Match(0, "RESET") != 0) return Reset(command);
+  if (command.Match(0, "G+") != 0) return Go(command);
+  if (command.Match(0, "STOP_") != 0) {
+    int noMessage = 0;
+    if (command.Match(1, "NOMSG") == -1) {
+      noMessage = 1;
+    } else if (command.TokenCount() != 1) {
+      return 0;
+    }
+    m_ctx.io->StopExecution(noMessage);
+    BatchWait(kWaitTime, kCommandWaitMs);
+    return 1;
+  }
+  for (const StepWord& row : kStepWords) {
+    if (command.Match(0, row.pattern) != 0) return Step(command, row.mode, row.report);
+  }
+  if (command.Match(0, "C+") != 0) return Compare(command);
+  return 0;
+}
+
+int CDebug2Command::Reset(CDialogCommand& command) {
+  CIo& io = *m_ctx.io;
+  if (command.TokenCount() == 1) {
+    io.ResetControl(CIo::kResetNow);
+    BatchWait(kWaitStopped, 0);
+    return 1;
+  }
+  for (const ResetWord& row : kResetWords) {
+    if (command.Match(1, row.pattern) == -1) {
+      io.ResetControl(row.operation);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CDebug2Command::Go(CDialogCommand& command) {
+  int first = 1;
+  uint32_t report = CIo::kReportBreak;
+  if (command.Match(1, "NOMSG") != 0) {
+    first = 2;
+    report = CIo::kReportSilent;
+  }
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t mode = 0;
+  if (command.TokenCount() == first) {
+    mode = 0;
+  } else if (command.Match(first, "%v %v", &start, &end) == -1) {
+    mode = CIo::kExecSetPC | CIo::kExecEndBreak;
+  } else if (command.Match(first, "%v", &end) == -1) {
+    mode = CIo::kExecEndBreak;
+  } else {
+    return 0;
+  }
+  m_ctx.io->StartExecution(mode, start, end, 0, report);
+  return 1;
+}
+
+int CDebug2Command::Step(CDialogCommand& command, uint32_t mode, uint32_t report) {
+  uint32_t start = 0;
+  uint32_t count = 1;
+  bool wait = true;
+  if (command.TokenCount() == 1) {
+  } else if (command.Match(1, "NOMSG") == -1) {
+    report = CIo::kReportSilent;
+  } else if (command.Match(1, "%H", &count) == -1) {
+    wait = false;
+  } else if (command.Match(1, "%v %H", &start, &count) == -1) {
+    mode |= CIo::kExecSetPC;
+    wait = false;
+  } else {
+    return 0;
+  }
+  m_ctx.io->StartExecution(mode, start, 0, count, report);
+  if (wait) BatchWait(kWaitTime, kCommandWaitMs);
+  return 1;
+}
+
+int CDebug2Command::Compare(CDialogCommand& command) {
+  AddressRange range;
+  uint32_t destination = 0;
+  if (command.Match(1, "%Y %V", &range, &destination) != -1) return 0;
+  uint32_t d = destination;
+  for (uint64_t a = range.start; a <= range.end; ++a, ++d) {
+    if (CheckAbortKey() != 0) break;
+    const uint32_t at = static_cast<uint32_t>(a);
+    const uint32_t left = m_ctx.io->ReadValue(at, 1);
+    const uint32_t right = m_ctx.io->ReadValue(d, 1);
+    if (left != right) {
+      PrintConsole("* [%08X] %02X - %02X [%08X]\n", at, left, right, d);
+      CommandEnv().last_value = at;
+    }
+  }
+  return 1;
+}
