@@ -1,4 +1,4 @@
-// CDebug1Command: the registers (R), the named special-function registers
+// CDebug1Command: the trace buffer (TRACE), the registers (R), the named special-function registers
 // bit by bit (PORT) and the hardware trigger conditions (HBP), with the
 // previous trigger set kept per program.
 #pragma once
@@ -30,6 +30,7 @@ class CDebug1Command : public ICommandFamily {
   int Registers(CDialogCommand& command, bool stopped);  // register_words.cpp
   int Port(CDialogCommand& command);                      // register_words.cpp
   int Hbp(CDialogCommand& command);                       // hbp_words.cpp
+  int Trace(CDialogCommand& command);                     // trace_words.cpp
 
  private:
   void PrintHbpList();

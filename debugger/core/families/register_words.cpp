@@ -90,6 +90,7 @@ std::string Bits(uint8_t value, uint32_t mask) {
 
 int CDebug1Command::Execute(CDialogCommand& command) {
   if (m_ctx.io == nullptr) return 0;
+  if (command.Match(0, "TRACE+") != 0) return Trace(command);
   if (command.Match(0, "HBP+") != 0) return Hbp(command);
   if (command.Match(0, "R+") != 0) return Registers(command, true);
   if (command.Match(0, "R") != 0) return Registers(command, false);

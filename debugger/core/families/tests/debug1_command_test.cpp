@@ -158,6 +158,25 @@ TEST_F(Debug1Test, HbpList) {
   EXPECT_TRUE(text.ends_with("* Break if WAIT asserted : IGNORE\n")) << text;
 }
 
+TEST_F(Debug1Test, TraceArmsAndClears) {
+  host.events.clear();
+  Run("TRACE STOP");
+  EXPECT_EQ(io->GetTraceState(), CIo::TRC_STOP);
+  Run("TRACE START");
+  EXPECT_EQ(io->GetTraceState(), CIo::TRC_WAIT);
+  ::DtIodTrcInfo trc{};
+  trc.bValid = 1;
+  trc.dwWordCount = 4;
+  io->SetTrace(trc);
+  Run("TRACE CLEAR");
+  EXPECT_EQ(io->Trace().bValid, 0u);
+  EXPECT_EQ(host.events,
+            (std::vector<NotifyCode>{ZN_TRACE_STARTED, ZN_TRACE_STARTED, ZN_TRACE_CHANGED}));
+  EXPECT_EQ(LastErrorCode(Run("TRACE BACKWARDS")), 21051);
+  io->SetRunStateTo(CIo::RUN);
+  EXPECT_EQ(LastErrorCode(Run("TRACE CLEAR")), 21055);
+}
+
 TEST_F(Debug1Test, PreviousSetFollowsTheProgram) {
   // The set is written with the profile and read back from it.
   const std::string path = temp.File("hbp.zds");
