@@ -29,6 +29,8 @@ class CDebug2Command : public ICommandFamily {
 
   explicit CDebug2Command(FamilyContext& context) : m_ctx(context) {}
   int OnCommand(CDialogCommand& command) override;
+  // The check mark of a menu item by its state index.
+  bool MenuState(int index);
 
   // The memory words (memory_words.cpp, rom_image.cpp); each returns the
   // family result (0 not taken).
@@ -51,6 +53,8 @@ class CDebug2Command : public ICommandFamily {
   int Go(CDialogCommand& command);
   int Step(CDialogCommand& command, uint32_t mode, uint32_t report);
   int Compare(CDialogCommand& command);
+  int SoftwareBreak(CDialogCommand& command);  // sbp_words.cpp
+  void PrintSbpList();
 
   int m_nDumpFormat = kDumpBytes;
   uint32_t m_dwDumpAddress = 0;

@@ -61,8 +61,49 @@ int CDebug2Command::RunCommand(CDialogCommand& command) {
   for (const StepWord& row : kStepWords) {
     if (command.Match(0, row.pattern) != 0) return Step(command, row.mode, row.report);
   }
+  if (command.Match(0, "CPU+") != 0) {
+    // Switching chips loads the chip's companion program, which the chip
+    // records do not carry yet: only the query is offered.
+    if (command.TokenCount() != 1) return 0;
+    PrintConsole("* Current CPU is %s\n", m_ctx.io->CurrentChip().szName);
+    return 1;
+  }
+  if (command.Match(0, "SBP+") != 0) return SoftwareBreak(command);
   if (command.Match(0, "C+") != 0) return Compare(command);
   return 0;
+}
+
+bool CDebug2Command::MenuState(int index) {
+  CIo& io = *m_ctx.io;
+  ::DtIodBcn bcn{};
+  io.DtIodBcn(&bcn, CIo::kOpGet);
+  switch (index) {
+    case 0:
+      return io.GetTraceState() != CIo::TRC_STOP;
+    case 1:
+      return io.GetTraceState() == CIo::TRC_STOP;
+    case 2:
+      return io.GetResetMode() == CIo::RESET_ENABLED;
+    case 3:
+      return io.GetResetMode() == CIo::RESET_DISABLED;
+    case 4:
+      return io.GetResetMode() == CIo::RESET_RESTART;
+    case 50:
+      return bcn.dwHardwareTrigger == 1;
+    case 52:
+      return bcn.dwHardwareTrigger == 0;
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+      return bcn.dwCondition == static_cast<uint32_t>(index - 53);
+    case 57:
+      return bcn.bSoftwareBreaks != 0;
+    case 58:
+      return bcn.bSoftwareBreaks == 0;
+    default:
+      return false;
+  }
 }
 
 int CDebug2Command::Reset(CDialogCommand& command) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "debugger/core/families/tests/family_fixture.h"
+#include "platform/strformat.h"
 
 namespace {
 
@@ -83,6 +84,16 @@ TEST_F(RunWordsTest, StopAndReset) {
   EXPECT_EQ(LastErrorCode(Run("RESET SOON")), 21051);
 }
 
+TEST_F(RunWordsTest, CpuAndMenuStates) {
+  EXPECT_EQ(Run("CPU"), std::string("* Current CPU is ") + io->CurrentChip().szName + "\n");
+  Run("RESET DIS");
+  Run("HBP CONDITION:3");
+  Run("SBP DISABLE");
+  Run("TRACE STOP");
+  for (int on : {1, 3, 50, 55, 58}) EXPECT_TRUE(debug2->MenuState(on)) << on;
+  for (int off : {0, 2, 4, 52, 53, 57, 99}) EXPECT_FALSE(debug2->MenuState(off)) << off;
+}
+
 TEST_F(RunWordsTest, CompareListsDifferingBytes) {
   for (uint32_t i = 0; i < 16; ++i) {
     io->WriteValue(0x100 + i, i, 1);
@@ -92,6 +103,59 @@ TEST_F(RunWordsTest, CompareListsDifferingBytes) {
   io->WriteValue(0x205, 0xEE, 1);
   EXPECT_EQ(Run("C 100 10F 200"), "* [00000105] 05 - EE [00000205]\n");
   EXPECT_EQ(CommandEnv().last_value, 0x105u);
+}
+
+}  // namespace
+
+namespace {
+
+class SbpWordsTest : public FamilyTest {};
+
+TEST_F(SbpWordsTest, ToggleAddsDisablesAndDeletes) {
+  host.events.clear();
+  Run("SBP TOG 8100");
+  EXPECT_EQ(Run("SBP LIST"), "* Software Break  : Enable\n* 01: [008100] Enable \n");
+  Run("SBP TOGGLE 8100");
+  EXPECT_EQ(Run("SBP LIST"), "* Software Break  : Enable\n* 01: [008100] Disable\n");
+  Run("SBP TOG 8100");
+  EXPECT_EQ(Run("SBP LIST"), "* Software Break  : Enable\n* No software break is set.\n");
+  EXPECT_EQ(host.events,
+            (std::vector<NotifyCode>{ZN_SBP_CHANGED, ZN_SBP_CHANGED, ZN_SBP_CHANGED}));
+}
+
+TEST_F(SbpWordsTest, FormsAndFailures) {
+  Run("SBP 8100");
+  Run("SBP 8200");
+  Run("SBP DIS 8200");
+  EXPECT_EQ(Run("SBP LIST"),
+            "* Software Break  : Enable\n* 01: [008100] Enable \n* 02: [008200] Disable\n");
+  Run("SBP CL 8100");
+  Run("SBP EN 8300");
+  EXPECT_EQ(Run("SBP LIST"),
+            "* Software Break  : Enable\n* 01: [008300] Enable \n* 02: [008200] Disable\n");
+  host.events.clear();
+  Run("SBP DISABLE");
+  EXPECT_TRUE(Run("SBP LIST").starts_with("* Software Break  : Disable\n"));
+  EXPECT_EQ(host.events, (std::vector<NotifyCode>{ZN_HBP_WINDOW}));
+  Run("SBP CLEAR ALL");
+  EXPECT_TRUE(Run("SBP LIST").ends_with("* No software break is set.\n"));
+
+  struct Case {
+    const char* line;
+    const char* token;
+  };
+  const Case refused[] = {
+      {"SBP CL 8100", "8100"},   // not set
+      {"SBP 8101", "8101"},      // not an instruction address
+      {"SBP DIS 8400", "8400"},  // not set
+  };
+  for (const Case& c : refused) {
+    const std::string text = Run(c.line);
+    EXPECT_EQ(LastErrorCode(text), 21051) << c.line << "\n" << text;
+    EXPECT_NE(text.find(std::string("Paramater : ") + c.token), std::string::npos) << text;
+  }
+  for (int i = 0; i < 20; ++i) Run(platform::StrPrintf("SBP %X", 0x9000 + 2 * i));
+  EXPECT_EQ(LastErrorCode(Run("SBP A000")), 21051);  // the table is full
 }
 
 }  // namespace
