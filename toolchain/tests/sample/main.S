@@ -7,7 +7,7 @@
 _start:
         mov     r1, #COUNT
 1:      callf   add_step
-        dec     r1, #1
+        dec     r1, #0                  // the field counts from 0: #0 takes 1
         bnz     r1, #0, 1b
         mov     r2, #message
         jmpf    _start
