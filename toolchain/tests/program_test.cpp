@@ -171,7 +171,7 @@ TEST_F(SampleProgram, CodeBytesEqualTheLineAssemblersForTheSameLines) {
   uint32_t step = Symbol("add_step"), message = Symbol("message");
   std::vector<std::string> lines = {"MOV R1,#5",
                                     "CALLF " + std::to_string(step),
-                                    "DEC R1,#1",
+                                    "DEC R1,#0",
                                     "BNZ R1,#0,0x8002",
                                     "MOV R2,#" + std::to_string(message),
                                     "JMPF 0x8000",

@@ -70,7 +70,7 @@ CZemApp::~CZemApp() {
 void CZemApp::ConnectCommandEnvironment() {
   CProfile::SetStartupStepSource([this] { return m_nStartupStep; });
   SetSettingsTraceSink([](int level, std::string_view text) {
-    DebugTrace(level, "%.*s", static_cast<int>(text.size()), text.data());
+    ::DebugTrace(level, "%.*s", static_cast<int>(text.size()), text.data());
   });
   auto own = [this](std::function<int(CDialogCommand&)> fn) {
     m_ownFamilies.push_back(std::make_unique<FamilyAdapter>(std::move(fn)));
@@ -125,7 +125,7 @@ void CZemApp::SetUpPaths() {
 }
 
 bool CZemApp::InitInstance() {
-  DebugTrace(2, "Program Start\n");
+  ::DebugTrace(2, "Program Start\n");
   if (!m_bSplash) {
     m_host.CreateSplash();
     m_bSplash = true;
@@ -149,7 +149,7 @@ bool CZemApp::InitInstance() {
   CommandEnv().target = m_pIo.get();
   CommandEnv().memory_kinds = m_pIo.get();
   if (!m_pIo || !m_pIo->Open(m_pIniInfo->m_bRamRandom, m_pIniInfo->m_bOptionO)) return false;
-  DebugTrace(1, "OpenZem() complete successfuly\n");
+  ::DebugTrace(1, "OpenZem() complete successfuly\n");
 
   RegisterDocTemplates();
   return m_host.CreateMainFrame();
@@ -167,7 +167,7 @@ int CZemApp::ExitInstance() {
     CommandEnv().target = nullptr;
     CommandEnv().memory_kinds = nullptr;
     m_pIo.reset();
-    DebugTrace(2, "Exit Program\n");
+    ::DebugTrace(2, "Exit Program\n");
   }
   return 0;
 }

@@ -98,7 +98,7 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   void SetCommandFamily(CommandFamilySlot slot, ICommandFamily* family);
   int AfterCommand(CDialogCommand& command);
   // Copies AFTER slot `slot` into the pending command.
-  void QueueAfterCommand(int slot);
+  void QueueAfterCommand(int slot) override;  // also the target's AFTER slots
 
   // ---- The idle driver's view of the last idle call
   // True when the last idle call wanted more only because a batch file

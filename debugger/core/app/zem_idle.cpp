@@ -8,14 +8,14 @@
 #include "debugger/core/settings/ini_info.h"
 
 void CZemApp::PrintBanner() {
-  PrintConsole("%s", std::string(AppStringText(kStrBannerTitle)).c_str());
-  PrintConsole("%s", kBannerFixedLine);
-  PrintConsole("%s", std::string(AppStringText(kStrBannerVersion)).c_str());
+  ::PrintConsole("%s", std::string(AppStringText(kStrBannerTitle)).c_str());
+  ::PrintConsole("%s", kBannerFixedLine);
+  ::PrintConsole("%s", std::string(AppStringText(kStrBannerVersion)).c_str());
   if (!m_pIniInfo->m_bEmulation) {
     TheConsole().Write(FormatMessageText(AppStringText(kStrBannerTargetId), {m_pIniInfo->m_strZcbId}));
     TheConsole().Write(FormatMessageText(AppStringText(kStrBannerCfgFile), {m_pIniInfo->m_strZldFile}));
   }
-  PrintConsole("\n");
+  ::PrintConsole("\n");
 }
 
 void CZemApp::RunStartupStep(int step) {
