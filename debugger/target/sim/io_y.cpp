@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/strformat.h"
+
 namespace {
 
 constexpr int kWaitLimitMs = 200;
@@ -16,6 +18,7 @@ constexpr int kRunThreadNiceIncrement = 5;
 constexpr int kRawFunctionData = 10;
 constexpr uint32_t kFlashPageSize = 1024;
 constexpr uint32_t kFlashBlockSize = 128;
+constexpr int kTraceDepthNoteLevel = 2;
 
 void LowerThisThreadsPriority() {
   const id_t tid = static_cast<id_t>(gettid());
@@ -46,6 +49,11 @@ CIoY::~CIoY() {
 void CIoY::SetConsolePrinter(std::function<void(const std::string&)> printer) {
   SimLock lock(*this);
   m_fnPrintConsole = std::move(printer);
+}
+
+void CIoY::SetTraceLog(std::function<void(int, const std::string&)> log) {
+  SimLock lock(*this);
+  m_fnTraceLog = std::move(log);
 }
 
 int CIoY::OpenZem(int ramRandom, int optionO) {
@@ -120,8 +128,18 @@ void CIoY::SimRunThread() {
 }
 
 void CIoY::SimReset() {
-  m_sim.m_pCurrentChip = &CurrentChip();
+  const ChipRecord& chip = CurrentChip();
+  m_sim.m_pCurrentChip = &chip;
   m_sim.SimReset();
+  // A chip without a usable ring depth records no trace; say so once per chip.
+  if (m_sim.m_dwTraceDepth == 0 && m_pTraceDepthNoted != &chip) {
+    m_pTraceDepthNoted = &chip;
+    if (m_fnTraceLog) {
+      m_fnTraceLog(kTraceDepthNoteLevel,
+                   platform::StrPrintf("Simulator: chip %.32s gives trace depth %u, no trace recorded",
+                                       chip.szName, chip.dwM));
+    }
+  }
 }
 
 void CIoY::ReadStatusLocked(IoStatusBlock* out) {
@@ -174,6 +192,7 @@ void CIoY::IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int 
       m_sim.m_abMem[address] = static_cast<uint8_t>(buffer[i]);
     }
   }
+  m_sim.SimModelsChanged();
 }
 
 void CIoY::IoReleaseReset() {
@@ -227,6 +246,7 @@ void CIoY::IoWriteRegisters(const ::DtIodReg* reg) {
   SimLock lock(*this);
   std::copy(std::begin(reg->awR), std::end(reg->awR), m_sim.m_awReg);
   m_sim.m_dwPC = reg->dwPC;
+  m_sim.SimModelsChanged();  // a new IL or IE may wake a sleeping CPU
 }
 
 // Ranges that leave the image read as erased bytes and write nothing.
@@ -241,6 +261,7 @@ void CIoY::CopyIn(const uint8_t* data, uint32_t address, uint32_t length) {
   if (address >= kSimImageSize) return;
   const uint32_t n = std::min(length, kSimImageSize - address);
   std::memcpy(m_sim.m_abMem + address, data, n);
+  m_sim.SimModelsChanged();  // the SFR bytes may have changed
 }
 
 void CIoY::IoReadMemory(uint8_t* data, uint8_t* attributes, uint32_t address, int length) {
@@ -280,7 +301,7 @@ void CIoY::IoSetTrigger(const ::DtIodBcn* bcn, const ::DtIodTcn* records) {
   t.wBreakOddAddress = record.bBreakOddAddress != 0;
   t.wBreakUndefined = record.bBreakUndefined != 0;
   t.wWait = record.bBreakWait != 0;
-  m_sim.m_Trigger = t;
+  m_sim.SimSetTrigger(t);
 }
 
 void CIoY::IoTraceStart() {
@@ -346,6 +367,7 @@ int CIoY::IoSendConsoleText(const char* text) {
   std::string& input = m_sim.m_strConsoleInput;
   input += text;
   if (input.size() > kSimConsoleInputLimit) input.erase(0, input.size() - kSimConsoleInputLimit);
+  m_sim.SimModelsChanged();
   m_evWake.Set();
   return 1;
 }

@@ -82,6 +82,8 @@ class CIoY : public CIo {
   // ---- Wiring into the debugger ----
   // Where console output goes when MONITOR is on.
   void SetConsolePrinter(std::function<void(const std::string&)> printer);
+  // Where the simulator's trace-log lines go (a level and a line).
+  void SetTraceLog(std::function<void(int, const std::string&)> log);
   // Runs `work` on the simulated core under the simulator lock.
   template <typename Work>
   auto WithSimLock(Work&& work) {
@@ -127,4 +129,6 @@ class CIoY : public CIo {
   platform::Ticker m_ticker{std::chrono::milliseconds(10)};
   std::thread m_thread;
   std::function<void(const std::string&)> m_fnPrintConsole;
+  std::function<void(int, const std::string&)> m_fnTraceLog;
+  const ChipRecord* m_pTraceDepthNoted = nullptr;  // the last chip whose ring depth was noted
 };

@@ -23,8 +23,8 @@ void CSimCore::SimApplyChip(const ChipRecord& chip) {
   m_dwRomSize = std::min(chip.dwRomSize, kSimMaxRomSize);
   m_dwH = chip.dwH;
   const uint32_t depth = chip.dwM;
-  m_dwTraceDepth =
-      (depth >= 1 && depth <= kSimTraceRingSize && (depth & (depth - 1)) == 0) ? depth : 0;
+  m_dwTraceDepth = SimUsableTraceDepth(depth);
+  SimUpdateFastEnd();
 }
 
 void CSimCore::SimReset() {
@@ -47,6 +47,9 @@ void CSimCore::SimReset() {
   m_qwTickMark = 0;
   m_qwBaseMark1 = m_qwBaseMark2 = m_qwTimer0Mark = 0;
   m_bPrevIntPins = 0;
+  m_bModelsDirty = 1;
+  m_qwModelsDue = kSimNeverDue;
+  m_bBaseTimerIdle = m_bTimer0Idle = 1;
   m_strConsoleInput.clear();
   m_strConsoleOutput.clear();
   SimClearExecCounters();
@@ -80,14 +83,15 @@ int32_t CSimCore::SimExecuteInstruction() {
 int CSimCore::SimStep(bool force) {
   if (m_bInReset || m_wCpuMode == kModeHold) return 0;
   SimSelectClock();
+  const uint64_t before = m_qwSimTime;
   switch (m_wCpuMode) {
     case kModeHoldX:
       m_qwSimTime += kSimSleepStepNs;
-      SimRunModels(false);
+      SimRunModelsNow(false, before);
       return 1;
     case kModeHalt:
       m_qwSimTime += kSimSleepStepNs;
-      SimRunModels(true);
+      SimRunModelsNow(true, before);
       return 1;
     default:
       break;
@@ -99,13 +103,14 @@ int CSimCore::SimStep(bool force) {
   } else {
     m_qwSimTime += static_cast<uint64_t>(SimExecuteInstruction()) * m_dwCyclePeriod;
   }
-  SimRunModels(true);
+  SimRunModels(true, before);
   return 1;
 }
 
 void CSimCore::SimRecomputeClock(int ocr0, int ocr1) {
   m_nClockOcr0 = ocr0;
   m_nClockOcr1 = ocr1;
+  m_bModelsDirty = 1;  // the timers' periods follow the clocks
   m_dwRcPeriod = (ocr0 & 0x10) ? 0 : 1000;
   m_dwMainPeriod = (ocr0 & 0x02) ? 125 : 0;
   m_dwSubPeriod = (ocr0 & 0x01) ? 31250 : 0;
@@ -121,14 +126,53 @@ void CSimCore::SimUndefined() {
   SimRaiseException(kExcplUndefined, m_Trigger.wBreakUndefined, kSimStopUndefined);
 }
 
-void CSimCore::SimTraceWrite(uint32_t /*kind*/, uint32_t /*address*/) {
-  // The trace ring records control transfers here once it is modelled.
+void CSimCore::SimTraceWrite(uint32_t kind, uint32_t address) {
+  const uint32_t depth = m_dwTraceDepth;
+  if (depth == 0) return;  // the chip gives no usable ring
+  m_adwTraceRing[m_wTraceCount & (depth - 1)] = (kind << 28) | ((address >> 1) & 0x0FFFFFFF);
+  uint32_t count = m_wTraceCount + 1u;
+  if (count & depth) {
+    count &= ~depth;
+    if (count & kTraceCountWrapped) count |= kTraceCountWrappedTwice;
+    count ^= kTraceCountWrapped;
+  }
+  m_wTraceCount = static_cast<uint16_t>(count);
 }
 
-void CSimCore::SimMatchDataBreak(bool /*write*/, bool /*word*/, uint32_t /*address*/,
-                                 uint16_t /*value*/) {
-  // The two data-break entries of the trigger block are matched here once
-  // the hardware trigger is modelled.
+namespace {
+
+// Whether an entry of access kind `kind` matches a read or a write; the
+// simulated core has no separate DMA accesses.
+bool KindMatches(uint16_t kind, bool write) {
+  switch (kind) {
+    case kAccessReadWrite:
+    case kAccessDmaReadWrite:
+      return true;
+    case kAccessRead:
+    case kAccessDmaRead:
+      return !write;
+    case kAccessWrite:
+    case kAccessDmaWrite:
+      return write;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void CSimCore::SimMatchDataBreak(bool write, bool word, uint32_t address, uint16_t value) {
+  for (const SimBreakEntry& entry : m_Trigger.aEntry) {
+    // A byte access with no data mask names its byte; any other access the
+    // word holding the entry's address.
+    const bool address_fits = (!word && entry.wMask == 0) ? entry.dwAddress == address
+                                                          : (entry.dwAddress ^ address) <= 1;
+    if (address_fits && KindMatches(entry.wKind, write) &&
+        ((entry.wData ^ value) & entry.wMask) == 0) {
+      m_wStopCause |= kSimStopHardwareBreak;
+      return;
+    }
+  }
 }
 
 uint16_t CSimCore::SimReadSlow(uint32_t address, bool word) {
@@ -142,6 +186,7 @@ uint16_t CSimCore::SimReadSlow(uint32_t address, bool word) {
   } else if (address >= m_dwSfrStart && address < m_dwSfrEnd) {
     if (aligned == kSfrConsoleReceive && (word || address == kSfrConsoleReceive)) {
       m_bReceiveFull = 0;
+      m_bModelsDirty = 1;
     }
   } else if (address - kRomStart < m_dwRomSize) {
     m_nInstCycles += 1;
@@ -159,6 +204,8 @@ uint16_t CSimCore::SimReadSlow(uint32_t address, bool word) {
 }
 
 void CSimCore::SimWriteSlow(uint32_t address, uint16_t value, bool word) {
+  // Every write off the fast path may reach a register the models read.
+  m_bModelsDirty = 1;
   if (word && (address & 1)) {
     SimRaiseException(kExcplOddAddress, m_Trigger.wBreakOddAddress, kSimStopOddAddress);
     address &= ~1u;

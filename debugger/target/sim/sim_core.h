@@ -4,6 +4,7 @@
 // and calls in under it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "debugger/core/settings/chip_record.h"
 #include "debugger/target/sim/sim_decode_table.h"
+#include "debugger/target/sim/sim_sfr.h"
 
 // PSW (R14) bits.
 inline constexpr uint16_t kPswZ8 = 0x0001;
@@ -39,17 +41,6 @@ inline constexpr uint16_t kSimStopOutOfRange = 0x10;
 inline constexpr uint16_t kSimStopUndefined = 0x20;
 inline constexpr uint16_t kSimStopOddAddress = 0x40;
 
-// SFR addresses the core itself touches.
-inline constexpr uint32_t kSfrExcpl = 0x7F08;
-inline constexpr uint32_t kSfrOcr0 = 0x7F0A;
-inline constexpr uint32_t kSfrOcr1 = 0x7F0B;
-inline constexpr uint32_t kSfrConsoleControl = 0x7F38;
-inline constexpr uint32_t kSfrConsoleReceive = 0x7F3A;
-inline constexpr uint32_t kSfrConsoleTransmit = 0x7F3C;
-inline constexpr uint8_t kExcplUndefined = 0x02;
-inline constexpr uint8_t kExcplOddAddress = 0x08;
-inline constexpr uint8_t kExcplOutOfRange = 0x20;
-
 inline constexpr uint32_t kSimImageSize = 0x200000;      // 2 MB memory image
 inline constexpr uint32_t kSimXWindowSize = 0x10000;     // external-memory window
 inline constexpr uint32_t kSimFlashLogSize = 992;        // 1 KB pages of the ROM window
@@ -57,6 +48,35 @@ inline constexpr uint32_t kSimMaxRomSize = kSimFlashLogSize * 1024;
 inline constexpr uint32_t kSimTraceRingSize = 128;
 inline constexpr int64_t kSimSliceNs = 10'000'000;       // simulated time per pacing tick
 inline constexpr uint64_t kSimSleepStepNs = 1'000'000;   // one HALT or HOLDX pass
+inline constexpr int kSimInterruptSources = 18;          // 16 and 17 have no request bit
+inline constexpr uint16_t kSimNonMaskableLevel = 8;      // taken as level 7, even with IE clear
+inline constexpr uint64_t kSimNeverDue = UINT64_MAX;
+
+// Trace-word kinds (bits 31-28 of a trace word).
+inline constexpr uint32_t kTraceDirect = 0;     // new PC, target given in the instruction
+inline constexpr uint32_t kTraceBranch = 2;     // address of a taken conditional branch
+inline constexpr uint32_t kTraceIndirect = 4;   // new PC, target from a register or the stack
+inline constexpr uint32_t kTraceVector = 6;     // interrupt vector taken
+inline constexpr uint32_t kTraceInterrupted = 7;  // address of the interrupted instruction
+// Trace count word: the ring index below the depth bit, and the wrap bits.
+inline constexpr uint16_t kTraceCountWrapped = 0x4000;  // toggles at every wrap
+inline constexpr uint16_t kTraceCountWrappedTwice = 0x8000;  // set at the second wrap, stays
+// The ring depth of a chip record's trace depth: a power of two from 1 to
+// the ring's size, else 0, which records nothing.
+constexpr uint32_t SimUsableTraceDepth(uint32_t depth) {
+  return (depth >= 1 && depth <= kSimTraceRingSize && (depth & (depth - 1)) == 0) ? depth : 0;
+}
+
+// Access kinds of a data-break entry.
+enum SimAccessKind : uint16_t {
+  kAccessDisable = 0,
+  kAccessRead = 1,
+  kAccessWrite = 2,
+  kAccessReadWrite = 3,
+  kAccessDmaRead = 4,
+  kAccessDmaWrite = 5,
+  kAccessDmaReadWrite = 6,
+};
 
 // The trigger block that IoSetTrigger builds: two data-break entries and the
 // break-on-exception flags.
@@ -105,21 +125,45 @@ class CSimCore {
     if (ocr0 != m_nClockOcr0 || ocr1 != m_nClockOcr1) SimRecomputeClock(ocr0, ocr1);
   }
   // Interrupt acceptance before an instruction in RUN mode; 1 when taken.
-  // An interrupt is taken only at a pending level that the interrupt
-  // collection raised above IL; with no request source modelled, none is.
-  int SimAcceptInterrupt() { return 0; }
+  // Nothing is pending most of the time, and then the test is one compare.
+  int SimAcceptInterrupt() { return m_wPendingLevel == 0 ? 0 : SimTakeInterrupt(); }
   void SimUndefined();
+  // The system-call trap (served only with option O).
+  void SimSysCall();
   void SimTraceRecord(uint32_t kind, uint32_t address) {
     if (m_bTraceEnable) SimTraceWrite(kind, address);
   }
   void SimCheckDataBreak(bool write, bool word, uint32_t address, uint16_t value) {
     if (m_Trigger.wEnable == 1) SimMatchDataBreak(write, word, address, value);
   }
-  // Steps 4 and 5 of a simulation step: the console port (RUN and HALT) and
-  // the timers, ports and interrupt collection.
-  // The console port, the timers, the ports and the interrupt collection run
-  // here once per step, in that order, when they are modelled.
-  void SimRunModels(bool /*withConsolePort*/) {}
+  // Installs a trigger block. The trigger is changed only here, since an
+  // enabled trigger takes every data access off the fast RAM path.
+  void SimSetTrigger(const SimTriggerBlock& trigger) {
+    m_Trigger = trigger;
+    SimUpdateFastEnd();
+  }
+
+  // ---- Peripheral models ----
+  // Steps 4 and 5 of a RUN step: the console port, the timers, the ports and
+  // the interrupt collection. Their outputs change only when an SFR or the
+  // console state changed (m_bModelsDirty) or when a timer falls due, so
+  // until then a step skips them. `before` is the simulated time at the end
+  // of the previous step.
+  void SimRunModels(bool withConsolePort, uint64_t before) {
+    if (m_bModelsDirty || m_qwSimTime >= m_qwModelsDue) SimRunModelsNow(withConsolePort, before);
+  }
+  // Runs them all now, in order; SimStep does so in HALT and HOLDX.
+  void SimRunModelsNow(bool withConsolePort, uint64_t before);
+  void SimConsolePort();
+  void SimBaseTimer(uint64_t before);
+  void SimTimer0(uint64_t before);
+  void SimPort0();
+  void SimInterruptPort();
+  void SimCollectInterrupts();
+  // Tells the models that SFR bytes or the console state changed from
+  // outside an instruction (the debugger's memory writes, console input).
+  void SimModelsChanged() { m_bModelsDirty = 1; }
+
   // Applies a new chip record to the cached memory map (done by reset).
   void SimApplyChip(const ChipRecord& chip);
 
@@ -157,6 +201,9 @@ class CSimCore {
   uint32_t m_dwRomSize = 0;
   uint32_t m_dwH = 0;
   uint32_t m_dwTraceDepth = 0;  // 0 = no usable trace ring
+  // Accesses below this address are plain RAM with nothing to check: RAM
+  // below the SFR page while the data-break trigger is disabled, else 0.
+  uint32_t m_dwFastEnd = 0;
 
   // ---- State ----
   uint32_t m_bInReset = 1;
@@ -192,6 +239,13 @@ class CSimCore {
   uint32_t m_dwCyclePeriod = 0;
   uint64_t m_qwBaseMark1 = 0, m_qwBaseMark2 = 0, m_qwTimer0Mark = 0;
   uint8_t m_bPrevIntPins = 0;
+  // The models' bookkeeping: a change they have not seen yet, the simulated
+  // time at which the next timer falls due, and the timers that were stopped
+  // when the models last ran (their marks then follow the simulated time).
+  uint32_t m_bModelsDirty = 1;
+  uint64_t m_qwModelsDue = kSimNeverDue;
+  uint32_t m_bBaseTimerIdle = 1;
+  uint32_t m_bTimer0Idle = 1;
   std::string m_strConsoleInput;   // characters waiting for the program
   std::string m_strConsoleOutput;  // characters the program wrote, not yet shown
 
@@ -218,10 +272,15 @@ class CSimCore {
   void SimMatchDataBreak(bool write, bool word, uint32_t address, uint16_t value);
   void SimRaiseException(uint8_t excplBit, uint16_t breakFlag, uint16_t stopBit) {
     m_abMem[kSfrExcpl] |= excplBit;
+    m_bModelsDirty = 1;
     if (breakFlag) m_wStopCause |= stopBit;
   }
   void SimRecomputeClock(int ocr0, int ocr1);
   uint16_t SimReadSlow(uint32_t address, bool word);
+  int SimTakeInterrupt();
+  void SimUpdateFastEnd() {
+    m_dwFastEnd = m_Trigger.wEnable == 1 ? 0 : std::min(m_dwRamEnd, kSfrPageStart);
+  }
   void SimWriteSlow(uint32_t address, uint16_t value, bool word);
 
   const SimDecodeIndex* m_pIndex;
@@ -230,8 +289,8 @@ class CSimCore {
 // ---- Inline hot paths ----
 
 inline uint16_t CSimCore::SimReadData(uint32_t address, bool word) {
-  // RAM, the common case, without break entries armed.
-  if (address < m_dwRamEnd && !(word && (address & 1)) && m_Trigger.wEnable != 1) {
+  // RAM, the common case, while no break entry is armed.
+  if (address < m_dwFastEnd && !(word && (address & 1))) {
     if (word) return static_cast<uint16_t>(m_abMem[address] | (m_abMem[address + 1] << 8));
     return m_abMem[address];
   }
@@ -239,7 +298,7 @@ inline uint16_t CSimCore::SimReadData(uint32_t address, bool word) {
 }
 
 inline void CSimCore::SimWriteData(uint32_t address, uint16_t value, bool word) {
-  if (address < m_dwRamEnd && !(word && (address & 1)) && m_Trigger.wEnable != 1) {
+  if (address < m_dwFastEnd && !(word && (address & 1))) {
     m_abMem[address] = static_cast<uint8_t>(value);
     if (word) m_abMem[address + 1] = static_cast<uint8_t>(value >> 8);
     return;

@@ -12,11 +12,6 @@ namespace sim_ops {
 
 namespace f = sim_fields;
 
-// Trace-word kinds of control transfers.
-inline constexpr uint32_t kTraceDirect = 0;    // new PC, target given in the instruction
-inline constexpr uint32_t kTraceBranch = 2;    // address of a taken conditional branch
-inline constexpr uint32_t kTraceIndirect = 4;  // new PC, target from a register or the stack
-
 // A taken conditional branch, "BN" or "BP": one more cycle and a trace word.
 inline void TakeBranch(CSimCore& s, int32_t offset) {
   s.m_nInstCycles += 1;
@@ -166,9 +161,7 @@ inline void ResetOp(CSimCore& s) {
 
 inline void UndefinedOp(CSimCore& s) { s.SimUndefined(); }
 
-// The system-call trap of first word 0x0001. The console services behind it
-// are served elsewhere; until they answer, the word acts as it does without
-// option O: as an undefined instruction.
-inline void SysCallOp(CSimCore& s) { s.SimUndefined(); }
+// The system-call trap of first word 0x0001.
+inline void SysCallOp(CSimCore& s) { s.SimSysCall(); }
 
 }  // namespace sim_ops

@@ -2,93 +2,16 @@
 // and small programs from the line assembler run to a known state.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "debugger/core/isa/line_assembler.h"
-#include "debugger/core/settings/chip_description.h"
-#include "debugger/target/sim/io_y.h"
+#include "debugger/target/sim/tests/io_y_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Operands as hexadecimal numbers; '-' for negative displacements.
-class HexOperands : public isa::IOperandEvaluator {
- public:
-  bool ConvertOperand(char, std::string_view text, uint32_t& value) override {
-    bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.remove_prefix(1);
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
-    if (negative) value = 0u - value;
-    return true;
-  }
-};
-
-class IoYTest : public testing::Test {
- protected:
-  void Open(CIoY::Pacing pacing = CIoY::Pacing::kTicker) {
-    tables_.InstallBuiltIn();
-    io_ = std::make_unique<CIoY>(pacing);
-    io_->SetChipTables(&tables_);
-    ASSERT_EQ(io_->OpenZem(0, 0), 1);
-    io_->IoAssertReset();
-    io_->IoReleaseReset();
-  }
-  void TearDown() override {
-    if (io_) io_->CloseZem();
-  }
-
-  // Assembles `lines` from `address` on into the simulator's memory.
-  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
-    HexOperands operands;
-    for (const std::string& line : lines) {
-      const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
-      ASSERT_TRUE(in.ok) << line;
-      const std::vector<uint8_t> bytes = in.Bytes();
-      io_->IoWriteMemory(bytes.data(), address, static_cast<int>(bytes.size()));
-      address += in.length;
-    }
-  }
-  void SetPC(uint32_t pc) {
-    ::DtIodReg reg{};
-    io_->IoReadRegisters(&reg);
-    reg.dwPC = pc;
-    io_->IoWriteRegisters(&reg);
-  }
-  uint64_t Clock() {
-    return io_->WithSimLock([](CSimCore& s) { return *s.m_pClockCounter; });
-  }
-  // Waits until the run thread stops the CPU by itself; false after 10 s.
-  bool WaitForStop(IoStatusBlock& status) {
-    for (int i = 0; i < 10000; ++i) {
-      io_->IoReadStatus(&status);
-      if (status.wStopCause != 0) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-  bool WaitForClock(uint64_t at_least) {
-    for (int i = 0; i < 10000; ++i) {
-      if (Clock() >= at_least) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-  ::DtIodReg Registers() {
-    ::DtIodReg reg{};
-    io_->IoReadRegisters(&reg);
-    return reg;
-  }
-
-  ChipTables tables_;
-  std::unique_ptr<CIoY> io_;
-};
 
 TEST_F(IoYTest, NothingRunsBeforeReleaseAndGo) {
   tables_.InstallBuiltIn();

@@ -4,12 +4,53 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "debugger/core/isa/line_assembler.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/target/sim/sim_core.h"
+
+// Operands of the line assembler as hexadecimal numbers; '-' for negative
+// displacements.
+class SimHexOperands : public isa::IOperandEvaluator {
+ public:
+  bool ConvertOperand(char, std::string_view text, uint32_t& value) override {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    if (negative) value = 0u - value;
+    return true;
+  }
+};
+
+// Assembles `lines` from `address` on, handing each instruction's bytes and
+// address to `store`; returns the address after the last one.
+template <typename Store>
+uint32_t SimAssembleLines(uint32_t address, const std::vector<std::string>& lines, Store&& store) {
+  SimHexOperands operands;
+  for (const std::string& line : lines) {
+    const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
+    if (!in.ok) {
+      ADD_FAILURE() << "does not assemble: " << line;
+      continue;
+    }
+    store(in.Bytes(), address);
+    address += in.length;
+  }
+  return address;
+}
+
+// Assembles straight into a core's memory image.
+inline uint32_t SimAssemble(CSimCore& s, uint32_t address, const std::vector<std::string>& lines) {
+  return SimAssembleLines(address, lines, [&](const std::vector<uint8_t>& bytes, uint32_t at) {
+    std::memcpy(s.m_abMem + at, bytes.data(), bytes.size());
+  });
+}
 
 // The built-in chip (RAM below 0x800, SFRs at 0x7F00, 0x78000 bytes of ROM
 // from 0x8000, a 19-bit PC) with a trace ring of 64 words.
@@ -97,3 +138,32 @@ inline void RunSimCase(CSimCore& s, const SimInstCase& c) {
     EXPECT_EQ(s.m_abMem[m.address], m.value) << "byte at 0x" << std::hex << m.address;
   }
 }
+
+// A core looping on a 2-cycle "BR" at 0x9000, whose peripheral registers the
+// tests set between steps.
+class SimModelsTest : public SimCoreTest {
+ protected:
+  void SetUp() override {
+    SimCoreTest::SetUp();
+    SimAssemble(s(), 0x9000, {"BR 9000"});  // two cycles a step
+    s().m_dwPC = 0x9000;
+  }
+  // Sets an SFR byte as the debugger's memory windows do.
+  void SetSfr(uint32_t address, uint8_t value) {
+    s().m_abMem[address] = value;
+    s().SimModelsChanged();
+  }
+  uint8_t Sfr(uint32_t address) { return s().m_abMem[address]; }
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) s().SimStep(false);
+  }
+  // Steps until all of `bits` are set in the SFR at `address`; the simulated
+  // time then, or 0 after `limit` steps.
+  uint64_t TimeWhenSet(uint32_t address, uint8_t bits, int limit = 2'000'000) {
+    for (int i = 0; i < limit; ++i) {
+      s().SimStep(false);
+      if ((Sfr(address) & bits) == bits) return s().m_qwSimTime;
+    }
+    return 0;
+  }
+};
