@@ -132,13 +132,11 @@ void CIoY::SimReset() {
   m_sim.m_pCurrentChip = &chip;
   m_sim.SimReset();
   // A chip without a usable ring depth records no trace; say so once per chip.
-  if (m_sim.m_dwTraceDepth == 0 && m_pTraceDepthNoted != &chip) {
+  if (m_sim.m_dwTraceDepth == 0 && m_fnTraceLog && m_pTraceDepthNoted != &chip) {
     m_pTraceDepthNoted = &chip;
-    if (m_fnTraceLog) {
-      m_fnTraceLog(kTraceDepthNoteLevel,
-                   platform::StrPrintf("Simulator: chip %.32s gives trace depth %u, no trace recorded",
-                                       chip.szName, chip.dwM));
-    }
+    m_fnTraceLog(kTraceDepthNoteLevel,
+                 platform::StrPrintf("Simulator: chip %.32s gives trace depth %u, no trace recorded",
+                                     chip.szName, chip.dwM));
   }
 }
 

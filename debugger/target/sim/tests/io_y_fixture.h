@@ -29,9 +29,10 @@ class IoYTest : public testing::Test {
     if (io_) io_->CloseZem();
   }
 
-  // Assembles `lines` from `address` on into the simulator's memory.
-  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
-    SimAssembleLines(address, lines, [&](const std::vector<uint8_t>& bytes, uint32_t at) {
+  // Assembles `lines` from `address` on into the simulator's memory;
+  // returns the address after them.
+  uint32_t Assemble(uint32_t address, const std::vector<std::string>& lines) {
+    return SimAssembleLines(address, lines, [&](const std::vector<uint8_t>& bytes, uint32_t at) {
       io_->IoWriteMemory(bytes.data(), at, static_cast<int>(bytes.size()));
     });
   }
