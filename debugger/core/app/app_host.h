@@ -65,4 +65,16 @@ class IAppHost {
   virtual bool HasWindowTemplate(const std::string& name) = 0;
   // The formats of the application's clipboard item.
   virtual uint32_t ClipboardFormats() = 0;
+
+  // What the command families ask of the frame; a host without a frame
+  // ignores them.
+  // Pane 0 of the main window's status bar.
+  virtual void SetStatusText(const std::string&) {}
+  // A framework command (help, about) posted to the main window.
+  virtual void PostFrameCommand(int) {}
+  // The main frame's close with its confirmation.
+  virtual void CloseMainFrame() {}
+  // The output port: written at once, then rewritten every 50 ms with
+  // `step` added each time (the frame's timer).
+  virtual void SetOutputPort(uint8_t, uint8_t) {}
 };

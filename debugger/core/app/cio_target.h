@@ -12,7 +12,6 @@ class CIoTarget : public ITargetIo {
  public:
   explicit CIoTarget(std::unique_ptr<CIo> io);
 
-  CIo& Io() { return *m_pIo; }
 
   // ITargetState
   RunStateSnapshot ReadRunState() override;
@@ -32,6 +31,7 @@ class CIoTarget : public ITargetIo {
   int OnIdle() override;
   int Command(CDialogCommand& command) override;
   void UpdateFlashAfterLoad() override;
+  CIo* Io() override { return m_pIo.get(); }
 
  private:
   std::unique_ptr<CIo> m_pIo;

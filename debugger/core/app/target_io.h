@@ -10,6 +10,8 @@
 #include "debugger/core/command/command_environment.h"
 #include "platform/reentrant_lock.h"
 
+class CIo;
+
 class CDialogCommand;
 
 // The break-condition block as the menus show it.
@@ -45,4 +47,7 @@ class ITargetIo : public ITargetState, public IMemoryKinds {
   virtual int Command(CDialogCommand& command) = 0;
   // The flash bookkeeping after a program load; the caller holds Lock().
   virtual void UpdateFlashAfterLoad() = 0;
+  // The target I/O object the command families work on; null when the
+  // back end is not one.
+  virtual CIo* Io() { return nullptr; }
 };

@@ -9,6 +9,10 @@
 #include "debugger/core/command/error_report.h"
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/string_table.h"
+#include "debugger/core/families/batch_control.h"
+#include "debugger/core/families/debug1_command.h"
+#include "debugger/core/families/debug2_command.h"
+#include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
@@ -99,8 +103,8 @@ void CZemApp::SetCommandFamily(CommandFamilySlot slot, ICommandFamily* family) {
   CommandEnv().families[slot] = family;
 }
 
-void CZemApp::SetLoadRestoreHooks(std::function<void()> breakConditions,
-                                  std::function<void()> breakpoints) {
+void CZemApp::SetLoadRestoreHooks(std::function<void(int)> breakConditions,
+                                  std::function<void(int)> breakpoints) {
   m_fnRestoreBreakConditions = std::move(breakConditions);
   m_fnRestoreBreakpoints = std::move(breakpoints);
 }
@@ -150,6 +154,7 @@ bool CZemApp::InitInstance() {
   CommandEnv().memory_kinds = m_pIo.get();
   if (!m_pIo || !m_pIo->Open(m_pIniInfo->m_bRamRandom, m_pIniInfo->m_bOptionO)) return false;
   ::DebugTrace(1, "OpenZem() complete successfuly\n");
+  CreateFamilies();
 
   RegisterDocTemplates();
   return m_host.CreateMainFrame();
@@ -162,6 +167,7 @@ int CZemApp::ExitInstance() {
     m_host.DestroySplash();
     m_bSplash = false;
   }
+  ReleaseFamilies();
   if (m_pIo) {
     m_pIo->Close();
     CommandEnv().target = nullptr;

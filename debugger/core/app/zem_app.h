@@ -24,8 +24,13 @@
 #include "debugger/core/command/command_environment.h"
 #include "debugger/target/io_host.h"
 
+class CBatchControl;
+class CDebug1Command;
+class CDebug2Command;
 class CIniInfo;
+class COtherCommand;
 class CProfile;
+struct FamilyContext;
 
 // The start-up script takes this many idle calls.
 inline constexpr int kStartupSteps = 20;
@@ -128,10 +133,11 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
 
   // The tick source of batch waits (milliseconds); the platform's by default.
   void SetTickSource(std::function<uint32_t()> tick) { m_fnTick = std::move(tick); }
-  // Called after a program load with a nonzero comparison: the break
-  // conditions and the breakpoints restore their saved sets.
-  void SetLoadRestoreHooks(std::function<void()> breakConditions,
-                           std::function<void()> breakpoints);
+  // Called after every program load with the event's comparison code: the
+  // break conditions and the breakpoints restore their saved sets (each
+  // decides by the code what it restores).
+  void SetLoadRestoreHooks(std::function<void(int comparison)> breakConditions,
+                           std::function<void(int comparison)> breakpoints);
 
   // ---- Members, in the object's order
   std::unique_ptr<CIniInfo> m_pIniInfo;
@@ -140,6 +146,12 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   std::unique_ptr<IProgramData> m_pPrgData;
   std::unique_ptr<ITargetIo> m_pIo;
   std::unique_ptr<CExtIf> m_pExtIf;
+  // The command families and what they reach of the application.
+  std::unique_ptr<FamilyContext> m_pFamilyContext;
+  std::unique_ptr<CBatchControl> m_pBatchControl;
+  std::unique_ptr<COtherCommand> m_pOtherCommand;
+  std::unique_ptr<CDebug1Command> m_pDebug1Command;
+  std::unique_ptr<CDebug2Command> m_pDebug2Command;
   int m_bMenuState = 1;
   std::vector<CViewBas*> m_views;   // Z order, topmost first
   std::vector<DocumentHandle> m_docs;
@@ -171,6 +183,12 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   class FamilyAdapter;
 
   void ConnectCommandEnvironment();
+  // Makes the command families once the target exists (zem_families.cpp):
+  // COtherCommand always, the target's families and the program object
+  // when the back end is a target I/O object.
+  void CreateFamilies();
+  // Unregisters and deletes them before the target goes.
+  void ReleaseFamilies();
   void SetUpPaths();
   void RunStartupStep(int step);
   void PrintBanner();
@@ -183,8 +201,8 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   bool m_bSplash = false;
   bool m_bIdleOnlyWaiting = false;
   std::function<uint32_t()> m_fnTick;
-  std::function<void()> m_fnRestoreBreakConditions;
-  std::function<void()> m_fnRestoreBreakpoints;
+  std::function<void(int)> m_fnRestoreBreakConditions;
+  std::function<void(int)> m_fnRestoreBreakpoints;
   std::array<ICommandFamily*, kFamilyCount> m_families{};
   std::vector<std::unique_ptr<FamilyAdapter>> m_ownFamilies;
   std::deque<PostedEvent> m_posted;

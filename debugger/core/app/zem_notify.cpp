@@ -54,10 +54,9 @@ void CZemApp::Notify(int code, intptr_t lParam, bool synchronous, CViewBas* send
   m_pPrgData->Notify(code, lParam);
   m_pPrgData->NotifyProviders(code, lParam);
   if (code == ZN_PROGRAM_LOADED) {
-    if (lParam != 0) {
-      if (m_fnRestoreBreakConditions) m_fnRestoreBreakConditions();
-      if (m_fnRestoreBreakpoints) m_fnRestoreBreakpoints();
-    }
+    const int comparison = static_cast<int>(lParam);
+    if (m_fnRestoreBreakConditions) m_fnRestoreBreakConditions(comparison);
+    if (m_fnRestoreBreakpoints) m_fnRestoreBreakpoints(comparison);
     if (m_pIo) {
       platform::ReentrantLock& lock = m_pIo->Lock();
       lock.Lock();

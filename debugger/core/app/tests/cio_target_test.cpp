@@ -26,7 +26,7 @@ TEST(CIoTarget, MapsTheApplicationsCallsOntoTheTargetObject) {
   EXPECT_EQ(bcn.action, 1u);
   EXPECT_EQ(bcn.condition, 0u);
   EXPECT_EQ(bcn.breakpoint_enable, 1u);
-  EXPECT_EQ(target.ClassifyAddressRange(0x8000, 0x8000), target.Io().ClassifyAddressRange(0x8000, 0x8000));
+  EXPECT_EQ(target.ClassifyAddressRange(0x8000, 0x8000), target.Io()->ClassifyAddressRange(0x8000, 0x8000));
   target.Lock().Lock();
   target.UpdateFlashAfterLoad();
   target.OnIdle();

@@ -68,45 +68,11 @@ std::unique_ptr<CExtIf> HeadlessHost::CreateExternalInterface(int version) {
 
 int ScriptFamily::OnCommand(CDialogCommand& command) {
   CBatch& batch = *app_.m_pBatch;
-  std::string path;
-  uint32_t count = 0;
   auto take = [&] {
     lines.push_back(command.m_strText);
     return 1;
   };
   command.m_strDefaultExt = "cmd";
-  if (command.Match(0, "CALL") != 0 || command.Match(0, "EX") != 0) {
-    const bool nest = command.Match(0, "CALL") != 0;
-    if (command.Match(1, "%f", &path) == 0) return 0;
-    take();
-    batch.Push(nest, path, command);
-    return 1;
-  }
-  if (command.Match(0, "CANCELBATCH") == -1) {
-    take();
-    batch.PopAll();
-    return 1;
-  }
-  if (command.Match(0, "DELAY") == -1) {
-    take();
-    batch.StartWait(kBatchWaitTime, 1000);
-    return 1;
-  }
-  if (command.Match(0, "DELAY %H", &count) == -1) {
-    take();
-    batch.StartWait(kBatchWaitTime, count * 100);
-    return 1;
-  }
-  if (command.Match(0, "WAIT") == -1) {
-    take();
-    batch.StartWait(kBatchWaitStopped, 0);
-    return 1;
-  }
-  if (command.Match(0, "PAUSE") == -1) {
-    take();
-    batch.WaitForKey(0);
-    return 1;
-  }
   if (command.Match(0, "STOP") != 0) {
     take();
     batch.WaitAfterCommand();
@@ -172,7 +138,8 @@ bool HeadlessDebugger::Start(const Options& options) {
   app = std::make_unique<CZemApp>(host);
   app->SetTickSource([this] { return clock.Now(); });
   script = std::make_unique<ScriptFamily>(*app);
-  app->SetCommandFamily(kFamilyOther, script.get());
+  // The real families take the words they know first.
+  app->SetCommandFamily(kFamilyAssembler, script.get());
   TheConsole().m_nErrorMode = kErrorModeUser;
   return app->InitInstance();
 }

@@ -187,12 +187,12 @@ class HeadlessHost : public IAppHost {
   bool created_emulation = false;
 };
 
-// The command words the start-up script and the batch tests use, standing
-// in for the command families: records every line it takes, runs CALL, EX,
-// CANCELBATCH, DELAY, WAIT and PAUSE on the batch stack, and takes LOAD,
-// RESET and CPU (each of which makes a running batch file wait for the
-// stop), MONITOR, ECHO (prints its arguments) and FAIL (an invalid
-// parameter).
+// The target words the start-up script and the batch tests use on the fake
+// target, standing in for the target's command families (the batch words
+// are the real COtherCommand's): records every line it takes, takes STOP
+// (the short wait after it), LOAD, RESET and CPU (each of which makes a
+// running batch file wait for the stop), MONITOR, ECHO (prints its
+// arguments) and FAIL (an invalid parameter).
 class ScriptFamily : public ICommandFamily {
  public:
   explicit ScriptFamily(CZemApp& app) : app_(app) {}

@@ -110,12 +110,15 @@ TEST_F(NotifyTest, AQueryIsAnsweredBeforeNotifyReturnsOrKeepsItsPreset) {
 }
 
 TEST_F(NotifyTest, AProgramLoadRestoresSavedSetsAndUpdatesFlashUnderTheLock) {
-  int restores = 0;
-  d.app->SetLoadRestoreHooks([&] { ++restores; }, [&] { restores += 10; });
+  // Both restores see every comparison code; each decides what it restores.
+  std::vector<int> conditions, breakpoints;
+  d.app->SetLoadRestoreHooks([&](int code) { conditions.push_back(code); },
+                             [&](int code) { breakpoints.push_back(code); });
   d.app->Notify(ZN_PROGRAM_LOADED, 0, false);
-  EXPECT_EQ(restores, 0);
   d.app->Notify(ZN_PROGRAM_LOADED, 4, false);
-  EXPECT_EQ(restores, 11);
+  d.app->Notify(ZN_TARGET_STATE, 3, false);
+  EXPECT_EQ(conditions, (std::vector<int>{0, 4}));
+  EXPECT_EQ(breakpoints, (std::vector<int>{0, 4}));
   EXPECT_EQ(std::count(d.host.target->calls.begin(), d.host.target->calls.end(),
                        "FlashUpdate(locked)"),
             2);

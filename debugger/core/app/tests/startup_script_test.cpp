@@ -12,14 +12,19 @@ namespace {
 
 using headless::HeadlessDebugger;
 
-// The idle call (0-19) at which each script line arrived.
+// The idle call (0-19) at which each script line arrived, and at which a
+// batch file started (as "batch <file>").
 std::vector<std::pair<int, std::string>> RunScriptRecording(HeadlessDebugger& d,
                                                             std::vector<int>* busy = nullptr) {
   std::vector<std::pair<int, std::string>> seen;
   for (int call = 0; call < kStartupSteps; ++call) {
     size_t before = d.script->lines.size();
+    const bool batchBefore = d.app->m_pBatch->Running();
     EXPECT_EQ(d.app->OnIdle(call), 1);
     for (size_t i = before; i < d.script->lines.size(); ++i) seen.emplace_back(call, d.script->lines[i]);
+    if (!batchBefore && d.app->m_pBatch->Running()) {
+      seen.emplace_back(call, "batch " + d.app->m_pBatch->GetArgument(0));
+    }
     if (busy) busy->push_back(d.app->m_bStartupBusy);
   }
   return seen;
@@ -46,7 +51,7 @@ TEST(StartupScript, RunsItsStepsInOrderOverTwentyIdleCalls) {
       {10, "LOAD \"" + program + "\""},
       {15, "reset enable"},
       {15, "monitor on"},
-      {16, "EX \"" + batch + "\""},
+      {16, "batch " + batch},
   };
   EXPECT_EQ(seen, want);
   EXPECT_EQ(d.host.target->run_state_polls, kStartupSteps);

@@ -1,0 +1,40 @@
+#include "debugger/core/app/program_data_adapter.h"
+
+#include "debugger/core/app/zem_app.h"
+#include "debugger/core/command/executor.h"
+#include "debugger/core/command/ui_services.h"
+#include "debugger/target/cio.h"
+
+namespace {
+
+// The AFTER slot of the LOAD event.
+constexpr int kAfterLoadSlot = 6;
+
+}  // namespace
+
+CPrgDataAdapter::CPrgDataAdapter(CZemApp& app, CIo* io, const ChipTables* chips,
+                                 CProfile* defaultProfile, ProgramSettings settings)
+    : m_app(app),
+      m_pIo(io),
+      m_pPrgData(std::make_unique<CPrgData>(io, chips, defaultProfile, this, std::move(settings))) {}
+
+void CPrgDataAdapter::Broadcast(NotifyCode event, intptr_t lParam) { m_app.Broadcast(event, lParam); }
+
+void CPrgDataAdapter::QueueAfterLoad() { m_app.QueueAfterCommand(kAfterLoadSlot); }
+
+void CPrgDataAdapter::WaitUntilStopped() { m_app.m_pBatch->WaitUntilStopped(); }
+
+void CPrgDataAdapter::ResetTarget() {
+  if (m_pIo == nullptr) return;
+  m_pIo->Lock.Lock();
+  m_pIo->ResetControl(CIo::kResetNow);
+  m_pIo->Lock.Unlock();
+}
+
+void CPrgDataAdapter::SetExternalCommand(const std::string& text) { m_app.SetExternalCommand(text); }
+
+void CPrgDataAdapter::ExecuteCommand(const std::string& text) { ::ExecuteCommand(text); }
+
+void CPrgDataAdapter::MessageBox(const std::string& text) {
+  CommandEnv().ui->ShowErrorDialog(0, text, true);
+}

@@ -1,0 +1,54 @@
+// The program object CPrgData as the application object holds it: its
+// command words behind IProgramData, and the application's side of what
+// the program load reaches (IProgramHost).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/core/app/program_data.h"
+#include "debugger/program/prg_data.h"
+
+class CZemApp;
+
+class CPrgDataAdapter : public IProgramData, public IProgramHost {
+ public:
+  CPrgDataAdapter(CZemApp& app, CIo* io, const ChipTables* chips, CProfile* defaultProfile,
+                  ProgramSettings settings);
+
+  CPrgData& Program() { return *m_pPrgData; }
+
+  // IProgramInfo
+  bool IsLoaded() override { return m_pPrgData->IsLoaded(); }
+  bool FindSymbol(const std::string& name, uint32_t& value) override {
+    return m_pPrgData->FindSymbol(name, value);
+  }
+  std::vector<std::string> SourceFiles() override { return m_pPrgData->SourceFiles(); }
+  bool LineAddress(size_t file, uint32_t line, uint32_t& address) override {
+    return m_pPrgData->LineAddress(file, line, address);
+  }
+  std::string PathText() override { return m_pPrgData->PathText(); }
+  std::string FileText() override { return m_pPrgData->FileText(); }
+  // IProgramData: the program object builds no code list of its own yet.
+  int Execute(CDialogCommand& command) override { return m_pPrgData->Command(command); }
+  void Notify(int, intptr_t) override {}
+  void NotifyProviders(int, intptr_t) override {}
+  bool CodeListComplete() override { return true; }
+  int BuildCodeListStep() override { return 0; }
+
+  // IProgramHost
+  void Broadcast(NotifyCode event, intptr_t lParam) override;
+  void AddRecentFile(const std::string&) override {}
+  void QueueAfterLoad() override;
+  void WaitUntilStopped() override;
+  void ResetTarget() override;
+  void SetExternalCommand(const std::string& text) override;
+  void ExecuteCommand(const std::string& text) override;
+  void MessageBox(const std::string& text) override;
+
+ private:
+  CZemApp& m_app;
+  CIo* m_pIo;
+  std::unique_ptr<CPrgData> m_pPrgData;
+};

@@ -1,0 +1,70 @@
+// The command families of the application object: made once the target
+// exists, registered in the executor's order, and given what they reach of
+// the application through one FamilyContext.
+#include "debugger/core/app/program_data_adapter.h"
+#include "debugger/core/app/zem_app.h"
+#include "debugger/core/families/batch_control.h"
+#include "debugger/core/families/debug1_command.h"
+#include "debugger/core/families/debug2_command.h"
+#include "debugger/core/families/family_context.h"
+#include "debugger/core/families/other_command.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/ini_info.h"
+
+void CZemApp::CreateFamilies() {
+  CIo* io = m_pIo ? m_pIo->Io() : nullptr;
+  m_pBatchControl = std::make_unique<CBatchControl>(*m_pBatch);
+  m_pFamilyContext = std::make_unique<FamilyContext>();
+  FamilyContext& ctx = *m_pFamilyContext;
+  ctx.io = io;
+  ctx.host = this;
+  ctx.chips = &TheChipTables();
+  ctx.option_o = m_pIniInfo->m_bOptionO != 0;
+  ctx.status_text = [this](const std::string& text) { m_host.SetStatusText(text); };
+  ctx.set_output_port = [this](uint8_t value, uint8_t step) { m_host.SetOutputPort(value, step); };
+  ctx.batch = m_pBatchControl.get();
+  ctx.default_profile = m_pProfile.get();
+  ctx.post_frame_command = [this](int id) { m_host.PostFrameCommand(id); };
+  ctx.close_main_window = [this](bool quiet) {
+    if (quiet) {
+      m_host.CloseMainFrameQuietly();
+    } else {
+      m_host.CloseMainFrame();
+    }
+  };
+
+  m_pOtherCommand = std::make_unique<COtherCommand>(ctx);
+  SetCommandFamily(kFamilyOther, m_pOtherCommand.get());
+  if (io == nullptr) return;
+
+  auto program = std::make_unique<CPrgDataAdapter>(*this, io, &TheChipTables(), m_pProfile.get(),
+                                                   ProgramSettings{ctx.option_o, m_pIniInfo->m_strIniPath});
+  CPrgData& prg = program->Program();
+  ctx.save_program_data = [&prg](CProfile& profile) { prg.SaveToProfile(profile); };
+  ctx.load_program_data = [&prg](CProfile& profile) { prg.LoadFromProfile(profile); };
+  m_pPrgData = std::move(program);
+  CommandEnv().program = m_pPrgData.get();
+
+  m_pDebug1Command = std::make_unique<CDebug1Command>(ctx);
+  m_pDebug2Command = std::make_unique<CDebug2Command>(ctx);
+  SetCommandFamily(kFamilyDebug1, m_pDebug1Command.get());
+  SetCommandFamily(kFamilyDebug2, m_pDebug2Command.get());
+  CDebug1Command* debug1 = m_pDebug1Command.get();
+  SetLoadRestoreHooks([debug1](int comparison) { debug1->RestoreHbpSet(comparison); }, {});
+}
+
+void CZemApp::ReleaseFamilies() {
+  SetLoadRestoreHooks({}, {});
+  for (CommandFamilySlot slot : {kFamilyOther, kFamilyDebug1, kFamilyDebug2}) {
+    SetCommandFamily(slot, nullptr);
+  }
+  m_pDebug2Command.reset();
+  m_pDebug1Command.reset();
+  m_pOtherCommand.reset();
+  if (m_pFamilyContext) {
+    m_pPrgData = std::make_unique<CNullProgramData>();
+    CommandEnv().program = m_pPrgData.get();
+  }
+  m_pFamilyContext.reset();
+  m_pBatchControl.reset();
+}
