@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
@@ -154,10 +156,24 @@ TEST_F(ProgramLoadTest, LoadedProgramRunsOnTheSimulator) {
   reg.dwPC = start;
   reg.awR[15] = 0x400;
   io_->IoWriteRegisters(&reg);
-  // Single steps to the program's BRK.
+  // Runs free to the program's BRK. The status is polled with a pause
+  // between reads, as the idle loop does: the run thread gives way to every
+  // primitive that waits for the simulator, so reads back to back would
+  // keep it from running at all. Each poll also releases a tick, so the
+  // run does not hang on the manual pacing whatever the program's length.
+  io_->IoGo();
   IoStatusBlock status{};
-  for (int i = 0; i < 200 && !(status.wStopCause & 0x02); ++i) io_->IoStep(&status);
-  EXPECT_TRUE(status.wStopCause & 0x02);
+  for (int i = 0; i < 5000; ++i) {
+    io_->PaceTick();
+    io_->IoReadStatus(&status);
+    if (status.wStopCause != 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);  // and no other cause
+  EXPECT_EQ(status.wCpuMode, kModeRun);
+  uint32_t after_break = 0;
+  ASSERT_TRUE(prg_->FindSymbol("add_step", after_break));
+  EXPECT_EQ(status.dwPC, after_break);  // the routine is linked right after the BRK
   uint8_t counter[2] = {};
   uint32_t address = 0;
   ASSERT_TRUE(prg_->FindSymbol("counter", address));
