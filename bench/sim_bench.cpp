@@ -1,11 +1,14 @@
 // The instruction-set simulator: instructions per second on a loop-heavy
 // program (the bare step, the step under a lock per instruction, and the
-// back end's own run thread running flat out), and the paced run: simulated
+// back end's own run thread running flat out, each also with the clock and
+// two timers running and interrupting), and the paced run: simulated
 // time against real time at the 1 us and 125 ns clocks with the CPU time the
 // process spends meanwhile.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <memory>
@@ -76,6 +79,39 @@ std::unique_ptr<CSimCore> LoopCore() {
   return core;
 }
 
+// The peripherals a busy program keeps running: the main clock (125 ns a
+// cycle), timer 0 interrupting every 256 cycles (mode 1, T0LR 0xFF; the
+// run-thread benchmark sets its own count) at level 1 and the base timer
+// every millisecond at level 3, both served by handlers in the boot
+// vector area that clear their flag, count in R5 or R6 and return.
+constexpr uint32_t kBootVectors = 0x78000 + 0x7E00;  // the built-in chip's ROM size + 0x7E00
+const std::vector<std::pair<uint32_t, std::vector<std::string>>> kHandlers = {
+    {kBootVectors + 4, {"JMPF 7FC00"}},
+    {kBootVectors + 8, {"JMPF 7FC40"}},
+    {0x7FC00, {"CLR1 7F0E,#3", "INC R5,#0", "IRET"}},
+    {0x7FC40, {"CLR1 7F12,#1", "INC R6,#0", "IRET"}},
+};
+constexpr int kHandlerInstructions = 4;  // JMPF, CLR1, INC, IRET
+const std::vector<std::pair<uint32_t, uint8_t>> kPeripheralSfrs = {
+    {kSfrOcr0, 0x43},        {kSfrIl1l, 0x1C},     {kSfrBtcr, 0x44},
+    {kSfrT0lr, 0xFF},        {kSfrT0Prescaler, 0x20}, {kSfrT0cnt, 0x05},
+    {kSfrVectorBase, kVectorBaseBoot},
+};
+
+// Assembles the handlers and hands each instruction's bytes to `store`.
+template <typename Store>
+void AssembleHandlers(Store&& store) {
+  HexOperands operands;
+  for (const auto& [start, lines] : kHandlers) {
+    uint32_t address = start;
+    for (const std::string& line : lines) {
+      const isa::AssembledInstruction in = isa::AssembleText(line, address, operands);
+      if (in.ok) store(in.Bytes(), address);
+      address += in.length;
+    }
+  }
+}
+
 // The simulation step alone, no lock.
 void BM_SimStep(benchmark::State& state) {
   auto core = LoopCore();
@@ -103,6 +139,24 @@ void BM_SimStepLocked(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 1000, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimStepLocked);
+
+// The bare step with the timers interrupting: steps are instructions and
+// interrupt acceptances.
+void BM_SimStepPeripherals(benchmark::State& state) {
+  auto core = LoopCore();
+  AssembleHandlers([&](const std::vector<uint8_t>& bytes, uint32_t at) {
+    std::memcpy(core->m_abMem + at, bytes.data(), bytes.size());
+  });
+  for (const auto& [address, value] : kPeripheralSfrs) core->m_abMem[address] = value;
+  core->SimModelsChanged();
+  core->m_awReg[kRegPsw] = kPswIE;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) core->SimStep(false);
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 1000, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimStepPeripherals);
 
 double ProcessCpuSeconds() {
   rusage usage{};
@@ -164,6 +218,78 @@ void BM_RunThreadFreeRunning(benchmark::State& state) {
   state.counters["cpu"] = f.cpuSeconds / f.seconds;
 }
 BENCHMARK(BM_RunThreadFreeRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Flat out with the peripherals on: the clock runs (125 ns a cycle) and the
+// timers interrupt, while a pacer sets the tick event as fast as the run
+// thread takes it, so no slice waits. Instructions are counted from the
+// loop's rounds (R4, 403 instructions each) and the handlers' counts (R5,
+// R6), sampled often enough that the 16-bit counters cannot wrap unseen.
+void BM_RunThreadFreeRunningPeripherals(benchmark::State& state) {
+  const uint32_t timer0_count = static_cast<uint32_t>(state.range(0));
+  double instructions = 0, interrupts = 0, seconds = 0;
+  for (auto _ : state) {
+    auto io = std::make_unique<CIoY>(CIoY::Pacing::kManual);
+    io->SetChipTables(&BuiltInChip());
+    io->OpenZem(0, 0);
+    io->IoAssertReset();
+    io->IoReleaseReset();
+    const std::vector<uint8_t> code = AssembleLoop();
+    io->IoWriteMemory(code.data(), 0x8000, static_cast<int>(code.size()));
+    AssembleHandlers([&](const std::vector<uint8_t>& bytes, uint32_t at) {
+      io->IoWriteMemory(bytes.data(), at, static_cast<int>(bytes.size()));
+    });
+    for (const auto& [address, value] : kPeripheralSfrs) io->IoWriteMemory(&value, address, 1);
+    // Timer 0 in mode 0: T0HR:T0LR + 1 cycles between interrupts.
+    const uint8_t timer0[4] = {static_cast<uint8_t>(timer0_count - 1),
+                               static_cast<uint8_t>((timer0_count - 1) >> 8), 0x05, 0x00};
+    io->IoWriteMemory(timer0, kSfrT0lr, 4);
+    ::DtIodReg reg{};
+    io->IoReadRegisters(&reg);
+    reg.dwPC = 0x8000;
+    reg.awR[kRegPsw] = kPswIE;
+    io->IoWriteRegisters(&reg);
+    std::atomic<bool> stop{false};
+    std::thread pacer([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        io->PaceTick();
+        std::this_thread::yield();
+      }
+    });
+    auto counts = [&] {
+      return io->WithSimLock([](CSimCore& c) {
+        return std::array<uint16_t, 3>{c.m_awReg[4], c.m_awReg[5], c.m_awReg[6]};
+      });
+    };
+    io->IoGo();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::array<uint16_t, 3> last = counts();
+    uint64_t rounds = 0, handled = 0;
+    const Clock::time_point t0 = Clock::now();
+    while (Clock::now() - t0 < std::chrono::milliseconds(1000)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const std::array<uint16_t, 3> now = counts();
+      rounds += static_cast<uint16_t>(now[0] - last[0]);
+      handled += static_cast<uint16_t>(now[1] - last[1]) + static_cast<uint16_t>(now[2] - last[2]);
+      last = now;
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    io->IoStop();
+    stop.store(true);
+    pacer.join();
+    io->CloseZem();
+    instructions = 403.0 * static_cast<double>(rounds) +
+                   kHandlerInstructions * static_cast<double>(handled);
+    interrupts = static_cast<double>(handled);
+  }
+  state.counters["instr/s"] = instructions / seconds;
+  state.counters["interrupts/s"] = interrupts / seconds;
+}
+// Timer 0 every 256 cycles (32 us simulated), and every 8,000 (1 ms).
+BENCHMARK(BM_RunThreadFreeRunningPeripherals)
+    ->Arg(256)
+    ->Arg(8000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Paced: simulated over real time (1.00 keeps pace) and the CPU share of a
 // core the process uses meanwhile (run thread, ticker and the idle main thread).

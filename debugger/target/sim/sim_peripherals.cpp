@@ -18,6 +18,14 @@ constexpr BaseTimerIntervals kBaseTimerIntervals[] = {
     {0x00, 16384, 32},  {0x10, 16384, 128}, {0x20, 16384, 512}, {0x30, 16384, 2048},
     {0x80, 64, 32},     {0x90, 64, 128},    {0xA0, 65536, 512}, {0xB0, 65536, 2048},
 };
+constexpr bool RowsInSelectOrder() {
+  for (uint32_t i = 0; i < std::size(kBaseTimerIntervals); ++i) {
+    const uint8_t select = kBaseTimerIntervals[i].select;
+    if ((((select >> 4) & 3) | ((select >> 5) & 4)) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInSelectOrder());
 
 // Has at least `interval` ns passed since `mark` (signed, as marks never lie
 // ahead of the simulated time but a reset may bring the time back)?
@@ -74,10 +82,8 @@ void CSimCore::SimBaseTimer(uint64_t before) {
     m_qwBaseMark1 = m_qwBaseMark2 = before;
     m_bBaseTimerIdle = 0;
   }
-  const uint8_t select = btcr & 0xB0;
-  const BaseTimerIntervals* row =
-      std::find_if(std::begin(kBaseTimerIntervals), std::end(kBaseTimerIntervals),
-                   [select](const BaseTimerIntervals& r) { return r.select == select; });
+  // The rows are in the order of BTCR bits 7, 5, 4.
+  const BaseTimerIntervals* row = &kBaseTimerIntervals[((btcr >> 4) & 3) | ((btcr >> 5) & 4)];
   const uint64_t interval1 = row->interval1 * input;
   const uint64_t interval2 = row->interval2 * input;
   if (Elapsed(m_qwSimTime, m_qwBaseMark1, interval1)) {
