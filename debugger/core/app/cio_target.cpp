@@ -37,9 +37,7 @@ BreakConditionState CIoTarget::BreakCondition() {
   return BreakConditionState{bcn.dwHardwareTrigger, bcn.dwCondition, bcn.bSoftwareBreaks};
 }
 
-void CIoTarget::UpdateRunState() {
-  // The run-state machine's poll joins here once the target has one.
-}
+void CIoTarget::UpdateRunState() { m_pIo->UpdateRunState(); }
 
 int CIoTarget::OnIdle() { return m_pIo->OnIdle(); }
 

@@ -4,6 +4,7 @@
 // program image code exists the application holds CNullProgramData.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class IProgramData : public IProgramInfo {
   virtual bool CodeListComplete() = 0;
   // One step of building the code list; nonzero while work remains.
   virtual int BuildCodeListStep() = 0;
+  // True when an instruction of the loaded program starts at `address`.
+  virtual bool IsInstructionStart(uint32_t) { return false; }
 };
 
 // No program: nothing loaded, no words taken, nothing to build.

@@ -36,6 +36,9 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost {
   void NotifyProviders(int, intptr_t) override {}
   bool CodeListComplete() override { return true; }
   int BuildCodeListStep() override { return 0; }
+  bool IsInstructionStart(uint32_t address) override {
+    return m_pPrgData->IsInstructionStart(address);
+  }
 
   // IProgramHost
   void Broadcast(NotifyCode event, intptr_t lParam) override;

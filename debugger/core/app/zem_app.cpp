@@ -276,7 +276,6 @@ std::vector<ICommandView*> CZemApp::ViewsTopFirst() {
 
 void CZemApp::Broadcast(NotifyCode event, intptr_t lParam) { Notify(event, lParam, false); }
 
-bool CZemApp::IsInstructionStart(uint32_t) {
-  // The code rows of the program image answer this once they exist.
-  return false;
+bool CZemApp::IsInstructionStart(uint32_t address) {
+  return m_pPrgData && m_pPrgData->IsInstructionStart(address);
 }

@@ -55,8 +55,9 @@ uint32_t HeadlessHost::RegisterWindowMessage(std::string_view name) {
   return name == kNotifyMessageName ? 0xC101 : 0xC102;
 }
 
-std::unique_ptr<ITargetIo> HeadlessHost::CreateTarget(bool emulation, IoHost&) {
+std::unique_ptr<ITargetIo> HeadlessHost::CreateTarget(bool emulation, IoHost& host) {
   created_emulation = emulation;
+  if (make_target) return make_target(host);
   target = next_target.get();
   return std::move(next_target);
 }
@@ -163,6 +164,12 @@ void HeadlessDebugger::RunStartupScript() {
 long HeadlessDebugger::RunUntilIdle(long maxCalls) {
   IdleDriverHooks hooks;
   hooks.sleep = [this](int ms) { clock.Advance(static_cast<uint32_t>(ms)); };
+  if (poll_run_state) {
+    hooks.stop = [this] {
+      if (app->m_pIo) app->m_pIo->UpdateRunState();
+      return false;
+    };
+  }
   return RunIdle(*app, hooks, maxCalls);
 }
 

@@ -183,6 +183,9 @@ class HeadlessHost : public IAppHost {
   int posted_wakes = 0;
   // The target the next CreateTarget hands out (made on first use).
   std::unique_ptr<FakeTargetIo> next_target = std::make_unique<FakeTargetIo>();
+  // When set, CreateTarget hands out what this makes instead (a real back
+  // end); `target` then stays null.
+  std::function<std::unique_ptr<ITargetIo>(IoHost& host)> make_target;
   FakeTargetIo* target = nullptr;
   bool created_emulation = false;
 };
@@ -243,6 +246,9 @@ class HeadlessDebugger {
   std::unique_ptr<CZemApp> app;
   std::unique_ptr<ScriptFamily> script;
   std::vector<std::string> traces;
+  // RunUntilIdle polls the target's run state before each idle call, as the
+  // main frame's timer does (real back ends leave RESET and runs end there).
+  bool poll_run_state = false;
 };
 
 }  // namespace headless

@@ -1,0 +1,121 @@
+// End to end on the simulator back end: a batch file loads the counter
+// program, sets a software breakpoint, shows and changes registers and
+// memory, and saves and reloads the target state; the console must read as
+// the transcript below.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "debugger/core/app/cio_target.h"
+#include "debugger/core/app/tests/headless_host.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/profile.h"
+#include "debugger/target/sim/io_y.h"
+#include "platform/text.h"
+
+namespace {
+
+using headless::HeadlessDebugger;
+
+// The chip of the stand-in programs' chip block: 32 KB of flash ROM and the
+// whole register set.
+constexpr const char* kChipDescription =
+    "A:TQ71F000\nC:TQ71F000/TQ71F001/\nD:400\nF:8000\nG:FFFF\nJ:1\nZ:\n";
+
+constexpr const char* kBatch =
+    "LOAD \"$/counter.elf\"\n"
+    "R\n"
+    "SBP 8004\n"
+    "SBP LIST\n"
+    "R R3=1234\n"
+    "R\n"
+    "D 8000 800F\n"
+    "E 100 12 34\n"
+    "D 100 10F\n"
+    "SAVE \"$/state.zds\" REG\n"
+    "R R3=0\n"
+    "RELOAD \"$/state.zds\"\n"
+    "R\n";
+
+// The register lines of R at the program's start, R3 being the only
+// register the batch file changes.
+std::string RegisterLines(const char* r3) {
+  return std::string("* PC=008000 SP=0000 PSW=0000\n"
+                     "* N=0 WS=0 IL=0 IE=0 S=0 PT=0 OV=0 HC=0 CY=0 Z16=0 Z8=0\n"
+                     "* R0=0000 R1=0000 R2=0000 R3=") +
+         r3 +
+         " R4=0000\n"
+         "* R5=0000 R6=0000 R7=0000 R8=0000 R9=0000\n"
+         "* R10=0000 R11=0000 R12=0000 R13=0000\n"
+         "* EXTIN=00\n";
+}
+
+// Every line after the banner, with the folder written as "$" and each
+// register display as "$R" and the value of R3.
+constexpr const char* kTranscript =
+    "LOAD \"$/counter.elf\"\n"
+    "Loading : $/counter.elf\n"
+    "R\n"
+    "$R0000"
+    "SBP 8004\n"
+    "SBP LIST\n"
+    "* Software Break  : Enable\n"
+    "* 01: [008004] Enable \n"
+    "R R3=1234\n"
+    "R\n"
+    "$R1234"
+    "D 8000 800F\n"
+    "* 00008000 00 27 06 23 16 01 80 00 51 30 00 22 F6 DF 32 31 \n"
+    "E 100 12 34\n"
+    "D 100 10F\n"
+    "* 00000100 12 34 FF FF FF FF FF FF FF FF FF FF FF FF FF FF \n"
+    "SAVE \"$/state.zds\" REG\n"
+    "R R3=0\n"
+    "RELOAD \"$/state.zds\"\n"
+    "R\n"
+    "$R1234";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST(SimTranscript, ABatchFileDrivesTheCounterProgramOnTheSimulator) {
+  HeadlessDebugger d;
+  d.host.make_target = [&d](IoHost& host) {
+    auto io = std::make_unique<CIoY>();
+    io->SetChipTables(&TheChipTables());
+    io->SetHost(&host);
+    io->SetDefaultProfile(d.app->m_pProfile.get());
+    return std::make_unique<CIoTarget>(std::move(io));
+  };
+  d.poll_run_state = true;
+  std::filesystem::copy_file(QENTRA_COUNTER_ELF, d.folder.File("counter.elf"));
+
+  HeadlessDebugger::Options options;
+  options.zld = kChipDescription;
+  // A default profile from an earlier session with this target: the option
+  // block it saw last is on record, so the target's memory counts as known
+  // from the open on and memory writes reach it.
+  options.profile_file = d.folder.File("earlier.zpf");
+  {
+    CProfile earlier;
+    earlier.Open(options.profile_file, false, true);
+    const std::vector<uint8_t> optionBlock(256, 0xFF);
+    earlier.SetProfile("DtIodLastOpt=", optionBlock.data(), optionBlock.size());
+    ASSERT_TRUE(earlier.Close());
+  }
+
+  const std::string folder = d.folder.Path();
+  const std::string console = d.Run(options, ReplaceAll(kBatch, "$", folder));
+  const size_t first = console.find("LOAD ");
+  ASSERT_NE(first, std::string::npos) << console;
+  std::string want = ReplaceAll(kTranscript, "$R0000", RegisterLines("0000"));
+  want = ReplaceAll(want, "$R1234", RegisterLines("1234"));
+  EXPECT_EQ(ReplaceAll(console.substr(first), folder, "$"), want);
+  EXPECT_TRUE(d.host.ui.dialogs.empty());
+}
+
+}  // namespace
