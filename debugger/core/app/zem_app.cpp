@@ -3,6 +3,7 @@
 #include "debugger/core/app/zem_app.h"
 
 #include "debugger/core/app/app_strings.h"
+#include "debugger/core/app/assembler_family.h"
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"

@@ -24,6 +24,7 @@
 #include "debugger/core/command/command_environment.h"
 #include "debugger/target/io_host.h"
 
+class CAssemblerFamily;
 class CBatchControl;
 class CDebug1Command;
 class CDebug2Command;
@@ -152,6 +153,7 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   std::unique_ptr<COtherCommand> m_pOtherCommand;
   std::unique_ptr<CDebug1Command> m_pDebug1Command;
   std::unique_ptr<CDebug2Command> m_pDebug2Command;
+  std::unique_ptr<CAssemblerFamily> m_pAssembler;
   int m_bMenuState = 1;
   std::vector<CViewBas*> m_views;   // Z order, topmost first
   std::vector<DocumentHandle> m_docs;

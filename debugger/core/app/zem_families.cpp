@@ -1,6 +1,8 @@
 // The command families of the application object: made once the target
-// exists, registered in the executor's order, and given what they reach of
-// the application through one FamilyContext.
+// exists, registered in the executor's order (the line assembler beside
+// them), and given what they reach of the application through one
+// FamilyContext.
+#include "debugger/core/app/assembler_family.h"
 #include "debugger/core/app/program_data_adapter.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/families/batch_control.h"
@@ -49,6 +51,8 @@ void CZemApp::CreateFamilies() {
   m_pDebug2Command = std::make_unique<CDebug2Command>(ctx);
   SetCommandFamily(kFamilyDebug1, m_pDebug1Command.get());
   SetCommandFamily(kFamilyDebug2, m_pDebug2Command.get());
+  m_pAssembler = std::make_unique<CAssemblerFamily>(*io, *this);
+  SetCommandFamily(kFamilyAssembler, m_pAssembler.get());
   CDebug1Command* debug1 = m_pDebug1Command.get();
   SetLoadRestoreHooks([debug1](int comparison) { debug1->RestoreHbpSet(comparison); }, {});
 }
@@ -58,6 +62,8 @@ void CZemApp::ReleaseFamilies() {
   for (CommandFamilySlot slot : {kFamilyOther, kFamilyDebug1, kFamilyDebug2}) {
     SetCommandFamily(slot, nullptr);
   }
+  if (m_pAssembler) SetCommandFamily(kFamilyAssembler, nullptr);
+  m_pAssembler.reset();
   m_pDebug2Command.reset();
   m_pDebug1Command.reset();
   m_pOtherCommand.reset();

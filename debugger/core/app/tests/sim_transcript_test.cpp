@@ -1,7 +1,7 @@
 // End to end on the simulator back end: a batch file loads the counter
 // program, sets a software breakpoint, shows and changes registers and
-// memory, and saves and reloads the target state; the console must read as
-// the transcript below.
+// memory, saves and reloads the target state and assembles an instruction
+// into the program; the console must read as the transcript below.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +35,9 @@ constexpr const char* kBatch =
     "SAVE \"$/state.zds\" REG\n"
     "R R3=0\n"
     "RELOAD \"$/state.zds\"\n"
-    "R\n";
+    "R\n"
+    "8010: MOV R1,#5\n"
+    "D 8010 8011\n";
 
 // The register lines of R at the program's start, R3 being the only
 // register the batch file changes.
@@ -73,7 +75,10 @@ constexpr const char* kTranscript =
     "R R3=0\n"
     "RELOAD \"$/state.zds\"\n"
     "R\n"
-    "$R1234";
+    "$R1234"
+    "8010: MOV R1,#5\n"
+    "D 8010 8011\n"
+    "* 00008010 05 23 \n";
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
