@@ -147,13 +147,13 @@ int ReadDwarfLanguage(std::span<const uint8_t> debug_info, std::span<const uint8
       auto it = table.find(code);
       if (it == table.end()) return Fail(why, "unknown abbreviation code");
       const Abbreviation& a = it->second;
-      for (const AttributeSpec& spec : a.attributes) {
+      for (const AttributeSpec& attribute : a.attributes) {
         uint64_t value = 0;
         bool constant = false;
-        if (!ReadForm(unit, spec.form, address_size, value, constant)) {
+        if (!ReadForm(unit, attribute.form, address_size, value, constant)) {
           return Fail(why, "unknown attribute form or value past the unit");
         }
-        if (a.tag == DW_TAG_compile_unit && spec.name == DW_AT_language) {
+        if (a.tag == DW_TAG_compile_unit && attribute.name == DW_AT_language) {
           return constant ? LanguageOf(value) : kLanguageAssembler;
         }
       }
