@@ -16,6 +16,10 @@ namespace formats {
 
 inline constexpr uint32_t kChipInfoAddress = 0x7F00;
 inline constexpr uint32_t kChipInfoSize = 256;
+// A linked program carries the block as its section ".chip_info"; a chip
+// option object (.opt) carries it as the whole of its ".user_option".
+inline constexpr char kChipInfoSection[] = ".chip_info";
+inline constexpr char kUserOptionSection[] = ".user_option";
 inline constexpr uint32_t kProgramRomStart = 0x8000;
 inline constexpr uint32_t kProgramAddressLimit = 0x100000;  // 20-bit program addresses
 // The longest chip name the debugger takes from the block.

@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "formats/chip_info_block.h"
+#include "formats/chip_info.h"
 #include "formats/cursor.h"
 #include "formats/elf32_reader.h"
 #include "formats/leb128.h"
@@ -177,11 +177,11 @@ ObjectInfo ReadObjectBytes(const std::string& path, std::span<const uint8_t> byt
     for (size_t i = 1; i < elf.Sections().size(); ++i) {
       const formats::Elf32Section& s = elf.Sections()[i];
       if (!platform::EqualsNoCase(s.name, formats::kUserOptionSection)) continue;
-      if (s.header.size != formats::kChipInfoBlockSize) break;
+      if (s.header.size != formats::kChipInfoSize) break;
       std::span<const uint8_t> block = elf.SectionData(s);
-      if (block.size() != formats::kChipInfoBlockSize) break;
+      if (block.size() != formats::kChipInfoSize) break;
       // The text up to its NUL, or to the block's end.
-      for (size_t j = formats::kChipNameOffset; j < block.size() && block[j] != 0; ++j) {
+      for (size_t j = formats::kChipName; j < block.size() && block[j] != 0; ++j) {
         info.chip_name.push_back(static_cast<char>(block[j]));
       }
       info.chip_option = true;

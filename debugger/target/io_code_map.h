@@ -7,6 +7,7 @@
 
 #include "debugger/core/isa/target_access.h"
 #include "debugger/target/cio.h"
+#include "formats/chip_info.h"
 
 class CIoCodeMap : public isa::ITargetMap {
  public:
@@ -18,11 +19,11 @@ class CIoCodeMap : public isa::ITargetMap {
     return io_.ClassifyAddressRange(low, high);
   }
   uint32_t ReadOptionPos() override {
-    static constexpr int kOptionPosOffset = 0xB8;
+    constexpr uint32_t at = formats::kChipOptionPos;
     uint8_t block[kOptionBytes] = {};
     io_.DtIodOpt(CIo::kOpGet, kOptionBytes, block);
-    return uint32_t{block[kOptionPosOffset]} | uint32_t{block[kOptionPosOffset + 1]} << 8 |
-           uint32_t{block[kOptionPosOffset + 2]} << 16 | uint32_t{block[kOptionPosOffset + 3]} << 24;
+    return uint32_t{block[at]} | uint32_t{block[at + 1]} << 8 | uint32_t{block[at + 2]} << 16 |
+           uint32_t{block[at + 3]} << 24;
   }
 
  private:

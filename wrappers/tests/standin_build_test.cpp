@@ -3,7 +3,7 @@
 // executable that the shared ELF reader checks.
 #include <gtest/gtest.h>
 
-#include "formats/chip_info_block.h"
+#include "formats/chip_info.h"
 #include "formats/elf32_reader.h"
 #include "platform/file.h"
 #include "wrappers/tests/test_objects.h"
@@ -53,8 +53,8 @@ TEST_F(StandInBuild, SampleProgramBuildsToAnExecutable) {
   ASSERT_NE(chip, nullptr);
   EXPECT_EQ(chip->header.addr, 0x7F00u);  // the block's program address
   auto block = elf.SectionData(*chip);
-  ASSERT_EQ(block.size(), formats::kChipInfoBlockSize);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[formats::kChipNameOffset])),
+  ASSERT_EQ(block.size(), formats::kChipInfoSize);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[formats::kChipName])),
             "TQ710000");
   std::vector<formats::Elf32SymbolEntry> symbols;
   ASSERT_TRUE(elf.ReadSymbols(symbols));

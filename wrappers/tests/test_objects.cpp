@@ -1,6 +1,6 @@
 #include "wrappers/tests/test_objects.h"
 
-#include "formats/chip_info_block.h"
+#include "formats/chip_info.h"
 #include "formats/elf32_writer.h"
 
 namespace wrappers_test {
@@ -50,10 +50,10 @@ std::string DwarfObject(int language, int version) {
 
 std::string OptionObject(const std::string& chip, size_t size) {
   std::string block(size, '\0');
-  if (size >= formats::kChipInfoBlockSize) {
-    block.replace(formats::kMagInfoOffset, 15, formats::kMagInfo, 15);
-    block.replace(formats::kChipNameOffset, chip.size(), chip);
-    block[formats::kFormatVersionOffset] = 16;
+  if (size >= formats::kChipInfoSize) {
+    block.replace(formats::kChipMagic, 15, formats::kChipMagicText, 15);
+    block.replace(formats::kChipName, chip.size(), chip);
+    block[formats::kChipVersion] = 16;
   }
   formats::Elf32Writer w(formats::ET_REL);
   w.AddSection(".user_option", formats::SHT_PROGBITS, formats::SHF_ALLOC, 0, block, 4);
