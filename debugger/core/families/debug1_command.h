@@ -11,6 +11,9 @@
 
 class CDialogCommand;
 struct ChipRecord;
+namespace isa {
+class ISymbolNames;
+}
 
 class CDebug1Command : public ICommandFamily {
  public:
@@ -19,6 +22,10 @@ class CDebug1Command : public ICommandFamily {
   explicit CDebug1Command(FamilyContext& context) : m_ctx(context) {}
   int OnCommand(CDialogCommand& command) override { return Execute(command); }
   int Execute(CDialogCommand& command);
+
+  // The loaded program's symbols, which name operands in the disassembly of
+  // trace files; none until set.
+  void SetSymbolNames(isa::ISymbolNames* symbols) { m_pSymbols = symbols; }
 
   // The break-condition record and the current condition's trigger record
   // under the current program's slot of the default profile.
@@ -35,6 +42,8 @@ class CDebug1Command : public ICommandFamily {
  private:
   void PrintHbpList();
   const ChipRecord& PortChip() const;
+  int SaveTrace(CDialogCommand& command);  // trace_words.cpp
 
   FamilyContext& m_ctx;
+  isa::ISymbolNames* m_pSymbols = nullptr;
 };

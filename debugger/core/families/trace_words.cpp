@@ -1,9 +1,52 @@
-// TRACE of CDebug1Command: arming, disarming and clearing the trace buffer.
+// TRACE of CDebug1Command: arming, disarming and clearing the trace buffer,
+// and saving the trace display list as a text file in the trace window's
+// line format.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/io_host.h"
+#include "debugger/windows/trace_line.h"
+#include "platform/file.h"
+#include "platform/strformat.h"
+
+namespace {
+
+constexpr const char* kTraceFilter = "Trace files (*.trc)|*.trc|All FIles (*.*)|*.*||";
+
+// The file's text: a header with the entry count and the PC, a rule, then
+// one line per entry of the display list.
+std::string TraceFileText(CIo& io, isa::ISymbolNames* symbols) {
+  uint32_t count = 0;
+  io.DtIodTrcInfo(0, &count);
+  const int32_t pc = io.GetPC();
+  std::string text = platform::StrPrintf("B PC      Code       OPC    (%d Traces/PC=%06X)\n",
+                                         static_cast<int>(count), static_cast<unsigned>(pc));
+  text += "-----------------------------------------------------\n";
+  char line[kTraceLineChars + 1];
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memset(line, ' ', kTraceLineChars);
+    line[kTraceLineChars] = '\0';
+    FormatTraceLine(io, i, line, sizeof line, symbols);
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+bool AppendToFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "a");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
 
 int CDebug1Command::Trace(CDialogCommand& command) {
   CIo& io = *m_ctx.io;
@@ -20,8 +63,25 @@ int CDebug1Command::Trace(CDialogCommand& command) {
     io.DtIodTrcInfo(CIo::kOpClear, nullptr);
     event = ZN_TRACE_CHANGED;
   } else {
-    return 0;
+    return SaveTrace(command);
   }
   if (m_ctx.host != nullptr) m_ctx.host->Broadcast(event, 0);
+  return 1;
+}
+
+int CDebug1Command::SaveTrace(CDialogCommand& command) {
+  command.m_strDefaultExt = "trc";
+  command.m_strFilter = kTraceFilter;
+  std::string path;
+  const bool append = command.Match(1, "SAVE %G APPEND", &path) == -1;
+  if (!append && command.Match(1, "SAVE %G", &path) != -1) return 0;
+
+  const std::string text = TraceFileText(*m_ctx.io, m_pSymbols);
+  // A new file replaces the old one only once it is written completely.
+  if (!(append ? AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
+    command.m_nErrorCode = kStrFileWriteError;
+    command.m_strErrorParam = path;
+    return 0;
+  }
   return 1;
 }
