@@ -22,17 +22,17 @@ constexpr size_t kDisassemblyColumn = 21;
 constexpr uint32_t kKindExecuted = kTraceEntryExecuted >> 28;
 
 // Writes into the caller's line without ever passing its end. The last
-// byte is kept for the terminator, and a piece that is cut terminates the
+// byte is kept for the terminator, and a field that is cut terminates the
 // line there, so the buffer always stays a C string once anything was cut.
 class LineWriter {
  public:
   LineWriter(char* text, size_t size) : text_(text), size_(size) {}
 
-  void Put(size_t column, std::string_view piece, bool terminate) {
+  void Put(size_t column, std::string_view field, bool terminate) {
     if (size_ == 0) return;
     const size_t last = size_ - 1;
-    const size_t end = column + piece.size();
-    for (size_t i = 0; i < piece.size() && column + i < last; ++i) text_[column + i] = piece[i];
+    const size_t end = column + field.size();
+    for (size_t i = 0; i < field.size() && column + i < last; ++i) text_[column + i] = field[i];
     if (end > last) {
       text_[last] = '\0';
     } else if (terminate) {
