@@ -1,0 +1,104 @@
+// The debugger's console front end: the application object with no windows,
+// its console written to standard output and its command line read from
+// standard input. It serves batch runs on the simulator (the suite's main
+// job, scripted checks) until the windowed front end exists. Dialogs have no
+// user to answer them: a file dialog is cancelled, a confirmation is
+// refused and an error box is written to standard error.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/core/app/app_host.h"
+#include "debugger/core/app/external_interface.h"
+#include "debugger/core/app/window_system.h"
+#include "debugger/core/command/console.h"
+#include "debugger/core/command/ui_services.h"
+
+class CZemApp;
+
+namespace console_front {
+
+class ConsoleUi : public IUiServices {
+ public:
+  bool ShowFileDialog(FileDialogKind kind, const std::string& default_ext,
+                      const std::string& filter, std::string& path) override;
+  void ShowErrorDialog(int code, const std::string& text, bool modal) override;
+  bool ShowConfirmation(int code, const std::string& text) override;
+  void Beep() override {}
+  bool PollKeyDown() override { return false; }
+  void BeginWaitCursor() override {}
+  void EndWaitCursor() override {}
+
+  int errors = 0;  // error boxes shown
+};
+
+class NoWindows : public IWindowSystem {
+ public:
+  std::vector<FrameEntry> FramesTopFirst() override { return {}; }
+  void RenumberWindowTitles() override {}
+  void BringFrameToTop(FrameHandle) override {}
+};
+
+// Console text to standard output, as it is written.
+class StdoutConsole : public IConsoleTarget {
+ public:
+  void AppendText(const std::string& text) override;
+  void SetCommandLineText(const std::string&) override {}
+};
+
+class ConsoleHost : public IAppHost {
+ public:
+  ConsoleHost(std::string programPath, std::vector<std::string> arguments);
+
+  IUiServices& Ui() override { return m_ui; }
+  IWindowSystem& Windows() override { return m_windows; }
+  uint32_t RegisterWindowMessage(std::string_view name) override;
+  std::string ProgramFilePath() override { return m_strProgramPath; }
+  std::vector<std::string> CommandLineArguments() override { return m_arguments; }
+  void CreateSplash() override {}
+  void DestroySplash() override {}
+  void SetHelpFilePath(const std::string&) override {}
+  void SetRegistryKey(const std::string&, int) override {}
+  // The simulator; the hardware back end is not available here.
+  std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
+  std::unique_ptr<CExtIf> CreateExternalInterface(int) override { return nullptr; }
+  void RegisterDocTemplate(int) override {}
+  bool CreateMainFrame() override { return true; }
+  int FrameworkIdle(int) override { return 0; }
+  void PostedEventsWaiting() override {}
+  bool MouseButtonsDown() override { return false; }
+  void PfKeyCommand(int) override {}
+  void CloseMainFrameQuietly() override { m_bQuit = true; }
+  void ShowAbout() override {}
+  bool BarVisible(int) override { return false; }
+  bool CanOpenNewWindow(const std::string&) override { return false; }
+  bool HasWindowTemplate(const std::string&) override { return false; }
+  uint32_t ClipboardFormats() override { return 0; }
+  void CloseMainFrame() override { m_bQuit = true; }
+
+  // Starts the application, runs it until Q, or until standard input has
+  // ended and no batch file runs, and shuts it down. The process exit code: 0, or 1 when start-up failed.
+  int Run();
+
+ private:
+  // Waits up to `ms` for standard input and queues the lines that came.
+  void WaitForInput(int ms);
+  bool Finished(CZemApp& app) const;
+
+  std::string m_strProgramPath;
+  std::vector<std::string> m_arguments;
+  ConsoleUi m_ui;
+  NoWindows m_windows;
+  StdoutConsole m_console;
+  bool m_bQuit = false;
+  bool m_bInputEnded = false;
+  std::string m_strPartialLine;
+  std::deque<std::string> m_typed;
+  uint32_t m_dwLastPoll = 0;
+};
+
+}  // namespace console_front

@@ -1,0 +1,17 @@
+// qorqnt-console: the debugger without windows. It takes the debugger's own
+// command line and settings (QTMZ71.INI, the chip description, the default
+// profile), runs the start-up script and the initial batch file, then the
+// lines read from standard input, and writes the console to standard output.
+#include <string>
+#include <vector>
+
+#include "debugger/app/console_host.h"
+#include "platform/path.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The settings are the debugger's own (QorQnt.ZPF beside it, or under
+  // ENV_PATH), whichever front end runs it.
+  console_front::ConsoleHost host(platform::ProgramFolder() + "/QorQnt", std::move(arguments));
+  return host.Run();
+}

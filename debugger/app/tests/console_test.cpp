@@ -1,0 +1,114 @@
+// The console front end as a user runs it: the real program, the sample's
+// chip description and the counter program, settings in a folder of the
+// test's own, commands from a batch file and from standard input.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+// What one run of the console printed (standard error merged in) and how it
+// ended.
+struct RunResult {
+  std::string output;
+  std::optional<int> exit_code;
+};
+
+struct Session {
+  testing_support::TempFolder folder;
+
+  // Runs the console with `batch` as the initial batch file (none when
+  // empty) and `input` on standard input.
+  RunResult Run(const std::string& batch, const std::string& input) {
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::string(QENTRA_SAMPLE_DIR) + "/chips.zld",
+                               folder.File("chips.zld"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories(folder.File("config/QorQnt"));
+    std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +
+                      "\r\nENV_PATH=" + folder.File("config") + "\r\n";
+    if (!batch.empty()) ini += "INITIAL_BATCH=" + folder.Write("run.cmd", batch) + "\r\n";
+    folder.Write("QTMZ71.INI", ini);
+
+    platform::ProcessOptions options;
+    options.argv = {QENTRA_CONSOLE_PROGRAM};
+    options.cwd = folder.Path();
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
+    env.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+    options.env = env;
+    options.in = platform::StreamMode::kPipe;
+    options.out = platform::StreamMode::kPipe;
+    options.err = platform::StreamMode::kStdout;
+    platform::Process process;
+    RunResult result;
+    std::string error;
+    if (!process.Start(options, &error)) {
+      ADD_FAILURE() << error;
+      return result;
+    }
+    for (size_t done = 0; done < input.size();) {
+      const ssize_t n = ::write(process.StdinFd(), input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    process.CloseStdin();
+    // A console that never ends fails the test instead of hanging it.
+    char buffer[4096];
+    while (true) {
+      pollfd fd{process.StdoutFd(), POLLIN, 0};
+      if (::poll(&fd, 1, 60000) <= 0) {
+        ADD_FAILURE() << "no output for 60 s:\n" << result.output;
+        process.Terminate(9);
+        break;
+      }
+      const ssize_t n = ::read(process.StdoutFd(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      result.output.append(buffer, static_cast<size_t>(n));
+    }
+    result.exit_code = process.Wait(60000);
+    return result;
+  }
+};
+
+TEST(Console, RunsTheSampleSessionOnTheSimulator) {
+  Session session;
+  const RunResult run = session.Run(
+      "LOAD counter.elf\n"
+      "R\n"
+      "D 8000 800F\n"
+      "Q\n",
+      "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("* PC=008000 SP=0000 PSW=0000\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("* 00008000 00 27 06 23 16 01 80 00 51 30 00 22 F6 DF 32 31 \n"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(Console, TakesTypedLinesAndEndsWithTheInput) {
+  Session session;
+  const RunResult run = session.Run("", "LOAD counter.elf\nR R3=1234\nR R3\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("* R3=1234\n"), std::string::npos) << run.output;
+}
+
+TEST(Console, AFailingBatchLineIsReportedAndTheRestSkipped) {
+  Session session;
+  const RunResult run = session.Run("R FOO=1\nR R3=1\n", "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("FOO=1"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("R R3=1"), std::string::npos) << run.output;
+}
+
+}  // namespace
