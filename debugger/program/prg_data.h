@@ -87,6 +87,25 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool IsInstructionStart(uint32_t address) const;
   const uint8_t* HexImage() const { return m_abHex.data(); }
 
+  // Source lines and code symbols (prg_lines.cpp). Lines are zero-based,
+  // files indexes into the line table's file list.
+  // The row that shows `address`: with `file` given as 0 or more, its source
+  // file and line; false where no row shows it. (The code rows and the mixed
+  // rows of the source files are not built by this object yet, so the
+  // address-list case and the mixed case find nothing.)
+  bool FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool mixed) const;
+  // A source file's name after its last '/', in upper case; "" for none.
+  std::string GetSourceFileName(size_t file) const;
+  // The first source file whose upper-case name equals `name`, ignoring case; -1.
+  int FindSourceFile(const std::string& name) const;
+  bool LineFirstAddress(size_t file, uint32_t line, uint32_t& address) const;
+  // The name of the code symbol at `address` (an untyped symbol there when
+  // no function is, as long as it counts as code).
+  bool CodeSymbolAt(uint32_t address, std::string& name) const;
+  // The first code symbol in table order called exactly `name` whose address
+  // belongs to `file`.
+  bool FindCodeSymbolInFile(const std::string& name, size_t file, uint32_t& address) const;
+
   // IProgramInfo
   bool IsLoaded() override { return m_bLoaded; }
   bool FindSymbol(const std::string& name, uint32_t& value) override;

@@ -5,6 +5,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
+#include "debugger/program/elf_symbols.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/io_code_map.h"
 #include "debugger/target/io_host.h"
@@ -48,7 +49,7 @@ class DialogAssembleCommand : public isa::IAssembleCommand {
 }  // namespace
 
 CAssemblerFamily::CAssemblerFamily(CIo& io, IoHost& host)
-    : m_io(io), m_host(host), m_assemble(*this, *this, nullptr) {}
+    : m_io(io), m_host(host), m_assemble(*this, *this, this) {}
 
 int CAssemblerFamily::OnCommand(CDialogCommand& command) {
   DialogAssembleCommand line(command);
@@ -87,4 +88,16 @@ void CAssemblerFamily::Broadcast(isa::AssembleEvent event, uint32_t address) {
     case isa::AssembleEvent::kMemoryReloaded: m_host.Broadcast(ZN_MEMORY_RELOADED, 0); return;
     case isa::AssembleEvent::kGotoCode: m_host.Broadcast(ZN_GOTO_CODE, address); return;
   }
+}
+
+bool CAssemblerFamily::FindSymbolName(uint32_t value, uint32_t kinds, std::string& name) {
+  if (!TheElfSymbols().Loaded()) return false;
+  // The look-up's kind mask is the wanted kinds; it falls back to an untyped
+  // symbol at the value by itself.
+  ElfSymbol symbol;
+  symbol.value = value;
+  symbol.kind = kinds & (kSymData | kSymCode);
+  if (!ElfSymFindAddress(symbol)) return false;
+  name = symbol.name;
+  return true;
 }

@@ -1,16 +1,20 @@
 // The line assembler CAssemble as a command family of the application: the
-// parsed command line, the target memory, the console and the broadcast it
-// reaches through its interfaces, served by the command layer and the target
-// I/O object.
+// parsed command line, the target memory, the console, the broadcast and the
+// symbol names of its listings it reaches through its interfaces, served by
+// the command layer, the target I/O object and the program's symbol table.
 #pragma once
 
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/isa/assemble.h"
+#include "debugger/core/isa/disassembler.h"
 
 class CIo;
 class IoHost;
 
-class CAssemblerFamily : public ICommandFamily, public isa::ITargetMemory, public isa::IAssembleHost {
+class CAssemblerFamily : public ICommandFamily,
+                         public isa::ITargetMemory,
+                         public isa::IAssembleHost,
+                         public isa::ISymbolNames {
  public:
   CAssemblerFamily(CIo& io, IoHost& host);
   int OnCommand(CDialogCommand& command) override;
@@ -28,6 +32,8 @@ class CAssemblerFamily : public ICommandFamily, public isa::ITargetMemory, publi
   void PrintConsole(const std::string& text) override;
   bool CheckAbortKey() override;
   void Broadcast(isa::AssembleEvent event, uint32_t address) override;
+  // isa::ISymbolNames: the loaded program's symbol table.
+  bool FindSymbolName(uint32_t value, uint32_t kinds, std::string& name) override;
 
  private:
   CIo& m_io;

@@ -18,6 +18,17 @@ CPrgDataAdapter::CPrgDataAdapter(CZemApp& app, CIo* io, const ChipTables* chips,
       m_pIo(io),
       m_pPrgData(std::make_unique<CPrgData>(io, chips, defaultProfile, this, std::move(settings))) {}
 
+bool CPrgDataAdapter::SourceLineOf(uint32_t address, int& file, uint32_t& line) {
+  int found = 0;  // asks for the source position
+  int32_t row = 0;
+  if (!m_pPrgData->FindLineOfAddress(address, found, row, false) || found < 0 || row < 0) {
+    return false;
+  }
+  file = found;
+  line = static_cast<uint32_t>(row);
+  return true;
+}
+
 void CPrgDataAdapter::Broadcast(NotifyCode event, intptr_t lParam) { m_app.Broadcast(event, lParam); }
 
 void CPrgDataAdapter::QueueAfterLoad() { m_app.QueueAfterCommand(kAfterLoadSlot); }

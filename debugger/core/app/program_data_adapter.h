@@ -1,6 +1,7 @@
 // The program object CPrgData as the application object holds it: its
-// command words behind IProgramData, and the application's side of what
-// the program load reaches (IProgramHost).
+// command words behind IProgramData, its symbols and source lines as the
+// command families ask for them (IProgramLines), and the application's side
+// of what the program load reaches (IProgramHost).
 #pragma once
 
 #include <memory>
@@ -8,11 +9,12 @@
 #include <vector>
 
 #include "debugger/core/app/program_data.h"
+#include "debugger/core/families/family_context.h"
 #include "debugger/program/prg_data.h"
 
 class CZemApp;
 
-class CPrgDataAdapter : public IProgramData, public IProgramHost {
+class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgramLines {
  public:
   CPrgDataAdapter(CZemApp& app, CIo* io, const ChipTables* chips, CProfile* defaultProfile,
                   ProgramSettings settings);
@@ -38,6 +40,23 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost {
   int BuildCodeListStep() override { return 0; }
   bool IsInstructionStart(uint32_t address) override {
     return m_pPrgData->IsInstructionStart(address);
+  }
+
+  // IProgramLines
+  bool CodeSymbolAt(uint32_t address, std::string& name) override {
+    return m_pPrgData->CodeSymbolAt(address, name);
+  }
+  bool SourceLineOf(uint32_t address, int& file, uint32_t& line) override;
+  bool LineFirstAddress(int file, uint32_t line, uint32_t& address) override {
+    return file >= 0 && m_pPrgData->LineFirstAddress(static_cast<size_t>(file), line, address);
+  }
+  std::string SourceFileName(int file) override {
+    return file < 0 ? std::string() : m_pPrgData->GetSourceFileName(static_cast<size_t>(file));
+  }
+  int FindSourceFile(const std::string& name) override { return m_pPrgData->FindSourceFile(name); }
+  bool FindCodeSymbolInFile(const std::string& name, int file, uint32_t& address) override {
+    return file >= 0 &&
+           m_pPrgData->FindCodeSymbolInFile(name, static_cast<size_t>(file), address);
   }
 
   // IProgramHost

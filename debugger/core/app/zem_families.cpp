@@ -42,6 +42,7 @@ void CZemApp::CreateFamilies() {
   auto program = std::make_unique<CPrgDataAdapter>(*this, io, &TheChipTables(), m_pProfile.get(),
                                                    ProgramSettings{ctx.option_o, m_pIniInfo->m_strIniPath});
   CPrgData& prg = program->Program();
+  ctx.program = program.get();
   ctx.save_program_data = [&prg](CProfile& profile) { prg.SaveToProfile(profile); };
   ctx.load_program_data = [&prg](CProfile& profile) { prg.LoadFromProfile(profile); };
   m_pPrgData = std::move(program);
@@ -54,7 +55,9 @@ void CZemApp::CreateFamilies() {
   m_pAssembler = std::make_unique<CAssemblerFamily>(*io, *this);
   SetCommandFamily(kFamilyAssembler, m_pAssembler.get());
   CDebug1Command* debug1 = m_pDebug1Command.get();
-  SetLoadRestoreHooks([debug1](int comparison) { debug1->RestoreHbpSet(comparison); }, {});
+  CDebug2Command* debug2 = m_pDebug2Command.get();
+  SetLoadRestoreHooks([debug1](int comparison) { debug1->RestoreHbpSet(comparison); },
+                      [debug2](int comparison) { debug2->RestoreSbpSet(comparison); });
 }
 
 void CZemApp::ReleaseFamilies() {
@@ -68,6 +71,7 @@ void CZemApp::ReleaseFamilies() {
   m_pDebug1Command.reset();
   m_pOtherCommand.reset();
   if (m_pFamilyContext) {
+    m_pFamilyContext->program = nullptr;
     m_pPrgData = std::make_unique<CNullProgramData>();
     CommandEnv().program = m_pPrgData.get();
   }

@@ -26,6 +26,9 @@ class CDebug2Command : public ICommandFamily {
   static constexpr const char* kAbortText = "\n\n* Command Aborted\n";
   // The image SAVEROM and RESTOREROM build: one byte per program address.
   static constexpr uint32_t kRomImageBytes = 0x100000;
+  // The previous software breakpoints under the current program's slot of
+  // the default profile: one "SBP REStore" line per breakpoint.
+  static constexpr const char* kPreviousSbpsKey = "=PreviousSBPs";
 
   explicit CDebug2Command(FamilyContext& context) : m_ctx(context) {}
   int OnCommand(CDialogCommand& command) override;
@@ -53,8 +56,22 @@ class CDebug2Command : public ICommandFamily {
   int Go(CDialogCommand& command);
   int Step(CDialogCommand& command, uint32_t mode, uint32_t report);
   int Compare(CDialogCommand& command);
+  int Cpu(CDialogCommand& command);
   int SoftwareBreak(CDialogCommand& command);  // sbp_words.cpp
   void PrintSbpList();
+  // SBP REStore: a breakpoint by source file, function and line distance.
+  int RestoreBreak(CDialogCommand& command);
+
+  // Records the breakpoints that sit at the first address of a source line
+  // as "SBP REStore" lines, each by the nearest function at or above it, so
+  // that they find their place again when the program is rebuilt.
+  void SaveSbpSet();
+  // After a program load, with its comparison code: 0 nothing; 1 and 2
+  // (another program) forget the set; 3 and 4 (the same program, rebuilt or
+  // not) put its breakpoints back. A line that no longer fits is skipped.
+  void RestoreSbpSet(int comparison);
+  // The restore line of one breakpoint; false when it gives none.
+  bool SbpRestoreLine(uint32_t address, bool enabled, std::string& line);
 
   int m_nDumpFormat = kDumpBytes;
   uint32_t m_dwDumpAddress = 0;

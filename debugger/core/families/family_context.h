@@ -14,6 +14,28 @@ class CProfile;
 struct ChipTables;
 class IoHost;
 
+// What the families ask of the loaded program's symbols and source lines
+// (the program object answers; without a program every question fails).
+// Source lines are zero-based; files are indexes into the program's source
+// list.
+class IProgramLines {
+ public:
+  virtual ~IProgramLines() = default;
+  // The name of the code symbol whose value is `address`.
+  virtual bool CodeSymbolAt(uint32_t address, std::string& name) = 0;
+  // The source file and line that `address` belongs to.
+  virtual bool SourceLineOf(uint32_t address, int& file, uint32_t& line) = 0;
+  // The first address of a line of a file.
+  virtual bool LineFirstAddress(int file, uint32_t line, uint32_t& address) = 0;
+  // A file's name without its folders, in upper case.
+  virtual std::string SourceFileName(int file) = 0;
+  // The first file whose upper-case name equals `name`, ignoring case; -1.
+  virtual int FindSourceFile(const std::string& name) = 0;
+  // The value of the first code symbol called exactly `name` whose address
+  // belongs to `file`.
+  virtual bool FindCodeSymbolInFile(const std::string& name, int file, uint32_t& address) = 0;
+};
+
 // The batch stack as the batch words drive it (the wait kinds are the batch
 // stack's: 0 time, 1 key, 2 key or time, 3 stopped, 4 trace end, 5 stopped
 // or time).
@@ -33,6 +55,7 @@ struct FamilyContext {
   CIo* io = nullptr;
   IoHost* host = nullptr;  // the broadcast to the windows
   const ChipTables* chips = nullptr;  // the SFR names; the process-wide tables when empty
+  IProgramLines* program = nullptr;   // symbols and source lines of the loaded program
   bool option_o = false;              // the debugger's option O
   // Pane 0 of the main window's status bar.
   std::function<void(const std::string& text)> status_text;

@@ -1,14 +1,26 @@
-// The run-control words of CDebug2Command: RESET, G, STOP, the steps T and P
-// and the memory compare C. The target I/O object runs, steps and stops the
-// target; these words only choose the mode and the batch waits.
+// The run-control words of CDebug2Command: RESET, G, STOP, the steps T and P,
+// the chip query and switch CPU and the memory compare C. The target I/O
+// object runs, steps and stops the target; these words only choose the mode
+// and the batch waits.
+#include <cstring>
 #include <string>
 
+#include "debugger/core/command/command_text.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/executor.h"
 #include "debugger/core/families/debug2_command.h"
+#include "debugger/core/settings/chip_description.h"
 #include "debugger/target/cio.h"
 
 namespace {
+
+// A fixed-size text field of a chip record, up to its end when it has no
+// terminator.
+template <size_t N>
+std::string BoundedText(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 constexpr uint32_t kCommandWaitMs = 200;
 constexpr int kWaitTime = 0;
@@ -61,13 +73,7 @@ int CDebug2Command::RunCommand(CDialogCommand& command) {
   for (const StepWord& row : kStepWords) {
     if (command.Match(0, row.pattern) != 0) return Step(command, row.mode, row.report);
   }
-  if (command.Match(0, "CPU+") != 0) {
-    // Switching chips loads the chip's companion program, which the chip
-    // records do not carry yet: only the query is offered.
-    if (command.TokenCount() != 1) return 0;
-    PrintConsole("* Current CPU is %s\n", m_ctx.io->CurrentChip().szName);
-    return 1;
-  }
+  if (command.Match(0, "CPU+") != 0) return Cpu(command);
   if (command.Match(0, "SBP+") != 0) return SoftwareBreak(command);
   if (command.Match(0, "C+") != 0) return Compare(command);
   return 0;
@@ -162,6 +168,42 @@ int CDebug2Command::Step(CDialogCommand& command, uint32_t mode, uint32_t report
   }
   m_ctx.io->StartExecution(mode, start, 0, count, report);
   if (wait) BatchWait(kWaitTime, kCommandWaitMs);
+  return 1;
+}
+
+int CDebug2Command::Cpu(CDialogCommand& command) {
+  const ChipRecord& current = m_ctx.io->CurrentChip();
+  if (command.TokenCount() == 1) {
+    PrintConsole("* Current CPU is %s\n", BoundedText(current.szName).c_str());
+    return 1;
+  }
+  // Another chip is chosen by loading its companion program, whose chip
+  // block selects it.
+  const ChipRecord* chip = nullptr;
+  std::string name;
+  if (command.Match(1, "*") == -1) {
+    chip = &current;
+  } else if (command.Match(1, "%S", &name) == -1) {
+    const ChipTables& tables = m_ctx.chips != nullptr ? *m_ctx.chips : TheChipTables();
+    const std::string wanted = name + "/";
+    for (int i = 0; i < tables.count && chip == nullptr; ++i) {
+      const ChipRecord& record = tables.records[static_cast<size_t>(i)];
+      if (BoundedText(record.szChipList).find(wanted) != std::string::npos) chip = &record;
+    }
+  } else {
+    return 0;
+  }
+  // The file name becomes one quoted token, so that it loads that file and
+  // nothing else runs; a record without a companion program has nothing to
+  // load.
+  std::string file;
+  if (chip == nullptr || !QuoteCommandToken(BoundedText(chip->szSubName), file) ||
+      file == "\"\"") {
+    command.SetParamError(1);
+    return 0;
+  }
+  ExecuteCommand("+LOAD " + file + " NOMSG");
+  BatchWait(kWaitStopped, 0);
   return 1;
 }
 

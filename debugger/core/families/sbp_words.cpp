@@ -1,12 +1,19 @@
-// SBP of CDebug2Command: the software breakpoints and their master switch.
+// SBP of CDebug2Command: the software breakpoints, their master switch,
+// and the set of them kept per program by source position.
+#include <charconv>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "debugger/core/command/command_text.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/families/debug2_command.h"
+#include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "platform/strformat.h"
 
@@ -14,6 +21,7 @@ namespace {
 
 // Operations of the breakpoint table.
 enum BptOperation : int {
+  kCount = 0,
   kFind = 1,
   kClearAll = 3,
   kAdd = 4,
@@ -22,6 +30,24 @@ enum BptOperation : int {
   kDisable = 15,
   kEnable = 16,
 };
+
+// A file or symbol name as one token of a restore line: as it is when the
+// tokenizer keeps it whole, else quoted. False when no token can carry it.
+bool LineToken(const std::string& text, std::string& token) {
+  bool plain = !text.empty();
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c >= 0x7F || std::string_view(",;\"$`\\").find(static_cast<char>(c)) !=
+                                      std::string_view::npos) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) {
+    token = text;
+    return true;
+  }
+  return QuoteCommandToken(text, token);
+}
 
 }  // namespace
 
@@ -52,8 +78,10 @@ int CDebug2Command::SoftwareBreak(CDialogCommand& command) {
   if (command.Match(1, "CLear ALL") == -1) {
     io.DtIodBpt(kClearAll, nullptr);
     Broadcast(ZN_SBP_CHANGED);
+    SaveSbpSet();
     return 1;
   }
+  if (command.Match(1, "REStore") != 0) return RestoreBreak(command);
 
   uint32_t address = 0;
   int done = -1;  // -1: no form matched
@@ -86,6 +114,7 @@ int CDebug2Command::SoftwareBreak(CDialogCommand& command) {
     return 0;
   }
   Broadcast(ZN_SBP_CHANGED);
+  SaveSbpSet();
   return 1;
 }
 
@@ -102,8 +131,130 @@ void CDebug2Command::PrintSbpList() {
     DtIodBptEntry entry{};
     entry.dwNumber = i;
     if (io.DtIodBpt(kAt, &entry) == 0) break;
-    platform::StrAppendf(text, "* %02d: [%06X] %s\n", static_cast<int>(entry.dwNumber),
+    platform::StrAppendf(text, "* %02d: [%06X] %s", static_cast<int>(entry.dwNumber),
                          entry.dwAddress, entry.bEnabled ? "Enable " : "Disable");
+    std::string symbol;
+    if (m_ctx.program != nullptr && m_ctx.program->CodeSymbolAt(entry.dwAddress, symbol)) {
+      platform::StrAppendf(text, " %s", symbol.c_str());
+    }
+    text += "\n";
   }
   PrintConsole("%s", text.c_str());
+}
+
+int CDebug2Command::RestoreBreak(CDialogCommand& command) {
+  // SBP REStore ENABLE|DISABLE module function offset
+  enum : int { kState = 2, kModule, kFunction, kOffset, kEnd };
+  const auto token = [&](int i) -> const std::string& {
+    return command.m_astrTokens[static_cast<size_t>(i)];
+  };
+  const auto fail = [&](int i) {
+    command.SetParamError(i);
+    return 0;
+  };
+  bool enable = false;
+  if (command.TokenCount() > kState && command.Match(kState, "ENABLE") != 0) {
+    enable = true;
+  } else if (command.TokenCount() <= kState || command.Match(kState, "DISABLE") == 0) {
+    return fail(kState);
+  }
+  IProgramLines* program = m_ctx.program;
+  const int file = program != nullptr && command.TokenCount() > kModule
+                       ? program->FindSourceFile(token(kModule))
+                       : -1;
+  if (file < 0) return fail(kModule);
+  uint32_t function = 0;
+  if (command.TokenCount() <= kFunction ||
+      !program->FindCodeSymbolInFile(token(kFunction), file, function)) {
+    return fail(kFunction);
+  }
+  int32_t offset = 0;
+  if (command.TokenCount() <= kOffset) return fail(kOffset);
+  const std::string& text = token(kOffset);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), offset);
+  if (error != std::errc{} || end != text.data() + text.size()) return fail(kOffset);
+  if (command.TokenCount() > kEnd) return fail(kEnd);
+  int functionFile = 0;
+  uint32_t functionLine = 0;
+  if (!program->SourceLineOf(function, functionFile, functionLine)) return fail(kFunction);
+  const int64_t line = static_cast<int64_t>(functionLine) + offset;
+  uint32_t address = 0;
+  if (line < 0 || line > UINT32_MAX ||
+      !program->LineFirstAddress(file, static_cast<uint32_t>(line), address)) {
+    return fail(kOffset);
+  }
+  CIo& io = *m_ctx.io;
+  DtIodBptEntry entry{};
+  entry.dwAddress = address;
+  io.DtIodBpt(kAdd, &entry);
+  entry = DtIodBptEntry{};
+  entry.dwAddress = address;
+  if (io.DtIodBpt(enable ? kEnable : kDisable, &entry) == 0) return fail(kOffset);
+  Broadcast(ZN_SBP_CHANGED);
+  return 1;
+}
+
+bool CDebug2Command::SbpRestoreLine(uint32_t address, bool enabled, std::string& line) {
+  IProgramLines* program = m_ctx.program;
+  if (program == nullptr) return false;
+  int file = 0;
+  uint32_t row = 0;
+  uint32_t first = 0;
+  if (!program->SourceLineOf(address, file, row) || !program->LineFirstAddress(file, row, first) ||
+      first != address) {
+    return false;
+  }
+  // The nearest line at or above whose first address carries a function.
+  for (uint32_t up = row + 1; up-- > 0;) {
+    uint32_t at = 0;
+    std::string symbol;
+    if (!program->LineFirstAddress(file, up, at) || !program->CodeSymbolAt(at, symbol)) continue;
+    std::string module;
+    std::string name;
+    if (!LineToken(program->SourceFileName(file), module) || !LineToken(symbol, name)) return false;
+    line = platform::StrPrintf("@sbp restore %s %s %s %d", enabled ? "enable" : "disable",
+                               module.c_str(), name.c_str(), static_cast<int>(row - up));
+    return true;
+  }
+  return false;
+}
+
+void CDebug2Command::SaveSbpSet() {
+  if (m_ctx.default_profile == nullptr) return;
+  CIo& io = *m_ctx.io;
+  std::vector<std::string> lines;
+  DtIodBptEntry count{};
+  io.DtIodBpt(kCount, &count);
+  for (uint32_t i = 0; i < count.dwNumber; ++i) {
+    DtIodBptEntry entry{};
+    entry.dwNumber = i;
+    if (io.DtIodBpt(kAt, &entry) == 0) break;
+    std::string line;
+    if (SbpRestoreLine(entry.dwAddress, entry.bEnabled != 0, line)) lines.push_back(line);
+  }
+  m_ctx.default_profile->SetApProfileStringArray(kPreviousSbpsKey, lines);
+}
+
+void CDebug2Command::RestoreSbpSet(int comparison) {
+  CProfile* profile = m_ctx.default_profile;
+  if (comparison == 0 || profile == nullptr || m_ctx.io == nullptr) return;
+  if (comparison < 3) {
+    profile->SetApProfileStringArray(kPreviousSbpsKey, {});
+    return;
+  }
+  std::vector<std::string> lines;
+  if (profile->GetApProfileStringArray(kPreviousSbpsKey, lines) < 0) return;
+  for (const std::string& text : lines) {
+    std::string_view line = text;
+    if (!line.empty() && line.front() == '@') line.remove_prefix(1);
+    // Straight to the handler: a line that fails is skipped, and no error
+    // reaches the console or a running batch file. The profile is a file,
+    // so only the restore form runs from it.
+    CDialogCommand command(line, 0);
+    if (command.TokenCount() < 2 || command.Match(0, "SBP") == 0 ||
+        command.Match(1, "REStore") == 0) {
+      continue;
+    }
+    RestoreBreak(command);
+  }
 }

@@ -370,4 +370,54 @@ TEST_F(ProgramLoadTest, StatusFileKeepsTheProgramWithoutWritingTheTarget) {
   EXPECT_EQ(prg_->TabC(), 7);
 }
 
+TEST_F(ProgramLoadTest, SourceLinesAndCodeSymbolsOfTheLoadedProgram) {
+  int file = 0;
+  int32_t row = 0;
+  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, false));
+  EXPECT_EQ(prg_->GetSourceFileName(0), "");
+  EXPECT_EQ(prg_->FindSourceFile("COUNTER.S"), -1);
+
+  ASSERT_EQ(Run("LOAD " + Copy(QENTRA_COUNTER_ELF, "counter.elf")), 1);
+  const int main = prg_->FindSourceFile("counter.s");  // the name ignoring case
+  const int step = prg_->FindSourceFile("COUNT_STEP.S");
+  ASSERT_GE(main, 0);
+  ASSERT_GE(step, 0);
+  EXPECT_EQ(prg_->GetSourceFileName(static_cast<size_t>(main)), "COUNTER.S");
+  EXPECT_EQ(prg_->FindSourceFile("S"), -1);
+  // "1: callf add_step" is zero-based line 11 of counter.S, four bytes long.
+  ASSERT_TRUE(prg_->FindLineOfAddress(0x8006, file, row, false));
+  EXPECT_EQ(file, main);
+  EXPECT_EQ(row, 11);
+  uint32_t first = 0;
+  ASSERT_TRUE(prg_->LineFirstAddress(static_cast<size_t>(main), 11, first));
+  EXPECT_EQ(first, 0x8004u);
+  // Outside the program, without a source position asked for, and in the
+  // mixed rows (not built): no row.
+  for (uint32_t outside : {0x7FFEu, prg_->ProgramEnd()}) {
+    file = 0;
+    EXPECT_FALSE(prg_->FindLineOfAddress(outside, file, row, false)) << outside;
+  }
+  file = -1;
+  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, false));
+  file = 0;
+  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, true));
+
+  std::string name;
+  EXPECT_TRUE(prg_->CodeSymbolAt(0x8016, name));
+  EXPECT_EQ(name, "add_step");
+  EXPECT_TRUE(prg_->CodeSymbolAt(0x801A, name));  // an untyped label in the code
+  EXPECT_EQ(name, "spare_label");
+  uint32_t counter = 0;
+  ASSERT_TRUE(prg_->FindSymbol("counter", counter));
+  EXPECT_FALSE(prg_->CodeSymbolAt(counter, name));  // a data object
+  EXPECT_FALSE(prg_->CodeSymbolAt(0x8004, name));
+
+  uint32_t address = 0;
+  EXPECT_TRUE(prg_->FindCodeSymbolInFile("add_step", static_cast<size_t>(step), address));
+  EXPECT_EQ(address, 0x8016u);
+  EXPECT_FALSE(prg_->FindCodeSymbolInFile("add_step", static_cast<size_t>(main), address));
+  EXPECT_FALSE(prg_->FindCodeSymbolInFile("counter", static_cast<size_t>(main), address));
+  EXPECT_FALSE(prg_->FindCodeSymbolInFile("ADD_STEP", static_cast<size_t>(step), address));
+}
+
 }  // namespace
