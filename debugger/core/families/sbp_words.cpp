@@ -49,6 +49,20 @@ bool LineToken(const std::string& text, std::string& token) {
   return QuoteCommandToken(text, token);
 }
 
+// The breakpoint table's entries in table order.
+std::vector<DtIodBptEntry> Breakpoints(CIo& io) {
+  std::vector<DtIodBptEntry> entries;
+  DtIodBptEntry count{};
+  io.DtIodBpt(kCount, &count);
+  for (uint32_t i = 0; i < count.dwNumber; ++i) {
+    DtIodBptEntry entry{};
+    entry.dwNumber = i;
+    if (io.DtIodBpt(kAt, &entry) == 0) break;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 }  // namespace
 
 int CDebug2Command::SoftwareBreak(CDialogCommand& command) {
@@ -124,13 +138,9 @@ void CDebug2Command::PrintSbpList() {
   io.DtIodBcn(&bcn, CIo::kOpGet);
   std::string text = bcn.bSoftwareBreaks ? "* Software Break  : Enable\n"
                                          : "* Software Break  : Disable\n";
-  DtIodBptEntry count{};
-  io.DtIodBpt(0, &count);
-  if (count.dwNumber == 0) text += "* No software break is set.\n";
-  for (uint32_t i = 0; i < count.dwNumber; ++i) {
-    DtIodBptEntry entry{};
-    entry.dwNumber = i;
-    if (io.DtIodBpt(kAt, &entry) == 0) break;
+  const std::vector<DtIodBptEntry> entries = Breakpoints(io);
+  if (entries.empty()) text += "* No software break is set.\n";
+  for (const DtIodBptEntry& entry : entries) {
     platform::StrAppendf(text, "* %02d: [%06X] %s", static_cast<int>(entry.dwNumber),
                          entry.dwAddress, entry.bEnabled ? "Enable " : "Disable");
     std::string symbol;
@@ -221,14 +231,8 @@ bool CDebug2Command::SbpRestoreLine(uint32_t address, bool enabled, std::string&
 
 void CDebug2Command::SaveSbpSet() {
   if (m_ctx.default_profile == nullptr) return;
-  CIo& io = *m_ctx.io;
   std::vector<std::string> lines;
-  DtIodBptEntry count{};
-  io.DtIodBpt(kCount, &count);
-  for (uint32_t i = 0; i < count.dwNumber; ++i) {
-    DtIodBptEntry entry{};
-    entry.dwNumber = i;
-    if (io.DtIodBpt(kAt, &entry) == 0) break;
+  for (const DtIodBptEntry& entry : Breakpoints(*m_ctx.io)) {
     std::string line;
     if (SbpRestoreLine(entry.dwAddress, entry.bEnabled != 0, line)) lines.push_back(line);
   }
