@@ -237,6 +237,12 @@ class CIo {
   // TRACE START (on) and STOP.
   int ArmTrace(int on);
 
+  // ---- Flash (io_flash.cpp).
+  // A program was loaded: recognise, erase or check the target's ROM and
+  // write the page that carries the option block; the other pages follow
+  // in the idle work or before the next start.
+  void UpdateFlash();
+
   // Forget the cached data and external blocks (after a write, a stop, a
   // reset or a Go).
   void InvalidateDataCache();
@@ -255,8 +261,14 @@ class CIo {
 
   // Flash bookkeeping at open; the programming steps that follow it.
   void InitFlashState();
+  // Read-back and write-behind; 1 when more incremental work is pending.
   int SyncFlashPages(int all);
+  // Programs every pending page of the flash image before a start; 1 done,
+  // 0 failed or refused.
   int FlushFlash();
+  // Brings `page` of the target's flash to `source` (a whole image: the
+  // adapter may send the neighbouring page from it too); 1 when written.
+  int WriteFlashImage(const uint8_t* source, uint32_t page);
   // Later stages of the idle pass.
   int HandleIoError();
   void IssueNextStep();
@@ -380,11 +392,23 @@ class CIo {
                uint32_t low, uint32_t high, uint32_t savedEnd);
   int SaveMemoryKey(const char* key, uint32_t address, uint32_t length);
   int LoadMemoryKey(const char* key, uint32_t address, uint32_t length);
+  // Flash steps shared by open, load and start (io_flash.cpp).
+  void TakeLastPageAsFound();
+  void ReadBackPage(uint32_t page);
+  bool ConfirmAndEraseFlash(bool& refused);
+  bool DiagnosticsPending();
+  void CheckMaskRom();
+  void FollowWrittenPage(uint32_t page);
+  void ReportFlashError(int code);
+  void LoadCompanionProgram();
   int BptFind(uint32_t address) const;
   int BptPrune();
   int BptSetTemporary(uint32_t address);
 
   uint32_t m_dwRandom = 0x2545F491;
+  // Set while a failed load falls back to the chip's companion program, so
+  // the fallback's own failure cannot start another one.
+  bool m_bInFlashFallback = false;
   std::mutex m_pollMutex;
   std::condition_variable m_pollWake;
 };

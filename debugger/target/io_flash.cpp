@@ -1,10 +1,50 @@
-// Flash bookkeeping at open: the geometry of the first chip, and whether the
-// target's flash still holds the program written last time (its option
-// block equals the fingerprint kept in the default profile).
+// Flash handling of the target I/O object. Programming is slow, so the
+// object keeps copies of what it believes the target's flash holds, writes
+// only the pages (or 128-byte blocks) that differ, spreads the work over
+// idle passes while the target is stopped and finishes it before execution
+// starts. A target whose flash still holds the program written last time is
+// recognised by its option block, kept as a fingerprint in the default
+// profile. A chip without flash (mask ROM) is only checked against the
+// loaded program.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "debugger/core/command/string_table.h"
 #include "debugger/target/cio.h"
+#include "platform/strformat.h"
+
+namespace {
+
+constexpr uint32_t kFlashBlock = 128;
+constexpr uint32_t kBlocksPerPage = CIo::kFlashPage / kFlashBlock;
+constexpr uint32_t kMaxFlashPages = CIo::kRomImageSize / CIo::kFlashPage;
+constexpr uint32_t kOptionBlockSize = 256;
+constexpr const char* kFingerprintKey = "DtIodLastOpt=";
+constexpr uint16_t kBreakWord = 0x0007;
+
+// One idle pass reads at most this many pages; a written page counts four.
+constexpr int kSyncBudget = 32;
+constexpr int kWrittenPageCost = 4;
+// Programming looks at the adapter's diagnostics before every this many pages.
+constexpr uint32_t kStatusInterval = 32;
+// The progress text shows only once more pages than this were written.
+constexpr uint32_t kQuietPages = 10;
+
+constexpr const char* kCompanionProgramCommand = "@CPU *";
+
+enum FlashError : int {
+  kErrMaskRomDiffers = 21555,
+  kErrEraseFailed = 21557,
+};
+
+enum FlashMemoryState : uint32_t {
+  kFlashUnknown = 0,
+  kFlashErased = 1,  // known because we erased it
+  kFlashMatched = 2,  // known because it matched the fingerprint
+};
+
+}  // namespace
 
 void CIo::InitFlashState() {
   const ChipRecord& chip = FirstChip();
@@ -15,16 +55,264 @@ void CIo::InitFlashState() {
   m_flash.dwOptionBlock = romSize + 0x7F00;
   m_nLargePagePartner = -1;
   if (m_pDefaultProfile == nullptr || m_flash.dwPageCount == 0) return;
-  uint8_t fingerprint[256];
-  if (m_pDefaultProfile->GetProfile("DtIodLastOpt=", fingerprint, sizeof fingerprint) < 0) return;
+  uint8_t fingerprint[kOptionBlockSize];
+  if (m_pDefaultProfile->GetProfile(kFingerprintKey, fingerprint, sizeof fingerprint) < 0) return;
   if (!IoFlashCompare(fingerprint, m_flash.dwOptionBlock, sizeof fingerprint)) return;
+  TakeLastPageAsFound();
+}
+
+// The target holds the program written last time: its last page (option
+// block and boot code) is read now, the others in the idle work.
+void CIo::TakeLastPageAsFound() {
   const uint32_t last = m_flash.dwPageCount - 1;
-  uint8_t page[kFlashPage];
-  std::memset(page, 0xFF, sizeof page);
-  IoFlashReadPage(static_cast<int>(last), page);
-  std::memcpy(m_abFlashTarget + last * kFlashPage, page, kFlashPage);
-  std::memcpy(m_abFlashFound + last * kFlashPage, page, kFlashPage);
-  m_flash.dwMemoryState = 2;
+  ReadBackPage(last);
+  std::memcpy(m_abFlashFound + size_t(last) * kFlashPage, m_abFlashTarget + size_t(last) * kFlashPage,
+              kFlashPage);
+  m_flash.dwMemoryState = kFlashMatched;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
   m_flash.dwReadBack = 0;
+}
+
+void CIo::ReadBackPage(uint32_t page) {
+  // Read through a buffer of our own: the copy is only changed by a whole page.
+  uint8_t buffer[kFlashPage];
+  std::memcpy(buffer, m_abFlashTarget + size_t(page) * kFlashPage, kFlashPage);
+  IoFlashReadPage(static_cast<int>(page), buffer);
+  std::memcpy(m_abFlashTarget + size_t(page) * kFlashPage, buffer, kFlashPage);
+}
+
+void CIo::UpdateFlash() {
+  IoLockGuard guard(Lock);
+  const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
+  m_flash.bProgramPresent =
+      std::any_of(m_abRom, m_abRom + romSize, [](uint8_t b) { return b != 0xFF; }) ? 1 : 0;
+  m_flash.dwWriteIndex = 0;
+  if (!m_flash.bProgramPresent || m_flash.dwPageCount == 0) return;
+
+  if (m_flash.dwMemoryState == kFlashUnknown) {
+    // The target may still hold this very program.
+    uint8_t optionBlock[kOptionBlockSize];
+    AccessMemory(kOpGet, optionBlock, m_flash.dwOptionBlock, sizeof optionBlock);
+    if (IoFlashCompare(optionBlock, m_flash.dwOptionBlock, sizeof optionBlock)) TakeLastPageAsFound();
+  }
+  if (m_flash.bNoFlash) {
+    CheckMaskRom();
+    return;
+  }
+
+  const uint32_t last = m_flash.dwPageCount - 1;
+  if (m_pHost->ProgramUploadFlag()) {
+    // The program image is to be taken from the target's flash, which must
+    // hold what the debugger wrote.
+    if (m_flash.dwMemoryState == kFlashMatched) {
+      WriteFlashImage(m_abFlashFound, last);
+      m_flash.bImageChanged = 1;
+    } else {
+      ReportFlashError(kStrRomNotLoaded);
+      LoadCompanionProgram();
+    }
+    return;
+  }
+
+  if (m_flash.dwMemoryState == kFlashUnknown) {
+    bool refused = false;
+    if (!ConfirmAndEraseFlash(refused)) {
+      LoadCompanionProgram();
+      if (!refused) {
+        ReportFlashError(kErrEraseFailed);
+        m_runState = ERROR;
+      }
+      return;
+    }
+  }
+  WriteFlashImage(m_abRom, last);
+}
+
+// Asks before the whole flash goes (unless option O) and erases it; false
+// when the user refused (`refused`) or the erase failed.
+bool CIo::ConfirmAndEraseFlash(bool& refused) {
+  refused = !m_bOptionO && !m_pHost->ConfirmFlashErase();
+  if (refused) return false;
+  if (!IoFlashErase(m_flash.dwOptionBlock)) return false;
+  std::memset(m_abFlashTarget, 0xFF, sizeof m_abFlashTarget);
+  m_flash.dwMemoryState = kFlashErased;
+  m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
+  m_flash.dwReadBack = 0;
+  return true;
+}
+
+void CIo::CheckMaskRom() {
+  if (m_flash.dwMemoryState != kFlashMatched) return;
+  SyncFlashPages(1);
+  const size_t known = size_t(m_flash.dwReadBack) * kFlashPage;
+  if (std::memcmp(m_abFlashTarget, m_abRom, known) == 0) return;
+  ReportFlashError(kErrMaskRomDiffers);
+  LoadCompanionProgram();
+}
+
+void CIo::LoadCompanionProgram() {
+  // Loading the companion program comes back here; should that load fail
+  // too, it must not fall back once more.
+  if (m_bInFlashFallback) return;
+  m_bInFlashFallback = true;
+  m_pHost->ExecuteCommand(kCompanionProgramCommand);
+  m_bInFlashFallback = false;
+}
+
+void CIo::ReportFlashError(int code) { m_pHost->ReportError(code, m_bThroughIoError != 0); }
+
+int CIo::SyncFlashPages(int all) {
+  IoLockGuard guard(Lock);
+  if (m_flash.dwMemoryState == kFlashUnknown || m_runState != BREAK) return 0;
+  const uint32_t count = m_flash.dwPageCount;
+  int budget = kSyncBudget;
+  while (m_flash.dwReadBack < count) {
+    if (!all && budget <= 0) return 1;
+    ReadBackPage(m_flash.dwReadBack++);
+    --budget;
+  }
+  // The last page stays out of the images below: it holds the option block
+  // and boot code of whatever was written last.
+  const size_t allButLast = count > 0 ? size_t(count - 1) * kFlashPage : 0;
+  if (m_flash.dwMemoryState == kFlashMatched && !m_flash.bCopiedOnce) {
+    std::memcpy(m_abFlashFound, m_abFlashTarget, allButLast);
+    m_flash.bCopiedOnce = 1;
+  }
+  if (m_flash.bImageChanged) {
+    m_flash.bImageChanged = 0;
+    std::memcpy(m_abRom, m_abFlashFound, allButLast);
+    m_pHost->Broadcast(ZN_MEMORY_RELOADED, 0);
+  }
+  if (all || m_flash.bNoFlash || !m_flash.bProgramPresent) return 0;
+  while (m_flash.dwWriteIndex < count) {
+    if (budget <= 0) return 1;
+    if (WriteFlashImage(m_abRom, m_flash.dwWriteIndex)) budget -= kWrittenPageCost;
+    ++m_flash.dwWriteIndex;
+  }
+  return 0;
+}
+
+int CIo::WriteFlashImage(const uint8_t* source, uint32_t page) {
+  if (m_flash.bNoFlash || page >= m_flash.dwPageCount) return 0;
+  const size_t offset = size_t(page) * kFlashPage;
+  const uint8_t* data = source + offset;
+  uint8_t* known = m_abFlashTarget + offset;
+  if (page < m_flash.dwReadBack) {
+    uint32_t differing[kBlocksPerPage];
+    uint32_t n = 0;
+    for (uint32_t b = 0; b < kBlocksPerPage; ++b) {
+      if (std::memcmp(data + b * kFlashBlock, known + b * kFlashBlock, kFlashBlock) != 0) {
+        differing[n++] = b;
+      }
+    }
+    if (n == 0) return 0;
+    if (n <= kBlocksPerPage / 2 && CurrentChip().nFlashType <= 1) {
+      for (uint32_t i = 0; i < n; ++i) {
+        IoFlashWriteBlock(static_cast<int>(page * kBlocksPerPage + differing[i]),
+                          data + differing[i] * kFlashBlock);
+      }
+    } else {
+      IoFlashCompWriteLPage(static_cast<int>(page), data);
+    }
+  } else {
+    IoFlashWriteLPage(static_cast<int>(page), data);
+  }
+  std::memcpy(known, data, kFlashPage);
+  if (page == m_flash.dwPageCount - 1 && m_pDefaultProfile != nullptr) {
+    // The option block identifies this program at the next start.
+    uint8_t optionBlock[kOptionBlockSize];
+    AccessMemory(kOpGet, optionBlock, m_flash.dwOptionBlock, sizeof optionBlock);
+    m_pDefaultProfile->SetProfile(kFingerprintKey, optionBlock, sizeof optionBlock);
+  }
+  return 1;
+}
+
+bool CIo::DiagnosticsPending() {
+  // The status read gathers the adapter's diagnostic bits.
+  IoStatusBlock status{};
+  IoReadStatus(&status);
+  return m_wDiagBits != 0 || m_bCommError != 0;
+}
+
+int CIo::FlushFlash() {
+  IoLockGuard guard(Lock);
+  if (m_flash.bNoFlash) {
+    if (m_flash.bProgramPresent) return 1;
+    ReportFlashError(kStrRomNotLoaded);
+    return 0;
+  }
+  if (m_flash.dwMemoryState == kFlashUnknown) {
+    bool refused = false;
+    if (!ConfirmAndEraseFlash(refused)) {
+      if (!refused) {
+        ReportFlashError(kErrEraseFailed);
+        m_runState = ERROR;
+      }
+      return 0;
+    }
+  }
+  DtIodBpt(17, nullptr);  // the program image with the break words in ROM
+  m_nLargePagePartner = -1;
+
+  const uint32_t count = m_flash.dwPageCount;
+  uint32_t written = 0;
+  uint32_t nextShown = 10;  // percent
+  for (uint32_t page = 0; page < count; ++page) {
+    if (page % kStatusInterval == 0 && DiagnosticsPending()) {
+      // The idle work reports them; the start is refused.
+      if (written > kQuietPages) m_pHost->SetStatusText("");
+      return 0;
+    }
+    if (WriteFlashImage(m_abFlash, page)) ++written;
+    const uint32_t percent = page * 100 / count + 1;
+    if (written > kQuietPages && percent >= nextShown) {
+      m_pHost->SetStatusText(platform::StrPrintf("Writing FLASH-ROM : %02d%%", percent));
+      nextShown = percent / 10 * 10 + 10;
+    }
+  }
+  if (written > kQuietPages) m_pHost->SetStatusText("");
+  m_flash.dwReadBack = count;
+  m_flash.dwWriteIndex = count;
+  return 1;
+}
+
+void CIo::CheckFlashWrittenByTarget() {
+  IoLockGuard guard(Lock);
+  const uint32_t count = std::min(m_flash.dwPageCount, kMaxFlashPages);
+  std::array<uint8_t, kMaxFlashPages> log{};
+  IoReadFlashLog(log.data(), static_cast<uint16_t>(count));
+  if (m_flash.bNoFlash) return;
+  uint32_t first = 0;
+  uint32_t pages = 0;
+  for (uint32_t page = 0; page < count; ++page) {
+    if (log[page] == 0) continue;
+    ReadBackPage(page);
+    FollowWrittenPage(page);
+    if (pages == 0) first = kRomStart + page * kFlashPage;
+    ++pages;
+  }
+  // The count has one byte: more than 255 pages read as 255.
+  m_flash.dwWrittenByTarget = pages == 0 ? 0 : first | (std::min<uint32_t>(pages, 0xFF) << 24);
+  if (pages != 0) m_pHost->Broadcast(ZN_MEMORY_RELOADED, 0);
+}
+
+// The program image takes the page the target program wrote, but not the
+// break words that the debugger itself planted there.
+void CIo::FollowWrittenPage(uint32_t page) {
+  const size_t offset = size_t(page) * kFlashPage;
+  const uint32_t start = kRomStart + page * kFlashPage;
+  uint8_t words[kFlashPage];
+  std::memcpy(words, m_abFlashTarget + offset, kFlashPage);
+  if (m_bcn.bSoftwareBreaks) {
+    for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
+      const DtIodBptEntry& e = m_bpt.entry[i];
+      if (!e.bEnabled || e.dwAddress < start || e.dwAddress + 2 > start + kFlashPage) continue;
+      const uint32_t at = e.dwAddress - start;
+      if (words[at] != (kBreakWord & 0xFF) || words[at + 1] != (kBreakWord >> 8)) continue;
+      words[at] = m_abRom[offset + at];
+      words[at + 1] = m_abRom[offset + at + 1];
+      m_pHost->DebugTrace(2, platform::StrPrintf("SBP in written Flash-%06X\n", e.dwAddress));
+    }
+  }
+  std::memcpy(m_abRom + offset, words, kFlashPage);
 }

@@ -1,5 +1,5 @@
 // The host services that the command language already provides: console,
-// trace log, executor and error reports.
+// trace log, executor, error reports and the erase confirmation.
 #include "debugger/target/io_host.h"
 
 #include "debugger/core/command/console.h"
@@ -22,3 +22,5 @@ void IoHost::SetLastError(int code) {
   // The external-program interface reads the code a command caused here.
   if (TheConsole().m_bCapture) TheConsole().m_nCaptureError = code;
 }
+
+bool IoHost::ConfirmFlashErase() { return ::ConfirmFlashErase() != 0; }

@@ -48,6 +48,14 @@ class IoHost {
   }
   // True when `address` lies in a source file of the loaded program.
   virtual bool IsInSourceFile(uint32_t /*address*/) { return false; }
+  // True when the program was loaded to be taken from the target's flash
+  // (the UPLOAD forms); without a program object nothing was.
+  virtual bool ProgramUploadFlag() { return false; }
+  // Asks before a load or a start erases the whole flash ROM; the default
+  // is the command language's confirmation box.
+  virtual bool ConfirmFlashErase();
+  // Pane 0 of the main window's status bar; without a frame nothing shows.
+  virtual void SetStatusText(const std::string& /*text*/) {}
 };
 
 class NullIoHost : public IoHost {

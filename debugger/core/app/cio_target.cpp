@@ -2,11 +2,7 @@
 
 CIoTarget::CIoTarget(std::unique_ptr<CIo> io) : m_pIo(std::move(io)) {}
 
-RunStateSnapshot CIoTarget::ReadRunState() {
-  // The step sequence belongs to the run-state machine, which keeps it to
-  // itself for now: a target without it is never mid-sequence.
-  return RunStateSnapshot{static_cast<int>(m_pIo->GetRunState()), 0};
-}
+RunStateSnapshot CIoTarget::ReadRunState() { return m_pIo->ReadRunStateSnapshot(); }
 
 bool CIoTarget::ReadPc(uint32_t& pc) {
   const int32_t value = m_pIo->GetPC();
@@ -43,6 +39,4 @@ int CIoTarget::OnIdle() { return m_pIo->OnIdle(); }
 
 int CIoTarget::Command(CDialogCommand& command) { return m_pIo->Command(command); }
 
-void CIoTarget::UpdateFlashAfterLoad() {
-  // The flash bookkeeping after a load joins here once the target has it.
-}
+void CIoTarget::UpdateFlashAfterLoad() { m_pIo->UpdateFlash(); }

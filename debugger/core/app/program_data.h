@@ -25,6 +25,8 @@ class IProgramData : public IProgramInfo {
   virtual int BuildCodeListStep() = 0;
   // True when an instruction of the loaded program starts at `address`.
   virtual bool IsInstructionStart(uint32_t) { return false; }
+  // True when the last load was an UPLOAD form.
+  virtual bool UploadFlag() { return false; }
 };
 
 // No program: nothing loaded, no words taken, nothing to build.

@@ -41,6 +41,7 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
   bool IsInstructionStart(uint32_t address) override {
     return m_pPrgData->IsInstructionStart(address);
   }
+  bool UploadFlag() override { return m_pPrgData->UploadFlag(); }
 
   // IProgramLines
   bool CodeSymbolAt(uint32_t address, std::string& name) override {

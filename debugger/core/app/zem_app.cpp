@@ -280,3 +280,7 @@ void CZemApp::Broadcast(NotifyCode event, intptr_t lParam) { Notify(event, lPara
 bool CZemApp::IsInstructionStart(uint32_t address) {
   return m_pPrgData && m_pPrgData->IsInstructionStart(address);
 }
+
+bool CZemApp::ProgramUploadFlag() { return m_pPrgData && m_pPrgData->UploadFlag(); }
+
+void CZemApp::SetStatusText(const std::string& text) { m_host.SetStatusText(text); }

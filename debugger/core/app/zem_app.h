@@ -131,6 +131,8 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   // ---- IoHost (the target's broadcasts)
   void Broadcast(NotifyCode event, intptr_t lParam) override;
   bool IsInstructionStart(uint32_t address) override;
+  bool ProgramUploadFlag() override;
+  void SetStatusText(const std::string& text) override;
 
   // The tick source of batch waits (milliseconds); the platform's by default.
   void SetTickSource(std::function<uint32_t()> tick) { m_fnTick = std::move(tick); }

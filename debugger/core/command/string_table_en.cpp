@@ -18,7 +18,9 @@ const StringTableRow kRows[] = {
     {21056, "This command is invalid during a break period."},
     {21500, "Code:%d\n\n%s"},
     {21501, "Code:%d\n\n%s\n    %s"},
+    {21555, "The program in mask-ROM is different from and the one which debugger loaded."},
     {21556, "In order to load new program, debugger erases whole FLASH-ROM."},
+    {21557, "Fail to erase FLASH-ROM error. Exchange the chip if necessary."},
     {21750, "This command is prohibited before the debugger loads the same thing as the program in the target."},
     {57345, "For Help, press F1"},
 };

@@ -99,8 +99,17 @@ class RecordingHost : public IoHost {
   bool IsInstructionStart(uint32_t address) override {
     return isStart ? isStart(address) : (address >= kRomStart && address % 2 == 0);
   }
+  // Answers the erase confirmation with `confirmErase` and counts the asks.
+  bool ConfirmFlashErase() override {
+    ++eraseConfirmations;
+    return confirmErase;
+  }
+  void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
   std::vector<NotifyCode> events;
   std::function<bool(uint32_t)> isStart;
+  bool confirmErase = true;
+  int eraseConfirmations = 0;
+  std::vector<std::string> statusTexts;
 };
 
 // The built-in chip (RAM below 0x800, registers at 0x7F00-0x7FFF, 480 KB of

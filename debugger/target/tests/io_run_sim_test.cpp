@@ -67,17 +67,7 @@ class RunSimTest : public testing::Test {
     io_->DtIodReg(&reg, CIo::kOpGet);
     return reg.awR[n];
   }
-  // Polls as the idle loop does until the target is stopped; false after 5 s.
-  bool PollUntilStopped() {
-    const auto end = Clock::now() + 5s;
-    while (Clock::now() < end) {
-      io_->UpdateRunState();
-      io_->OnIdle();
-      if (io_->ReadRunStateSnapshot().Stopped()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
+  bool PollUntilStopped() { return WaitUntilStopped(*io_); }
   // Polls for a while, to show nothing more happens.
   void KeepPolling(std::chrono::milliseconds time) {
     const auto end = Clock::now() + time;

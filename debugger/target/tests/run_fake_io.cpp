@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "debugger/core/isa/line_assembler.h"
 
@@ -109,6 +111,17 @@ RunTarget::RunTarget(ChipRecord chip) : io(std::make_unique<RunFakeIo>()) {
   io->SetHost(&host);
   io->SetDefaultProfile(&defaultProfile.profile);
   io->SetMemoryState(2);
+}
+
+bool WaitUntilStopped(CIo& io) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    io.UpdateRunState();
+    io.OnIdle();
+    if (io.ReadRunStateSnapshot().Stopped()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 void AssembleLines(uint32_t address, const std::vector<std::string>& lines,

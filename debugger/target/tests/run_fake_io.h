@@ -90,6 +90,10 @@ class RunHost : public RecordingHost {
   uint32_t sourceHigh = 0;
 };
 
+// Polls a target running on its own (the simulator) as the idle loop does,
+// until it is stopped with no step left; false after 5 s.
+bool WaitUntilStopped(CIo& io);
+
 // Assembles the lines from `address` on (operands in hexadecimal) and
 // hands each instruction's bytes with its address to `put`.
 void AssembleLines(uint32_t address, const std::vector<std::string>& lines,

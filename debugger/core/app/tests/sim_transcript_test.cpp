@@ -17,10 +17,10 @@ namespace {
 
 using headless::HeadlessDebugger;
 
-// The chip of the stand-in programs' chip block: 32 KB of flash ROM and the
-// whole register set.
+// The chip of the stand-in programs' chip block: 32 KB of flash ROM, the
+// whole register set and a 20-bit program counter.
 constexpr const char* kChipDescription =
-    "A:TQ71F000\nC:TQ71F000/TQ71F001/\nD:400\nF:8000\nG:FFFF\nJ:1\nZ:\n";
+    "A:TQ71F000\nC:TQ71F000/TQ71F001/\nD:400\nF:8000\nG:FFFF\nH:FFFFF\nJ:1\nZ:\n";
 
 constexpr const char* kBatch =
     "LOAD \"$/counter.elf\"\n"
