@@ -49,8 +49,7 @@ bool CPrgData::CodeSymbolAt(uint32_t address, std::string& name) const {
   return true;
 }
 
-bool CPrgData::FindCodeSymbolInFile(const std::string& name, size_t file,
-                                    uint32_t& address) const {
+bool CPrgData::FindCodeSymbolInFile(const std::string& name, size_t file, uint32_t& address) const {
   const ElfSymbolTable& symbols = TheElfSymbols();
   const ProgramTable& table = TheProgramTable();
   ElfSymbol symbol;

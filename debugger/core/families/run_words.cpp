@@ -196,9 +196,9 @@ int CDebug2Command::Cpu(CDialogCommand& command) {
   // The file name becomes one quoted token, so that it loads that file and
   // nothing else runs; a record without a companion program has nothing to
   // load.
+  const std::string companion = chip != nullptr ? BoundedText(chip->szSubName) : std::string();
   std::string file;
-  if (chip == nullptr || !QuoteCommandToken(BoundedText(chip->szSubName), file) ||
-      file == "\"\"") {
+  if (companion.empty() || !QuoteCommandToken(companion, file)) {
     command.SetParamError(1);
     return 0;
   }

@@ -36,8 +36,8 @@ enum BptOperation : int {
 bool LineToken(const std::string& text, std::string& token) {
   bool plain = !text.empty();
   for (unsigned char c : text) {
-    if (c <= 0x20 || c >= 0x7F || std::string_view(",;\"$`\\").find(static_cast<char>(c)) !=
-                                      std::string_view::npos) {
+    if (c <= 0x20 || c >= 0x7F ||
+        std::string_view(",;\"$`\\").find(static_cast<char>(c)) != std::string_view::npos) {
       plain = false;
       break;
     }

@@ -1,13 +1,14 @@
 // End to end on the simulator back end: software breakpoints set on a
 // program's source lines come back after the program is rebuilt with its
 // code moved, at the same function and line distance; the listings name the
-// program's functions.
+// program's symbols by the kinds each operand wants.
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
 #include <filesystem>
 #include <string>
 
+#include "debugger/core/app/assembler_family.h"
 #include "debugger/core/app/cio_target.h"
 #include "debugger/core/app/tests/headless_host.h"
 #include "debugger/core/command/console.h"
@@ -110,6 +111,38 @@ TEST_F(SbpRebuildTest, BreakpointsFollowTheirFunctionIntoTheRebuiltProgram) {
   EXPECT_NE(without.find("* No software break is set.\n"), std::string::npos) << without;
   const std::string again = Lines({"LOAD \"" + path + "\"", "SBP LIST"});
   EXPECT_NE(again.find("* 02: [008010] Enable \n"), std::string::npos) << again;
+}
+
+TEST_F(SbpRebuildTest, ListingsNameTheSymbolsOfTheWantedKinds) {
+  const std::string path = d.folder.File("counter.elf");
+  std::filesystem::copy_file(QENTRA_COUNTER_ELF, path);
+  d.Run(options, "LOAD \"" + path + "\"\n");
+  IProgramInfo& program = *CommandEnv().program;
+  uint32_t step = 0, spare = 0, counter = 0, message = 0;
+  ASSERT_TRUE(program.FindSymbol("add_step", step));      // a function
+  ASSERT_TRUE(program.FindSymbol("spare_label", spare));  // untyped, in the code
+  ASSERT_TRUE(program.FindSymbol("counter", counter));    // a data object
+  ASSERT_TRUE(program.FindSymbol("message", message));    // untyped, in the data
+  struct Case {
+    uint32_t value;
+    uint32_t kinds;
+    const char* name;  // "" for none
+  };
+  const Case cases[] = {
+      {step, 2, "add_step"},   {step, 3, "add_step"},     {step, 1, ""},
+      {step, 0, ""},           {spare, 2, "spare_label"}, {spare, 0, "spare_label"},
+      {counter, 1, "counter"}, {counter, 3, "counter"},   {counter, 2, ""},
+      {message, 2, "message"},
+  };
+  isa::ISymbolNames& names = *d.app->m_pAssembler;
+  for (const Case& c : cases) {
+    std::string name;
+    EXPECT_EQ(names.FindSymbolName(c.value, c.kinds, name), *c.name != '\0')
+        << c.value << " " << c.kinds;
+    if (*c.name != '\0') {
+      EXPECT_EQ(name, c.name);
+    }
+  }
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ class FakeProgramLines : public IProgramLines {
     return false;
   }
   std::string SourceFileName(int file) override {
-    return file >= 0 && static_cast<size_t>(file) < files.size() ? files[static_cast<size_t>(file)] : "";
+    return file >= 0 && static_cast<size_t>(file) < files.size() ? files[static_cast<size_t>(file)]
+                                                                 : "";
   }
   int FindSourceFile(const std::string& name) override {
     for (size_t i = 0; i < files.size(); ++i) {
@@ -95,9 +96,9 @@ class SbpSetTest : public FamilyTest {
   SbpSetTest() {
     program.files = {"MAIN.S", "UTIL.S", "MY FILE.S", "NOSYM.S"};
     program.rows = {
-        {0, 3, 0x8000, 0x8002}, {0, 4, 0x8002, 0x8006}, {0, 5, 0x8006, 0x800A},
+        {0, 3, 0x8000, 0x8002}, {0, 4, 0x8002, 0x8006},  {0, 5, 0x8006, 0x800A},
         {0, 7, 0x800A, 0x800C}, {1, 10, 0x8100, 0x8102}, {1, 11, 0x8102, 0x8104},
-        {2, 0, 0x8200, 0x8202}, {2, 1, 0x8202, 0x8204}, {3, 0, 0x8300, 0x8302},
+        {2, 0, 0x8200, 0x8202}, {2, 1, 0x8202, 0x8204},  {3, 0, 0x8300, 0x8302},
     };
     program.symbols = {{0x8000, "_start"}, {0x8100, "helper"}, {0x8200, "odd$name"}};
     context.program = &program;
@@ -239,8 +240,8 @@ TEST_F(SbpSetTest, RestoreFormAddsByFunctionAndRefusesEachMissingPiece) {
   for (const Case& c : refused) {
     const std::string text = Run(c.line);
     EXPECT_EQ(LastErrorCode(text), c.code) << c.line << "\n" << text;
-    EXPECT_NE(text.find(std::string("Paramater : ") + c.token), std::string::npos)
-        << c.line << "\n" << text;
+    EXPECT_NE(text.find(std::string("Paramater : ") + c.token), std::string::npos) << c.line << "\n"
+                                                                                   << text;
   }
 }
 
@@ -289,8 +290,8 @@ TEST_F(CpuTest, SwitchingLoadsTheChipsCompanionProgramAsOneToken) {
     const char* line;
     const char* token;
   };
-  for (const Case& c : {Case{"CPU TQ9", "TQ9"}, Case{"CPU TQ71F10", "TQ71F10"},
-                        Case{"CPU TQ71F200", "TQ71F200"}}) {
+  for (const Case& c :
+       {Case{"CPU TQ9", "TQ9"}, Case{"CPU TQ71F10", "TQ71F10"}, Case{"CPU TQ71F200", "TQ71F200"}}) {
     const std::string text = Run(c.line);
     EXPECT_EQ(LastErrorCode(text), 21051) << c.line << "\n" << text;
     EXPECT_NE(text.find(std::string("Paramater : ") + c.token), std::string::npos) << text;
