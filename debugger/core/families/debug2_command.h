@@ -70,14 +70,14 @@ class CDebug2Command : public ICommandFamily {
   // (another program) forget the set; 3 and 4 (the same program, rebuilt or
   // not) put its breakpoints back. A line that no longer fits is skipped.
   void RestoreSbpSet(int comparison);
-  // The restore line of one breakpoint; false when it gives none.
-  bool SbpRestoreLine(uint32_t address, bool enabled, std::string& line);
 
   int m_nDumpFormat = kDumpBytes;
   uint32_t m_dwDumpAddress = 0;
   uint32_t m_dwEditAddress = 0;
 
  private:
+  // The restore line of one breakpoint; false when it gives none.
+  bool SbpRestoreLine(uint32_t address, bool enabled, std::string& line);
   // Writes bytes from `address` on, one at a time, until one is refused;
   // broadcasts the memory events. The address after the last written byte.
   uint32_t WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes);
