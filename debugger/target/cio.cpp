@@ -108,8 +108,6 @@ void CIo::CloseZem() {
   }
 }
 
-int CIo::Command(CDialogCommand&) { return 0; }
-
 void CIo::StartPollThread() {
   if (m_pollThread.joinable()) return;
   m_bPollRun = 1;
@@ -131,9 +129,10 @@ void CIo::PollThread() {
   std::unique_lock<std::mutex> guard(m_pollMutex);
   while (m_bPollRun) {
     guard.unlock();
-    const uint8_t value = m_byOutPort;
+    uint8_t value = m_byOutPort;
     IoWritePort(value);
-    m_byOutPort = static_cast<uint8_t>(value + m_byOutPortStep);
+    // A value OUTPUT stored meanwhile is kept, not stepped over.
+    m_byOutPort.compare_exchange_strong(value, static_cast<uint8_t>(value + m_byOutPortStep));
     guard.lock();
     m_pollWake.wait_for(guard, std::chrono::milliseconds(50), [this] { return !m_bPollRun; });
   }

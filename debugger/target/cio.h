@@ -243,6 +243,11 @@ class CIo {
   // in the idle work or before the next start.
   void UpdateFlash();
 
+  // ---- The output port (io_commands.cpp).
+  // Stores the byte the output-port thread writes and the step it adds
+  // each time (1 counts the port up, 0 keeps it), and writes it once now.
+  void SetOutputPort(uint8_t value, uint8_t step);
+
   // Forget the cached data and external blocks (after a write, a stop, a
   // reset or a Go).
   void InvalidateDataCache();
@@ -270,6 +275,8 @@ class CIo {
   // adapter may send the neighbouring page from it too); 1 when written.
   int WriteFlashImage(const uint8_t* source, uint32_t page);
   // Later stages of the idle pass.
+  // Reports a broken link or the adapter's diagnostic bits (io_errors.cpp);
+  // 1 when it handled a failure.
   int HandleIoError();
   void IssueNextStep();
   void ServiceCopyDataRequests();
@@ -304,6 +311,18 @@ class CIo {
   void StartPollThread();
   void StopPollThread();
   void PollThread();
+
+  // The own words' pieces (io_commands.cpp).
+  // The #LOG words: one raw write to the adapter's log control each.
+  int DumpCommand(CDialogCommand& command);
+  int MonitorCommand(CDialogCommand& command);
+  void DumpWatch(int group);
+  void SetTraceMode(uint32_t mode);
+  // Asks the interface library to write out the adapter's log.
+  void RequestAdapterLogDump();
+  // Cycles executed since the last reset; a back end whose own thread
+  // counts them reads them under its own lock.
+  virtual uint64_t ReadClockCounter();
 
   // ---- State, in the order the object keeps it.
   uint32_t m_bCommError = 0;
@@ -347,6 +366,8 @@ class CIo {
   uint32_t m_nEmulationSpeed = 50;
   CProfile* m_pProfile = nullptr;
   uint32_t m_bThroughIoError = 0;
+  // The broken link to the adapter has been reported (once is enough).
+  uint32_t m_bCommErrorReported = 0;
   uint32_t m_bValueNotCurrent = 0;
   uint64_t m_qwClock = 0;
   int32_t m_nLargePagePartner = -1;

@@ -18,6 +18,11 @@ void IoHost::ReportError(int code, bool keepBatches) {
   ReportCommandError(21500, code, "", "", 0, keepBatches ? 1 : 0, 0);
 }
 
+void IoHost::ReportTargetFailure(int format, int code, const std::string& detail,
+                                 bool keepBatches) {
+  ReportCommandError(format, code, detail, "", 1, keepBatches ? 1 : 0, 0);
+}
+
 void IoHost::SetLastError(int code) {
   // The external-program interface reads the code a command caused here.
   if (TheConsole().m_bCapture) TheConsole().m_nCaptureError = code;

@@ -36,6 +36,11 @@ class IoHost {
   // Reports error `code` (format 21500); with keepBatches the running batch
   // files go on. The default is the command language's error report.
   virtual void ReportError(int code, bool keepBatches);
+  // Reports a failure of the target link in a box the user must close:
+  // error `code` in `format` (21500, or 21501 with `detail` under the
+  // message); with keepBatches the running batch files go on.
+  virtual void ReportTargetFailure(int format, int code, const std::string& detail,
+                                   bool keepBatches);
   // Records `code` as the last error a command caused.
   virtual void SetLastError(int code);
   // Makes AFTER slot `slot` the pending command (the application object's

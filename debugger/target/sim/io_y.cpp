@@ -360,6 +360,11 @@ int CIoY::IoMonitor(uint32_t baudRate) {
   return 1;
 }
 
+uint64_t CIoY::ReadClockCounter() {
+  SimLock lock(*this);
+  return m_qwClock;
+}
+
 int CIoY::IoSendConsoleText(const char* text) {
   SimLock lock(*this);
   std::string& input = m_sim.m_strConsoleInput;

@@ -78,6 +78,8 @@ class CIoY : public CIo {
   int IoMonitor(uint32_t baudRate) override;
   int IoSendConsoleText(const char* text) override;
   uint16_t IoReadPort() override { return 0; }
+  // The core counts the cycles on the run thread.
+  uint64_t ReadClockCounter() override;
 
   // ---- Wiring into the debugger ----
   // Where console output goes when MONITOR is on.
