@@ -16,10 +16,16 @@ void CSimCore::SimApplyChip(const ChipRecord& chip) {
   m_pChip = &chip;
   // The map bounds every access to the image, so limits the record cannot
   // break: RAM end <= SFR start <= SFR end <= 0x8000, ROM within the log.
+  // A chip without an SFR area keeps its RAM (an empty area bounds nothing).
   m_dwSfrStart = std::min<uint32_t>(chip.dwSfrStart, kRomStart);
   m_dwSfrEnd = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{chip.dwSfrStart} + chip.dwSfrSize, kRomStart));
-  m_dwRamEnd = std::min(chip.dwRamEnd, m_dwSfrStart);
+  if (m_dwSfrEnd > m_dwSfrStart) {
+    m_dwRamEnd = std::min(chip.dwRamEnd, m_dwSfrStart);
+  } else {
+    m_dwRamEnd = std::min(chip.dwRamEnd, kRomStart);
+    m_dwSfrStart = m_dwSfrEnd = m_dwRamEnd;
+  }
   m_dwRomSize = std::min(chip.dwRomSize, kSimMaxRomSize);
   m_dwH = chip.dwH;
   const uint32_t depth = chip.dwM;

@@ -174,3 +174,20 @@ TEST_F(SimCoreTest, StepGatesByModeAndStopCause) {
 }
 
 }  // namespace
+
+TEST(SimCoreMap, AChipWithoutSfrAreaKeepsItsRam) {
+  // A chip description without key E: no SFR area, RAM below 0x400. The
+  // stack at 0 must still be memory, as the debugger's own map has it.
+  ChipRecord chip = SimTestChip();
+  chip.dwSfrStart = 0;
+  chip.dwSfrSize = 0;
+  chip.dwRamEnd = 0x400;
+  CSimCore core(&chip);
+  core.SimReset();
+  core.m_awReg[15] = 0;
+  core.Push(0x8008);
+  EXPECT_EQ(core.m_abMem[0], 0x08);
+  EXPECT_EQ(core.m_abMem[1], 0x80);
+  EXPECT_EQ(core.Pop(), 0x8008);
+  EXPECT_EQ(core.m_wStopCause & kSimStopOutOfRange, 0);
+}
