@@ -96,6 +96,9 @@ class CIo {
   static constexpr uint32_t kRomImageSize = 0x100000 - kRomStart;  // 1,015,808 bytes
   static constexpr uint32_t kCacheBlock = 64;
   static constexpr uint32_t kFlashPage = 1024;
+  // Default-profile key of the option block last written into the flash:
+  // the fingerprint by which a later start knows the target's flash.
+  static constexpr const char* kFingerprintKey = "DtIodLastOpt=";
 
   // Attribute bytes.
   static constexpr uint8_t kAttrNotCurrent = 0x40;

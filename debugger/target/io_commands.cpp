@@ -19,7 +19,6 @@ constexpr uint32_t kTraceModes = 3;
 
 // The default profile's record of the option block last written into the
 // flash; bytes no real option block has make the next start distrust it.
-constexpr const char* kFingerprintKey = "DtIodLastOpt=";
 constexpr size_t kFingerprintSize = 256;
 constexpr uint8_t kFingerprintCleared = 0xCC;
 

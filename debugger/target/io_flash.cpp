@@ -20,7 +20,6 @@ constexpr uint32_t kFlashBlock = 128;
 constexpr uint32_t kBlocksPerPage = CIo::kFlashPage / kFlashBlock;
 constexpr uint32_t kMaxFlashPages = CIo::kRomImageSize / CIo::kFlashPage;
 constexpr uint32_t kOptionBlockSize = 256;
-constexpr const char* kFingerprintKey = "DtIodLastOpt=";
 constexpr uint16_t kBreakWord = 0x0007;
 
 // One idle pass reads at most this many pages; a written page counts four.

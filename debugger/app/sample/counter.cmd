@@ -1,12 +1,16 @@
 LOAD counter.elf
-R
-D 8000 801F
+U 8000 8018
 SBP 800A
 SBP LIST
 G
+WAIT
 R
-T 2
-G 8016
-R
-D counter counter+1
+T
+P
+SBP CLear ALL
+TRACE START
+G
+WAIT
+TRACE SAVE counter.trc
+D .counter .counter+1
 Q

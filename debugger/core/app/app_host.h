@@ -74,7 +74,4 @@ class IAppHost {
   virtual void PostFrameCommand(int) {}
   // The main frame's close with its confirmation.
   virtual void CloseMainFrame() {}
-  // The output port: written at once, then rewritten every 50 ms with
-  // `step` added each time (the frame's timer).
-  virtual void SetOutputPort(uint8_t, uint8_t) {}
 };

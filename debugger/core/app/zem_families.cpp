@@ -12,6 +12,7 @@
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
+#include "debugger/target/cio.h"
 
 void CZemApp::CreateFamilies() {
   CIo* io = m_pIo ? m_pIo->Io() : nullptr;
@@ -23,7 +24,10 @@ void CZemApp::CreateFamilies() {
   ctx.chips = &TheChipTables();
   ctx.option_o = m_pIniInfo->m_bOptionO != 0;
   ctx.status_text = [this](const std::string& text) { m_host.SetStatusText(text); };
-  ctx.set_output_port = [this](uint8_t value, uint8_t step) { m_host.SetOutputPort(value, step); };
+  // The target I/O object keeps the port value; its poll thread rewrites it.
+  ctx.set_output_port = [io](uint8_t value, uint8_t step) {
+    if (io != nullptr) io->SetOutputPort(value, step);
+  };
   ctx.batch = m_pBatchControl.get();
   ctx.default_profile = m_pProfile.get();
   ctx.post_frame_command = [this](int id) { m_host.PostFrameCommand(id); };
@@ -54,6 +58,8 @@ void CZemApp::CreateFamilies() {
   SetCommandFamily(kFamilyDebug2, m_pDebug2Command.get());
   m_pAssembler = std::make_unique<CAssemblerFamily>(*io, *this);
   SetCommandFamily(kFamilyAssembler, m_pAssembler.get());
+  // Trace files name the program's symbols as the listings do.
+  m_pDebug1Command->SetSymbolNames(m_pAssembler.get());
   CDebug1Command* debug1 = m_pDebug1Command.get();
   CDebug2Command* debug2 = m_pDebug2Command.get();
   SetLoadRestoreHooks([debug1](int comparison) { debug1->RestoreHbpSet(comparison); },

@@ -4,9 +4,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
+
+#include "debugger/core/app/cio_target.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/string_table.h"
+#include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/codepage.h"
 #include "platform/debug_out.h"
 #include "platform/text.h"
@@ -171,6 +176,28 @@ long HeadlessDebugger::RunUntilIdle(long maxCalls) {
     };
   }
   return RunIdle(*app, hooks, maxCalls);
+}
+
+void HeadlessDebugger::UseSimulator(std::function<std::unique_ptr<CIoY>()> make, CIoY** made) {
+  host.make_target = [this, make = std::move(make), made](IoHost& io_host) {
+    std::unique_ptr<CIoY> io = make ? make() : std::make_unique<CIoY>();
+    io->SetChipTables(&TheChipTables());
+    io->SetHost(&io_host);
+    io->SetDefaultProfile(app->m_pProfile.get());
+    if (made != nullptr) *made = io.get();
+    return std::make_unique<CIoTarget>(std::move(io));
+  };
+  poll_run_state = true;
+}
+
+std::string HeadlessDebugger::WriteEarlierSessionProfile() {
+  const std::string path = folder.File("earlier.zpf");
+  CProfile earlier;
+  earlier.Open(path, false, true);
+  const std::vector<uint8_t> optionBlock(256, 0xFF);
+  earlier.SetProfile(CIo::kFingerprintKey, optionBlock.data(), optionBlock.size());
+  EXPECT_TRUE(earlier.Close());
+  return path;
 }
 
 std::string HeadlessDebugger::Console() const { return TheConsole().m_strConsole; }

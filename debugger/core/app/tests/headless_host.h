@@ -18,6 +18,7 @@
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/target/sim/io_y.h"
 #include "testing/temp_folder.h"
 
 namespace headless {
@@ -239,6 +240,15 @@ class HeadlessDebugger {
   std::string Console() const;
   // Writes a batch file into the folder and returns its path.
   std::string WriteBatch(const std::string& name, const std::string& text) const;
+
+  // Runs the debugger on a simulator back end, wired as the application
+  // wires it, with the run state polled; `make` gives the back end (a plain
+  // CIoY when empty) and `made` receives it.
+  void UseSimulator(std::function<std::unique_ptr<CIoY>()> make = {}, CIoY** made = nullptr);
+  // A default profile of an earlier session with the simulated target: the
+  // option block it saw last is on record, so the target's memory counts as
+  // known from the open on. Returns the file, for Options::profile_file.
+  std::string WriteEarlierSessionProfile();
 
   testing_support::TempFolder folder;
   HeadlessHost host;

@@ -39,23 +39,11 @@ constexpr const char* kFirstSession =
 class SbpRebuildTest : public testing::Test {
  protected:
   SbpRebuildTest() {
-    d.host.make_target = [this](IoHost& host) {
-      auto io = std::make_unique<CIoY>();
-      io->SetChipTables(&TheChipTables());
-      io->SetHost(&host);
-      io->SetDefaultProfile(d.app->m_pProfile.get());
-      return std::make_unique<CIoTarget>(std::move(io));
-    };
-    d.poll_run_state = true;
+    d.UseSimulator();
     options.zld = kChipDescription;
     // An earlier session saw this target, so its memory counts as known and
     // the program reaches it.
-    options.profile_file = d.folder.File("earlier.zpf");
-    CProfile earlier;
-    earlier.Open(options.profile_file, false, true);
-    const std::vector<uint8_t> optionBlock(256, 0xFF);
-    earlier.SetProfile("DtIodLastOpt=", optionBlock.data(), optionBlock.size());
-    EXPECT_TRUE(earlier.Close());
+    options.profile_file = d.WriteEarlierSessionProfile();
   }
   // Runs lines one by one on the idle debugger; the console they add.
   std::string Lines(std::initializer_list<std::string> lines) {

@@ -89,29 +89,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 TEST(SimTranscript, ABatchFileDrivesTheCounterProgramOnTheSimulator) {
   HeadlessDebugger d;
-  d.host.make_target = [&d](IoHost& host) {
-    auto io = std::make_unique<CIoY>();
-    io->SetChipTables(&TheChipTables());
-    io->SetHost(&host);
-    io->SetDefaultProfile(d.app->m_pProfile.get());
-    return std::make_unique<CIoTarget>(std::move(io));
-  };
-  d.poll_run_state = true;
+  d.UseSimulator();
   std::filesystem::copy_file(QENTRA_COUNTER_ELF, d.folder.File("counter.elf"));
 
   HeadlessDebugger::Options options;
   options.zld = kChipDescription;
-  // A default profile from an earlier session with this target: the option
-  // block it saw last is on record, so the target's memory counts as known
-  // from the open on and memory writes reach it.
-  options.profile_file = d.folder.File("earlier.zpf");
-  {
-    CProfile earlier;
-    earlier.Open(options.profile_file, false, true);
-    const std::vector<uint8_t> optionBlock(256, 0xFF);
-    earlier.SetProfile("DtIodLastOpt=", optionBlock.data(), optionBlock.size());
-    ASSERT_TRUE(earlier.Close());
-  }
+  options.profile_file = d.WriteEarlierSessionProfile();
 
   const std::string folder = d.folder.Path();
   const std::string console = d.Run(options, ReplaceAll(kBatch, "$", folder));

@@ -27,14 +27,12 @@ class BreakableSim : public CIoY {
 
 // Starts `d` on the simulator; the back end stays reachable through `sim`.
 void UseSimulator(HeadlessDebugger& d, BreakableSim*& sim) {
-  d.host.make_target = [&d, &sim](IoHost& host) {
+  d.UseSimulator([&sim] {
     auto io = std::make_unique<BreakableSim>();
-    io->SetChipTables(&TheChipTables());
-    io->SetHost(&host);
-    io->SetDefaultProfile(d.app->m_pProfile.get());
     sim = io.get();
-    return std::make_unique<CIoTarget>(std::move(io));
-  };
+    return io;
+  });
+  d.poll_run_state = false;
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
