@@ -1,8 +1,10 @@
 #include "debugger/core/app/tests/headless_host.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +170,13 @@ void HeadlessDebugger::RunStartupScript() {
 
 long HeadlessDebugger::RunUntilIdle(long maxCalls) {
   IdleDriverHooks hooks;
-  hooks.sleep = [this](int ms) { clock.Advance(static_cast<uint32_t>(ms)); };
+  hooks.sleep = [this](int ms) {
+    clock.Advance(static_cast<uint32_t>(ms));
+    // A real back end runs on its own threads in real time: give them a
+    // moment, as the idle loop's sleep does, so a wait for the target ends
+    // within the call budget however loaded the machine is.
+    if (poll_run_state) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
   if (poll_run_state) {
     hooks.stop = [this] {
       if (app->m_pIo) app->m_pIo->UpdateRunState();
