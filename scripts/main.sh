@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the main job: the suite's tool folder is laid out
-# and its programs run from it.
+# and reported, then the debugger runs the sample session on the simulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 build/bin/suite-info build/suite
+bash scripts/run_sample.sh build

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
 
@@ -82,18 +83,26 @@ struct Session {
 };
 
 TEST(Console, RunsTheSampleSessionOnTheSimulator) {
+  // The main job's batch file as it is delivered.
   Session session;
-  const RunResult run = session.Run(
-      "LOAD counter.elf\n"
-      "R\n"
-      "D 8000 800F\n"
-      "Q\n",
-      "");
+  std::string batch;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(QENTRA_SAMPLE_DIR) + "/counter.cmd", batch));
+  const RunResult run = session.Run(batch, "");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.output.find("* PC=008000 SP=0000 PSW=0000\n"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("* 00008000 00 27 06 23 16 01 80 00 51 30 00 22 F6 DF 32 31 \n"),
-            std::string::npos)
-      << run.output;
+  for (const char* line : {
+           "* 008004: 0116 0080   CALLF   add_step(0008016h)\n",  // U with symbols
+           "* 01: [00800A] Enable \n",                            // SBP LIST
+           "* [Break]\n* 00800A: 2200 DFF6   BNZ     R1,#000h,0008004h\n",
+           "* [Trace: 0001]\n* 008004: 0116 0080   CALLF   add_step(0008016h)\n",
+           "* [Step: 0001]\n* 008008: 3051        DEC     R1,#1h\n",
+           "* 00000100 06 00 \n",  // the stored sum
+       }) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "in:\n" << run.output;
+  }
+  EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
+  std::string trace;
+  ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.trc"), trace));
+  EXPECT_EQ(trace.rfind("B PC      Code       OPC    (20 Traces/PC=008016)\n", 0), 0u) << trace;
 }
 
 TEST(Console, TakesTypedLinesAndEndsWithTheInput) {
