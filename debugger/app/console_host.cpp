@@ -11,6 +11,7 @@
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/settings/chip_description.h"
+#include "debugger/target/hw/io_x.h"
 #include "debugger/target/sim/io_y.h"
 #include "platform/tick.h"
 
@@ -65,16 +66,22 @@ uint32_t ConsoleHost::RegisterWindowMessage(std::string_view name) {
 }
 
 std::unique_ptr<ITargetIo> ConsoleHost::CreateTarget(bool emulation, IoHost& host) {
-  if (!emulation) {
-    WriteAll(STDERR_FILENO, "qorqnt-console: only the simulator is available (DRIVER=EMULATION)\n");
-    return nullptr;
+  CZemApp* app = dynamic_cast<CZemApp*>(&host);
+  std::unique_ptr<CIo> io;
+  if (emulation) {
+    auto sim = std::make_unique<CIoY>();
+    sim->SetConsolePrinter([](const std::string& text) { ::PrintConsole("%s", text.c_str()); });
+    sim->SetTraceLog(
+        [](int level, const std::string& line) { ::DebugTrace(level, "%s", line.c_str()); });
+    io = std::move(sim);
+  } else {
+    // The adapter's library and device come from the settings (DRIVER).
+    if (app == nullptr || !app->m_pIniInfo) return nullptr;
+    io = MakeHardwareBackEnd(*app->m_pIniInfo);
   }
-  auto io = std::make_unique<CIoY>();
   io->SetChipTables(&TheChipTables());
   io->SetHost(&host);
-  if (CZemApp* app = dynamic_cast<CZemApp*>(&host)) io->SetDefaultProfile(app->m_pProfile.get());
-  io->SetConsolePrinter([](const std::string& text) { ::PrintConsole("%s", text.c_str()); });
-  io->SetTraceLog([](int level, const std::string& line) { ::DebugTrace(level, "%s", line.c_str()); });
+  if (app != nullptr) io->SetDefaultProfile(app->m_pProfile.get());
   return std::make_unique<CIoTarget>(std::move(io));
 }
 

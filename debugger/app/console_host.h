@@ -63,7 +63,7 @@ class ConsoleHost : public IAppHost {
   void DestroySplash() override {}
   void SetHelpFilePath(const std::string&) override {}
   void SetRegistryKey(const std::string&, int) override {}
-  // The simulator; the hardware back end is not available here.
+  // The simulator, or the hardware back end over the library DRIVER names.
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int) override { return nullptr; }
   void RegisterDocTemplate(int) override {}
