@@ -115,3 +115,15 @@ void ElfSymListFunctions(std::vector<std::string>& names, std::vector<uint32_t>&
                          uint32_t low, uint32_t high, const std::string& module) {
   TheElfSymbols().ListFunctions(names, addresses, low, high, module);
 }
+
+bool ElfSymbolNames::FindSymbolName(uint32_t value, uint32_t kinds, std::string& name) {
+  if (!TheElfSymbols().Loaded()) return false;
+  // The wanted kinds are the look-up's mask; an untyped symbol at the value
+  // serves by itself.
+  ElfSymbol symbol;
+  symbol.value = value;
+  symbol.kind = kinds & (kSymData | kSymCode);
+  if (!ElfSymFindAddress(symbol)) return false;
+  name = symbol.name;
+  return true;
+}

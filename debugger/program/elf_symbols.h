@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/isa/disassembler.h"
 #include "formats/elf32_reader.h"
 
 enum ElfSymbolKind : uint32_t { kSymNone = 0, kSymData = 1, kSymCode = 2 };
@@ -56,3 +57,9 @@ bool ElfSymFindName(ElfSymbol& symbol);
 bool ElfSymFindAddress(ElfSymbol& symbol);
 void ElfSymListFunctions(std::vector<std::string>& names, std::vector<uint32_t>& addresses,
                          uint32_t low, uint32_t high, const std::string& module);
+
+// The symbol names of the disassembly listings, from the one table.
+class ElfSymbolNames : public isa::ISymbolNames {
+ public:
+  bool FindSymbolName(uint32_t value, uint32_t kinds, std::string& name) override;
+};

@@ -77,6 +77,7 @@ int CPrgData::SetTabCommand(CDialogCommand& c) {
     return 0;
   }
   *target = n;
+  for (auto& file : m_sourceFiles) file->widest_line = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return 1;
 }
@@ -135,10 +136,10 @@ void CPrgData::LoadFromProfile(CProfile& p) {
     return;
   }
   DownloadSegments(nullptr, false);
+  BuildSourceList();
   m_bSourceListBuilt = 1;
   m_bLoaded = true;
-  m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
-  m_nRowsBuilt = 0;
+  RestartCodeRows();
 }
 
 bool CPrgData::FindSymbol(const std::string& name, uint32_t& value) {

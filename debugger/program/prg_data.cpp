@@ -50,6 +50,9 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile,
       m_pHost(host),
       m_settings(std::move(settings)),
       m_abInstrStart(kNoProgramEnd, 0),
+      m_adwCodeRows(kCodeRowCapacity, 0),
+      m_abResident(kResidentMaxBytes, 0),
+      m_adwResident(kResidentMaxInstructions, 0),
       m_abHex(kHexImageSize, 0xFF) {
   Clear();
 }
@@ -68,18 +71,20 @@ void CPrgData::Clear() {
   m_abFile.shrink_to_fit();
   m_dwProgramEnd = kNoProgramEnd;
   std::fill(m_abInstrStart.begin(), m_abInstrStart.end(), 0);
-  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) m_abInstrStart[a] = 1;
+  // Without a program every even address is an instruction of its own.
+  int32_t rows = 0;
+  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) {
+    m_abInstrStart[a] = 1;
+    m_adwCodeRows[static_cast<size_t>(rows++)] = a;
+  }
+  m_nRowCount = rows;
   m_nBuildCursor = -1;
   m_nRowsBuilt = -1;
   m_bSourceListBuilt = 0;
+  m_sourceFiles.clear();
   m_bResident = false;
   m_nResidentStart = m_nResidentEnd = -1;
   m_nResidentCount = 0;
-}
-
-bool CPrgData::IsInstructionStart(uint32_t address) const {
-  if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
-  return m_abInstrStart[address] != 0;
 }
 
 int CPrgData::Command(CDialogCommand& c) {
@@ -182,6 +187,7 @@ bool CPrgData::LoadElf(const std::string& path) {
     return false;
   }
   DownloadSegments(nullptr, true);
+  BuildSourceList();
   m_bSourceListBuilt = 1;
   m_bLoaded = true;
   return true;
@@ -265,13 +271,19 @@ void CPrgData::DownloadSegments(formats::ChipInfoBlock* block, bool download) {
 
 bool CPrgData::GetProgramId(std::string& out) const {
   if (!m_bLoaded) return false;
-  char stamp[32] = "";
-  const time_t t = static_cast<time_t>(m_qwFileTime);
-  struct tm tm {};
-  if (localtime_r(&t, &tm)) std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &tm);
   out = platform::StrPrintf("%s%s\n%d\n%s", m_strDirectory.c_str(), m_strName.c_str(),
-                            static_cast<int>(m_abFile.size()), stamp);
+                            static_cast<int>(m_abFile.size()),
+                            FormatTimestamp(m_qwFileTime).c_str());
   return true;
+}
+
+std::string FormatTimestamp(int64_t time) {
+  const time_t t = static_cast<time_t>(time);
+  struct tm tm {};
+  if (static_cast<int64_t>(t) != time || !localtime_r(&t, &tm)) return "";
+  char stamp[64] = "";
+  if (std::strftime(stamp, sizeof stamp, "%Y/%m/%d-%H:%M:%S", &tm) == 0) return "";
+  return stamp;
 }
 
 int CPrgData::RestoreProgramSettings() {

@@ -8,11 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/program/prg_source.h"
 #include "debugger/program/program_host.h"
 #include "formats/chip_info.h"
 
@@ -24,6 +27,13 @@ struct ChipTables;
 inline constexpr uint32_t kNoProgramEnd = 0x100000;
 inline constexpr uint32_t kHexImageSize = 0x100000;
 inline constexpr size_t kHexLineLimit = 255;
+// Two rows (a label row and the address row) for every program address.
+inline constexpr size_t kCodeRowCapacity = 2 * (kNoProgramEnd - 0x8000);
+// Addresses the code-row build handles per idle call.
+inline constexpr int kCodeRowSlice = 5000;
+// The target-resident area's copy and its instruction list.
+inline constexpr size_t kResidentMaxBytes = 4096;
+inline constexpr size_t kResidentMaxInstructions = 2048;
 
 // The comparison codes of the program-loaded event.
 enum ProgramComparison : int {
@@ -33,6 +43,9 @@ enum ProgramComparison : int {
   kProgramRebuilt = 3,
   kProgramSame = 4,
 };
+
+// "%Y/%m/%d-%H:%M:%S" in local time; empty when the time cannot be converted.
+std::string FormatTimestamp(int64_t time);
 
 // Loads the debug information of one ELF image: the symbol table and the
 // line table, each even when the other failed. True only when both loaded;
@@ -87,13 +100,45 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool IsInstructionStart(uint32_t address) const;
   const uint8_t* HexImage() const { return m_abHex.data(); }
 
+  // Events of the broadcast, after the views: memory reloaded, stopped,
+  // memory changed and frame closing.
+  void OnNotify(int event, intptr_t value);
+
+  // The code rows (prg_rows.cpp): the address list of the code window,
+  // built in slices from the idle loop after every load.
+  // One slice of the build; true while more is to do.
+  bool OnIdle();
+  int32_t BuildCursor() const { return m_nBuildCursor; }
+  int32_t RowCount() const { return m_nRowCount; }
+  uint32_t CodeRow(int32_t row) const { return m_adwCodeRows[static_cast<size_t>(row)]; }
+  int32_t ResidentCount() const { return m_nResidentCount; }
+  uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
+  // The text of a row of the address list (file -1) or of a source file
+  // (its text rows, or its mixed rows): -2 a label row, -1 an instruction
+  // row or no row, else the zero-based line of a text row.
+  int GetLineText(int file, int32_t row, bool mixed, std::string& text);
+  // The address a row shows, or -1.
+  int32_t GetLineAddress(int file, int32_t row, bool mixed, bool instructionsOnly);
+  // The row that shows `address`: with `file` given as 0 or more a source
+  // file's row when there is one, else the address list's (file -1).
+  bool FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool mixed);
+  // The addresses of the statement (source line) around `address`.
+  bool GetStatementRange(uint32_t address, uint32_t& start, uint32_t& end) const;
+  // Re-reads the target-resident code area while the target is stopped.
+  void RefreshTargetCode();
+  // Writes the lines of the module DUMPMAP_MODULE with their execution
+  // counts into DUMPMAP_DIR.
+  void DumpMap();
+
+  // The source files (prg_source.cpp), one per file of the line table.
+  int BuildSourceList();
+  size_t SourceFileCount() const { return m_sourceFiles.size(); }
+  // With `load`, the text is read, and the address range, the mixed rows and
+  // the widest line made, where not done yet. Null past the last file.
+  PrgSourceFile* GetSourceFile(int file, bool load);
+
   // Source lines and code symbols (prg_lines.cpp). Lines are zero-based,
   // files indexes into the line table's file list.
-  // The row that shows `address`: with `file` given as 0 or more, its source
-  // file and line; false where no row shows it. (The code rows and the mixed
-  // rows of the source files are not built by this object yet, so the
-  // address-list case and the mixed case find nothing.)
-  bool FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool mixed) const;
   // A source file's name after its last '/', in upper case; "" for none.
   std::string GetSourceFileName(size_t file) const;
   // The first source file whose upper-case name equals `name`, ignoring case; -1.
@@ -122,6 +167,16 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool ReadFileBytes(const std::string& path);
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
+  void RestartCodeRows();
+  void ReadSourceFile(PrgSourceFile& file);
+  void FindAddressRange(int index, PrgSourceFile& file) const;
+  void BuildMixedRows(int index, PrgSourceFile& file);
+  void ComputeWidestLine(PrgSourceFile& file) const;
+  // The instruction length at an even code address, from the target's bytes.
+  uint32_t InstructionLength(uint32_t address);
+  // Bytes and instruction (or data byte) of one address.
+  std::string InstructionRowText(uint32_t address, bool code);
+  bool InResidentArea(uint32_t address) const;
 
   CIo* m_pIo;
   const ChipTables* m_pChips;
@@ -136,9 +191,12 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
   std::vector<uint8_t> m_abInstrStart;  // one byte per program address
+  std::vector<uint32_t> m_adwCodeRows;  // kCodeRowCapacity entries
+  int32_t m_nRowCount = 0;
   int32_t m_nBuildCursor = -1;
   int32_t m_nRowsBuilt = -1;
   int32_t m_bSourceListBuilt = 0;
+  std::vector<std::unique_ptr<PrgSourceFile>> m_sourceFiles;
   int m_nTabC = 4;
   int m_nTabAsm = 8;
   bool m_bUpload = false;
@@ -146,5 +204,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t m_nResidentStart = -1;
   int32_t m_nResidentEnd = -1;
   int32_t m_nResidentCount = 0;
+  std::vector<uint8_t> m_abResident;     // kResidentMaxBytes
+  std::vector<uint32_t> m_adwResident;   // kResidentMaxInstructions
   std::vector<uint8_t> m_abHex;  // the HEX image, one byte per program address
 };

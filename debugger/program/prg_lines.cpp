@@ -1,6 +1,6 @@
-// The program object's answers about source lines and code symbols: which
-// line an address belongs to, the first address of a line, source files by
-// name and code symbols by address or by name within a file. They read the
+// The program object's answers about source lines and code symbols: the
+// first address of a line, source files by name and code symbols by address
+// or by name within a file. They read the
 // module-level line table and symbol table the load fills.
 #include "debugger/core/command/command_text.h"
 #include "debugger/program/elf_symbols.h"
@@ -8,17 +8,6 @@
 #include "debugger/program/program_table.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
-
-bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool mixed) const {
-  if (address < formats::kProgramRomStart || address >= m_dwProgramEnd) return false;
-  const ProgramTable& table = TheProgramTable();
-  if (file < 0 || !m_bSourceListBuilt || mixed) return false;
-  const uint16_t index = table.GetFileIndex(address);
-  if (index >= table.FileCount()) return false;
-  file = index;
-  row = static_cast<int32_t>(table.GetLine(address));
-  return true;
-}
 
 std::string CPrgData::GetSourceFileName(size_t file) const {
   std::string name;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "debugger/core/command/notify_codes.h"
 
@@ -30,6 +32,16 @@ class IProgramHost {
 
 // The settings the program load reads.
 struct ProgramSettings {
+  ProgramSettings() = default;
+  ProgramSettings(bool optionO, std::string iniPath)
+      : option_o(optionO), ini_path(std::move(iniPath)) {}
+
   bool option_o = false;  // command-line option O
   std::string ini_path;   // the INI file LAST_CHIP is written to; none when empty
+  // SOURCE_DIRECTORY1... in order, '$' already replaced by the program folder.
+  std::vector<std::string> source_dirs;
+  bool net_copy = false;  // NET_COPY: read every source file's text at load
+  // Where a recorded path's drive ("d:", "/cygdrive/d/") or leading '/' is
+  // looked for. This system has one root for all drives.
+  std::string drive_root = "/";
 };

@@ -3,6 +3,7 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/settings/ini_info.h"
 #include "debugger/target/cio.h"
 
 namespace {
@@ -10,13 +11,25 @@ namespace {
 // The AFTER slot of the LOAD event.
 constexpr int kAfterLoadSlot = 6;
 
+// The source folders and NET_COPY come from the INI settings, read (and the
+// '$' folders resolved) before the families are made.
+ProgramSettings WithSourceSettings(ProgramSettings settings, const CIniInfo* ini) {
+  if (ini != nullptr) {
+    settings.source_dirs = ini->m_saSourceDirs;
+    settings.net_copy = ini->m_bNetCopy != 0;
+  }
+  return settings;
+}
+
 }  // namespace
 
 CPrgDataAdapter::CPrgDataAdapter(CZemApp& app, CIo* io, const ChipTables* chips,
                                  CProfile* defaultProfile, ProgramSettings settings)
     : m_app(app),
       m_pIo(io),
-      m_pPrgData(std::make_unique<CPrgData>(io, chips, defaultProfile, this, std::move(settings))) {}
+      m_pPrgData(std::make_unique<CPrgData>(
+          io, chips, defaultProfile, this,
+          WithSourceSettings(std::move(settings), app.m_pIniInfo.get()))) {}
 
 bool CPrgDataAdapter::SourceLineOf(uint32_t address, int& file, uint32_t& line) {
   int found = 0;  // asks for the source position

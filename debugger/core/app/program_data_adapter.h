@@ -32,12 +32,12 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
   }
   std::string PathText() override { return m_pPrgData->PathText(); }
   std::string FileText() override { return m_pPrgData->FileText(); }
-  // IProgramData: the program object builds no code list of its own yet.
+  // IProgramData
   int Execute(CDialogCommand& command) override { return m_pPrgData->Command(command); }
-  void Notify(int, intptr_t) override {}
+  void Notify(int code, intptr_t lParam) override { m_pPrgData->OnNotify(code, lParam); }
   void NotifyProviders(int, intptr_t) override {}
-  bool CodeListComplete() override { return true; }
-  int BuildCodeListStep() override { return 0; }
+  bool CodeListComplete() override { return m_pPrgData->BuildCursor() == -1; }
+  int BuildCodeListStep() override { return m_pPrgData->OnIdle() ? 1 : 0; }
   bool IsInstructionStart(uint32_t address) override {
     return m_pPrgData->IsInstructionStart(address);
   }

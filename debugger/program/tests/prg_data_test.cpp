@@ -373,7 +373,6 @@ TEST_F(ProgramLoadTest, StatusFileKeepsTheProgramWithoutWritingTheTarget) {
 TEST_F(ProgramLoadTest, SourceLinesAndCodeSymbolsOfTheLoadedProgram) {
   int file = 0;
   int32_t row = 0;
-  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, false));
   EXPECT_EQ(prg_->GetSourceFileName(0), "");
   EXPECT_EQ(prg_->FindSourceFile("COUNTER.S"), -1);
 
@@ -391,16 +390,6 @@ TEST_F(ProgramLoadTest, SourceLinesAndCodeSymbolsOfTheLoadedProgram) {
   uint32_t first = 0;
   ASSERT_TRUE(prg_->LineFirstAddress(static_cast<size_t>(main), 11, first));
   EXPECT_EQ(first, 0x8004u);
-  // Outside the program, without a source position asked for, and in the
-  // mixed rows (not built): no row.
-  for (uint32_t outside : {0x7FFEu, prg_->ProgramEnd()}) {
-    file = 0;
-    EXPECT_FALSE(prg_->FindLineOfAddress(outside, file, row, false)) << outside;
-  }
-  file = -1;
-  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, false));
-  file = 0;
-  EXPECT_FALSE(prg_->FindLineOfAddress(0x8004, file, row, true));
 
   std::string name;
   EXPECT_TRUE(prg_->CodeSymbolAt(0x8016, name));

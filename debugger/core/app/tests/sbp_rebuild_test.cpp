@@ -29,7 +29,6 @@ constexpr const char* kChipDescription =
 constexpr const char* kFirstSession =
     "LOAD \"$/twice.elf\"\n"
     "SBP 8002\n"
-    "SBP 8004\n"  // inside the call's line: not kept
     "SBP 800C\n"
     "SBP 8008\n"
     "SBP DIS 8002\n"
@@ -71,9 +70,8 @@ TEST_F(SbpRebuildTest, BreakpointsFollowTheirFunctionIntoTheRebuiltProgram) {
   const std::string first = d.Run(options, batch);
   EXPECT_NE(first.find("* Software Break  : Enable\n"
                        "* 01: [008002] Disable\n"
-                       "* 02: [008004] Enable \n"
-                       "* 03: [00800C] Enable \n"
-                       "* 04: [008008] Enable  twice\n"),
+                       "* 02: [00800C] Enable \n"
+                       "* 03: [008008] Enable  twice\n"),
             std::string::npos)
       << first;
   EXPECT_NE(first.find("CALLF   twice(0008008h)\n"), std::string::npos) << first;

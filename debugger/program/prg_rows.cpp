@@ -1,0 +1,258 @@
+// The code window's rows: the address list built in slices from the idle
+// loop (a label row before every labelled address, one row per instruction
+// or data byte, the instruction-start map beside it), the rows of the
+// target-resident code area, the text and address of every row, the row of
+// an address and the statement around an address.
+#include <algorithm>
+#include <cstring>
+
+#include "debugger/core/isa/decoder.h"
+#include "debugger/core/isa/listing.h"
+#include "debugger/program/elf_symbols.h"
+#include "debugger/program/prg_data.h"
+#include "debugger/program/program_table.h"
+#include "debugger/target/cio.h"
+#include "debugger/target/io_code_map.h"
+
+void CPrgData::RestartCodeRows() {
+  m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
+  m_nRowsBuilt = 0;
+  for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
+}
+
+void CPrgData::OnNotify(int event, intptr_t) {
+  switch (event) {
+    case ZN_MEMORY_RELOADED:
+      RestartCodeRows();
+      break;
+    case ZN_STOPPED:
+    case ZN_MEMORY_CHANGED:
+      RefreshTargetCode();
+      break;
+    case ZN_FRAME_CLOSING:
+      DumpMap();
+      break;
+    default:
+      break;
+  }
+}
+
+uint32_t CPrgData::InstructionLength(uint32_t address) {
+  if (m_pIo == nullptr) return 2;
+  CIoCodeMap code(*m_pIo);
+  return isa::GetInstructionLength(code, address);
+}
+
+bool CPrgData::OnIdle() {
+  if (m_nBuildCursor < 0) return false;
+  const ProgramTable& table = TheProgramTable();
+  const bool built = table.Built();
+  // One lock for the slice instead of one per byte read.
+  std::unique_ptr<IoLockGuard> guard;
+  if (m_pIo) guard = std::make_unique<IoLockGuard>(m_pIo->Lock);
+  uint32_t a = static_cast<uint32_t>(m_nBuildCursor);
+  size_t rows = static_cast<size_t>(m_nRowsBuilt);
+  for (int handled = 0; handled < kCodeRowSlice && a < m_dwProgramEnd; ++handled) {
+    const bool covered = built && a < table.RowCount();
+    if (covered && table.GetLabel(a) && rows < kCodeRowCapacity) {
+      m_adwCodeRows[rows++] = a | kCodeRowLabel;
+    }
+    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
+    if (a % 2 == 0 && (!covered || table.IsCode(a))) {
+      m_abInstrStart[a] = 1;
+      const uint32_t length = InstructionLength(a);
+      for (uint32_t i = 1; i < length && a + i < m_abInstrStart.size(); ++i) {
+        m_abInstrStart[a + i] = 0;
+      }
+      a += length;
+    } else {
+      m_abInstrStart[a] = 0;
+      a += 1;
+    }
+  }
+  m_nRowsBuilt = static_cast<int32_t>(rows);
+  if (a < m_dwProgramEnd) {
+    m_nBuildCursor = static_cast<int32_t>(a);
+    return true;
+  }
+  guard.reset();
+  m_nRowCount = m_nRowsBuilt;
+  m_nBuildCursor = -1;
+  if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
+  return false;
+}
+
+bool CPrgData::InResidentArea(uint32_t address) const {
+  return m_bResident && static_cast<int64_t>(address) >= m_nResidentStart &&
+         static_cast<int64_t>(address) <= m_nResidentEnd;
+}
+
+bool CPrgData::IsInstructionStart(uint32_t address) const {
+  if (InResidentArea(address)) {
+    const uint32_t* end = m_adwResident.data() + m_nResidentCount;
+    return std::find(m_adwResident.data(), end, address) != end;
+  }
+  if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
+  return m_abInstrStart[address] != 0;
+}
+
+void CPrgData::RefreshTargetCode() {
+  if (!m_bResident || m_pIo == nullptr) return;
+  IoLockGuard guard(m_pIo->Lock);
+  if (!m_pIo->ReadRunStateSnapshot().Stopped()) return;
+  const uint32_t start = static_cast<uint32_t>(m_nResidentStart);
+  uint32_t end = static_cast<uint32_t>(m_nResidentEnd);
+  if (end < start) return;
+  // An area beyond the kept copy is clipped to it.
+  end = std::min<uint32_t>(end, start + kResidentMaxBytes - 1);
+  const size_t length = end - start + 1;
+  std::vector<uint8_t> bytes(length, 0xFF);
+  m_pIo->AccessMemory(CIo::kOpGet, bytes.data(), start, static_cast<int>(length));
+  if (m_nResidentCount > 0 && std::memcmp(bytes.data(), m_abResident.data(), length) == 0) return;
+  std::memcpy(m_abResident.data(), bytes.data(), length);
+  int32_t count = 0;
+  CIoCodeMap code(*m_pIo);
+  for (uint32_t a = start; a <= end && static_cast<size_t>(count) < kResidentMaxInstructions;) {
+    m_adwResident[static_cast<size_t>(count++)] = a;
+    a += a % 2 == 0 ? isa::GetInstructionLength(code, a) : 1;
+  }
+  m_nResidentCount = count;
+  if (m_nBuildCursor < 0 && m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
+}
+
+std::string CPrgData::InstructionRowText(uint32_t address, bool code) {
+  std::string text;
+  if (m_pIo == nullptr) return text;
+  CIoCodeMap target(*m_pIo);
+  const isa::ListingKind kind = code ? isa::ListingKind::kCode : isa::ListingKind::kData;
+  const uint32_t count = code ? isa::GetInstructionLength(target, address) : 1;
+  ElfSymbolNames symbols;
+  isa::FormatInstructionBytes(target, kind, count, address, text);
+  text += "  ";
+  text += isa::FormatDataDirective(target, &symbols, kind, count, address);
+  return text;
+}
+
+int CPrgData::GetLineText(int file, int32_t row, bool mixed, std::string& text) {
+  text.clear();
+  if (row < 0) return -1;
+  if (file < 0) {
+    if (row < m_nRowCount) {
+      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      const uint32_t address = entry & ~kCodeRowLabel;
+      if (entry & kCodeRowLabel) {
+        const char* label = TheProgramTable().GetLabel(address);
+        text = std::string(label ? label : "") + ":";
+        return -2;
+      }
+      text = InstructionRowText(address, address % 2 == 0 && TheProgramTable().IsCode(address));
+    } else if (row - m_nRowCount < m_nResidentCount) {
+      // The area's list holds instructions only: each even one is shown whole.
+      const uint32_t address = m_adwResident[static_cast<size_t>(row - m_nRowCount)];
+      text = InstructionRowText(address, address % 2 == 0);
+    }
+    return -1;
+  }
+  const PrgSourceFile* source = GetSourceFile(file, true);
+  if (source == nullptr) return -1;
+  int32_t line = row;
+  if (mixed) {
+    if (row >= source->mixed_row_count) return -1;
+    const uint32_t entry = source->mixed_rows[static_cast<size_t>(row)];
+    if (!(entry & kMixedTextRow)) {
+      text = InstructionRowText(entry, entry % 2 == 0 && TheProgramTable().IsCode(entry));
+      return -1;
+    }
+    line = static_cast<int32_t>(entry & ~kMixedTextRow);
+  }
+  if (line >= source->line_count) return -1;
+  text = ExpandSourceLine(source->Line(line), SourceTabWidth(source->kind, m_nTabC, m_nTabAsm));
+  return line;
+}
+
+int32_t CPrgData::GetLineAddress(int file, int32_t row, bool mixed, bool instructionsOnly) {
+  if (row < 0) return -1;
+  if (file < 0) {
+    if (row < m_nRowCount) {
+      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      if ((entry & kCodeRowLabel) && instructionsOnly) return -1;
+      return static_cast<int32_t>(entry & ~kCodeRowLabel);
+    }
+    if (row - m_nRowCount < m_nResidentCount) {
+      return static_cast<int32_t>(m_adwResident[static_cast<size_t>(row - m_nRowCount)]);
+    }
+    return -1;
+  }
+  const PrgSourceFile* source = GetSourceFile(file, true);
+  if (source == nullptr) return -1;
+  int32_t line = row;
+  if (mixed) {
+    if (row >= source->mixed_row_count) return -1;
+    const uint32_t entry = source->mixed_rows[static_cast<size_t>(row)];
+    if (!(entry & kMixedTextRow)) return static_cast<int32_t>(entry);
+    if (instructionsOnly) return -1;
+    line = static_cast<int32_t>(entry & ~kMixedTextRow);
+  }
+  if (line >= source->line_count || static_cast<size_t>(line) >= source->line_addresses.size()) {
+    return -1;
+  }
+  const uint32_t address = source->line_addresses[static_cast<size_t>(line)];
+  return address == kPtNoAddress ? -1 : static_cast<int32_t>(address);
+}
+
+bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool mixed) {
+  if (InResidentArea(address)) {
+    // No row before the area has been read.
+    if (m_nResidentCount == 0) return false;
+    int32_t index = 0;
+    for (int32_t i = 0; i < m_nResidentCount; ++i) {
+      if (m_adwResident[static_cast<size_t>(i)] <= address) index = i;
+    }
+    file = -1;
+    row = m_nRowCount + index;
+    return true;
+  }
+  if (address < formats::kProgramRomStart || address >= m_dwProgramEnd) return false;
+  const ProgramTable& table = TheProgramTable();
+  const uint16_t index = table.GetFileIndex(address);
+  if (file >= 0 && m_bSourceListBuilt && index < m_sourceFiles.size()) {
+    if (!mixed) {
+      file = index;
+      row = static_cast<int32_t>(table.GetLine(address));
+      return true;
+    }
+    const PrgSourceFile* source = GetSourceFile(index, true);
+    const auto it = std::find(source->mixed_rows.begin(), source->mixed_rows.end(), address);
+    if (it != source->mixed_rows.end()) {
+      file = index;
+      row = static_cast<int32_t>(it - source->mixed_rows.begin());
+      return true;
+    }
+  }
+  file = -1;
+  for (int32_t i = 0; i < m_nRowCount; ++i) {
+    const uint32_t entry = m_adwCodeRows[static_cast<size_t>(i)];
+    if (entry & kCodeRowLabel) continue;
+    if (entry == address) {
+      row = i;
+      return true;
+    }
+    if (entry > address) break;
+  }
+  return false;
+}
+
+bool CPrgData::GetStatementRange(uint32_t address, uint32_t& start, uint32_t& end) const {
+  start = end = address & ~1u;
+  if (!m_bSourceListBuilt || address < formats::kProgramRomStart || address >= m_dwProgramEnd) {
+    return false;
+  }
+  const ProgramTable& table = TheProgramTable();
+  const uint16_t file = table.GetFileIndex(address);
+  if (file == kPtNoFile || file >= table.FileCount()) return false;
+  const uint32_t line = table.GetLine(address);
+  auto same = [&](uint32_t a) { return table.GetFileIndex(a) == file && table.GetLine(a) == line; };
+  while (start >= 2 && same(start - 2)) start -= 2;
+  while (same(end + 2)) end += 2;
+  return true;
+}
