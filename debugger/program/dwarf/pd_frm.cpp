@@ -1,0 +1,497 @@
+#include "debugger/program/dwarf/pd_frm.h"
+
+#include <algorithm>
+
+#include "debugger/core/command/console.h"
+#include "debugger/core/isa/length_table.h"
+#include "debugger/program/dwarf/pd_format.h"
+#include "formats/chip_info.h"
+#include "formats/elf32_reader.h"
+
+namespace {
+
+constexpr uint32_t kCieId = 0xFFFFFFFF;
+constexpr uint32_t kFdeHeaderSize = 16;  // length, CIE pointer, location, range
+constexpr size_t kRuleStackSlots = 10;
+constexpr uint16_t kIretWord = 0x0002;
+constexpr char kFrameSection[] = ".debug_frame";
+
+// Wrapping 32-bit arithmetic, as the target's address registers do.
+int32_t Scaled(uint32_t n, int32_t alignment) {
+  return static_cast<int32_t>(n * static_cast<uint32_t>(alignment));
+}
+
+uint32_t CutToWidth(uint32_t value, uint32_t width) {
+  return width >= 4 ? value : value & ((uint32_t{1} << (8 * width)) - 1);
+}
+
+bool CheckRegister(uint32_t r) {
+  if (r < MAX_FRM_REGISTER) return true;
+  DebugTrace(3, "ExecInst : dReg >= MAX_FRM_REGISTER.\n");
+  return false;
+}
+
+void SetRule(PdFrmContext& c, uint32_t r, uint8_t kind, int32_t operand) {
+  c.abRule[r] = kind;
+  c.anOperand[r] = operand;
+}
+
+CPdFrm* g_provider = nullptr;
+
+}  // namespace
+
+CPdFrm& ThePdFrm() {
+  static CPdFrm plain;
+  return g_provider ? *g_provider : plain;
+}
+
+void InstallPdFrm(CPdFrm* provider) { g_provider = provider; }
+
+int CPdFrm::ReadMemory(void*, uint32_t, uint32_t) { return 0; }
+
+void CPdFrm::Clear() {
+  m_bLoaded = 0;
+  m_pImage = nullptr;
+  m_dwImageSize = 0;
+  m_pFrame = nullptr;
+  m_dwFrameSize = 0;
+  m_adwIrqHandler.clear();
+  m_entries.clear();
+}
+
+bool CPdFrm::Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  Clear();
+  return false;
+}
+
+bool CPdFrm::Load(const uint8_t* image, uint32_t size, std::string* error) {
+  Clear();
+  if (!image || size == 0) return true;
+  std::span<const uint8_t> bytes(image, size);
+  std::string text;
+  if (!formats::CheckElfHeader(bytes, &text)) return Fail(error, text);
+  formats::Elf32Reader elf;
+  if (!elf.Parse(bytes)) return Fail(error, elf.Error());
+  const formats::Elf32Section* section = elf.FindSection(kFrameSection);
+  if (!section) {
+    DebugTrace(0, "GetSection : WARNING! %s not found\n", kFrameSection);
+    return Fail(error, PdFormat("GetSection : WARNING! %s not found", kFrameSection));
+  }
+  DebugTrace(0, "GetSection : %s 0x%05X(%dbytes)\n", kFrameSection, section->header.offset,
+             static_cast<int>(elf.SectionData(*section).size()));
+  m_pImage = image;
+  m_dwImageSize = size;
+  m_pFrame = image + section->header.offset;
+  m_dwFrameSize = static_cast<uint32_t>(elf.SectionData(*section).size());
+  if (!ReadEntries(&text)) {
+    DebugTrace(2, "%s\n", text.c_str());
+    return Fail(error, text);
+  }
+  CheckIrqHandler();
+  m_bLoaded = 1;
+  return true;
+}
+
+// Walks the entries once and checks what every later step relies on: each
+// entry lies inside the section, an FDE has its fixed fields, and its CIE
+// pointer names a CIE whose header is whole. A damaged section fails here.
+bool CPdFrm::ReadEntries(std::string* error) {
+  if (m_dwFrameSize <= 4) return true;
+  formats::ByteCursor cur(m_pFrame, m_dwFrameSize);
+  for (uint64_t offset = 0;;) {
+    cur.Seek(offset);
+    uint32_t length = cur.U32le();
+    if (length == 0xFFFFFFFF) {
+      *error = PdFormat(".debug_frame : 64-bit entry at 0x%X is not supported",
+                        static_cast<uint32_t>(offset));
+      return false;
+    }
+    uint64_t next = offset + 4 + length;
+    if (next > m_dwFrameSize) {
+      *error = PdFormat(".debug_frame : entry at 0x%X runs past the section's end",
+                        static_cast<uint32_t>(offset));
+      return false;
+    }
+    // An entry too short for an id is padding.
+    if (length >= 4) {
+      Entry e;
+      e.offset = static_cast<uint32_t>(offset);
+      e.end = static_cast<uint32_t>(next);
+      uint32_t id = cur.U32le();
+      e.cie = id == kCieId;
+      if (!e.cie) {
+        if (length < kFdeHeaderSize - 4) {
+          *error = PdFormat(".debug_frame : FDE at 0x%X is shorter than its header", e.offset);
+          return false;
+        }
+        e.cie_offset = id;
+        e.location = cur.U32le();
+        e.range = cur.U32le();
+      }
+      m_entries.push_back(e);
+    }
+    if (next + 4 >= m_dwFrameSize) break;
+    offset = next;
+  }
+  for (const Entry& e : m_entries) {
+    if (e.cie) {
+      formats::ByteCursor c(m_pFrame + e.offset + 8, e.end - e.offset - 8);
+      c.U8();
+      c.CString(e.end);
+      ReadUleb32(c);
+      ReadSleb32(c);
+      ReadUleb32(c);
+      if (!c.Ok()) {
+        *error = PdFormat(".debug_frame : CIE at 0x%X: %s", e.offset, c.Error());
+        return false;
+      }
+    } else {
+      const Entry* cie = EntryAt(e.cie_offset);
+      if (!cie || !cie->cie) {
+        *error = PdFormat(".debug_frame : FDE at 0x%X: CIE pointer 0x%X names no CIE", e.offset,
+                          e.cie_offset);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+const CPdFrm::Entry* CPdFrm::EntryAt(uint32_t offset) const {
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), offset,
+                             [](const Entry& e, uint32_t o) { return e.offset < o; });
+  return it != m_entries.end() && it->offset == offset ? &*it : nullptr;
+}
+
+void CPdFrm::CheckIrqHandler() {
+  formats::Elf32Reader elf;
+  if (!elf.Parse(std::span<const uint8_t>(m_pImage, m_dwImageSize))) return;
+  for (const Entry& e : m_entries) {
+    if (e.cie) continue;
+    uint64_t start = e.location, end = start + e.range;
+    const formats::Elf32Section* code = nullptr;
+    for (const formats::Elf32Section& s : elf.Sections()) {
+      if (s.header.type == formats::SHT_PROGBITS && (s.header.flags & formats::SHF_EXECINSTR) &&
+          s.header.addr <= start && end <= uint64_t{s.header.addr} + s.header.size) {
+        code = &s;
+        break;
+      }
+    }
+    if (!code) {
+      DebugTrace(3, "CheckIrqHandler : Code section for 0x%06X-0x%06X not found.\n", e.location,
+                 static_cast<uint32_t>(end));
+      continue;
+    }
+    std::span<const uint8_t> bytes = elf.SectionData(*code);
+    uint64_t base = start - code->header.addr;
+    for (uint64_t i = 0; i < e.range / 2;) {
+      uint64_t at = base + 2 * i;
+      if (at + 2 > bytes.size()) break;
+      uint16_t word = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+      uint32_t length = isa::LengthOfFirstWord(word);
+      if (length == 2 && word == kIretWord) {
+        m_adwIrqHandler.push_back(e.offset);
+        DebugTrace(2, "CheckIrqHandler : IRET found in %04X-%04X\n", e.location,
+                   static_cast<uint32_t>(end));
+        break;
+      }
+      i += length == 4 ? 2 : 1;
+    }
+  }
+}
+
+bool CPdFrm::Unwind(PdFrmRegisters& regs) {
+  if (!m_bLoaded) return false;
+  PdFrmContext context;
+  context.dwPc = regs.dwPc;
+  size_t index = 0;
+  if (!FindFde(context, index)) return false;
+  const Entry& fde = m_entries[index];
+  if (!ExecCie(fde.cie_offset, context)) return false;
+  const PdFrmContext restore = context;
+  if (!ExecInst(fde.offset + kFdeHeaderSize, fde.end, context, restore)) return false;
+  if (regs.pRuleText) *regs.pRuleText = FormatRules(context);
+  return RestoreRegs(context, regs);
+}
+
+bool CPdFrm::FindFde(PdFrmContext& context, size_t& fde) const {
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    const Entry& e = m_entries[i];
+    if (e.cie || context.dwPc < e.location ||
+        context.dwPc >= uint64_t{e.location} + e.range)
+      continue;
+    fde = i;
+    context.dwFunctionStart = e.location;
+    context.bInterruptHandler =
+        std::binary_search(m_adwIrqHandler.begin(), m_adwIrqHandler.end(), e.offset) ? 1 : 0;
+    return true;
+  }
+  return false;
+}
+
+bool CPdFrm::ExecCie(uint32_t cie, PdFrmContext& context) const {
+  const Entry* e = EntryAt(cie);
+  if (!e || !e->cie) return false;
+  formats::ByteCursor c(m_pFrame, e->end);
+  c.Seek(cie + 8);
+  c.U8();  // version
+  std::string_view augmentation = c.CString(e->end);
+  // Augmentations that carry data would be read as instructions.
+  if (!augmentation.empty() && (augmentation[0] == 'z' || augmentation == "eh")) {
+    DebugTrace(3, "ExecCie : augmentation \"%.*s\" NOT SUPPORTED\n",
+               static_cast<int>(augmentation.size()), augmentation.data());
+    return false;
+  }
+  context.dwCodeAlign = ReadUleb32(c);
+  context.nDataAlign = ReadSleb32(c);
+  context.dwReturnRegister = ReadUleb32(c);
+  if (!c.Ok()) return false;
+  const PdFrmContext zero;
+  return ExecInst(static_cast<uint32_t>(c.Offset()), e->end, context, zero);
+}
+
+bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
+                      const PdFrmContext& restore) const {
+  if (end > m_dwFrameSize || start > end) return false;
+  formats::ByteCursor c(m_pFrame, end);
+  c.Seek(start);
+  PdFrmContext stack[kRuleStackSlots];
+  size_t saved = 0;
+  uint32_t location = context.dwFunctionStart;
+  const int32_t align = context.nDataAlign;
+  while (!c.AtEnd()) {
+    size_t at = c.Offset();
+    uint8_t op = c.U8();
+    uint32_t r = 0, r2 = 0, n = 0;
+    int32_t sn = 0;
+    bool ok = true;
+    switch (op & 0xC0) {
+      case 0x40:
+        location += (op & 0x3F) * context.dwCodeAlign;
+        break;
+      case 0x80:
+        r = op & 0x3F;
+        n = ReadUleb32(c);
+        if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleOffset, Scaled(n, align));
+        break;
+      case 0xC0:
+        r = op & 0x3F;
+        if ((ok = CheckRegister(r))) SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+        break;
+      default:
+        switch (op) {
+          case 0x00:  // DW_CFA_nop
+            break;
+          case 0x01:  // DW_CFA_set_loc
+            location = c.U32le();
+            break;
+          case 0x02:  // DW_CFA_advance_loc1
+            location += c.U8() * context.dwCodeAlign;
+            break;
+          case 0x03:  // DW_CFA_advance_loc2
+            location += c.U16le() * context.dwCodeAlign;
+            break;
+          case 0x04:  // DW_CFA_advance_loc4
+            location += c.U32le() * context.dwCodeAlign;
+            break;
+          case 0x05:  // DW_CFA_offset_extended
+            r = ReadUleb32(c);
+            n = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, kRuleOffset, Scaled(n, align));
+            break;
+          case 0x06:  // DW_CFA_restore_extended
+            r = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+            break;
+          case 0x07:  // DW_CFA_undefined
+            r = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleUndefined, 0);
+            break;
+          case 0x08:  // DW_CFA_same_value
+            r = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleSameValue, 0);
+            break;
+          case 0x09:  // DW_CFA_register
+            r = ReadUleb32(c);
+            r2 = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r) && CheckRegister(r2)))
+              SetRule(context, r, kRuleRegister, static_cast<int32_t>(r2));
+            break;
+          case 0x0A:  // DW_CFA_remember_state
+            if (saved + 1 >= kRuleStackSlots) {
+              DebugTrace(3, "ExecInst : Rule Stack overflow.\n");
+              return false;
+            }
+            stack[saved++] = context;
+            break;
+          case 0x0B:  // DW_CFA_restore_state
+            if (saved == 0) {
+              DebugTrace(3, "ExecInst : Rule Stack underflow.\n");
+              return false;
+            }
+            context = stack[--saved];
+            break;
+          case 0x0C:  // DW_CFA_def_cfa
+            r = ReadUleb32(c);
+            n = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r))) {
+              context.bCfaRegister = static_cast<uint8_t>(r);
+              context.nCfaOffset = static_cast<int32_t>(n);
+            }
+            break;
+          case 0x0D:  // DW_CFA_def_cfa_register
+            r = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r))) context.bCfaRegister = static_cast<uint8_t>(r);
+            break;
+          case 0x0E:  // DW_CFA_def_cfa_offset
+            n = ReadUleb32(c);
+            context.nCfaOffset = static_cast<int32_t>(n);
+            break;
+          case 0x0F:
+            DebugTrace(3, "DW_CFA_def_cfa_expression : NOT SUPPORTED\n");
+            return false;
+          case 0x10:
+            DebugTrace(3, "DW_CFA_expression : NOT SUPPORTED\n");
+            return false;
+          case 0x11:  // DW_CFA_offset_extended_sf
+            r = ReadUleb32(c);
+            sn = ReadSleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, kRuleOffset, Scaled(static_cast<uint32_t>(sn), align));
+            break;
+          case 0x12:  // DW_CFA_def_cfa_sf
+            r = ReadUleb32(c);
+            sn = ReadSleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r))) {
+              context.bCfaRegister = static_cast<uint8_t>(r);
+              context.nCfaOffset = Scaled(static_cast<uint32_t>(sn), align);
+            }
+            break;
+          case 0x13:  // DW_CFA_def_cfa_offset_sf
+            sn = ReadSleb32(c);
+            context.nCfaOffset = Scaled(static_cast<uint32_t>(sn), align);
+            break;
+          case 0x14:  // DW_CFA_val_offset
+            r = ReadUleb32(c);
+            n = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, kRuleValOffset, Scaled(n, align));
+            break;
+          case 0x15:  // DW_CFA_val_offset_sf
+            r = ReadUleb32(c);
+            sn = ReadSleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, kRuleValOffset, Scaled(static_cast<uint32_t>(sn), align));
+            break;
+          case 0x16:
+            DebugTrace(3, "DW_CFA_val_expression : NOT SUPPORTED\n");
+            return false;
+          case 0x2D:
+            DebugTrace(3, "DW_CFA_GNU_window_save not implemented\n");
+            return false;
+          case 0x2E:  // DW_CFA_GNU_args_size
+            ReadUleb32(c);
+            break;
+          case 0x2F:  // DW_CFA_GNU_negative_offset_extended
+            r = ReadUleb32(c);
+            n = ReadUleb32(c);
+            if ((ok = c.Ok() && CheckRegister(r)))
+              SetRule(context, r, kRuleOffset, Scaled(0u - n, align));
+            break;
+          default:
+            DebugTrace(3, "ExecInst : DW_CFA_unknown(%02X)\n", op);
+            return false;
+        }
+    }
+    if (!c.Ok()) {
+      DebugTrace(2, "ExecInst : instruction at 0x%X is damaged (%s).\n",
+                 static_cast<uint32_t>(at), c.Error());
+      return false;
+    }
+    if (!ok) return false;
+    if (location > context.dwPc) return true;
+  }
+  return true;
+}
+
+bool CPdFrm::RestoreRegs(const PdFrmContext& context, PdFrmRegisters& regs) {
+  const uint32_t ra = context.dwReturnRegister;
+  if (ra >= MAX_FRM_REGISTER) {
+    DebugTrace(3, "Return address register > MAX_FRM_REGISTER\n");
+    return false;
+  }
+  if (regs.dwSpRegister >= MAX_FRM_REGISTER) {
+    DebugTrace(3, "RestoreRegs : SP register >= MAX_FRM_REGISTER\n");
+    return false;
+  }
+  regs.dwFunctionStart = context.dwFunctionStart;
+  const uint32_t cfa = regs.adwReg[context.bCfaRegister] + static_cast<uint32_t>(context.nCfaOffset);
+  regs.dwCfa = cfa;
+  regs.adwReg[ra] = regs.dwPc;
+  uint32_t frame[MAX_FRM_REGISTER];
+  std::copy(std::begin(regs.adwReg), std::end(regs.adwReg), frame);
+  bool haveReturnAddress = false;
+  uint32_t returnAddress = 0;
+  for (uint32_t r = 0; r < MAX_FRM_REGISTER; ++r) {
+    // A saved value never fills more than the 32-bit register.
+    const uint32_t width = std::min<uint32_t>(r == ra ? regs.dwReturnWidth : regs.dwRegisterWidth, 4);
+    const uint32_t operand = static_cast<uint32_t>(context.anOperand[r]);
+    switch (context.abRule[r]) {
+      case kRuleOffset: {
+        uint32_t address = cfa + operand;
+        if (r == ra) {
+          if (context.bInterruptHandler) address -= 2;
+          haveReturnAddress = true;
+          returnAddress = address;
+        }
+        uint8_t bytes[4] = {};
+        if (!ReadMemory(bytes, address, width)) {
+          DebugTrace(1, "RestoreRegs : Fail to read MEM[0x%08X]\n", address);
+          return false;
+        }
+        regs.adwReg[r] = static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                         static_cast<uint32_t>(bytes[3]) << 24;
+        break;
+      }
+      case kRuleValOffset:
+        regs.adwReg[r] = CutToWidth(cfa + operand, width);
+        break;
+      case kRuleRegister:
+        regs.adwReg[r] = frame[operand < MAX_FRM_REGISTER ? operand : r];
+        break;
+      default:  // same value, undefined
+        break;
+    }
+  }
+  const uint8_t spRule = context.abRule[regs.dwSpRegister];
+  if (spRule == kRuleSameValue || spRule == kRuleUndefined) {
+    // The caller's SP before its call: where the return address was saved.
+    if (!haveReturnAddress) {
+      DebugTrace(3, "No rule to restore SP\n");
+      return false;
+    }
+    regs.adwReg[regs.dwSpRegister] = returnAddress;
+  }
+  regs.dwPc = regs.adwReg[ra];
+  return true;
+}
+
+std::string CPdFrm::FormatRules(const PdFrmContext& context) {
+  std::string text = PdFormat("CFA=R%02d%+03d", context.bCfaRegister, context.nCfaOffset);
+  for (uint32_t r = 0; r < MAX_FRM_REGISTER; ++r) {
+    text += PdFormat(" R%02d=", r);
+    const int32_t n = context.anOperand[r];
+    switch (context.abRule[r]) {
+      case kRuleSameValue: text += "SAME  "; break;
+      case kRuleUndefined: text += "UNDEF "; break;
+      case kRuleOffset: text += PdFormat("[F%+03d]", n); break;
+      case kRuleValOffset: text += PdFormat("F%+03d  ", n); break;
+      case kRuleRegister: text += PdFormat("Reg%02d ", n); break;
+      default: break;
+    }
+  }
+  return text;
+}

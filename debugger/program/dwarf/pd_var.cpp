@@ -1,0 +1,478 @@
+#include "debugger/program/dwarf/pd_var.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "debugger/core/command/console.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
+#include "debugger/program/dwarf/pd_format.h"
+#include "formats/chip_info.h"
+#include "formats/elf32_reader.h"
+
+namespace {
+
+constexpr const char* kSectionNames[kSecCount] = {
+    ".debug_info", ".debug_abbrev", ".debug_str",  ".debug_loc",
+    ".debug_ranges", ".debug_macinfo", ".debug_line",
+};
+// Unit header: length (4), version (2), abbreviation offset (4), address size (1).
+constexpr uint32_t kUnitHeaderSize = 11;
+// Deeper nesting than this is damage, not a program.
+constexpr int kMaxNesting = 512;
+
+// The data4/data8 attributes that hold a section offset, by the DWARF 3 rule.
+void ClassifyOffset(uint32_t name, PdAttr& a) {
+  switch (name) {
+    case DW_AT_stmt_list: a.bLinePtr = 1; break;
+    case DW_AT_location:
+    case DW_AT_string_length:
+    case DW_AT_return_addr:
+    case DW_AT_data_member_location:
+    case DW_AT_frame_base:
+    case DW_AT_segment:
+    case DW_AT_static_link:
+    case DW_AT_use_location:
+    case DW_AT_vtable_elem_location: a.bLocListPtr = 1; break;
+    case DW_AT_macro_info: a.bMacPtr = 1; break;
+    case DW_AT_ranges: a.bRangeListPtr = 1; break;
+    default: a.bConstant = 1; break;
+  }
+}
+
+CPdVar* g_provider = nullptr;
+const PdAttr kNoAttr{};
+
+}  // namespace
+
+CPdVar& ThePdVar() {
+  static CPdVar plain;
+  return g_provider ? *g_provider : plain;
+}
+
+void InstallPdVar(CPdVar* provider) { g_provider = provider; }
+
+bool PdAttr::IsSigned() const { return bConstant && dwForm == DW_FORM_sdata && dwBlockLength == 1; }
+
+const PdAttr& PdTag::Attr(uint32_t code) const {
+  const uint32_t slot = code < kPdAttrSlots ? code : 0;
+  for (const auto& [s, a] : m_attrs)
+    if (s == slot) return a;
+  return kNoAttr;
+}
+
+PdAttr& PdTag::SetAttr(uint32_t code) {
+  const uint32_t slot = code < kPdAttrSlots ? code : 0;
+  for (auto& [s, a] : m_attrs) {
+    if (s == slot) {
+      a = PdAttr{};  // the last one read wins
+      return a;
+    }
+  }
+  m_attrs.emplace_back(slot, PdAttr{});
+  return m_attrs.back().second;
+}
+
+CPdVar::CPdVar() : m_abImage(kPdImageSize, 0x02) {
+  for (uint32_t i = 0; i < kPdRegisterCount; ++i) m_adwRegister[i] = 0x300 + 2 * i;
+}
+
+CPdVar::~CPdVar() = default;
+
+bool CPdVar::SetRegister(uint32_t index, uint32_t value) {
+  if (index >= kPdRegisterCount) return false;
+  m_adwRegister[index] = value;
+  return true;
+}
+
+bool CPdVar::ReadMemory(void* destination, uint32_t address, uint32_t count) {
+  auto* out = static_cast<uint8_t*>(destination);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t a = uint64_t{address} + i;
+    if (a >= kPdImageSize) return false;
+    out[i] = m_abImage[a];
+  }
+  return true;
+}
+
+bool CPdVar::WriteMemory(const void* source, uint32_t address, uint32_t count) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t a = uint64_t{address} + i;
+    if (a >= kPdImageSize) return false;
+    m_abImage[a] = in[i];
+  }
+  return true;
+}
+
+uint32_t CPdVar::MapAddress(uint32_t address) { return address; }
+
+void CPdVar::Reset() {
+  m_records.clear();
+  m_records.shrink_to_fit();
+  m_index.clear();
+  m_index.shrink_to_fit();
+  m_decls.clear();
+  m_tables.clear();
+  m_bLoaded = 0;
+  m_pImage = nullptr;
+  m_dwImageLength = 0;
+  for (PdSection& s : m_sections) s = PdSection{};
+  m_dwFirstUnit = 0;
+  m_dwAddressSize = 4;
+  m_dwPointerSize = 2;
+}
+
+bool CPdVar::Load(const uint8_t* image, uint32_t length, std::string* error) {
+  Reset();
+  if (!image || length == 0) return true;
+  std::span<const uint8_t> bytes(image, length);
+  if (!formats::CheckElfHeader(bytes, error)) return false;
+  formats::Elf32Reader elf;
+  if (!elf.Parse(bytes)) {
+    if (error) *error = elf.Error();
+    return false;
+  }
+  m_pImage = image;
+  m_dwImageLength = length;
+  bool ok = GetSections(elf, error) && MakeInfoTree(error);
+  if (ok) {
+    m_bLoaded = 1;
+    ok = MakeTypeTree(error) && CalcArraySize();
+  }
+  if (!ok) {
+    Reset();
+    return false;
+  }
+  CopyProgramImage(elf);
+  return true;
+}
+
+bool CPdVar::GetSections(const formats::Elf32Reader& elf, std::string* error) {
+  for (int i = 0; i < kSecCount; ++i) {
+    const formats::Elf32Section* s = elf.FindSection(kSectionNames[i]);
+    if (!s) {
+      DebugTrace(0, "GetSection : WARNING! %s not found\n", kSectionNames[i]);
+      continue;
+    }
+    // The section's bytes as the reader checked them against the file.
+    const uint32_t size = static_cast<uint32_t>(elf.SectionData(*s).size());
+    m_sections[i].start = size ? s->header.offset : 0;
+    m_sections[i].end = size ? s->header.offset + size : 0;
+    DebugTrace(0, "GetSection : %s 0x%05X-0x%05X\n", kSectionNames[i], m_sections[i].start,
+               m_sections[i].end);
+  }
+  for (int i : {kSecInfo, kSecAbbrev}) {
+    if (m_sections[i].end == 0) {
+      if (error) *error = PdFormat("GetSections : %s not found.", kSectionNames[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+static bool DataFail(std::string* error, const std::string& text) {
+  DebugTrace(2, "%s\n", text.c_str());
+  if (error) *error = text;
+  return false;
+}
+
+bool CPdVar::MakeInfoTree(std::string* error) {
+  const PdSection info = m_sections[kSecInfo];
+  m_index.assign(info.end - info.start, 0);
+  formats::ByteCursor cur(m_pImage, info.end);
+  uint32_t lastUnit = 0;
+  for (uint32_t pos = info.start; pos < info.end;) {
+    cur.Seek(pos);
+    const uint32_t length = cur.U32le();
+    const uint16_t version = cur.U16le();
+    const uint32_t abbrev = cur.U32le();
+    const uint8_t addressSize = cur.U8();
+    const uint64_t next = uint64_t{pos} + 4 + length;
+    if (!cur.Ok() || length == 0xFFFFFFFF || length < kUnitHeaderSize - 4 || next > info.end)
+      return DataFail(error, PdFormat("MakeInfoTree : unit header at 0x%05X is damaged.", pos));
+    // Versions 2 to 4 share the header read here; another layout would be
+    // read as garbage.
+    if (version < 2 || version > 4) {
+      DebugTrace(3, "MakeInfoTree : unit at 0x%05X of version %d is not read.\n", pos, version);
+      pos = static_cast<uint32_t>(next);
+      continue;
+    }
+    m_dwAddressSize = addressSize;
+    Unit unit;
+    unit.offset = pos;
+    unit.end = static_cast<uint32_t>(next);
+    unit.abbrev = m_sections[kSecAbbrev].start + abbrev;
+    if (abbrev >= m_sections[kSecAbbrev].end - m_sections[kSecAbbrev].start) unit.abbrev = 0;
+    formats::ByteCursor entries(m_pImage, unit.end);
+    entries.Seek(pos + kUnitHeaderSize);
+    uint32_t first = 0;
+    if (MakeInfoTreeSub(entries, unit, 0, 0, first, error) == Sub::kFail) return false;
+    if (first) {
+      if (lastUnit) {
+        MutableTag(lastUnit)->dwNextSibling = first;
+        MutableTag(first)->dwPrevSibling = lastUnit;
+      } else {
+        m_dwFirstUnit = first;
+      }
+      lastUnit = first;
+    }
+    pos = unit.end;
+  }
+  return true;
+}
+
+CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent,
+                                    int depth, uint32_t& first, std::string* error) {
+  first = 0;
+  if (depth > kMaxNesting) {
+    DataFail(error, PdFormat("MakeInfoTreeSub : entries nest deeper than %d at 0x%05X.",
+                             kMaxNesting, static_cast<uint32_t>(cur.Offset())));
+    return Sub::kFail;
+  }
+  // A unit's entries may follow padding. (A child list that is empty is a
+  // lone zero, which ends it at once.)
+  if (parent == 0) {
+    while (cur.Offset() < unit.end && m_pImage[cur.Offset()] == 0) cur.Skip(1);
+    if (cur.Offset() >= unit.end) {
+      DataFail(error, "MakeInfoTreeSub : Abbr not find in .debug_info");
+      return Sub::kFail;
+    }
+  }
+  uint32_t previous = 0;
+  while (cur.Offset() < unit.end) {
+    const uint32_t dPos = static_cast<uint32_t>(cur.Offset());
+    const uint32_t code = ReadUleb32(cur);
+    if (!cur.Ok()) {
+      DataFail(error, PdFormat("MakeInfoTreeSub : entry at 0x%05X is damaged.", dPos));
+      return Sub::kFail;
+    }
+    if (code == 0) break;
+    const AbbrevDecl* decl = unit.abbrev ? FindAbbrev(unit.abbrev, code) : nullptr;
+    if (!decl) {
+      DataFail(error, "MakeInfoTreeSub : Abbr not find in .debug_abbrev");
+      return Sub::kFail;
+    }
+    const uint32_t self = static_cast<uint32_t>(m_records.size());
+    m_records.emplace_back();
+    m_index[dPos - m_sections[kSecInfo].start] = self + 1;
+    {
+      PdTag& t = m_records[self];
+      t.dwUnitOffset = unit.offset;
+      t.dPos = t.dwTracePos = dPos;
+      t.dwParent = parent;
+      t.dwPrevSibling = previous;
+      t.dwAbbrevPos = decl->offset;
+      t.dwTag = decl->tag;
+      t.nTagType = GetTagClass(decl->tag);
+      t.bChildren = decl->children;
+    }
+    if (parent && MutableTag(parent)->dwFirstChild == 0) MutableTag(parent)->dwFirstChild = dPos;
+    if (previous) MutableTag(previous)->dwNextSibling = dPos;
+    if (!first) first = dPos;
+    previous = dPos;
+
+    Sub result = Sub::kOk;
+    for (size_t i = 0; i < decl->names.size() && result == Sub::kOk; ++i) {
+      PdAttr a;
+      a.dwValuePos = static_cast<uint32_t>(cur.Offset());
+      a.dwSpecPos = decl->positions[i];
+      uint32_t form = decl->forms[i];
+      if (form == DW_FORM_indirect) {
+        form = ReadUleb32(cur);
+        if (form == DW_FORM_indirect) form = 0;  // a second indirection is refused
+      }
+      result = CopyAt(cur, unit, decl->names[i], form, a, error);
+      m_records[self].SetAttr(decl->names[i]) = a;
+    }
+    if (result == Sub::kFail) return result;
+    {
+      PdTag& t = m_records[self];
+      const PdAttr& low = t.Attr(DW_AT_low_pc);
+      if (t.dwTag == DW_TAG_compile_unit && low.bAddress)
+        t.dwUnitBase = low.dwValue;
+      else if (parent)
+        t.dwUnitBase = MutableTag(parent)->dwUnitBase;
+    }
+    if (result == Sub::kEndUnit) return result;
+    if (decl->children) {
+      uint32_t child = 0;
+      result = MakeInfoTreeSub(cur, unit, dPos, depth + 1, child, error);
+      if (result != Sub::kOk) return result;
+    }
+  }
+  return Sub::kOk;
+}
+
+CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name,
+                           uint32_t form, PdAttr& a, std::string* error) {
+  a.dwForm = form;
+  uint32_t blockLength = 0;
+  bool block = false;
+  switch (form) {
+    case DW_FORM_addr:
+      a.dwValue = ReadAddress(cur, m_dwAddressSize);
+      a.bAddress = 1;
+      break;
+    case DW_FORM_block2: blockLength = cur.U16le(); block = true; break;
+    case DW_FORM_block4: blockLength = cur.U32le(); block = true; break;
+    case DW_FORM_block1: blockLength = cur.U8(); block = true; break;
+    case DW_FORM_block: blockLength = ReadUleb32(cur); block = true; break;
+    case DW_FORM_data1: a.dwValue = cur.U8(); a.bConstant = 1; break;
+    case DW_FORM_data2: a.dwValue = cur.U16le(); a.bConstant = 1; break;
+    case DW_FORM_data4:
+    case DW_FORM_data8:
+      a.dwValue = static_cast<uint32_t>(cur.Uint(form == DW_FORM_data4 ? 4 : 8));
+      ClassifyOffset(name, a);
+      break;
+    case DW_FORM_sdata:
+      a.dwValue = static_cast<uint32_t>(ReadSleb32(cur));
+      a.bConstant = 1;
+      a.dwBlockLength = 1;
+      break;
+    case DW_FORM_udata: a.dwValue = ReadUleb32(cur); a.bConstant = 1; break;
+    case DW_FORM_flag: a.dwValue = cur.U8(); a.bFlag = 1; break;
+    case DW_FORM_string:
+      a.dwValue = static_cast<uint32_t>(cur.Offset());
+      cur.CString(cur.Remaining());
+      a.bString = 1;
+      break;
+    case DW_FORM_strp: {
+      const uint32_t offset = cur.U32le();
+      const PdSection str = m_sections[kSecStr];
+      const uint64_t at = uint64_t{str.start} + offset;
+      // The text must end inside ".debug_str".
+      if (cur.Ok() && (at >= str.end ||
+                       !std::memchr(m_pImage + at, 0, str.end - static_cast<uint32_t>(at)))) {
+        DataFail(error, PdFormat("CopyAt : string 0x%X at 0x%05X lies outside .debug_str.",
+                                 offset, a.dwValuePos));
+        return Sub::kFail;
+      }
+      a.dwValue = static_cast<uint32_t>(at);
+      a.bString = 1;
+      break;
+    }
+    case DW_FORM_ref1: a.dwValue = unit.offset + cur.U8(); a.bReference = 1; break;
+    case DW_FORM_ref2: a.dwValue = unit.offset + cur.U16le(); a.bReference = 1; break;
+    case DW_FORM_ref4: a.dwValue = unit.offset + cur.U32le(); a.bReference = 1; break;
+    case DW_FORM_ref8:
+      a.dwValue = unit.offset + static_cast<uint32_t>(cur.U64le());
+      a.bReference = 1;
+      break;
+    case DW_FORM_ref_udata: a.dwValue = unit.offset + ReadUleb32(cur); a.bReference = 1; break;
+    case DW_FORM_ref_addr:
+      a.dwValue = m_sections[kSecInfo].start + cur.U32le();
+      a.bReference = 1;
+      break;
+    default:
+      // The size of an unknown value is unknown, so nothing after it in this
+      // unit can be read.
+      a.bUnknownForm = 1;
+      DebugTrace(2, "WARNING : CopyAt : Unknown DW_FORM_xxx %X\n", form);
+      DebugTrace(2, "CopyAt : the rest of the unit at 0x%05X is not read.\n", unit.offset);
+      return Sub::kEndUnit;
+  }
+  if (block) {
+    a.dwValue = static_cast<uint32_t>(cur.Offset());
+    a.dwBlockLength = blockLength;
+    a.bBlock = 1;
+    cur.Skip(blockLength);
+  }
+  if (!cur.Ok()) {
+    DataFail(error, PdFormat("CopyAt : attribute at 0x%05X runs past its unit.", a.dwValuePos));
+    return Sub::kFail;
+  }
+  return Sub::kOk;
+}
+
+const CPdVar::AbbrevTable& CPdVar::ReadAbbrevTable(uint32_t start) {
+  auto found = m_tables.find(start);
+  if (found != m_tables.end()) return found->second;
+  AbbrevTable table;
+  const PdSection abbrev = m_sections[kSecAbbrev];
+  formats::ByteCursor cur(m_pImage, abbrev.end);
+  cur.Seek(start);
+  // Zero bytes before a declaration are passed over; a zero code ends the
+  // table, and the next one (if any) follows after more zeros.
+  while (cur.Ok() && !cur.AtEnd() && m_pImage[cur.Offset()] == 0) cur.Skip(1);
+  while (cur.Ok() && !cur.AtEnd()) {
+    AbbrevDecl d;
+    d.offset = static_cast<uint32_t>(cur.Offset());
+    const uint32_t code = ReadUleb32(cur);
+    if (code == 0) break;
+    d.tag = ReadUleb32(cur);
+    d.children = cur.U8();
+    for (;;) {
+      const uint32_t at = static_cast<uint32_t>(cur.Offset());
+      const uint32_t name = ReadUleb32(cur);
+      const uint32_t form = ReadUleb32(cur);
+      if (!cur.Ok() || (name == 0 && form == 0)) break;
+      d.names.push_back(name);
+      d.forms.push_back(form);
+      d.positions.push_back(at);
+    }
+    if (!cur.Ok()) {
+      DebugTrace(2, "ReadAbbrevTable : declaration at 0x%05X runs past .debug_abbrev.\n",
+                 d.offset);
+      break;
+    }
+    m_decls.push_back(std::move(d));
+    table.byCode.emplace(code, static_cast<uint32_t>(m_decls.size() - 1));
+  }
+  if (cur.Ok()) {
+    while (!cur.AtEnd() && m_pImage[cur.Offset()] == 0) cur.Skip(1);
+    if (!cur.AtEnd()) table.next = static_cast<uint32_t>(cur.Offset());
+  }
+  return m_tables.emplace(start, std::move(table)).first->second;
+}
+
+const CPdVar::AbbrevDecl* CPdVar::FindAbbrev(uint32_t start, uint32_t code) {
+  // A code the unit's own table lacks is taken from a later table.
+  for (uint32_t at = start; at != 0;) {
+    const AbbrevTable& table = ReadAbbrevTable(at);
+    auto it = table.byCode.find(code);
+    if (it != table.byCode.end()) return &m_decls[it->second];
+    at = table.next;
+  }
+  return nullptr;
+}
+
+void CPdVar::CopyProgramImage(const formats::Elf32Reader& elf) {
+  for (const formats::Elf32ProgramHeader& ph : elf.ProgramHeaders()) {
+    if (ph.type != formats::PT_LOAD) continue;
+    std::span<const uint8_t> data = elf.SegmentData(ph);
+    for (uint64_t i = 0; i < ph.memsz; ++i) {
+      const uint64_t address = uint64_t{ph.paddr} + i;
+      if (address >= kPdImageSize) break;
+      m_abImage[address] = i < ph.filesz && i < data.size() ? data[i] : 0;
+    }
+  }
+}
+
+PdTag* CPdVar::MutableTag(uint32_t dPos) {
+  const PdSection info = m_sections[kSecInfo];
+  if (dPos < info.start || dPos >= info.end) return nullptr;
+  const uint32_t slot = m_index[dPos - info.start];
+  return slot ? &m_records[slot - 1] : nullptr;
+}
+
+const PdTag* CPdVar::GetTag(uint32_t dPos) const {
+  if (!m_bLoaded || dPos == 0) return nullptr;
+  const PdSection info = m_sections[kSecInfo];
+  if (dPos >= info.start && dPos < info.end) {
+    const uint32_t slot = m_index[dPos - info.start];
+    if (slot) return &m_records[slot - 1];
+  }
+  DebugTrace(2, "ERROR : GetTag : Invalid dPos.\n");
+  return nullptr;
+}
+
+std::string_view CPdVar::GetString(const PdAttr& attr) const {
+  if (!attr.bString || attr.dwValue >= m_dwImageLength) return {};
+  // Checked at load to end inside its section.
+  return reinterpret_cast<const char*>(m_pImage + attr.dwValue);
+}
+
+std::span<const uint8_t> CPdVar::GetBlock(const PdAttr& attr) const {
+  if (!attr.bBlock || uint64_t{attr.dwValue} + attr.dwBlockLength > m_dwImageLength) return {};
+  return {m_pImage + attr.dwValue, attr.dwBlockLength};
+}

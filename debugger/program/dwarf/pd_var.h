@@ -1,0 +1,239 @@
+// CPdVar: the reader of the program's DWARF 2/3 debugging information. It
+// turns the entries of ".debug_info" into one record per entry, found in
+// constant time by the entry's position in the file (`dPos`, the file offset
+// of its abbreviation code), links every variable, member, pointer, modifier
+// and array to the next entry of its type chain, and computes the byte size
+// of every variable's type once at load. Four virtual operations reach the
+// registers and memory the variables live in; the base versions work on a
+// 64 KB copy of the program's loadable bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/cursor.h"
+
+namespace formats {
+class Elf32Reader;
+}
+
+// Attribute codes from kPdAttrSlots on (and a code 0 with a form) share slot 0.
+inline constexpr uint32_t kPdAttrSlots = 0x69;
+inline constexpr uint32_t kPdRegisterCount = 32;
+inline constexpr uint32_t kPdImageSize = 0x10000;
+
+// One attribute of an entry; all zero when the entry has no such attribute.
+struct PdAttr {
+  uint32_t dwValuePos = 0;  // file offset of the value (of the form code for DW_FORM_indirect)
+  uint32_t dwSpecPos = 0;   // file offset of the name and form pair in ".debug_abbrev"
+  uint32_t dwForm = 0;      // the form actually used; nonzero when present
+  uint8_t bAddress = 0;
+  uint8_t bBlock = 0;
+  uint8_t bConstant = 0;
+  uint8_t bFlag = 0;
+  uint8_t bLinePtr = 0;
+  uint8_t bLocListPtr = 0;
+  uint8_t bMacPtr = 0;
+  uint8_t bRangeListPtr = 0;
+  uint8_t bReference = 0;
+  uint8_t bString = 0;
+  uint8_t bUnknownForm = 0;
+  // Address, constant, flag byte, section offset, a reference's dPos, or for
+  // blocks and strings the file offset of their first byte.
+  uint32_t dwValue = 0;
+  // The length of a block; 1 for DW_FORM_sdata, marking a signed constant.
+  uint32_t dwBlockLength = 0;
+
+  bool Present() const { return dwForm != 0; }
+  bool IsSigned() const;
+};
+
+// Tag classes (`TagType`).
+enum PdTagType : int32_t {
+  kTagUnknown = -200,
+  kTagNotExpected = -100,
+  kTagNotImplemented = -1,
+  kTagPassedOver = 0,
+  kTagUnit = 1,
+  kTagSubprogram = 2,
+  kTagScope = 3,
+  kTagVariable = 4,
+  kTagModifier = 5,
+  kTagComposite = 6,
+  kTagMember = 7,  // member, pointer, subrange
+  kTagValueType = 8,
+};
+
+// One debugging information entry.
+struct PdTag {
+  uint32_t dwUnitOffset = 0;  // file offset of its unit's header
+  uint32_t dwUnitBase = 0;    // the unit's DW_AT_low_pc when it is an address
+  uint32_t dPos = 0;
+  uint32_t dwParent = 0;
+  uint32_t dwFirstChild = 0;
+  uint32_t dwPrevSibling = 0;
+  uint32_t dwNextSibling = 0;
+  uint32_t dwTracePos = 0;
+  uint32_t dwAbbrevPos = 0;  // file offset of its declaration
+  uint32_t dwTag = 0;
+  int32_t nTagType = 0;
+  uint8_t bChildren = 0;
+  uint32_t dwTypeLink = 0;  // dPos of the next entry of its type chain
+  uint32_t bLocal = 0;      // variables and parameters inside a subprogram
+  uint32_t dwByteSize = 0;
+  uint32_t bVisited = 0;
+
+  // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
+  // zero record when the entry has none. Entries hold few attributes, so
+  // they are kept as a short list by slot.
+  const PdAttr& Attr(uint32_t code) const;
+  PdAttr& SetAttr(uint32_t code);
+  const std::vector<std::pair<uint32_t, PdAttr>>& Attrs() const { return m_attrs; }
+
+ private:
+  std::vector<std::pair<uint32_t, PdAttr>> m_attrs;
+};
+
+// The sections, as file offsets [start, end); both 0 when absent.
+enum PdSectionIndex : int {
+  kSecInfo = 0,
+  kSecAbbrev,
+  kSecStr,
+  kSecLoc,
+  kSecRanges,
+  kSecMacinfo,
+  kSecLine,
+  kSecCount,
+};
+struct PdSection {
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+// The walk's path: the current entry and the frame of the entry above it.
+struct PdEnumFrame {
+  uint32_t dPos = 0;
+  const PdEnumFrame* pParent = nullptr;
+};
+// Callback results of EnumTag.
+enum PdEnumResult : int {
+  kEnumFail = 0,     // fails the whole walk
+  kEnumDescend = 1,  // walk the entry's type link or children, then call again
+  kEnumNext = 2,     // go on with the next entry
+  kEnumLeave = 3,    // leave this list
+};
+// (frame, entering): entering is false on the call after a descent.
+using PdEnumCallback = std::function<int(const PdEnumFrame& frame, bool entering)>;
+
+class CPdVar {
+ public:
+  CPdVar();
+  virtual ~CPdVar();
+  CPdVar(const CPdVar&) = delete;
+  CPdVar& operator=(const CPdVar&) = delete;
+
+  // The target operations (the base works on the program image).
+  virtual bool SetRegister(uint32_t index, uint32_t value);
+  virtual bool ReadMemory(void* destination, uint32_t address, uint32_t count);
+  virtual bool WriteMemory(const void* source, uint32_t address, uint32_t count);
+  virtual uint32_t MapAddress(uint32_t address);
+
+  // Resets, then reads the tree from an ELF image that must outlive the
+  // loaded state. No image: true with nothing loaded. On failure the
+  // object is reset and `error` (when given) says why.
+  bool Load(const uint8_t* image, uint32_t length, std::string* error);
+  void Reset();
+  bool Loaded() const { return m_bLoaded != 0; }
+
+  const PdTag* GetTag(uint32_t dPos) const;
+  // Walks the unit list (start 0) or the start's children; in follow-type
+  // mode an entry with a type link is followed to the linked entry alone.
+  bool EnumTag(const PdEnumCallback& callback, uint32_t start, bool followType,
+               const PdEnumFrame* parent = nullptr);
+
+  // The image bytes an attribute's string or block lies in.
+  std::string_view GetString(const PdAttr& attr) const;
+  std::span<const uint8_t> GetBlock(const PdAttr& attr) const;
+  const uint8_t* Image() const { return m_pImage; }
+  uint32_t ImageLength() const { return m_dwImageLength; }
+  const PdSection& Section(PdSectionIndex index) const { return m_sections[index]; }
+  // The unit header an entry belongs to, inside the image.
+  const uint8_t* UnitHeader(const PdTag& tag) const { return m_pImage + tag.dwUnitOffset; }
+  uint32_t FirstUnit() const { return m_dwFirstUnit; }
+  uint32_t AddressSize() const { return m_dwAddressSize; }
+  uint32_t PointerSize() const { return m_dwPointerSize; }
+  size_t TagCount() const { return m_records.size(); }
+
+  // The frame variables are evaluated in (kept by the target-side provider).
+  uint32_t m_dwScopePc = 0xFFFFFFFF;
+  uint32_t m_bNow = 1;
+  uint32_t m_dwFrameBase = 0x100;
+  uint32_t m_adwRegister[kPdRegisterCount];
+  std::vector<uint8_t> m_abImage;  // kPdImageSize bytes below 0x10000
+  uint32_t m_bTargetAccessible = 0;
+  uint32_t m_dwInnermostSp = 0;
+
+ private:
+  struct AbbrevDecl {
+    uint32_t offset = 0;  // file offset of its code
+    uint32_t tag = 0;
+    uint8_t children = 0;
+    std::vector<uint32_t> names, forms, positions;
+  };
+  struct AbbrevTable {
+    std::unordered_map<uint32_t, uint32_t> byCode;  // code -> index in m_decls
+    uint32_t next = 0;  // file offset of the table after it; 0 for none
+  };
+  struct Unit {
+    uint32_t offset = 0;  // file offset of the header
+    uint32_t end = 0;
+    uint32_t abbrev = 0;  // file offset of its abbreviation table
+  };
+  enum class Sub { kOk, kFail, kEndUnit };
+
+  bool GetSections(const formats::Elf32Reader& elf, std::string* error);
+  bool MakeInfoTree(std::string* error);
+  Sub MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent, int depth,
+                      uint32_t& first, std::string* error);
+  Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form,
+             PdAttr& attr, std::string* error);
+  const AbbrevDecl* FindAbbrev(uint32_t table, uint32_t code);
+  const AbbrevTable& ReadAbbrevTable(uint32_t start);
+  bool MakeTypeTree(std::string* error);
+  bool CalcArraySize();
+  void CopyProgramImage(const formats::Elf32Reader& elf);
+  PdTag* MutableTag(uint32_t dPos);
+  uint32_t TypeReference(const PdTag& tag) const;
+
+  uint32_t m_bLoaded = 0;
+  const uint8_t* m_pImage = nullptr;
+  uint32_t m_dwImageLength = 0;
+  PdSection m_sections[kSecCount];
+  // One slot per byte of ".debug_info": 1 + the index of the record of the
+  // entry that begins there, or 0.
+  std::vector<uint32_t> m_index;
+  std::vector<PdTag> m_records;
+  uint32_t m_dwFirstUnit = 0;
+  uint32_t m_dwAddressSize = 4;
+  uint32_t m_dwPointerSize = 2;
+  std::vector<AbbrevDecl> m_decls;
+  std::unordered_map<uint32_t, AbbrevTable> m_tables;  // by start offset
+};
+
+// Tag names, classes and the names of constant attribute values.
+std::string GetTagName(uint32_t tag);
+int32_t GetTagClass(uint32_t tag);
+// The name of a constant value of DW_AT_ordering, DW_AT_language, ...,
+// DW_AT_encoding, ...: "Unknown DW_ATE_???" and the like for an unlisted
+// value; null for any other attribute.
+const char* GetConstantName(uint32_t attribute, uint32_t value);
+
+// The program's one tree: a plain CPdVar until a provider that reaches the
+// target installs itself (null puts the plain one back).
+CPdVar& ThePdVar();
+void InstallPdVar(CPdVar* provider);
