@@ -111,6 +111,7 @@ std::vector<uint8_t> AdapterModel::ReadWords(uint32_t address, uint32_t count) {
       for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = address + i;
         uint16_t wire = WireWord(at);
+        if (auto it = read_overrides.find(at); it != read_overrides.end()) wire = it->second;
         if (InRange(at, kLogWords, kMaxLogWords))
           wire = at - kLogWords < log.size() ? log[at - kLogWords] : 0;
         out.push_back(static_cast<uint8_t>(wire));

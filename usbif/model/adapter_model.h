@@ -75,6 +75,10 @@ class AdapterModel {
   std::vector<uint16_t> log;         // adapter log words (wire values)
   uint32_t reported_log_length = 0;  // 0: the size of `log`
   int link_starts = 0;               // open sync pattern writes seen
+  // Wire words that reads of these addresses return whatever was written
+  // there: a target whose control words read back as status (its reset
+  // control reads as "not in reset").
+  std::unordered_map<uint32_t, uint16_t> read_overrides;
 
   // Faults apply to the next matching transfer; kUnplug stays.
   void Inject(Fault fault) { fault_ = fault; }

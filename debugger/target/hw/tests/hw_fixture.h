@@ -159,6 +159,10 @@ class HwFixture {
   void SetHostWord(uint32_t address, uint16_t value) {
     WithModel([&](AdapterModel& m) { m.SetWireWord(address, ToWire(address, value)); });
   }
+  // Reads of `address` give `value` whatever was written there.
+  void SetHostReadOverride(uint32_t address, uint16_t value) {
+    WithModel([&](AdapterModel& m) { m.read_overrides[address] = ToWire(address, value); });
+  }
   uint16_t HostWord(uint32_t address) {
     return WithModel([&](AdapterModel& m) { return m.HostWord(address); });
   }
