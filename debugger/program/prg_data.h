@@ -177,6 +177,14 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   // Bytes and instruction (or data byte) of one address.
   std::string InstructionRowText(uint32_t address, bool code);
   bool InResidentArea(uint32_t address) const;
+  // What a source file's row shows: a text line, or (line -1) the
+  // instruction address of a mixed row. False for a row that does not exist.
+  struct SourceRow {
+    const PrgSourceFile* file = nullptr;
+    int32_t line = -1;
+    int32_t address = -1;
+  };
+  bool ResolveSourceRow(int file, int32_t row, bool mixed, SourceRow& out);
 
   CIo* m_pIo;
   const ChipTables* m_pChips;

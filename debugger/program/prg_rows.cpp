@@ -153,21 +153,34 @@ int CPrgData::GetLineText(int file, int32_t row, bool mixed, std::string& text) 
     }
     return -1;
   }
-  const PrgSourceFile* source = GetSourceFile(file, true);
-  if (source == nullptr) return -1;
-  int32_t line = row;
-  if (mixed) {
-    if (row >= source->mixed_row_count) return -1;
-    const uint32_t entry = source->mixed_rows[static_cast<size_t>(row)];
-    if (!(entry & kMixedTextRow)) {
-      text = InstructionRowText(entry, entry % 2 == 0 && TheProgramTable().IsCode(entry));
-      return -1;
-    }
-    line = static_cast<int32_t>(entry & ~kMixedTextRow);
+  SourceRow shown;
+  if (!ResolveSourceRow(file, row, mixed, shown)) return -1;
+  if (shown.line < 0) {
+    const uint32_t a = static_cast<uint32_t>(shown.address);
+    text = InstructionRowText(a, a % 2 == 0 && TheProgramTable().IsCode(a));
+    return -1;
   }
-  if (line >= source->line_count) return -1;
-  text = ExpandSourceLine(source->Line(line), SourceTabWidth(source->kind, m_nTabC, m_nTabAsm));
-  return line;
+  text = ExpandSourceLine(shown.file->Line(shown.line),
+                          SourceTabWidth(shown.file->kind, m_nTabC, m_nTabAsm));
+  return shown.line;
+}
+
+bool CPrgData::ResolveSourceRow(int file, int32_t row, bool mixed, SourceRow& out) {
+  out.file = GetSourceFile(file, true);
+  if (out.file == nullptr || row < 0) return false;
+  out.line = row;
+  out.address = -1;
+  if (mixed) {
+    if (row >= out.file->mixed_row_count) return false;
+    const uint32_t entry = out.file->mixed_rows[static_cast<size_t>(row)];
+    if (!(entry & kMixedTextRow)) {
+      out.line = -1;
+      out.address = static_cast<int32_t>(entry);
+      return true;
+    }
+    out.line = static_cast<int32_t>(entry & ~kMixedTextRow);
+  }
+  return out.line < out.file->line_count;
 }
 
 int32_t CPrgData::GetLineAddress(int file, int32_t row, bool mixed, bool instructionsOnly) {
@@ -183,20 +196,14 @@ int32_t CPrgData::GetLineAddress(int file, int32_t row, bool mixed, bool instruc
     }
     return -1;
   }
-  const PrgSourceFile* source = GetSourceFile(file, true);
-  if (source == nullptr) return -1;
-  int32_t line = row;
-  if (mixed) {
-    if (row >= source->mixed_row_count) return -1;
-    const uint32_t entry = source->mixed_rows[static_cast<size_t>(row)];
-    if (!(entry & kMixedTextRow)) return static_cast<int32_t>(entry);
-    if (instructionsOnly) return -1;
-    line = static_cast<int32_t>(entry & ~kMixedTextRow);
-  }
-  if (line >= source->line_count || static_cast<size_t>(line) >= source->line_addresses.size()) {
-    return -1;
-  }
-  const uint32_t address = source->line_addresses[static_cast<size_t>(line)];
+  SourceRow shown;
+  if (!ResolveSourceRow(file, row, mixed, shown)) return -1;
+  if (shown.line < 0) return shown.address;
+  // A text row of the mixed list is no instruction row.
+  if (mixed && instructionsOnly) return -1;
+  const std::vector<uint32_t>& lines = shown.file->line_addresses;
+  if (static_cast<size_t>(shown.line) >= lines.size()) return -1;
+  const uint32_t address = lines[static_cast<size_t>(shown.line)];
   return address == kPtNoAddress ? -1 : static_cast<int32_t>(address);
 }
 

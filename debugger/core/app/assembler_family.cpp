@@ -91,13 +91,6 @@ void CAssemblerFamily::Broadcast(isa::AssembleEvent event, uint32_t address) {
 }
 
 bool CAssemblerFamily::FindSymbolName(uint32_t value, uint32_t kinds, std::string& name) {
-  if (!TheElfSymbols().Loaded()) return false;
-  // The look-up's kind mask is the wanted kinds; it falls back to an untyped
-  // symbol at the value by itself.
-  ElfSymbol symbol;
-  symbol.value = value;
-  symbol.kind = kinds & (kSymData | kSymCode);
-  if (!ElfSymFindAddress(symbol)) return false;
-  name = symbol.name;
-  return true;
+  // The listings' names, as the code rows find them.
+  return ElfSymbolNames().FindSymbolName(value, kinds, name);
 }

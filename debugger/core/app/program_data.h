@@ -25,6 +25,11 @@ class IProgramData : public IProgramInfo {
   virtual int BuildCodeListStep() = 0;
   // True when an instruction of the loaded program starts at `address`.
   virtual bool IsInstructionStart(uint32_t) { return false; }
+  // The addresses [low, high) of the source statement holding `pc`; false
+  // when the loaded program has none there.
+  virtual bool GetStatementRange(uint32_t, uint32_t&, uint32_t&) { return false; }
+  // True when `address` belongs to a source file of the loaded program.
+  virtual bool IsInSourceFile(uint32_t) { return false; }
   // True when the last load was an UPLOAD form.
   virtual bool UploadFlag() { return false; }
 };

@@ -42,6 +42,21 @@ bool CPrgDataAdapter::SourceLineOf(uint32_t address, int& file, uint32_t& line) 
   return true;
 }
 
+bool CPrgDataAdapter::GetStatementRange(uint32_t pc, uint32_t& low, uint32_t& high) {
+  uint32_t start = 0, end = 0;
+  if (!m_pPrgData->GetStatementRange(pc, start, end)) return false;
+  // The program object gives the statement's last 2-byte unit as its end.
+  low = start;
+  high = end + 2;
+  return true;
+}
+
+bool CPrgDataAdapter::IsInSourceFile(uint32_t address) {
+  int file = 0;  // asks for the source position
+  int32_t row = 0;
+  return m_pPrgData->FindLineOfAddress(address, file, row, false) && file >= 0;
+}
+
 void CPrgDataAdapter::Broadcast(NotifyCode event, intptr_t lParam) { m_app.Broadcast(event, lParam); }
 
 void CPrgDataAdapter::QueueAfterLoad() { m_app.QueueAfterCommand(kAfterLoadSlot); }

@@ -41,6 +41,8 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
   bool IsInstructionStart(uint32_t address) override {
     return m_pPrgData->IsInstructionStart(address);
   }
+  bool GetStatementRange(uint32_t pc, uint32_t& low, uint32_t& high) override;
+  bool IsInSourceFile(uint32_t address) override;
   bool UploadFlag() override { return m_pPrgData->UploadFlag(); }
 
   // IProgramLines

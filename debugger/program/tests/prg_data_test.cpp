@@ -21,6 +21,7 @@
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
 #include "debugger/program/tests/program_fixtures.h"
+#include "debugger/program/tests/rows_fixture.h"
 #include "debugger/target/sim/io_y.h"
 #include "formats/intel_hex.h"
 #include "platform/env.h"
@@ -50,13 +51,7 @@ class DialogUi : public IUiServices {
   std::string answer, asked_ext, asked_filter;
 };
 
-// The simulator with its memory state known, as the flash handling at open
-// leaves it, so that data writes reach it.
-class SimTarget : public CIoY {
- public:
-  SimTarget() : CIoY(Pacing::kManual) {}
-  void KnowMemory() { m_flash.dwMemoryState = 2; }
-};
+using SimTarget = KnownMemorySim;
 
 class ProgramLoadTest : public testing::Test {
  protected:

@@ -17,9 +17,9 @@
 
 // The simulator with its memory state known, as the flash handling at open
 // leaves it, so that data writes reach it.
-class RowsSimTarget : public CIoY {
+class KnownMemorySim : public CIoY {
  public:
-  RowsSimTarget() : CIoY(Pacing::kManual) {}
+  KnownMemorySim() : CIoY(Pacing::kManual) {}
   void KnowMemory() { m_flash.dwMemoryState = 2; }
 };
 
@@ -27,7 +27,7 @@ class RowsTest : public testing::Test {
  protected:
   void SetUp() override {
     chips_ = TestChipTables();
-    io_ = std::make_unique<RowsSimTarget>();
+    io_ = std::make_unique<KnownMemorySim>();
     io_->SetChipTables(&chips_);
     ASSERT_EQ(io_->OpenZem(0, 0), 1);
     io_->KnowMemory();
@@ -65,7 +65,7 @@ class RowsTest : public testing::Test {
 
   testing_support::TempFolder folder_;
   ChipTables chips_;
-  std::unique_ptr<RowsSimTarget> io_;
+  std::unique_ptr<KnownMemorySim> io_;
   CProfile profile_;
   RecordingProgramHost host_;
   ProgramSettings settings_;
