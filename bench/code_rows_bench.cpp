@@ -39,7 +39,8 @@ struct LargeSession {
     const std::vector<uint8_t> image = p.Build();
     path = folder.File("large.elf");
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     prg = std::make_unique<CPrgData>(&io, &chips, nullptr, &host, ProgramSettings{});
     loaded = prg->LoadElf(path);
   }

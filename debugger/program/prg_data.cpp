@@ -42,8 +42,8 @@ bool LoadDebugInfo(std::span<const uint8_t> image, std::string* error) {
   return ok;
 }
 
-CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile,
-                   IProgramHost* host, ProgramSettings settings)
+CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, IProgramHost* host,
+                   ProgramSettings settings)
     : m_pIo(io),
       m_pChips(chips),
       m_pProfile(defaultProfile),
@@ -248,6 +248,11 @@ bool CPrgData::CheckChipOption() {
   m_nResidentStart = m_bResident ? static_cast<int32_t>(chip.adwResStart[1]) : -1;
   m_nResidentEnd = m_bResident ? static_cast<int32_t>(chip.adwResEnd[1]) : -1;
   m_nResidentCount = 0;
+  if (m_bResident && chip.adwResEnd[1] >= chip.adwResStart[1] &&
+      chip.adwResEnd[1] - chip.adwResStart[1] >= kResidentMaxBytes) {
+    DebugTrace(2, "Resident area %X-%X : only its first %zu bytes are shown\n", chip.adwResStart[1],
+               chip.adwResEnd[1], kResidentMaxBytes);
+  }
   return true;
 }
 
@@ -271,9 +276,9 @@ void CPrgData::DownloadSegments(formats::ChipInfoBlock* block, bool download) {
 
 bool CPrgData::GetProgramId(std::string& out) const {
   if (!m_bLoaded) return false;
-  out = platform::StrPrintf("%s%s\n%d\n%s", m_strDirectory.c_str(), m_strName.c_str(),
-                            static_cast<int>(m_abFile.size()),
-                            FormatTimestamp(m_qwFileTime).c_str());
+  out =
+      platform::StrPrintf("%s%s\n%d\n%s", m_strDirectory.c_str(), m_strName.c_str(),
+                          static_cast<int>(m_abFile.size()), FormatTimestamp(m_qwFileTime).c_str());
   return true;
 }
 

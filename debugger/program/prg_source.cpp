@@ -187,8 +187,8 @@ void CPrgData::ReadSourceFile(PrgSourceFile& file) {
   }
   file.ClearText();
   for (size_t i = 0; i < file.line_addresses.size(); ++i) {
-    file.AddLine(platform::StrPrintf("Line%d : %s", static_cast<int>(i + 1),
-                                     file.recorded_path.c_str()));
+    file.AddLine(
+        platform::StrPrintf("Line%d : %s", static_cast<int>(i + 1), file.recorded_path.c_str()));
   }
   if (file.line_count < 0) file.line_count = 0;
   if (file.line_starts.empty()) file.line_starts.push_back(0);

@@ -51,15 +51,16 @@ struct PrgSourceFile {
 
 // The bases a recorded path is looked for under, in order.
 struct SourceSearchBases {
-  std::string drive_root;        // for a recorded drive or absolute path
-  std::string program_folder;    // the loaded program's folder
+  std::string drive_root;      // for a recorded drive or absolute path
+  std::string program_folder;  // the loaded program's folder
   std::vector<std::string> source_dirs;
 };
 
 // The paths tried for a recorded path, in order: under each base every tail
 // of the path, longest first (from position 0 and after each '/', '\' or
 // ':'; none that starts with a separator), '\' turned into '/', made full.
-std::vector<std::string> SourceCandidates(std::string_view recorded, const SourceSearchBases& bases);
+std::vector<std::string> SourceCandidates(std::string_view recorded,
+                                          const SourceSearchBases& bases);
 
 // Reads a regular file's lines into `file` (at most the bounds above);
 // false when it does not open or a read fails, leaving `file` without text.

@@ -38,10 +38,11 @@ TEST_F(CodeRowsTest, RowsAreBuiltInSlicesAfterALoad) {
   EXPECT_EQ(CountEvents(ZN_CODE_LIST_CHANGED), 1);
   EXPECT_FALSE(prg_->OnIdle());
 
-  const uint32_t head[] = {0x80008000, 0x8000,     0x8002, 0x8004, 0x8008,     0x800A,
-                           0x800E,     0x8012,     0x8014, 0x80008016, 0x8016, 0x8018,
-                           0x8000801A, 0x801A,     0x801C, 0x801D};
-  for (size_t i = 0; i < std::size(head); ++i) EXPECT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), head[i]) << i;
+  const uint32_t head[] = {0x80008000, 0x8000, 0x8002, 0x8004,     0x8008, 0x800A,
+                           0x800E,     0x8012, 0x8014, 0x80008016, 0x8016, 0x8018,
+                           0x8000801A, 0x801A, 0x801C, 0x801D};
+  for (size_t i = 0; i < std::size(head); ++i)
+    EXPECT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), head[i]) << i;
   EXPECT_EQ(prg_->CodeRow(prg_->RowCount() - 1), 0xFFFEu);  // the program ends at 0x10000
 
   struct {
@@ -52,7 +53,8 @@ TEST_F(CodeRowsTest, RowsAreBuiltInSlicesAfterALoad) {
       {0x801D, false}, {0x801E, false},  // data bytes, odd or even
       {0x8030, true},  {0x7FFE, false}, {0x10000, false},
   };
-  for (const auto& s : starts) EXPECT_EQ(prg_->IsInstructionStart(s.address), s.start) << std::hex << s.address;
+  for (const auto& s : starts)
+    EXPECT_EQ(prg_->IsInstructionStart(s.address), s.start) << std::hex << s.address;
 }
 
 TEST_F(CodeRowsTest, RowTextsAndAddresses) {
@@ -69,7 +71,7 @@ TEST_F(CodeRowsTest, RowTextsAndAddresses) {
       {-1, 0, false, -2, "_start:"},
       {-1, 3, false, -1, "0116 0080     CALLF   add_step(0008016h)"},
       {-1, 15, false, -1, "00            DB      00h"},  // an odd address is one data byte
-      {-1, prg_->RowCount(), false, -1, ""},              // no row there
+      {-1, prg_->RowCount(), false, -1, ""},             // no row there
       {0, 11, false, 11, "1:      callf   add_step"},
       {0, 13, true, 11, "1:      callf   add_step"},
       {0, 14, true, -1, "0116 0080     CALLF   add_step(0008016h)"},
@@ -115,9 +117,9 @@ TEST_F(CodeRowsTest, RowOfAnAddress) {
   } const cases[] = {
       {0x7FFE, 0, false, false, 0, 0},
       {0x10000, -1, false, false, -1, 0},
-      {0x8006, 0, false, true, 0, 11},   // a source line of any of its bytes
-      {0x8004, 0, true, true, 0, 14},    // the mixed row of the instruction
-      {0x8006, 0, true, false, -1, 0},   // no mixed row, and no code row either
+      {0x8006, 0, false, true, 0, 11},  // a source line of any of its bytes
+      {0x8004, 0, true, true, 0, 14},   // the mixed row of the instruction
+      {0x8006, 0, true, false, -1, 0},  // no mixed row, and no code row either
       {0x8004, -1, false, true, -1, 3},
       {0x8016, -1, false, true, -1, 10},  // the address row, not its label row
       {0x8006, -1, false, false, -1, 0},
@@ -126,7 +128,8 @@ TEST_F(CodeRowsTest, RowOfAnAddress) {
   for (const auto& c : cases) {
     int file = c.file_in == 0 ? main_ : c.file_in;
     int32_t row = -7;
-    EXPECT_EQ(prg_->FindLineOfAddress(c.address, file, row, c.mixed), c.found) << std::hex << c.address;
+    EXPECT_EQ(prg_->FindLineOfAddress(c.address, file, row, c.mixed), c.found)
+        << std::hex << c.address;
     if (!c.found) continue;
     EXPECT_EQ(file, c.file_out == 0 ? main_ : c.file_out) << std::hex << c.address;
     EXPECT_EQ(row, c.row) << std::hex << c.address;
@@ -147,8 +150,7 @@ TEST_F(CodeRowsTest, StatementRange) {
     uint32_t start, end;
   } const cases[] = {
       {0x8006, true, 0x8004, 0x8006},  // the 4-byte call of line 11
-      {0x8005, true, 0x8004, 0x8006},
-      {0x8000, true, 0x8000, 0x8000},
+      {0x8005, true, 0x8004, 0x8006},  {0x8000, true, 0x8000, 0x8000},
       {0x8031, false, 0x8030, 0x8030},  // no source line
       {0x7001, false, 0x7000, 0x7000},
   };
@@ -197,6 +199,18 @@ TEST_F(CodeRowsTest, TargetResidentAreaFollowsTheTargetWhileStopped) {
   EXPECT_EQ(row, prg_->RowCount() + 1);
   EXPECT_EQ(prg_->GetLineAddress(-1, row, false, true), 0x204);
   EXPECT_EQ(RowText(-1, row), "0116 0080     CALLF   add_step(0008016h)");
+}
+
+TEST_F(CodeRowsTest, LargerResidentAreaIsClippedToTheKeptCopy) {
+  ChipRecord& chip = chips_.records[1];
+  chip.nResRanges = 2;
+  chip.adwResStart[1] = 0x100;
+  chip.adwResEnd[1] = 0x20FF;  // 8 KB
+  LoadCounter();
+  prg_->OnNotify(ZN_STOPPED, 0);
+  // 4096 bytes of 2-byte instructions.
+  ASSERT_EQ(prg_->ResidentCount(), static_cast<int32_t>(kResidentMaxInstructions));
+  EXPECT_EQ(prg_->ResidentAddress(prg_->ResidentCount() - 1), 0x100u + 4094);
 }
 
 TEST_F(CodeRowsTest, MemoryReloadRestartsTheBuildAndTheMixedRows) {

@@ -79,10 +79,10 @@ TEST(SourceCandidates, TailsUnderEveryBaseInOrder) {
                 "/s/cygdrive/d/src/m.S", "/s/d/src/m.S", "/s/src/m.S", "/s/m.S"}));
   bases.source_dirs.clear();
   // A drive letter and backslashes; the tail after ':' starts with one.
-  EXPECT_EQ(SourceCandidates("d:\\w\\x.c", bases),
-            (std::vector<std::string>{"/r/d:/w/x.c", "/r/w/x.c", "/r/x.c", "/p/b/d:/w/x.c",
-                                      "/p/b/w/x.c", "/p/b/x.c", "/p/d:/w/x.c", "/p/w/x.c",
-                                      "/p/x.c"}));
+  EXPECT_EQ(
+      SourceCandidates("d:\\w\\x.c", bases),
+      (std::vector<std::string>{"/r/d:/w/x.c", "/r/w/x.c", "/r/x.c", "/p/b/d:/w/x.c", "/p/b/w/x.c",
+                                "/p/b/x.c", "/p/d:/w/x.c", "/p/w/x.c", "/p/x.c"}));
   // A relative path has no drive base.
   EXPECT_EQ(SourceCandidates("../src/x.S", bases),
             (std::vector<std::string>{"/p/src/x.S", "/p/b/src/x.S", "/p/b/x.S", "/src/x.S",
@@ -95,8 +95,8 @@ TEST_F(SourceFilesTest, DrivePathsAreFoundUnderTheDriveRootByTheirTails) {
   Put("root/proj/src/main.S", "main one\nmain two\n");
   Put("root/main.S", "a shorter tail, tried later\n");
   Put("root/lib/util.c", "util\r\n");
-  const std::string program =
-      WriteSourcesProgram("bin/prog.elf", {{"/cygdrive/d/proj/src", "main.S"}, {"d:\\lib", "util.c"}});
+  const std::string program = WriteSourcesProgram(
+      "bin/prog.elf", {{"/cygdrive/d/proj/src", "main.S"}, {"d:\\lib", "util.c"}});
   ASSERT_TRUE(prg_->LoadElf(program));
   ASSERT_EQ(prg_->SourceFileCount(), 2u);
   PrgSourceFile* main = prg_->GetSourceFile(0, false);
@@ -108,7 +108,7 @@ TEST_F(SourceFilesTest, DrivePathsAreFoundUnderTheDriveRootByTheirTails) {
   const PrgSourceFile* util = prg_->GetSourceFile(1, true);
   EXPECT_EQ(util->resolved_path, folder_.File("root/lib/util.c"));
   EXPECT_EQ(Lines(*util), "util|");  // CR LF is one line end
-  EXPECT_EQ(util->kind, 1);  // the unit's lowest-numbered file (main.S) decides
+  EXPECT_EQ(util->kind, 1);          // the unit's lowest-numbered file (main.S) decides
   EXPECT_EQ(prg_->GetSourceFile(2, true), nullptr);
 }
 
@@ -157,16 +157,19 @@ TEST_F(SourceFilesTest, ProgramEndAt0x8000GivesNoAddressRangeNorAddressRows) {
   const PrgSourceFile* f = prg_->GetSourceFile(0, true);
   EXPECT_EQ(f->first_address, -1);
   EXPECT_EQ(f->last_address, 0u);
-  EXPECT_EQ(f->mixed_rows, (std::vector<uint32_t>{kMixedTextRow | 0, kMixedTextRow | 1,
-                                                 kMixedTextRow | 2}));
+  EXPECT_EQ(f->mixed_rows,
+            (std::vector<uint32_t>{kMixedTextRow | 0, kMixedTextRow | 1, kMixedTextRow | 2}));
 }
 
 TEST_F(SourceFilesTest, TabsControlCharactersAndTheWidestLine) {
   const std::string tabs(30, '\t');
-  Put("src/t.c", "a\tb\nab\x01" "cd\n" + tabs + "x\n");
+  Put("src/t.c",
+      "a\tb\nab\x01"
+      "cd\n" +
+          tabs + "x\n");
   Put("src/long.c", std::string(5000, 'y') + "\n");
-  ASSERT_TRUE(
-      prg_->LoadElf(WriteSourcesProgram("p.elf", {{folder_.File("src"), "t.c"}, {folder_.File("src"), "long.c"}})));
+  ASSERT_TRUE(prg_->LoadElf(WriteSourcesProgram(
+      "p.elf", {{folder_.File("src"), "t.c"}, {folder_.File("src"), "long.c"}})));
   EXPECT_EQ(RowText(0, 0), "a   b");  // C files: tab width 4 at start
   EXPECT_EQ(RowText(0, 1), "ab");     // cut at the control character
   EXPECT_EQ(prg_->GetSourceFile(0, true)->widest_line, 121);
@@ -203,9 +206,10 @@ TEST_F(SourceFilesTest, NetCopyReadsEveryTextAtLoad) {
   settings_.net_copy = true;
   Make();
   Put("src/a.S", "one\n");
-  ASSERT_TRUE(prg_->LoadElf(WriteSourcesProgram("p.elf", {{folder_.File("src"), "a.S"}, {"/none", "b.S"}})));
+  ASSERT_TRUE(prg_->LoadElf(
+      WriteSourcesProgram("p.elf", {{folder_.File("src"), "a.S"}, {"/none", "b.S"}})));
   EXPECT_EQ(prg_->GetSourceFile(0, false)->line_count, 1);
-  EXPECT_EQ(prg_->GetSourceFile(1, false)->line_count, 3);  // placeholders
+  EXPECT_EQ(prg_->GetSourceFile(1, false)->line_count, 3);        // placeholders
   EXPECT_EQ(prg_->GetSourceFile(0, false)->mixed_row_count, -1);  // only the text
 }
 
@@ -232,7 +236,9 @@ TEST_F(SourceFilesTest, MapDumpWritesTheModuleLinesWithTheirCounts) {
   // lacks its folder.
   const struct {
     std::optional<std::string> dir, module;
-  } refused[] = {{maps, "../counter.s"}, {maps, "other.s"}, {std::nullopt, "count_step.s"},
+  } refused[] = {{maps, "../counter.s"},
+                 {maps, "other.s"},
+                 {std::nullopt, "count_step.s"},
                  {std::string(261, 'd'), "count_step.s"}};
   for (const auto& r : refused) {
     ScopedEnv dir("DUMPMAP_DIR", r.dir);

@@ -38,12 +38,15 @@ class RowsTest : public testing::Test {
     prg_.reset();
     io_->CloseZem();
   }
-  void Make() { prg_ = std::make_unique<CPrgData>(io_.get(), &chips_, &profile_, &host_, settings_); }
+  void Make() {
+    prg_ = std::make_unique<CPrgData>(io_.get(), &chips_, &profile_, &host_, settings_);
+  }
   std::string WriteProgram(const std::string& name, const SyntheticProgram& p) {
     const std::vector<uint8_t> image = p.Build();
     const std::string path = folder_.File(name);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     return path;
   }
   // Runs the row build to its end; the number of idle calls it took.

@@ -43,7 +43,7 @@ TEST(ProgramRowsInTheApplication, LoadBuildsTheRowsInIdleCallsAndClosingDumpsThe
   ASSERT_NE(adapter, nullptr);
   CPrgData& program = adapter->Program();
   EXPECT_EQ(program.BuildCursor(), -1);
-  EXPECT_EQ(program.CodeRow(0), 0x80008000u);  // the label row of _start
+  EXPECT_EQ(program.CodeRow(0), 0x80008000u);        // the label row of _start
   EXPECT_FALSE(program.IsInstructionStart(0x8006));  // inside the first call
   // The statement of the four-byte call, as the run machine's line steps
   // take it: the addresses from its start up to the next statement.
