@@ -160,6 +160,20 @@ class CIo {
 
   // ---- Accessors; each takes `Lock` for its whole run.
   int RawAccess(int operation, uint16_t* buffer, int function, int subAddress, int words);
+  // An outside program's word-space transfer (io_zdai.cpp): `count` words
+  // from `subAddress` of word-space function `function`, cut so that they do
+  // not pass sub-address 0x10000; `data` holds at least that many. With
+  // `check` set the adapter's access-failure bit is looked at afterwards.
+  enum ZdaiTransferResult : int {
+    kZdaiTransferOk = 0,
+    kZdaiTransferCommError = 1,
+    kZdaiTransferAccessFailed = 2,
+  };
+  static constexpr uint32_t kZdaiSubAddressEnd = 0x10000;
+  // The port bit that says the adapter's last access failed.
+  static constexpr uint16_t kPortAccessFailed = 0x0002;
+  int ZdaiRead(int function, uint16_t* data, int check, uint32_t subAddress, uint32_t count);
+  int ZdaiWrite(int function, const uint16_t* data, int check, uint32_t subAddress, uint32_t count);
   int GetCpuIndex();
   uint32_t GetRunState();
   uint32_t GetTraceState();
@@ -428,6 +442,9 @@ class CIo {
   int BptFind(uint32_t address) const;
   int BptPrune();
   int BptSetTemporary(uint32_t address);
+  // The result of a word-space transfer just made for an outside program:
+  // the link first, then (with `check`) the adapter's access bit.
+  int ZdaiOutcome(int check);
 
   uint32_t m_dwRandom = 0x2545F491;
   // Set while a failed load falls back to the chip's companion program, so

@@ -143,6 +143,8 @@ bool CZemApp::InitInstance() {
   if (help.size() > kMaxPathChars) help.resize(kMaxPathChars);
   m_host.SetHelpFilePath(help);
 
+  // 0x100 and 0x200 replace the do-nothing interface (the host makes it
+  // with CreateExtIf); any other version makes nothing and keeps it.
   if (std::unique_ptr<CExtIf> ext = m_host.CreateExternalInterface(m_pIniInfo->m_nZpiVersion)) {
     m_pExtIf = std::move(ext);
   }
@@ -167,6 +169,12 @@ int CZemApp::ExitInstance() {
   if (m_bSplash) {
     m_host.DestroySplash();
     m_bSplash = false;
+  }
+  // The interface's service thread reaches the target and may hold its
+  // lock: the interface closes and goes before the target does.
+  if (m_pExtIf) {
+    m_pExtIf->Close();
+    m_pExtIf = std::make_unique<CExtIf>();
   }
   ReleaseFamilies();
   if (m_pIo) {
