@@ -129,7 +129,12 @@ class HwFixture {
     tables_.InstallBuiltIn();
     settings_.strDriverPath = SuiteLibrary(generation);
   }
-  ~HwFixture() { io_.reset(); }
+  // The test object ends closed: its own part must not go while the
+  // back end's threads still call it.
+  ~HwFixture() {
+    if (io_) io_->CloseZem();
+    io_.reset();
+  }
 
   // Makes the back end from the settings and tables as they stand now.
   TestIoX& Make() {
@@ -211,7 +216,6 @@ class HwFixture {
   CIoXSettings& settings() { return settings_; }
   RecordingHost& host() { return host_; }
   TestIoX& io() { return *io_; }
-  void Destroy() { io_.reset(); }
 
  private:
   uint16_t ToWire(uint32_t address, uint16_t value) const {
