@@ -218,8 +218,7 @@ bool CPdFrm::Unwind(PdFrmRegisters& regs) {
 bool CPdFrm::FindFde(PdFrmContext& context, size_t& fde) const {
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const Entry& e = m_entries[i];
-    if (e.cie || context.dwPc < e.location ||
-        context.dwPc >= uint64_t{e.location} + e.range)
+    if (e.cie || context.dwPc < e.location || context.dwPc >= uint64_t{e.location} + e.range)
       continue;
     fde = i;
     context.dwFunctionStart = e.location;
@@ -261,23 +260,32 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
   uint32_t location = context.dwFunctionStart;
   const int32_t align = context.nDataAlign;
   while (!c.AtEnd()) {
-    size_t at = c.Offset();
-    uint8_t op = c.U8();
-    uint32_t r = 0, r2 = 0, n = 0;
-    int32_t sn = 0;
+    const size_t at = c.Offset();
+    const uint8_t op = c.U8();
     bool ok = true;
+    uint32_t r = 0;
+    // Gives register r a rule once its operands were read whole.
+    auto rule = [&](uint8_t kind, int32_t operand) {
+      if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kind, operand);
+    };
+    auto restoreRule = [&] {
+      if ((ok = c.Ok() && CheckRegister(r)))
+        SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+    };
+    auto cfaRegister = [&] {
+      if ((ok = c.Ok() && CheckRegister(r))) context.bCfaRegister = static_cast<uint8_t>(r);
+    };
     switch (op & 0xC0) {
       case 0x40:
         location += (op & 0x3F) * context.dwCodeAlign;
         break;
       case 0x80:
         r = op & 0x3F;
-        n = ReadUleb32(c);
-        if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleOffset, Scaled(n, align));
+        rule(kRuleOffset, Scaled(ReadUleb32(c), align));
         break;
       case 0xC0:
         r = op & 0x3F;
-        if ((ok = CheckRegister(r))) SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+        restoreRule();
         break;
       default:
         switch (op) {
@@ -297,29 +305,29 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
             break;
           case 0x05:  // DW_CFA_offset_extended
             r = ReadUleb32(c);
-            n = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, kRuleOffset, Scaled(n, align));
+            rule(kRuleOffset, Scaled(ReadUleb32(c), align));
             break;
           case 0x06:  // DW_CFA_restore_extended
             r = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+            restoreRule();
             break;
           case 0x07:  // DW_CFA_undefined
             r = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleUndefined, 0);
+            rule(kRuleUndefined, 0);
             break;
           case 0x08:  // DW_CFA_same_value
             r = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kRuleSameValue, 0);
+            rule(kRuleSameValue, 0);
             break;
-          case 0x09:  // DW_CFA_register
+          case 0x09: {  // DW_CFA_register
             r = ReadUleb32(c);
-            r2 = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r) && CheckRegister(r2)))
-              SetRule(context, r, kRuleRegister, static_cast<int32_t>(r2));
+            const uint32_t r2 = ReadUleb32(c);
+            if (c.Ok() && CheckRegister(r2))
+              rule(kRuleRegister, static_cast<int32_t>(r2));
+            else
+              ok = false;
             break;
+          }
           case 0x0A:  // DW_CFA_remember_state
             if (saved + 1 >= kRuleStackSlots) {
               DebugTrace(3, "ExecInst : Rule Stack overflow.\n");
@@ -336,19 +344,15 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
             break;
           case 0x0C:  // DW_CFA_def_cfa
             r = ReadUleb32(c);
-            n = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r))) {
-              context.bCfaRegister = static_cast<uint8_t>(r);
-              context.nCfaOffset = static_cast<int32_t>(n);
-            }
+            context.nCfaOffset = static_cast<int32_t>(ReadUleb32(c));
+            cfaRegister();
             break;
           case 0x0D:  // DW_CFA_def_cfa_register
             r = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r))) context.bCfaRegister = static_cast<uint8_t>(r);
+            cfaRegister();
             break;
           case 0x0E:  // DW_CFA_def_cfa_offset
-            n = ReadUleb32(c);
-            context.nCfaOffset = static_cast<int32_t>(n);
+            context.nCfaOffset = static_cast<int32_t>(ReadUleb32(c));
             break;
           case 0x0F:
             DebugTrace(3, "DW_CFA_def_cfa_expression : NOT SUPPORTED\n");
@@ -358,33 +362,23 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
             return false;
           case 0x11:  // DW_CFA_offset_extended_sf
             r = ReadUleb32(c);
-            sn = ReadSleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, kRuleOffset, Scaled(static_cast<uint32_t>(sn), align));
+            rule(kRuleOffset, Scaled(static_cast<uint32_t>(ReadSleb32(c)), align));
             break;
           case 0x12:  // DW_CFA_def_cfa_sf
             r = ReadUleb32(c);
-            sn = ReadSleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r))) {
-              context.bCfaRegister = static_cast<uint8_t>(r);
-              context.nCfaOffset = Scaled(static_cast<uint32_t>(sn), align);
-            }
+            context.nCfaOffset = Scaled(static_cast<uint32_t>(ReadSleb32(c)), align);
+            cfaRegister();
             break;
           case 0x13:  // DW_CFA_def_cfa_offset_sf
-            sn = ReadSleb32(c);
-            context.nCfaOffset = Scaled(static_cast<uint32_t>(sn), align);
+            context.nCfaOffset = Scaled(static_cast<uint32_t>(ReadSleb32(c)), align);
             break;
           case 0x14:  // DW_CFA_val_offset
             r = ReadUleb32(c);
-            n = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, kRuleValOffset, Scaled(n, align));
+            rule(kRuleValOffset, Scaled(ReadUleb32(c), align));
             break;
           case 0x15:  // DW_CFA_val_offset_sf
             r = ReadUleb32(c);
-            sn = ReadSleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, kRuleValOffset, Scaled(static_cast<uint32_t>(sn), align));
+            rule(kRuleValOffset, Scaled(static_cast<uint32_t>(ReadSleb32(c)), align));
             break;
           case 0x16:
             DebugTrace(3, "DW_CFA_val_expression : NOT SUPPORTED\n");
@@ -397,9 +391,7 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
             break;
           case 0x2F:  // DW_CFA_GNU_negative_offset_extended
             r = ReadUleb32(c);
-            n = ReadUleb32(c);
-            if ((ok = c.Ok() && CheckRegister(r)))
-              SetRule(context, r, kRuleOffset, Scaled(0u - n, align));
+            rule(kRuleOffset, Scaled(0u - ReadUleb32(c), align));
             break;
           default:
             DebugTrace(3, "ExecInst : DW_CFA_unknown(%02X)\n", op);
@@ -407,8 +399,8 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
         }
     }
     if (!c.Ok()) {
-      DebugTrace(2, "ExecInst : instruction at 0x%X is damaged (%s).\n",
-                 static_cast<uint32_t>(at), c.Error());
+      DebugTrace(2, "ExecInst : instruction at 0x%X is damaged (%s).\n", static_cast<uint32_t>(at),
+                 c.Error());
       return false;
     }
     if (!ok) return false;
@@ -428,7 +420,8 @@ bool CPdFrm::RestoreRegs(const PdFrmContext& context, PdFrmRegisters& regs) {
     return false;
   }
   regs.dwFunctionStart = context.dwFunctionStart;
-  const uint32_t cfa = regs.adwReg[context.bCfaRegister] + static_cast<uint32_t>(context.nCfaOffset);
+  const uint32_t cfa =
+      regs.adwReg[context.bCfaRegister] + static_cast<uint32_t>(context.nCfaOffset);
   regs.dwCfa = cfa;
   regs.adwReg[ra] = regs.dwPc;
   uint32_t frame[MAX_FRM_REGISTER];
@@ -437,7 +430,8 @@ bool CPdFrm::RestoreRegs(const PdFrmContext& context, PdFrmRegisters& regs) {
   uint32_t returnAddress = 0;
   for (uint32_t r = 0; r < MAX_FRM_REGISTER; ++r) {
     // A saved value never fills more than the 32-bit register.
-    const uint32_t width = std::min<uint32_t>(r == ra ? regs.dwReturnWidth : regs.dwRegisterWidth, 4);
+    const uint32_t width =
+        std::min<uint32_t>(r == ra ? regs.dwReturnWidth : regs.dwRegisterWidth, 4);
     const uint32_t operand = static_cast<uint32_t>(context.anOperand[r]);
     switch (context.abRule[r]) {
       case kRuleOffset: {
@@ -485,12 +479,23 @@ std::string CPdFrm::FormatRules(const PdFrmContext& context) {
     text += PdFormat(" R%02d=", r);
     const int32_t n = context.anOperand[r];
     switch (context.abRule[r]) {
-      case kRuleSameValue: text += "SAME  "; break;
-      case kRuleUndefined: text += "UNDEF "; break;
-      case kRuleOffset: text += PdFormat("[F%+03d]", n); break;
-      case kRuleValOffset: text += PdFormat("F%+03d  ", n); break;
-      case kRuleRegister: text += PdFormat("Reg%02d ", n); break;
-      default: break;
+      case kRuleSameValue:
+        text += "SAME  ";
+        break;
+      case kRuleUndefined:
+        text += "UNDEF ";
+        break;
+      case kRuleOffset:
+        text += PdFormat("[F%+03d]", n);
+        break;
+      case kRuleValOffset:
+        text += PdFormat("F%+03d  ", n);
+        break;
+      case kRuleRegister:
+        text += PdFormat("Reg%02d ", n);
+        break;
+      default:
+        break;
     }
   }
   return text;

@@ -22,9 +22,9 @@ inline constexpr uint32_t MAX_FRM_REGISTER = 22;
 enum PdFrmRule : uint8_t {
   kRuleSameValue = 0,
   kRuleUndefined = 1,
-  kRuleOffset = 2,       // saved at CFA + N
-  kRuleValOffset = 3,    // its value is CFA + N
-  kRuleRegister = 4,     // its value is register R of the frame being unwound
+  kRuleOffset = 2,     // saved at CFA + N
+  kRuleValOffset = 3,  // its value is CFA + N
+  kRuleRegister = 4,   // its value is register R of the frame being unwound
 };
 
 // The rules of one unwind step; zeroed, every register keeps its value and
@@ -49,8 +49,8 @@ struct PdFrmRegisters {
   uint32_t dwSpRegister = 15;
   uint32_t dwPc = 0;
   uint32_t adwReg[MAX_FRM_REGISTER] = {};
-  uint32_t dwFunctionStart = 0;  // out
-  uint32_t dwCfa = 0;            // out
+  uint32_t dwFunctionStart = 0;      // out
+  uint32_t dwCfa = 0;                // out
   std::string* pRuleText = nullptr;  // when given, receives the rule listing
 };
 

@@ -88,12 +88,24 @@ struct ValueName {
 
 constexpr ValueName kOrdering[] = {{0, "DW_ORD_row_major"}, {1, "DW_ORD_col_major"}};
 constexpr ValueName kLanguage[] = {
-    {0x01, "DW_LANG_C89"},        {0x02, "DW_LANG_C"},           {0x03, "DW_LANG_Ada83"},
-    {0x04, "DW_LANG_C_plus_plus"}, {0x05, "DW_LANG_Cobol74"},    {0x06, "DW_LANG_Cobol85"},
-    {0x07, "DW_LANG_Fortran77"},  {0x08, "DW_LANG_Fortran90"},   {0x09, "DW_LANG_Pascal83"},
-    {0x0A, "DW_LANG_Modula2"},    {0x0B, "DW_LANG_Java"},        {0x0C, "DW_LANG_C99"},
-    {0x0D, "DW_LANG_Ada95"},      {0x0E, "DW_LANG_Fortran95"},   {0x0F, "DW_LANG_PLI"},
-    {0x10, "DW_LANG_ObjC"},       {0x11, "DW_LANG_ObjC_plus_plus"}, {0x12, "DW_LANG_UPC"},
+    {0x01, "DW_LANG_C89"},
+    {0x02, "DW_LANG_C"},
+    {0x03, "DW_LANG_Ada83"},
+    {0x04, "DW_LANG_C_plus_plus"},
+    {0x05, "DW_LANG_Cobol74"},
+    {0x06, "DW_LANG_Cobol85"},
+    {0x07, "DW_LANG_Fortran77"},
+    {0x08, "DW_LANG_Fortran90"},
+    {0x09, "DW_LANG_Pascal83"},
+    {0x0A, "DW_LANG_Modula2"},
+    {0x0B, "DW_LANG_Java"},
+    {0x0C, "DW_LANG_C99"},
+    {0x0D, "DW_LANG_Ada95"},
+    {0x0E, "DW_LANG_Fortran95"},
+    {0x0F, "DW_LANG_PLI"},
+    {0x10, "DW_LANG_ObjC"},
+    {0x11, "DW_LANG_ObjC_plus_plus"},
+    {0x12, "DW_LANG_UPC"},
     {0x13, "DW_LANG_D"},
 };
 constexpr ValueName kVisibility[] = {
@@ -137,7 +149,8 @@ struct AttributeValues {
   const char* unknown;
 };
 
-#define PD_VALUES(attr, table, unknown) {attr, table, std::size(table), unknown}
+#define PD_VALUES(attr, table, unknown) \
+  { attr, table, std::size(table), unknown }
 constexpr AttributeValues kAttributeValues[] = {
     PD_VALUES(DW_AT_ordering, kOrdering, "Unknown DW_ORD_???"),
     PD_VALUES(DW_AT_language, kLanguage, "Unknown DW_LANG_???"),

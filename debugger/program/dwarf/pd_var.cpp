@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kSectionNames[kSecCount] = {
-    ".debug_info", ".debug_abbrev", ".debug_str",  ".debug_loc",
+    ".debug_info",   ".debug_abbrev",  ".debug_str",  ".debug_loc",
     ".debug_ranges", ".debug_macinfo", ".debug_line",
 };
 // Unit header: length (4), version (2), abbreviation offset (4), address size (1).
@@ -23,7 +23,9 @@ constexpr int kMaxNesting = 512;
 // The data4/data8 attributes that hold a section offset, by the DWARF 3 rule.
 void ClassifyOffset(uint32_t name, PdAttr& a) {
   switch (name) {
-    case DW_AT_stmt_list: a.bLinePtr = 1; break;
+    case DW_AT_stmt_list:
+      a.bLinePtr = 1;
+      break;
     case DW_AT_location:
     case DW_AT_string_length:
     case DW_AT_return_addr:
@@ -32,10 +34,18 @@ void ClassifyOffset(uint32_t name, PdAttr& a) {
     case DW_AT_segment:
     case DW_AT_static_link:
     case DW_AT_use_location:
-    case DW_AT_vtable_elem_location: a.bLocListPtr = 1; break;
-    case DW_AT_macro_info: a.bMacPtr = 1; break;
-    case DW_AT_ranges: a.bRangeListPtr = 1; break;
-    default: a.bConstant = 1; break;
+    case DW_AT_vtable_elem_location:
+      a.bLocListPtr = 1;
+      break;
+    case DW_AT_macro_info:
+      a.bMacPtr = 1;
+      break;
+    case DW_AT_ranges:
+      a.bRangeListPtr = 1;
+      break;
+    default:
+      a.bConstant = 1;
+      break;
   }
 }
 
@@ -303,8 +313,8 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
   return Sub::kOk;
 }
 
-CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name,
-                           uint32_t form, PdAttr& a, std::string* error) {
+CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form,
+                           PdAttr& a, std::string* error) {
   a.dwForm = form;
   uint32_t blockLength = 0;
   bool block = false;
@@ -313,12 +323,30 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       a.dwValue = ReadAddress(cur, m_dwAddressSize);
       a.bAddress = 1;
       break;
-    case DW_FORM_block2: blockLength = cur.U16le(); block = true; break;
-    case DW_FORM_block4: blockLength = cur.U32le(); block = true; break;
-    case DW_FORM_block1: blockLength = cur.U8(); block = true; break;
-    case DW_FORM_block: blockLength = ReadUleb32(cur); block = true; break;
-    case DW_FORM_data1: a.dwValue = cur.U8(); a.bConstant = 1; break;
-    case DW_FORM_data2: a.dwValue = cur.U16le(); a.bConstant = 1; break;
+    case DW_FORM_block2:
+      blockLength = cur.U16le();
+      block = true;
+      break;
+    case DW_FORM_block4:
+      blockLength = cur.U32le();
+      block = true;
+      break;
+    case DW_FORM_block1:
+      blockLength = cur.U8();
+      block = true;
+      break;
+    case DW_FORM_block:
+      blockLength = ReadUleb32(cur);
+      block = true;
+      break;
+    case DW_FORM_data1:
+      a.dwValue = cur.U8();
+      a.bConstant = 1;
+      break;
+    case DW_FORM_data2:
+      a.dwValue = cur.U16le();
+      a.bConstant = 1;
+      break;
     case DW_FORM_data4:
     case DW_FORM_data8:
       a.dwValue = static_cast<uint32_t>(cur.Uint(form == DW_FORM_data4 ? 4 : 8));
@@ -329,8 +357,14 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       a.bConstant = 1;
       a.dwBlockLength = 1;
       break;
-    case DW_FORM_udata: a.dwValue = ReadUleb32(cur); a.bConstant = 1; break;
-    case DW_FORM_flag: a.dwValue = cur.U8(); a.bFlag = 1; break;
+    case DW_FORM_udata:
+      a.dwValue = ReadUleb32(cur);
+      a.bConstant = 1;
+      break;
+    case DW_FORM_flag:
+      a.dwValue = cur.U8();
+      a.bFlag = 1;
+      break;
     case DW_FORM_string:
       a.dwValue = static_cast<uint32_t>(cur.Offset());
       cur.CString(cur.Remaining());
@@ -341,24 +375,36 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       const PdSection str = m_sections[kSecStr];
       const uint64_t at = uint64_t{str.start} + offset;
       // The text must end inside ".debug_str".
-      if (cur.Ok() && (at >= str.end ||
-                       !std::memchr(m_pImage + at, 0, str.end - static_cast<uint32_t>(at)))) {
-        DataFail(error, PdFormat("CopyAt : string 0x%X at 0x%05X lies outside .debug_str.",
-                                 offset, a.dwValuePos));
+      if (cur.Ok() &&
+          (at >= str.end || !std::memchr(m_pImage + at, 0, str.end - static_cast<uint32_t>(at)))) {
+        DataFail(error, PdFormat("CopyAt : string 0x%X at 0x%05X lies outside .debug_str.", offset,
+                                 a.dwValuePos));
         return Sub::kFail;
       }
       a.dwValue = static_cast<uint32_t>(at);
       a.bString = 1;
       break;
     }
-    case DW_FORM_ref1: a.dwValue = unit.offset + cur.U8(); a.bReference = 1; break;
-    case DW_FORM_ref2: a.dwValue = unit.offset + cur.U16le(); a.bReference = 1; break;
-    case DW_FORM_ref4: a.dwValue = unit.offset + cur.U32le(); a.bReference = 1; break;
+    case DW_FORM_ref1:
+      a.dwValue = unit.offset + cur.U8();
+      a.bReference = 1;
+      break;
+    case DW_FORM_ref2:
+      a.dwValue = unit.offset + cur.U16le();
+      a.bReference = 1;
+      break;
+    case DW_FORM_ref4:
+      a.dwValue = unit.offset + cur.U32le();
+      a.bReference = 1;
+      break;
     case DW_FORM_ref8:
       a.dwValue = unit.offset + static_cast<uint32_t>(cur.U64le());
       a.bReference = 1;
       break;
-    case DW_FORM_ref_udata: a.dwValue = unit.offset + ReadUleb32(cur); a.bReference = 1; break;
+    case DW_FORM_ref_udata:
+      a.dwValue = unit.offset + ReadUleb32(cur);
+      a.bReference = 1;
+      break;
     case DW_FORM_ref_addr:
       a.dwValue = m_sections[kSecInfo].start + cur.U32le();
       a.bReference = 1;
@@ -411,8 +457,7 @@ const CPdVar::AbbrevTable& CPdVar::ReadAbbrevTable(uint32_t start) {
       d.positions.push_back(at);
     }
     if (!cur.Ok()) {
-      DebugTrace(2, "ReadAbbrevTable : declaration at 0x%05X runs past .debug_abbrev.\n",
-                 d.offset);
+      DebugTrace(2, "ReadAbbrevTable : declaration at 0x%05X runs past .debug_abbrev.\n", d.offset);
       break;
     }
     m_decls.push_back(std::move(d));

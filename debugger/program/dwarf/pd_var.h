@@ -187,7 +187,7 @@ class CPdVar {
   };
   struct AbbrevTable {
     std::unordered_map<uint32_t, uint32_t> byCode;  // code -> index in m_decls
-    uint32_t next = 0;  // file offset of the table after it; 0 for none
+    uint32_t next = 0;                              // file offset of the table after it; 0 for none
   };
   struct Unit {
     uint32_t offset = 0;  // file offset of the header
@@ -200,8 +200,8 @@ class CPdVar {
   bool MakeInfoTree(std::string* error);
   Sub MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent, int depth,
                       uint32_t& first, std::string* error);
-  Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form,
-             PdAttr& attr, std::string* error);
+  Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form, PdAttr& attr,
+             std::string* error);
   const AbbrevDecl* FindAbbrev(uint32_t table, uint32_t code);
   const AbbrevTable& ReadAbbrevTable(uint32_t start);
   bool MakeTypeTree(std::string* error);

@@ -45,8 +45,7 @@ bool CPdVar::EnumTag(const PdEnumCallback& callback, uint32_t start, bool follow
   stack.push_back({{first, parent}, single});
   const size_t limit = m_records.size() + 1;
   auto advance = [this](WalkLevel& level, bool leave) {
-    level.frame.dPos =
-        leave || level.single ? 0 : MutableTag(level.frame.dPos)->dwNextSibling;
+    level.frame.dPos = leave || level.single ? 0 : MutableTag(level.frame.dPos)->dwNextSibling;
   };
   for (;;) {
     WalkLevel& level = stack.back();
@@ -102,8 +101,8 @@ bool CPdVar::MakeTypeTree(std::string* error) {
         DebugTrace(3, "MakeTypeTree : %s at 0x%05X.", GetTagName(t.dwTag).c_str(), t.dPos);
         break;
       case kTagNotExpected:
-        DebugTrace(3, "MakeTypeTree : %s is not expected at 0x%05X.\n",
-                   GetTagName(t.dwTag).c_str(), t.dPos);
+        DebugTrace(3, "MakeTypeTree : %s is not expected at 0x%05X.\n", GetTagName(t.dwTag).c_str(),
+                   t.dPos);
         break;
       case kTagNotImplemented:
         DebugTrace(2, "MakeTypeTree : %s is not implemented at 0x%05X.\n",

@@ -18,11 +18,18 @@ namespace {
 std::vector<uint8_t> SmallProgram() {
   const std::string abbrev = AbbrevTable({
       {1, DW_TAG_compile_unit, true, {{DW_AT_name, DW_FORM_strp}, {DW_AT_low_pc, DW_FORM_addr}}},
-      {2, DW_TAG_base_type, false, {{DW_AT_byte_size, DW_FORM_data1}, {DW_AT_name, DW_FORM_string}}},
+      {2,
+       DW_TAG_base_type,
+       false,
+       {{DW_AT_byte_size, DW_FORM_data1}, {DW_AT_name, DW_FORM_string}}},
       {3, DW_TAG_array_type, true, {{DW_AT_type, DW_FORM_ref4}}},
       {4, DW_TAG_subrange_type, false, {{DW_AT_upper_bound, DW_FORM_udata}}},
-      {5, DW_TAG_variable, false,
-       {{DW_AT_name, DW_FORM_string}, {DW_AT_type, DW_FORM_ref_udata}, {DW_AT_location, DW_FORM_block1}}},
+      {5,
+       DW_TAG_variable,
+       false,
+       {{DW_AT_name, DW_FORM_string},
+        {DW_AT_type, DW_FORM_ref_udata},
+        {DW_AT_location, DW_FORM_block1}}},
       {6, DW_TAG_subprogram, true, {{DW_AT_name, DW_FORM_string}}},
   });
   InfoUnit u(0);

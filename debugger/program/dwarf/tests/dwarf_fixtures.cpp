@@ -79,8 +79,8 @@ void Bytes::Patch32(uint32_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) data_[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-uint32_t FrameSection::Cie(uint32_t code_align, int32_t data_align, uint32_t ra,
-                           const Bytes& insns, const std::string& augmentation) {
+uint32_t FrameSection::Cie(uint32_t code_align, int32_t data_align, uint32_t ra, const Bytes& insns,
+                           const std::string& augmentation) {
   const uint32_t at = bytes_.Size();
   Bytes body;
   body.U32(0xFFFFFFFF).U8(1).Str(augmentation).Uleb(code_align).Sleb(data_align).Uleb(ra);

@@ -18,7 +18,7 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 struct TestSection {
   std::string name;
   std::string data;
-  uint32_t type = 1;   // SHT_PROGBITS
+  uint32_t type = 1;  // SHT_PROGBITS
   uint32_t flags = 0;
   uint32_t addr = 0;
 };

@@ -1,10 +1,11 @@
 // The unwinder on hand-built ".debug_frame" tables for the Qentra core's
 // registers (R15 the stack pointer, R16 the return-address column), and on
 // the host compiler's tables.
+#include "debugger/program/dwarf/pd_frm.h"
+
 #include <gtest/gtest.h>
 
 #include "debugger/core/isa/length_table.h"
-#include "debugger/program/dwarf/pd_frm.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "formats/elf32.h"
 
@@ -29,8 +30,7 @@ Bytes CieInsns() {
 std::vector<uint8_t> ImageWithFrames(const std::string& frames, const std::string& code = "") {
   std::vector<TestSection> sections;
   sections.push_back({".text", code.empty() ? std::string(0x100, '\0') : code,
-                      formats::SHT_PROGBITS, formats::SHF_ALLOC | formats::SHF_EXECINSTR,
-                      0x8000});
+                      formats::SHT_PROGBITS, formats::SHF_ALLOC | formats::SHF_EXECINSTR, 0x8000});
   sections.push_back({".debug_frame", frames});
   return BuildElf(sections);
 }
@@ -67,11 +67,11 @@ std::string StandardFrames() {
   fde.U8(0x0E).Uleb(4);  // def_cfa_offset 4
   Offset(fde, 14, 3);    // R14 at CFA - 6
   Advance(fde, 2);
-  fde.U8(0x0A);          // remember_state
+  fde.U8(0x0A);           // remember_state
   fde.U8(0x0D).Uleb(13);  // def_cfa_register R13
   Advance(fde, 4);
-  fde.U8(0x0B);         // restore_state
-  fde.U8(0xC0 | 14);    // restore R14
+  fde.U8(0x0B);       // restore_state
+  fde.U8(0xC0 | 14);  // restore R14
   f.Fde(cie, 0x8000, 0x20, fde);
   f.Fde(cie, 0x8040, 0x20, CieInsns());
   return f.Data();

@@ -103,9 +103,9 @@ TEST_P(GccTreeTest, StructuresUnionsAndArraysGetTheirSizes) {
   EXPECT_EQ(record->nTagType, kTagComposite);
   EXPECT_EQ(record->dwByteSize, 56u);
   EXPECT_EQ(t.Named("records")->dwByteSize, 224u);
-  EXPECT_EQ(t.Chain(t.Named("records")),
-            (std::vector<uint32_t>{DW_TAG_array_type, DW_TAG_subrange_type,
-                                   DW_TAG_structure_type}));
+  EXPECT_EQ(
+      t.Chain(t.Named("records")),
+      (std::vector<uint32_t>{DW_TAG_array_type, DW_TAG_subrange_type, DW_TAG_structure_type}));
   EXPECT_EQ(t.Named("word", DW_TAG_union_type)->dwByteSize, 4u);
   // short grid[3][4]: one subrange per dimension, each the size of one
   // element of its dimension.
@@ -135,17 +135,17 @@ TEST_P(GccTreeTest, TypedefsAndModifiersChainToTheBaseType) {
   ASSERT_TRUE(t.loaded) << t.error;
   const PdTag* status = t.Named("status_register");
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(t.Chain(status), (std::vector<uint32_t>{DW_TAG_typedef, DW_TAG_volatile_type,
-                                                    DW_TAG_const_type, DW_TAG_typedef,
-                                                    DW_TAG_base_type}));
+  EXPECT_EQ(t.Chain(status),
+            (std::vector<uint32_t>{DW_TAG_typedef, DW_TAG_volatile_type, DW_TAG_const_type,
+                                   DW_TAG_typedef, DW_TAG_base_type}));
   EXPECT_EQ(status->dwByteSize, 2u);
   EXPECT_FALSE(status->bLocal);
   EXPECT_EQ(t.Named("ratio")->dwByteSize, 4u);
   EXPECT_EQ(t.Named("limit")->dwByteSize, 8u);
   const PdTag* banner = t.Named("banner");
   EXPECT_EQ(banner->dwByteSize, 4u);
-  EXPECT_EQ(t.Chain(banner), (std::vector<uint32_t>{DW_TAG_pointer_type, DW_TAG_const_type,
-                                                    DW_TAG_base_type}));
+  EXPECT_EQ(t.Chain(banner),
+            (std::vector<uint32_t>{DW_TAG_pointer_type, DW_TAG_const_type, DW_TAG_base_type}));
   // The variable's bytes come from the program image (its location is DW_OP_addr).
   std::span<const uint8_t> location = t.var.GetBlock(status->Attr(DW_AT_location));
   ASSERT_EQ(location.size(), 5u);
@@ -169,8 +169,7 @@ TEST_P(GccTreeTest, EnumerationsAndFunctionPointers) {
   EXPECT_EQ(static_cast<int32_t>(broken->Attr(DW_AT_const_value).dwValue), -1);
   const PdTag* hook = t.Named("hook");
   EXPECT_EQ(hook->dwByteSize, 4u);
-  EXPECT_EQ(t.Chain(hook),
-            (std::vector<uint32_t>{DW_TAG_pointer_type, DW_TAG_subroutine_type}));
+  EXPECT_EQ(t.Chain(hook), (std::vector<uint32_t>{DW_TAG_pointer_type, DW_TAG_subroutine_type}));
   EXPECT_EQ(t.Named("shared")->dwByteSize, 4u);
   EXPECT_EQ(t.Named("limit")->dwByteSize, 4u);
   EXPECT_EQ(t.Chain(t.Named("limit")).front(), DW_TAG_typedef);

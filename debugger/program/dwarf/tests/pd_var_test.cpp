@@ -1,11 +1,12 @@
 // The entry tree on hand-written abbreviations and entries: the attribute
 // forms, the slots, the abbreviation look-up, the unit walk, type links,
 // byte sizes, the walk itself and the base target operations.
+#include "debugger/program/dwarf/pd_var.h"
+
 #include <gtest/gtest.h>
 
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
-#include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 
 namespace {
@@ -38,9 +39,10 @@ struct Tree {
 
 TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
   const std::string abbrev = AbbrevTable({
-      {1, DW_TAG_compile_unit, true,
-       {{DW_AT_name, DW_FORM_string}, {DW_AT_low_pc, DW_FORM_addr}}},
-      {2, DW_TAG_variable, false,
+      {1, DW_TAG_compile_unit, true, {{DW_AT_name, DW_FORM_string}, {DW_AT_low_pc, DW_FORM_addr}}},
+      {2,
+       DW_TAG_variable,
+       false,
        {{0x40, DW_FORM_block1},  // frame_base
         {0x41, DW_FORM_block2},
         {0x42, DW_FORM_block4},
@@ -152,7 +154,9 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
 
 TEST(PdVarTest, HighAttributeCodesShareSlotZeroAndTheLastOneWins) {
   const std::string abbrev = AbbrevTable(
-      {{1, DW_TAG_compile_unit, false,
+      {{1,
+        DW_TAG_compile_unit,
+        false,
         {{0x69, DW_FORM_data1}, {0x2000, DW_FORM_data1}, {DW_AT_name, DW_FORM_string}}}});
   InfoUnit u(0);
   u.Body().Uleb(1).U8(5).U8(6).Str("cu");
@@ -190,10 +194,10 @@ TEST(PdVarTest, ACodeMissingFromTheUnitsTableComesFromALaterTable) {
 
 // Two units; the second's abbreviation table is its own.
 TEST(PdVarTest, UnitsAreChainedAndReferencesCountFromTheirUnit) {
-  const std::string abbrev = AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
-                                          {2, DW_TAG_variable, false, {{DW_AT_type, DW_FORM_ref4}}},
-                                          {3, DW_TAG_base_type, false,
-                                           {{DW_AT_byte_size, DW_FORM_data1}}}});
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
+                   {2, DW_TAG_variable, false, {{DW_AT_type, DW_FORM_ref4}}},
+                   {3, DW_TAG_base_type, false, {{DW_AT_byte_size, DW_FORM_data1}}}});
   InfoUnit a(0);
   a.Body().Uleb(1).Uleb(3).U8(4).U8(0);
   InfoUnit b(0);
@@ -234,10 +238,13 @@ TEST(PdVarTest, AnEmptyChildListEndsAtItsZero) {
 }
 
 TEST(PdVarTest, AnUnknownFormEndsItsUnitOnly) {
-  const std::string abbrev = AbbrevTable(
-      {{1, DW_TAG_compile_unit, true, {}},
-       {2, DW_TAG_variable, false, {{DW_AT_external, DW_FORM_flag_present}, {DW_AT_name, DW_FORM_string}}},
-       {3, DW_TAG_base_type, false, {}}});
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
+                   {2,
+                    DW_TAG_variable,
+                    false,
+                    {{DW_AT_external, DW_FORM_flag_present}, {DW_AT_name, DW_FORM_string}}},
+                   {3, DW_TAG_base_type, false, {}}});
   InfoUnit a(0);
   a.Body().Uleb(1).Uleb(3).Uleb(2).Str("x").Uleb(3).U8(0);
   InfoUnit b(0);
@@ -299,7 +306,8 @@ TEST(PdVarTest, MissingSectionsAndBrokenHeaders) {
   EXPECT_EQ(empty.error, "MakeInfoTreeSub : Abbr not find in .debug_info");
 
   // A strp offset outside .debug_str.
-  const std::string strp = AbbrevTable({{1, DW_TAG_compile_unit, false, {{DW_AT_name, DW_FORM_strp}}}});
+  const std::string strp =
+      AbbrevTable({{1, DW_TAG_compile_unit, false, {{DW_AT_name, DW_FORM_strp}}}});
   InfoUnit s(0);
   s.Body().Uleb(1).U32(40);
   Tree outside(s.Data(), strp, "abc");
@@ -308,8 +316,8 @@ TEST(PdVarTest, MissingSectionsAndBrokenHeaders) {
 }
 
 TEST(PdVarTest, AFailedLoadLeavesNothingToLookUp) {
-  const std::string abbrev = AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
-                                          {2, DW_TAG_subrange_type, false, {}}});
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {}}, {2, DW_TAG_subrange_type, false, {}}});
   InfoUnit u(0);
   u.Body().Uleb(1).Uleb(2).U8(0);
   TraceLog log;
@@ -334,7 +342,10 @@ std::string ArrayAbbrevs() {
       {3, DW_TAG_array_type, true, {{DW_AT_type, DW_FORM_ref4}}},
       {4, DW_TAG_subrange_type, false, {{DW_AT_upper_bound, DW_FORM_data1}}},
       {5, DW_TAG_variable, false, {{DW_AT_type, DW_FORM_ref4}}},
-      {6, DW_TAG_pointer_type, false, {{DW_AT_byte_size, DW_FORM_data1}, {DW_AT_type, DW_FORM_ref4}}},
+      {6,
+       DW_TAG_pointer_type,
+       false,
+       {{DW_AT_byte_size, DW_FORM_data1}, {DW_AT_type, DW_FORM_ref4}}},
       {7, DW_TAG_subrange_type, false, {}},
       {8, DW_TAG_subprogram, true, {}},
   });
@@ -398,9 +409,10 @@ TEST(PdVarTest, WithoutPointerTypesThePointerSizeStaysTwo) {
 
 // A typedef that names itself through a second one.
 TEST(PdVarTest, TypeCyclesEndTheWalksInsteadOfLoopingForEver) {
-  const std::string abbrev = AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
-                                          {2, DW_TAG_typedef, false, {{DW_AT_type, DW_FORM_ref4}}},
-                                          {5, DW_TAG_variable, false, {{DW_AT_type, DW_FORM_ref4}}}});
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
+                   {2, DW_TAG_typedef, false, {{DW_AT_type, DW_FORM_ref4}}},
+                   {5, DW_TAG_variable, false, {{DW_AT_type, DW_FORM_ref4}}}});
   InfoUnit u(0);
   const uint32_t a = u.Here() + 1;
   const uint32_t b = a + 5;
@@ -439,11 +451,11 @@ TEST(PdVarTest, EnumTagWalksPathsAndObeysItsCallback) {
     };
   };
   ASSERT_TRUE(t.var.EnumTag(record(kEnumDescend), 0, false));
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "+B/0", PdFormat("+%X/1", integer), PdFormat("-%X/1", integer),
-                      PdFormat("+%X/1", sub), PdFormat("+%X/2", v1), PdFormat("-%X/2", v1),
-                      PdFormat("+%X/2", v2), PdFormat("-%X/2", v2), PdFormat("-%X/1", sub),
-                      "-B/0"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{
+                "+B/0", PdFormat("+%X/1", integer), PdFormat("-%X/1", integer),
+                PdFormat("+%X/1", sub), PdFormat("+%X/2", v1), PdFormat("-%X/2", v1),
+                PdFormat("+%X/2", v2), PdFormat("-%X/2", v2), PdFormat("-%X/1", sub), "-B/0"}));
   seen.clear();
   ASSERT_TRUE(t.var.EnumTag(record(kEnumLeave), s + sub, false));
   EXPECT_EQ(seen, (std::vector<std::string>{PdFormat("+%X/0", v1)}));
@@ -453,8 +465,8 @@ TEST(PdVarTest, EnumTagWalksPathsAndObeysItsCallback) {
   seen.clear();
   // Follow-type mode: a variable's list is its type alone.
   ASSERT_TRUE(t.var.EnumTag(record(kEnumDescend), s + v2, true));
-  EXPECT_EQ(seen, (std::vector<std::string>{PdFormat("+%X/0", integer),
-                                            PdFormat("-%X/0", integer)}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{PdFormat("+%X/0", integer), PdFormat("-%X/0", integer)}));
   EXPECT_FALSE(t.var.EnumTag(record(kEnumFail), 0, false));
   TraceLog log;
   EXPECT_FALSE(t.var.EnumTag(record(kEnumNext), s + v1 + 1, false));
@@ -510,10 +522,10 @@ TEST(PdVarTest, TagTablesNameAndClassEveryCode) {
   struct Case {
     uint32_t tag;
     int32_t type;
-  } cases[] = {{0x11, 1}, {0x3C, 1}, {0x03, 2},  {0x2E, 2},    {0x0B, 3},  {0x39, 3},
-               {0x05, 4}, {0x34, 4}, {0x01, 5},  {0x37, 5},    {0x02, 6},  {0x17, 6},
-               {0x0D, 7}, {0x0F, 7}, {0x21, 7},  {0x04, 8},    {0x3B, 8},  {0x0A, 0},
-               {0x28, 0}, {0x3D, 0}, {0x08, -1}, {0x3A, -1},   {0x12, -100}, {0x40, -100},
+  } cases[] = {{0x11, 1},    {0x3C, 1},    {0x03, 2},   {0x2E, 2},  {0x0B, 3},    {0x39, 3},
+               {0x05, 4},    {0x34, 4},    {0x01, 5},   {0x37, 5},  {0x02, 6},    {0x17, 6},
+               {0x0D, 7},    {0x0F, 7},    {0x21, 7},   {0x04, 8},  {0x3B, 8},    {0x0A, 0},
+               {0x28, 0},    {0x3D, 0},    {0x08, -1},  {0x3A, -1}, {0x12, -100}, {0x40, -100},
                {0x06, -200}, {0x3E, -200}, {0x41, -200}};
   for (const Case& c : cases) EXPECT_EQ(GetTagClass(c.tag), c.type) << c.tag;
   EXPECT_STREQ(GetConstantName(DW_AT_encoding, 0), "DW_ATE_void");
