@@ -94,6 +94,21 @@ TEST_P(IoXOpen, TheLinkCheckWantsBothBoardsTheLinkAndNoPendingBits) {
   EXPECT_TRUE(hw_->FramesAt(kOpRead, 0xF70000).empty());
 }
 
+TEST_P(IoXOpen, ALinkSetUpWhoseTransferFailsIsNoSuccess) {
+  TestIoX& io = hw_->Make();
+  ASSERT_EQ(io.SetupQntIF1(), 1);
+  // The speed word never arrives whole: it is not known to be 0.
+  hw_->WithModel([](AdapterModel& m) { m.Inject(usbif_model::Fault::kShortRead); });
+  EXPECT_EQ(io.SetupQntIF2(), 0);
+  EXPECT_EQ(hw_->host().TracedWith("Fail to change 1wire-I/F speed\n"), 1u);
+  EXPECT_EQ(hw_->host().TracedWith("ReadZemWS() failed. : "), 1u);
+  // The link is broken for good: nothing more reaches the library.
+  EXPECT_NE(io.CommErrorFlag(), 0u);
+  uint16_t word = 0;
+  EXPECT_FALSE(io.ReadZemWS(0x11, 0, 1, &word));
+  EXPECT_EQ(hw_->host().TracedWith("ZemWS() failed. : "), 1u);
+}
+
 // A set-up that fails: the message that ends the debugger, and the trace
 // that says why.
 struct OpenFailure {
