@@ -41,6 +41,7 @@ void CExtIf2::ServeZdai() {
 
 uint32_t CExtIf2::ServeZdaiRequest(ZdaiRequest& request) {
   const uint32_t code = ext_if::LoadShared(request.dwCode);
+  if (m_pTarget == nullptr) return kZdaiCommError;  // opened without a target
   switch (code) {
     case kZdaiLock:
       m_nLockTimeout.store(
