@@ -4,7 +4,10 @@
 // named objects.
 #include "debugger/core/app/ext_if.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -104,6 +107,49 @@ TEST_F(ExtIfTest, OnlyTheTwoVersionsMakeAnInterface) {
   second.reset();
   platform::SharedMemory probe;
   EXPECT_FALSE(probe.Open(ownBlock, sizeof(ZpiBlock)));
+}
+
+// An object of the user's that is open to others, in the way of an
+// interface: the platform refuses to use it.
+class ForeignObject {
+ public:
+  explicit ForeignObject(const std::string& name)
+      : name_(platform::SharedMemory::SystemName(name)) {
+    const int fd = ::shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    made_ = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::ftruncate(fd, 4096) == 0;
+    if (fd >= 0) ::close(fd);
+  }
+  ~ForeignObject() { ::shm_unlink(name_.c_str()); }
+  bool Made() const { return made_; }
+
+ private:
+  std::string name_;
+  bool made_ = false;
+};
+
+TEST_F(ExtIfTest, AnInterfaceWhoseObjectsCannotBeMadeDoesNothing) {
+  ASSERT_TRUE(d.Start({}));
+  const uint32_t pid = static_cast<uint32_t>(::getpid());
+  {
+    ForeignObject taken(TestBlockName());
+    ASSERT_TRUE(taken.Made());
+    CExtIf1 first(*d.app, TestBlockName());
+    EXPECT_FALSE(first.Created());
+    EXPECT_EQ(first.Open(), 0);
+    first.OnNotify(ZN_PROGRAM_LOADED);
+    first.Poll();
+  }
+  // The last of the four events: everything made before it is let go again.
+  ForeignObject taken(platform::StrPrintf(kZpiZdaiDoneFormat, pid));
+  ASSERT_TRUE(taken.Made());
+  d.app->m_pExtIf = CreateExtIf(kZpiVersion2, *d.app);
+  EXPECT_FALSE(Ext2().Created());
+  platform::SharedMemory probe;
+  EXPECT_FALSE(probe.Open(platform::StrPrintf(kZpiBlockNameFormat, pid), sizeof(ZpiBlock)));
+  d.RunStartupScript();
+  EXPECT_FALSE(Ext2().Active());
+  d.app->OnIdle(0);
+  d.app->Notify(ZN_PROGRAM_LOADED, 0, true);
 }
 
 // ---- First kind
