@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "debugger/core/app/cio_target.h"
+#include "debugger/core/app/ext_if.h"
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/settings/chip_description.h"
@@ -83,6 +84,11 @@ std::unique_ptr<ITargetIo> ConsoleHost::CreateTarget(bool emulation, IoHost& hos
   io->SetHost(&host);
   if (app != nullptr) io->SetDefaultProfile(app->m_pProfile.get());
   return std::make_unique<CIoTarget>(std::move(io));
+}
+
+std::unique_ptr<CExtIf> ConsoleHost::CreateExternalInterface(int version) {
+  CZemApp* app = TheZemApp();
+  return app != nullptr ? CreateExtIf(version, *app) : nullptr;
 }
 
 void ConsoleHost::WaitForInput(int ms) {

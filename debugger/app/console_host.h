@@ -65,7 +65,8 @@ class ConsoleHost : public IAppHost {
   void SetRegistryKey(const std::string&, int) override {}
   // The simulator, or the hardware back end over the library DRIVER names.
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
-  std::unique_ptr<CExtIf> CreateExternalInterface(int) override { return nullptr; }
+  // Other programs of the user watch and steer the debugger through it.
+  std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
   void RegisterDocTemplate(int) override {}
   bool CreateMainFrame() override { return true; }
   int FrameworkIdle(int) override { return 0; }

@@ -289,6 +289,14 @@ bool CZemApp::IsInstructionStart(uint32_t address) {
   return m_pPrgData && m_pPrgData->IsInstructionStart(address);
 }
 
+bool CZemApp::GetStatementRange(uint32_t pc, uint32_t& low, uint32_t& high) {
+  return m_pPrgData && m_pPrgData->GetStatementRange(pc, low, high);
+}
+
+bool CZemApp::IsInSourceFile(uint32_t address) {
+  return m_pPrgData && m_pPrgData->IsInSourceFile(address);
+}
+
 bool CZemApp::ProgramUploadFlag() { return m_pPrgData && m_pPrgData->UploadFlag(); }
 
 void CZemApp::SetStatusText(const std::string& text) { m_host.SetStatusText(text); }

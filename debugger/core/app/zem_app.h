@@ -131,6 +131,9 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   // ---- IoHost (the target's broadcasts)
   void Broadcast(NotifyCode event, intptr_t lParam) override;
   bool IsInstructionStart(uint32_t address) override;
+  // The loaded program's statements, for the run machine's line steps.
+  bool GetStatementRange(uint32_t pc, uint32_t& low, uint32_t& high) override;
+  bool IsInSourceFile(uint32_t address) override;
   bool ProgramUploadFlag() override;
   void SetStatusText(const std::string& text) override;
 
