@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/program/dwarf/pd_exp.h"
 #include "formats/cursor.h"
 
 namespace formats {
@@ -169,6 +170,28 @@ class CPdVar {
   uint32_t PointerSize() const { return m_dwPointerSize; }
   size_t TagCount() const { return m_records.size(); }
 
+  // Location evaluation. Each step appends its lines to `log` when one is
+  // given, and sets the record's error flag when it fails.
+  // Runs one location expression owned by `owner`.
+  void ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CExp& exp, std::string* log);
+  // Runs the expression of the ".debug_loc" list entry that covers the scope PC.
+  void ExpOprLocList(const PdTag& owner, uint32_t offset, CExp& exp, std::string* log);
+  // True when the scope PC lies in one of the ".debug_ranges" list's ranges.
+  bool CheckRanges(const PdTag& owner, uint32_t offset, std::string* log);
+  // Checks that the scope PC lies in a subprogram's or scope's code and
+  // takes its frame base.
+  void VarValSubProg(const PdTag& tag, CExp& exp, std::string* log);
+  // Runs a variable's DW_AT_location; without one nothing changes.
+  void VarValLocation(const PdTag& tag, CExp& exp, std::string* log);
+  // A register of the selected frame.
+  uint32_t RegData(uint32_t reg, CExp& exp);
+  // `count` bytes (at most 8) at an address, little-endian; 0 and the error
+  // flag when they cannot be read.
+  uint64_t ReadValue(uint32_t address, uint32_t count, CExp& exp);
+  // The value a location holds: with `addressOnly` the address itself
+  // rather than the memory there; pieces assembled lowest first.
+  uint64_t GetExpVal(CExp& exp, bool addressOnly);
+
   // The frame variables are evaluated in (kept by the target-side provider).
   uint32_t m_dwScopePc = 0xFFFFFFFF;
   uint32_t m_bNow = 1;
@@ -209,6 +232,12 @@ class CPdVar {
   void CopyProgramImage(const formats::Elf32Reader& elf);
   PdTag* MutableTag(uint32_t dPos);
   uint32_t TypeReference(const PdTag& tag) const;
+  enum class ListEnd { kMatch, kEnd, kDamaged };
+  // Walks a ".debug_loc" (`expression` given) or ".debug_ranges" list up to
+  // the entry that holds the scope PC; a location entry's expression goes
+  // to `expression`.
+  ListEnd WalkAddressList(const PdTag& owner, PdSectionIndex section, uint32_t offset,
+                          const char* who, std::string* log, std::span<const uint8_t>* expression);
 
   uint32_t m_bLoaded = 0;
   const uint8_t* m_pImage = nullptr;
@@ -223,6 +252,7 @@ class CPdVar {
   uint32_t m_dwPointerSize = 2;
   std::vector<AbbrevDecl> m_decls;
   std::unordered_map<uint32_t, AbbrevTable> m_tables;  // by start offset
+  int m_nExpDepth = 0;  // expressions running inside one another (DW_OP_call*)
 };
 
 // Tag names, classes and the names of constant attribute values.

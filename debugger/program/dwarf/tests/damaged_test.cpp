@@ -59,6 +59,7 @@ std::vector<uint8_t> SmallProgram() {
 // is empty.
 void LoadAndUse(const std::vector<uint8_t>& image) {
   CPdVar& var = ThePdVar();
+  var.m_dwScopePc = 0x8004;
   std::string error;
   LoadDwarfInfo(image, &error);
   if (var.Loaded()) {
@@ -70,6 +71,10 @@ void LoadAndUse(const std::vector<uint8_t>& image) {
               var.GetString(a);
               var.GetBlock(a);
             }
+            CExp exp(0x100);
+            var.VarValSubProg(*t, exp, nullptr);
+            var.VarValLocation(*t, exp, nullptr);
+            var.GetExpVal(exp, false);
           }
           return kEnumDescend;
         },

@@ -219,6 +219,55 @@ TEST_P(GccTreeTest, NestedScopesHoldTheirLocals) {
   EXPECT_FALSE(t.Named("current")->bLocal);
 }
 
+// At -O0 the host compiler's DWARF 2 frame base is a location list over the
+// function's prologue: R4 + 4, R4 + 8, then R5 + 8 in the body; its DWARF 3
+// frame base is the selected frame's CFA. Locals are DW_OP_fbreg offsets
+// from it.
+TEST_P(GccTreeTest, LocalsSitBelowTheFrameBaseOfTheirFunction) {
+  GccTree t(ScopesPath());
+  ASSERT_TRUE(t.loaded) << t.error;
+  const PdTag* nest = t.Named("nest", DW_TAG_subprogram);
+  const PdTag* inner = t.Named("inner");
+  ASSERT_TRUE(nest && inner);
+  t.var.m_dwFrameBase = 0x1000;
+  const bool v2 = GetParam() == 2;
+  for (auto [pc, base] : {std::pair{0x8000u, v2 ? 0x308u + 4 : 0x1000u},
+                          {0x8002u, v2 ? 0x308u + 8 : 0x1000u},
+                          {0x8020u, v2 ? 0x30Au + 8 : 0x1000u}}) {
+    t.var.m_dwScopePc = pc;
+    std::string log;
+    CExp exp(0x1000);
+    t.var.VarValSubProg(*nest, exp, &log);
+    ASSERT_FALSE(exp.bError) << log;
+    EXPECT_EQ(exp.dwFrameBase, base) << std::hex << pc;
+  }
+  // Inside both blocks the local is found; before the inner block starts,
+  // the block's range check fails.
+  CExp exp(0x1000);
+  t.var.VarValSubProg(*nest, exp, nullptr);
+  for (uint32_t d = inner->dwParent; d != nest->dPos; d = t.var.GetTag(d)->dwParent)
+    t.var.VarValSubProg(*t.var.GetTag(d), exp, nullptr);
+  t.var.VarValLocation(*inner, exp, nullptr);
+  ASSERT_FALSE(exp.bError);
+  EXPECT_EQ(exp.dwKind, kExpAddress);
+  EXPECT_EQ(exp.adwStack[exp.dwTop], (v2 ? 0x30Au + 8 : 0x1000u) - 20);
+  t.var.m_dwScopePc = 0x8010;
+  CExp early(0x1000);
+  t.var.VarValSubProg(*t.var.GetTag(inner->dwParent), early, nullptr);
+  EXPECT_TRUE(early.bError);
+}
+
+TEST_P(GccTreeTest, GlobalsAreReadThroughTheProgramImage) {
+  GccTree t(TypesPath());
+  ASSERT_TRUE(t.loaded) << t.error;
+  CExp exp;
+  t.var.VarValLocation(*t.Named("status_register"), exp, nullptr);
+  ASSERT_FALSE(exp.bError);
+  EXPECT_EQ(exp.dwKind, kExpAddress);
+  CExp bytes = exp;
+  EXPECT_EQ(t.var.ReadValue(exp.adwStack[exp.dwTop], 2, bytes), 0x1234u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dwarf, GccTreeTest, ::testing::Values(2, 3),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
