@@ -386,21 +386,14 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       break;
     }
     case DW_FORM_ref1:
-      a.dwValue = unit.offset + cur.U8();
-      a.bReference = 1;
-      break;
     case DW_FORM_ref2:
-      a.dwValue = unit.offset + cur.U16le();
-      a.bReference = 1;
-      break;
     case DW_FORM_ref4:
-      a.dwValue = unit.offset + cur.U32le();
+    case DW_FORM_ref8: {  // unit-relative; of 8 bytes the low 4 count
+      static constexpr size_t kWidth[] = {1, 2, 4, 8};
+      a.dwValue = unit.offset + static_cast<uint32_t>(cur.Uint(kWidth[form - DW_FORM_ref1]));
       a.bReference = 1;
       break;
-    case DW_FORM_ref8:
-      a.dwValue = unit.offset + static_cast<uint32_t>(cur.U64le());
-      a.bReference = 1;
-      break;
+    }
     case DW_FORM_ref_udata:
       a.dwValue = unit.offset + ReadUleb32(cur);
       a.bReference = 1;
