@@ -268,6 +268,30 @@ TEST_P(GccTreeTest, GlobalsAreReadThroughTheProgramImage) {
   EXPECT_EQ(t.var.ReadValue(exp.adwStack[exp.dwTop], 2, bytes), 0x1234u);
 }
 
+// With optimisation the host compiler gives scopes range lists; the first
+// range of each holds its own start and not the address before it.
+TEST(GccTreeRangesTest, OptimisedScopesUseRangeLists) {
+  GccTree t(QENTRA_DWARF3_FIXTURE);
+  ASSERT_TRUE(t.loaded) << t.error;
+  const PdSection ranges = t.var.Section(kSecRanges);
+  ASSERT_NE(ranges.end, 0u);
+  size_t checked = 0;
+  for (uint32_t d : t.all) {
+    const PdTag* tag = t.var.GetTag(d);
+    const PdAttr& list = tag->Attr(DW_AT_ranges);
+    if (!list.bRangeListPtr) continue;
+    const uint8_t* p = t.image.data() + ranges.start + list.dwValue;
+    const uint32_t start = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    ASSERT_NE(start, 0xFFFFFFFFu);  // no base selection in these files
+    t.var.m_dwScopePc = tag->dwUnitBase + start;
+    EXPECT_TRUE(t.var.CheckRanges(*tag, list.dwValue, nullptr)) << std::hex << d;
+    t.var.m_dwScopePc = 0;
+    EXPECT_FALSE(t.var.CheckRanges(*tag, list.dwValue, nullptr)) << std::hex << d;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dwarf, GccTreeTest, ::testing::Values(2, 3),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
