@@ -10,6 +10,7 @@
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
+#include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/program/program_table.h"
 #include "debugger/target/cio.h"
@@ -31,6 +32,11 @@ constexpr uint8_t kFarJumpToRom[4] = {0x00, 0x02, 0x80, 0x00};
 bool LoadDebugInfo(std::span<const uint8_t> image, std::string* error) {
   std::string text;
   bool ok = true;
+  // The entry tree and the frame information first, then symbols and lines.
+  if (!LoadDwarfInfo(image, &text)) {
+    ok = false;
+    if (error) *error = text;
+  }
   if (!ElfSymLoad(image, &text)) {
     ok = false;
     if (error) *error = text;
@@ -60,6 +66,8 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
 CPrgData::~CPrgData() { ClearDebugInfo(); }
 
 void CPrgData::ClearDebugInfo() {
+  // The tree and the frames point into the file bytes: they go first.
+  ClearDwarfInfo();
   TheElfSymbols().Clear();
   TheProgramTable().Clear();
 }
