@@ -12,6 +12,7 @@ inline constexpr uint32_t DW_TAG_formal_parameter = 0x05;
 inline constexpr uint32_t DW_TAG_lexical_block = 0x0B;
 inline constexpr uint32_t DW_TAG_member = 0x0D;
 inline constexpr uint32_t DW_TAG_pointer_type = 0x0F;
+inline constexpr uint32_t DW_TAG_reference_type = 0x10;
 inline constexpr uint32_t DW_TAG_compile_unit = 0x11;
 inline constexpr uint32_t DW_TAG_structure_type = 0x13;
 inline constexpr uint32_t DW_TAG_subroutine_type = 0x15;
@@ -24,6 +25,7 @@ inline constexpr uint32_t DW_TAG_enumerator = 0x28;
 inline constexpr uint32_t DW_TAG_subprogram = 0x2E;
 inline constexpr uint32_t DW_TAG_variable = 0x34;
 inline constexpr uint32_t DW_TAG_volatile_type = 0x35;
+inline constexpr uint32_t DW_TAG_unspecified_type = 0x3B;
 
 // Attributes
 inline constexpr uint32_t DW_AT_location = 0x02;
@@ -57,9 +59,19 @@ inline constexpr uint32_t DW_AT_type = 0x49;
 inline constexpr uint32_t DW_AT_use_location = 0x4A;
 inline constexpr uint32_t DW_AT_virtuality = 0x4C;
 inline constexpr uint32_t DW_AT_vtable_elem_location = 0x4D;
+inline constexpr uint32_t DW_AT_entry_pc = 0x52;
 inline constexpr uint32_t DW_AT_ranges = 0x55;
 inline constexpr uint32_t DW_AT_decimal_sign = 0x5E;
 inline constexpr uint32_t DW_AT_endianity = 0x65;
+
+// Base type encodings
+inline constexpr uint32_t DW_ATE_address = 0x01;
+inline constexpr uint32_t DW_ATE_boolean = 0x02;
+inline constexpr uint32_t DW_ATE_float = 0x04;
+inline constexpr uint32_t DW_ATE_signed = 0x05;
+inline constexpr uint32_t DW_ATE_signed_char = 0x06;
+inline constexpr uint32_t DW_ATE_unsigned = 0x07;
+inline constexpr uint32_t DW_ATE_unsigned_char = 0x08;
 
 // Forms
 inline constexpr uint32_t DW_FORM_addr = 0x01;

@@ -192,6 +192,45 @@ class CPdVar {
   // rather than the memory there; pieces assembled lowest first.
   uint64_t GetExpVal(CExp& exp, bool addressOnly);
 
+  // Variable identifiers (`VarId`): a chain of entry positions, innermost
+  // first, ending with the root "%" (statics and globals) or "&" (locals).
+  // The callback gets each child's own text (the caller appends the parent's
+  // identifier) and returns nonzero to go on.
+  using PdVarCallback = std::function<int(const std::string& child)>;
+  bool EnumVar(const std::string& id, const PdVarCallback& callback);
+  std::string GetVarName(const std::string& id, bool hexIndex, bool full);
+  bool GetIdFromFullName(const std::string& fullName, std::string& id);
+  bool GetIdFromVarName(uint32_t pc, const std::string& name, std::string& id);
+  bool GetVarAddress(const std::string& id, std::string& name, uint32_t& address,
+                     uint32_t& size);
+  // The functions of an assembler unit come from the ELF symbol table: the
+  // lister adds "unit/symbol" rows for the code in [low, high).
+  using PdSymbolLister = std::function<void(const std::string& unit, uint32_t low, uint32_t high,
+                                            std::vector<std::string>& names,
+                                            std::vector<uint32_t>& addresses)>;
+  void ListFunctions(std::vector<std::string>& names, std::vector<uint32_t>& addresses,
+                     const PdSymbolLister& symbols = {});
+  static std::string MakeIdPath(const CPdVar& tree, const PdEnumFrame& frame, const char* marker);
+
+  // Values (modes: 0 read for display, 1 write from `text`, 2 read for
+  // commands and data exchange).
+  bool VarValue(const std::string& id, bool hex, std::string& text, int mode, std::string* log);
+  void VarValueTag(const std::string& id, CExp& exp, std::string* log, bool first);
+  void VarValMember(const PdTag& member, CExp& exp, std::string* log);
+  void VarValSubrange(const PdTag& subrange, CExp& exp, uint32_t index, std::string* log);
+  void VarValReference(CExp& exp, std::string* log);
+  void PickPart(CExp& exp, uint32_t bits, uint32_t lsb, std::string* log);
+  bool SetExpVal(uint64_t value, CExp& exp, std::string* log);
+
+  // Value text of one display type.
+  bool VvTextPtr(CExp& exp, std::string& text, int mode, std::string* log);
+  bool VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::string& text,
+                  std::string* log);
+  bool VvTextSubr(CExp& exp, std::string& text, int mode, std::string* log);
+  bool VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,
+                  std::string* log);
+  bool VvTextComposite(const PdTag& type, uint32_t address, bool hex, std::string& text);
+
   // The frame variables are evaluated in (kept by the target-side provider).
   uint32_t m_dwScopePc = 0xFFFFFFFF;
   uint32_t m_bNow = 1;
@@ -232,6 +271,14 @@ class CPdVar {
   void CopyProgramImage(const formats::Elf32Reader& elf);
   PdTag* MutableTag(uint32_t dPos);
   uint32_t TypeReference(const PdTag& tag) const;
+  bool EnumGlobals(uint32_t start, const PdVarCallback& callback);
+  bool EnumLocals(uint32_t start, const PdVarCallback& callback);
+  bool EnumSubObjects(uint32_t start, const PdVarCallback& callback);
+  // True when a walk below the entry finds a variable or parameter with a
+  // location whose local flag is `local`.
+  bool HasVariable(uint32_t start, bool local);
+  // True when the entry's code starts above the PC or ends at or below it.
+  static bool OutsidePc(const PdTag& tag, uint32_t pc);
   enum class ListEnd { kMatch, kEnd, kDamaged };
   // Walks a ".debug_loc" (`expression` given) or ".debug_ranges" list up to
   // the entry that holds the scope PC; a location entry's expression goes

@@ -150,3 +150,44 @@ bool TraceLog::Has(const std::string& text) const {
     if (l.find(text) != std::string::npos) return true;
   return false;
 }
+
+bool FakeTargetVar::LoadFile(const std::string& path, std::string* error) {
+  return LoadImage(ReadFileBytes(path), error);
+}
+
+bool FakeTargetVar::LoadImage(std::vector<uint8_t> bytes, std::string* error) {
+  image = std::move(bytes);
+  if (!Load(image.data(), static_cast<uint32_t>(image.size()), error)) return false;
+  memory = m_abImage;
+  return true;
+}
+
+bool FakeTargetVar::SetRegister(uint32_t index, uint32_t value) {
+  if (!accessible || index >= 16) return false;
+  m_adwRegister[index] = value;
+  ++registerWrites;
+  return true;
+}
+
+bool FakeTargetVar::ReadMemory(void* destination, uint32_t address, uint32_t count) {
+  if (uint64_t{address} + count > memory.size()) return false;
+  std::memcpy(destination, memory.data() + address, count);
+  return true;
+}
+
+bool FakeTargetVar::WriteMemory(const void* source, uint32_t address, uint32_t count) {
+  if (!accessible || uint64_t{address} + count > memory.size()) return false;
+  std::memcpy(memory.data() + address, source, count);
+  ++memoryWrites;
+  return true;
+}
+
+uint32_t FakeTargetVar::Get(uint32_t address, uint32_t count) const {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < count; ++i) v |= uint32_t{memory[address + i]} << (8 * i);
+  return v;
+}
+
+void FakeTargetVar::Put(uint32_t address, uint64_t value, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) memory[address + i] = static_cast<uint8_t>(value >> (8 * i));
+}

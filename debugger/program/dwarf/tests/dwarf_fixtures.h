@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debugger/program/dwarf/pd_frm.h"
+#include "debugger/program/dwarf/pd_var.h"
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
@@ -106,4 +107,24 @@ class TraceLog {
   bool Has(const std::string& text) const;
   void Clear() { lines.clear(); }
   std::vector<std::string> lines;
+};
+
+// A tree whose target is a 64 KB memory (the program image after a load)
+// and 16 registers, and which can be made inaccessible as a running target
+// is: then writes of memory and registers are refused.
+class FakeTargetVar : public CPdVar {
+ public:
+  bool LoadFile(const std::string& path, std::string* error = nullptr);
+  bool LoadImage(std::vector<uint8_t> bytes, std::string* error = nullptr);
+  bool SetRegister(uint32_t index, uint32_t value) override;
+  bool ReadMemory(void* destination, uint32_t address, uint32_t count) override;
+  bool WriteMemory(const void* source, uint32_t address, uint32_t count) override;
+  uint32_t Get(uint32_t address, uint32_t count) const;  // little-endian
+  void Put(uint32_t address, uint64_t value, uint32_t count);
+
+  std::vector<uint8_t> image;
+  std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000);
+  bool accessible = true;
+  int registerWrites = 0;
+  int memoryWrites = 0;
 };

@@ -1,0 +1,288 @@
+// Value text: the bits of a pointer, enumeration, function or base-type
+// object as the text the windows and commands show, and a typed text back
+// into bits; strings and runs of values behind a pointer.
+#include <cmath>
+#include <cstring>
+
+#include "debugger/core/command/console.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
+#include "debugger/program/dwarf/pd_format.h"
+#include "debugger/program/dwarf/pd_scan.h"
+#include "debugger/program/dwarf/pd_var.h"
+
+namespace {
+
+// Texts of runs and strings stop growing from here.
+constexpr size_t kTextLimit = 200;
+
+void Append(std::string* log, const char* text) {
+  if (log) *log += text;
+}
+
+bool ConvertFailed(const char* who, std::string* log) {
+  Append(log, "Fail to convert string to value.\n");
+  DebugTrace(2, "%s : Fail to convert string to value.\n", who);
+  return false;
+}
+
+int64_t SignExtend(uint64_t value, uint32_t bits) {
+  if (bits == 0 || bits >= 64) return static_cast<int64_t>(value);
+  const uint64_t sign = uint64_t{1} << (bits - 1);
+  value &= (sign << 1) - 1;
+  return static_cast<int64_t>((value ^ sign) - sign);
+}
+
+int HexDigits(uint32_t validBits) { return static_cast<int>((validBits + 3) / 4); }
+
+}  // namespace
+
+bool CPdVar::VvTextPtr(CExp& exp, std::string& text, int mode, std::string* log) {
+  Append(log, "==== DW_TAG_pointer_type ====\n");
+  if (mode == 1) {
+    uint64_t value = 0;
+    if (!ScanHex(text, value)) return ConvertFailed("VvTextPtr", log);
+    return SetExpVal(static_cast<uint32_t>(value), exp, log);
+  }
+  const uint64_t value = GetExpVal(exp, false);
+  if (exp.bError) return false;
+  text = PdFormat("%0*llXh", static_cast<int>(2 * m_dwPointerSize),
+                  static_cast<unsigned long long>(value));
+  return true;
+}
+
+bool CPdVar::VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::string& text,
+                        std::string* log) {
+  Append(log, "==== DW_TAG_enumeration_type ====\n");
+  const uint32_t valid = exp.dwValidBits;
+  // The enumerator constants are compared in the valid bits of the value.
+  const uint32_t mask = valid >= 32 ? 0xFFFFFFFF : (1u << valid) - 1;
+  if (mode == 1) {
+    if (hex) {
+      uint64_t value = 0;
+      if (!ScanHex(text, value)) return ConvertFailed("VvTextEnum", log);
+      return SetExpVal(static_cast<uint32_t>(value), exp, log);
+    }
+    for (uint32_t c = type.dwFirstChild; c; c = GetTag(c)->dwNextSibling) {
+      const PdTag& e = *GetTag(c);
+      const PdAttr& name = e.Attr(DW_AT_name);
+      const PdAttr& constant = e.Attr(DW_AT_const_value);
+      if (e.dwTag == DW_TAG_enumerator && name.bString && constant.bConstant &&
+          GetString(name) == text) {
+        const int64_t v = constant.IsSigned() ? static_cast<int32_t>(constant.dwValue)
+                                              : int64_t{constant.dwValue};
+        return SetExpVal(static_cast<uint64_t>(v), exp, log);
+      }
+    }
+    return ConvertFailed("VvTextEnum", log);
+  }
+  const uint32_t value = static_cast<uint32_t>(GetExpVal(exp, false));
+  if (exp.bError) return false;
+  if (hex) {
+    text = PdFormat("%0*Xh", HexDigits(valid), value);
+    return true;
+  }
+  const int32_t signedValue = static_cast<int32_t>(SignExtend(value, std::min(valid, 32u)));
+  for (uint32_t c = type.dwFirstChild; c; c = GetTag(c)->dwNextSibling) {
+    const PdTag& e = *GetTag(c);
+    const PdAttr& name = e.Attr(DW_AT_name);
+    const PdAttr& constant = e.Attr(DW_AT_const_value);
+    if (e.dwTag == DW_TAG_enumerator && name.bString && constant.bConstant &&
+        ((constant.dwValue ^ static_cast<uint32_t>(signedValue)) & mask) == 0) {
+      text = std::string(GetString(name));
+      return true;
+    }
+  }
+  text = mode == 2 ? std::string() : PdFormat("unknown(%d)", signedValue);
+  return true;
+}
+
+bool CPdVar::VvTextSubr(CExp& exp, std::string& text, int mode, std::string* log) {
+  Append(log, "==== DW_TAG_subroutine_type ====\n");
+  if (mode != 0) {
+    Append(log, "DW_TAG_subroutine_type is not editable.\n");
+    DebugTrace(2, "VvTextSubr : DW_TAG_subroutine_type is not editable.\n");
+    return false;
+  }
+  if (exp.dwKind != kExpPieces || exp.dwPieces != 1 || exp.aPiece[0].dwKind != kPieceMemory) {
+    Append(log, "Piece is not location.\n");
+    DebugTrace(2, "VvTextSubr : Piece is not location.\n");
+    return false;
+  }
+  text = "???";
+  const uint32_t address = exp.aPiece[0].dwAddress;
+  const uint32_t mapped = MapAddress(address);
+  EnumTag(
+      [&](const PdEnumFrame& frame, bool entering) -> int {
+        if (!entering) return kEnumNext;
+        const PdTag& t = *GetTag(frame.dPos);
+        if (t.nTagType != kTagSubprogram) return kEnumDescend;
+        const PdAttr& entry = t.Attr(DW_AT_entry_pc);
+        const PdAttr& start = entry.bAddress ? entry : t.Attr(DW_AT_low_pc);
+        const PdAttr& name = t.Attr(DW_AT_name);
+        if (start.bAddress && name.bString &&
+            (start.dwValue == address || start.dwValue == mapped)) {
+          text = std::string(GetString(name));
+          return kEnumFail;  // found: the walk ends here
+        }
+        return kEnumNext;
+      },
+      0, false);
+  return true;
+}
+
+bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,
+                        std::string* log) {
+  Append(log, "==== DW_TAG_base_type ====\n");
+  const PdAttr& encodingAttr = type.Attr(DW_AT_encoding);
+  if (!encodingAttr.bConstant) {
+    Append(log, "DW_TAG_base_type doesn't have DW_AT_encoding.\n");
+    DebugTrace(3, "VvTextBase : DW_TAG_base_type doesn't have DW_AT_encoding.\n");
+    return false;
+  }
+  const uint32_t encoding = encodingAttr.dwValue;
+  bool isFloat = false, isSigned = false;
+  switch (encoding) {
+    case DW_ATE_address:
+    case DW_ATE_boolean:
+    case DW_ATE_unsigned:
+    case DW_ATE_unsigned_char:
+      break;
+    case DW_ATE_float:
+      isFloat = true;
+      break;
+    case DW_ATE_signed:
+    case DW_ATE_signed_char:
+      isSigned = true;
+      break;
+    default: {
+      const char* name = GetConstantName(DW_AT_encoding, encoding);
+      if (log) *log += PdFormat("%s isn't supported.\n", name);
+      DebugTrace(3, "VvTextBase : %s isn't supported.\n", name);
+      return false;
+    }
+  }
+  const PdAttr& sizeAttr = type.Attr(DW_AT_byte_size);
+  uint32_t size = 0;
+  if (sizeAttr.bConstant)
+    size = sizeAttr.dwValue;
+  else if (encoding == DW_ATE_address)
+    size = m_dwPointerSize;
+  else if (encoding == DW_ATE_signed_char || encoding == DW_ATE_unsigned_char)
+    size = 1;
+  else {
+    Append(log, "DW_TAG_base_type doesn't have DW_AT_byte_size.\n");
+    DebugTrace(3, "VvTextBase : DW_TAG_base_type doesn't have DW_AT_byte_size.\n");
+    return false;
+  }
+  if (log)
+    *log += PdFormat("  Float=%s Signed=%s Size=%ubyte\n", isFloat ? "YES" : "NO",
+                     isSigned ? "YES" : "NO", size);
+  auto badFloatSize = [&] {
+    if (log) *log += PdFormat("  Float bat size=%d.\n", size);
+    DebugTrace(3, "VvTextBase : Float bat size=%d.\n", size);
+    return false;
+  };
+  if (mode == 1) {
+    uint64_t value = 0;
+    bool ok = false;
+    if (hex) {
+      ok = ScanHex(text, value);
+    } else if (isFloat) {
+      double d = 0;
+      if (size != 4 && size != 8) return badFloatSize();
+      ok = ScanDouble(text, d);
+      if (size == 4) {
+        const float f = static_cast<float>(d);
+        uint32_t raw = 0;
+        std::memcpy(&raw, &f, 4);
+        value = raw;
+      } else {
+        std::memcpy(&value, &d, 8);
+      }
+    } else if (size == 1 && text.size() == 3 && text[0] == '\'' && text[2] == '\'') {
+      value = static_cast<uint8_t>(text[1]);
+      ok = true;
+    } else if (isSigned) {
+      int64_t v = 0;
+      ok = ScanSigned(text, v);
+      value = static_cast<uint64_t>(v);
+    } else {
+      ok = ScanUnsigned(text, value);
+    }
+    if (!ok) return ConvertFailed("VvTextBase", log);
+    return SetExpVal(value, exp, log);
+  }
+  const uint64_t value = GetExpVal(exp, false);
+  if (exp.bError) return false;
+  const uint32_t valid = exp.dwValidBits;
+  if (hex) {
+    text = PdFormat("%0*llXh", HexDigits(valid), static_cast<unsigned long long>(value));
+  } else if (isFloat) {
+    double d = 0;
+    if (size == 4) {
+      const uint32_t raw = static_cast<uint32_t>(value);
+      float f = 0;
+      std::memcpy(&f, &raw, 4);
+      d = f;
+    } else if (size == 8) {
+      std::memcpy(&d, &value, 8);
+    } else {
+      return badFloatSize();
+    }
+    if (!std::isfinite(d))
+      text = mode == 2 ? std::string() : std::string("Invalid");
+    else
+      text = PdFormat("%g", d);
+  } else if (size == 1 && value >= 0x20 && value <= 0x7E) {
+    text = PdFormat("'%c'", static_cast<char>(value));
+  } else if (isSigned) {
+    text = PdFormat("%lld", static_cast<long long>(SignExtend(value, valid)));
+  } else {
+    text = PdFormat("%llu", static_cast<unsigned long long>(value));
+  }
+  return true;
+}
+
+bool CPdVar::VvTextComposite(const PdTag& type, uint32_t address, bool hex, std::string& text) {
+  const PdAttr& sizeAttr = type.Attr(DW_AT_byte_size);
+  if (!sizeAttr.bConstant) {
+    text = "???";
+    return false;
+  }
+  const uint32_t size = sizeAttr.dwValue;
+  if (size == 1 && !hex) {
+    text = "\"";
+    for (size_t n = 0; n < kTextLimit; ++n) {
+      uint8_t byte = 0;
+      if (!ReadMemory(&byte, address + static_cast<uint32_t>(n), 1)) {
+        text = "???";
+        return false;
+      }
+      if (byte == 0) {
+        text += '"';
+        return true;
+      }
+      text += byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';
+    }
+    text += "...";
+    return true;
+  }
+  text.clear();
+  while (text.size() < kTextLimit) {
+    CExp element(m_dwFrameBase);
+    element.dwKind = kExpPieces;
+    element.dwPieces = 1;
+    element.aPiece[0].dwKind = kPieceMemory;
+    element.aPiece[0].dwAddress = address;
+    element.aPiece[0].dwBits = size * 8;
+    element.dwValidBits = size * 8;
+    std::string one;
+    if (!VvTextBase(type, element, hex, one, 0, nullptr)) {
+      text = "???";
+      return false;
+    }
+    text += one + " ";
+    address += size;
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+#include "debugger/program/dwarf/variable_value.h"
+
+#include "debugger/program/dwarf/pd_var.h"
+
+bool VariableValueText(const std::string& name, bool scopeGiven, uint32_t scope,
+                       std::string& value) {
+  CPdVar& tree = ThePdVar();
+  std::string id;
+  if (!tree.GetIdFromVarName(scopeGiven ? scope : 0xFFFFFFFF, name, id)) return false;
+  // A read that fails leaves "???" in the text.
+  tree.VarValue(id, false, value, 2, nullptr);
+  return true;
+}
