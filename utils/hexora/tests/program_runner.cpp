@@ -1,0 +1,84 @@
+#include "utils/hexora/tests/program_runner.h"
+
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "platform/atom_table.h"
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+namespace hexora_test {
+
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+RunResult RunChild(platform::ProcessOptions options) {
+  options.in = platform::StreamMode::kNull;
+  options.out = platform::StreamMode::kPipe;
+  options.err = platform::StreamMode::kPipe;
+  platform::Process p;
+  std::string error;
+  if (!p.Start(options, &error)) throw std::runtime_error(error);
+  RunResult r;
+  // The outputs of these runs are small: one pipe, then the other.
+  r.out = ReadAll(p.StdoutFd());
+  r.err = ReadAll(p.StderrFd());
+  r.code = p.Wait().value_or(-1);
+  return r;
+}
+
+}  // namespace
+
+ProgramFolder::ProgramFolder() : runtime_(temp_.File(".runtime")) {
+  platform::MakeDirectories(runtime_, 0700);
+}
+
+RunResult ProgramFolder::Run(const std::vector<std::string>& args,
+                             const std::vector<std::string>& env) const {
+  std::vector<std::string> block = platform::EnvironmentBlock();
+  platform::RemoveFromBlock(block, "KIWAN_GCC_STUB_DEBUG");
+  platform::SetInBlock(block, "XDG_RUNTIME_DIR", runtime_);
+  platform::SetInBlock(block, "TZ", "UTC");
+  for (const std::string& e : env) {
+    const size_t eq = e.find('=');
+    if (eq == std::string::npos)
+      platform::RemoveFromBlock(block, e);
+    else
+      platform::SetInBlock(block, e.substr(0, eq), e.substr(eq + 1));
+  }
+  platform::ProcessOptions options;
+  options.argv.push_back(HEXORA_PROGRAM);
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = temp_.Path();
+  options.env = block;
+  return RunChild(std::move(options));
+}
+
+void ProgramFolder::AddAbortAtom() const {
+  const std::string folder = platform::JoinPath(runtime_, "qentra");
+  platform::MakeDirectories(folder, 0700);
+  platform::AtomTable table(folder, "atoms");
+  if (table.Add("IdeQnsConsoleAbortAtom") == 0) throw std::runtime_error("cannot add the atom");
+}
+
+RunResult RunTool(const std::vector<std::string>& argv) {
+  platform::ProcessOptions options;
+  options.argv = argv;
+  return RunChild(std::move(options));
+}
+
+}  // namespace hexora_test
