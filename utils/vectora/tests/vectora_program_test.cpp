@@ -3,10 +3,12 @@
 // tool chain stand-in; the generated source is assembled and linked back in.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "debugger/program/dwarf/pd_frm.h"
 #include "formats/cursor.h"
 #include "formats/elf32_reader.h"
 #include "formats/elf32_writer.h"
@@ -126,6 +128,17 @@ uint32_t SymbolValue(formats::Elf32Reader& elf, const std::string& name) {
   return 0;
 }
 
+// Target memory of the unwinder: the words an interrupt pushed.
+class StackFrm : public CPdFrm {
+ public:
+  std::vector<uint8_t> ram = std::vector<uint8_t>(0x800, 0);
+  int ReadMemory(void* destination, uint32_t address, uint32_t length) override {
+    if (address + length > ram.size()) return 0;
+    std::memcpy(destination, ram.data() + address, length);
+    return 1;
+  }
+};
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -177,6 +190,26 @@ TEST_F(VectoraRun, StubsOfAProgramAssembleAndCarryTheirCallFrames) {
   }
   EXPECT_TRUE(c.Ok());
   EXPECT_TRUE(c.AtEnd());
+
+  // The debugger's unwinder steps out of a stub to the interrupted code: the
+  // interrupt pushed the return address and the PSW at 0x200 (SP 0x206).
+  StackFrm frm;
+  const auto* image = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::string why;
+  ASSERT_TRUE(frm.Load(image, static_cast<uint32_t>(bytes.size()), &why)) << why;
+  const uint8_t pushed[] = {0x34, 0x92, 0x00, 0x00, 0x85, 0x00};
+  std::memcpy(frm.ram.data() + 0x200, pushed, sizeof pushed);
+  for (const Expected& e : stubs_in_order) {
+    for (uint32_t at : {0u, e.range - 4}) {
+      PdFrmRegisters regs;
+      regs.dwPc = SymbolValue(elf, e.vector) + at;
+      regs.adwReg[15] = 0x206;
+      ASSERT_TRUE(frm.Unwind(regs)) << e.vector << "+" << at;
+      EXPECT_EQ(regs.dwPc, 0x9234u) << e.vector;
+      EXPECT_EQ(regs.dwCfa, 0x200u) << e.vector;
+      EXPECT_EQ(regs.dwFunctionStart, SymbolValue(elf, e.vector));
+    }
+  }
 }
 
 TEST_F(VectoraRun, ObjectsNameTheirFilesInStubsAndConflicts) {
