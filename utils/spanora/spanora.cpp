@@ -60,8 +60,7 @@ int RunSpanora(const std::vector<std::string>& args, std::string& out, std::stri
     platform::StrAppendf(err, "ERROR : Fail to read %s\n", args[0].c_str());
     return kExitRead;
   }
-  const Report r =
-      ReportUsage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  const Report r = ReportUsage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   if (r.code != kExitOk) {
     platform::OutputDebugLine(r.diagnostic);
     err += "ERROR : Invalid file format.\n";

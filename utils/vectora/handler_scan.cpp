@@ -22,8 +22,7 @@ bool CountsAsDefinition(const formats::Elf32SymbolEntry& s) {
   const uint8_t type = s.Type();
   return s.Binding() == formats::STB_GLOBAL && !s.name.empty() &&
          s.symbol.shndx != formats::SHN_UNDEF &&
-         (type == formats::STT_NOTYPE || type == formats::STT_OBJECT ||
-          type == formats::STT_FUNC);
+         (type == formats::STT_NOTYPE || type == formats::STT_OBJECT || type == formats::STT_FUNC);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace vectora {
 
 inline constexpr int kInterrupts = 16;
-inline constexpr int kSlots = 16;  // name slots per interrupt
+inline constexpr int kSlots = 16;           // name slots per interrupt
 inline constexpr int kMaxNamesPerLine = 9;  // the vector and up to 8 handlers
 inline constexpr int kAllSlots = kInterrupts * kSlots;
 

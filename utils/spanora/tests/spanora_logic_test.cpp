@@ -67,8 +67,9 @@ constexpr uint32_t kCode = SHF_ALLOC | SHF_EXECINSTR;
 TEST(SpanoraReport, RoundsPercentagesUp) {
   struct Case {
     uint32_t used, size, percent;
-  } cases[] = {{100, 256, 40}, {1, 256, 1}, {2, 256, 1}, {256, 256, 100}, {0, 1024, 0},
-               {257, 256, 101}, {1048578, 10238976, 11}};
+  } cases[] = {{100, 256, 40},         {1, 256, 1},  {2, 256, 1},
+               {256, 256, 100},        {0, 1024, 0}, {257, 256, 101},
+               {1048578, 10238976, 11}};
   for (const Case& c : cases) EXPECT_EQ(PercentUsed(c.used, c.size), c.percent) << c.used;
 }
 
@@ -80,21 +81,28 @@ TEST(SpanoraReport, LinesOfRamAndRom) {
     std::vector<Segment> segments;
     const char* lines;
   } cases[] = {
-      {"no RAM section", {{".text", SHT_PROGBITS, kCode, 0x8000, 10}}, {},
+      {"no RAM section",
+       {{".text", SHT_PROGBITS, kCode, 0x8000, 10}},
+       {},
        "RAM :      2byte/   256byte ( 1% used)\nROM :     10byte/  1024byte ( 1% used)\n"},
-      {"98 bytes of data and the two reserved", {{".data", SHT_PROGBITS, kData, 0x10, 98}}, {},
+      {"98 bytes of data and the two reserved",
+       {{".data", SHT_PROGBITS, kData, 0x10, 98}},
+       {},
        "RAM :    100byte/   256byte (40% used)\nROM :      0byte/  1024byte ( 0% used)\n"},
       {"data in RAM loaded from ROM",
        {{".data", SHT_PROGBITS, kData, 0x80, 0x40}},
        {{2, 0x80, 0x8100, 0x40}},
        "RAM :     66byte/   256byte (26% used)\nROM :     64byte/  1024byte ( 7% used)\n"},
       {"zeroed data; overlapping sections count once",
-       {{".bss", SHT_NOBITS, kData, 0x10, 0x20}, {".bss2", SHT_NOBITS, kData, 0x20, 0x20},
-        {".text", SHT_PROGBITS, kCode, 0x8000, 0x30}, {".table", SHT_PROGBITS, SHF_ALLOC, 0x8020, 0x20}},
+       {{".bss", SHT_NOBITS, kData, 0x10, 0x20},
+        {".bss2", SHT_NOBITS, kData, 0x20, 0x20},
+        {".text", SHT_PROGBITS, kCode, 0x8000, 0x30},
+        {".table", SHT_PROGBITS, SHF_ALLOC, 0x8020, 0x20}},
        {},
        "RAM :     50byte/   256byte (20% used)\nROM :     64byte/  1024byte ( 7% used)\n"},
       {"only allocated PROGBITS and NOBITS count",
-       {{".debug", SHT_PROGBITS, 0, 0x8000, 0x100}, {".note", SHT_NOTE, SHF_ALLOC, 0x8100, 0x100},
+       {{".debug", SHT_PROGBITS, 0, 0x8000, 0x100},
+        {".note", SHT_NOTE, SHF_ALLOC, 0x8100, 0x100},
         {".text", SHT_PROGBITS, kCode, 0x8200, 8}},
        {},
        "RAM :      2byte/   256byte ( 1% used)\nROM :      8byte/  1024byte ( 1% used)\n"},
@@ -118,11 +126,11 @@ TEST(SpanoraReport, RangesOutsideTheProgramSpaceAreLeftOut) {
   // 9999 KB of ROM reaches past the 1 MB map; RAM 999999 bytes.
   const std::string block = ChipBlock(std::string("\x99\x99\x99\x99\x99", 5));
   const Report r = ReportOf(Program({{".top", SHT_PROGBITS, kCode, 0xFFF00, 0x100},
-                                {".over", SHT_PROGBITS, kCode, 0xFFF80, 0x100},
-                                {".wrap", SHT_NOBITS, kData, 0xFFFFFF00, 0x200},
-                                {".low", SHT_NOBITS, kData, 0x0, 0x10},
-                                {".load", SHT_PROGBITS, kData, 0x20, 0x10}},
-                               {{6, 0x20, 0xFFFF8, 0x10}}, block));
+                                     {".over", SHT_PROGBITS, kCode, 0xFFF80, 0x100},
+                                     {".wrap", SHT_NOBITS, kData, 0xFFFFFF00, 0x200},
+                                     {".low", SHT_NOBITS, kData, 0x0, 0x10},
+                                     {".load", SHT_PROGBITS, kData, 0x20, 0x10}},
+                                    {{6, 0x20, 0xFFFF8, 0x10}}, block));
   ASSERT_EQ(r.code, kExitOk) << r.diagnostic;
   // The section ending at 0x100000 counts, the one past it not at all, the
   // one whose end wraps 32 bits neither, nor a load address past the map.
@@ -206,7 +214,8 @@ TEST(SpanoraReport, HeaderChecksInTheirOrder) {
 TEST(SpanoraCommand, MessagesAndExitCodes) {
   std::string out, err;
   EXPECT_EQ(RunSpanora({"a.elf", "b.elf"}, out, err), kExitUsage);
-  EXPECT_EQ(err, "Spanora.exe : Print memory usage utility.\n  Usage : Spanora.exe elf-file-name\n");
+  EXPECT_EQ(err,
+            "Spanora.exe : Print memory usage utility.\n  Usage : Spanora.exe elf-file-name\n");
 
   testing_support::TempFolder temp;
   err.clear();

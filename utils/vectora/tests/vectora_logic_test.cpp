@@ -64,8 +64,9 @@ TEST(VectoraTable, EveryBadLineIsReported) {
   VectorTable table;
   std::string err;
   EXPECT_FALSE(ParseVectorTable(text, "p.sid", table, err));
-  std::string expected = "*** ERROR : No vector name for intr-1 of p.sid\n"
-                         "*** ERROR : Too many vector name for intr-2 of p.sid\n";
+  std::string expected =
+      "*** ERROR : No vector name for intr-1 of p.sid\n"
+      "*** ERROR : Too many vector name for intr-2 of p.sid\n";
   for (const char* n : {"5", "6", "7", "8", "9", "a", "b", "c", "d", "e", "f"})
     expected += std::string("*** ERROR : No vector name for intr-") + n + " of p.sid\n";
   EXPECT_EQ(err, expected);
@@ -75,9 +76,14 @@ TEST(VectoraTable, CpuTypeMustBeAPlainName) {
   struct Case {
     const char* cpu;
     bool plain;
-  } cases[] = {{"TQ710000", true},        {"tq445200-x_1", true}, {"", false},
-               {"../TQ710000", false},    {"a/b", false},         {"a\\b", false},
-               {"..", false},             {"a\tb", false},
+  } cases[] = {{"TQ710000", true},
+               {"tq445200-x_1", true},
+               {"", false},
+               {"../TQ710000", false},
+               {"a/b", false},
+               {"a\\b", false},
+               {"..", false},
+               {"a\tb", false},
                {"0123456789012345678901234567890", true},
                {"01234567890123456789012345678901", false}};
   for (const Case& c : cases) EXPECT_EQ(IsPlainCpuType(c.cpu), c.plain) << c.cpu;
@@ -91,8 +97,8 @@ struct Sym {
 };
 std::string Image(uint16_t type, const std::vector<Sym>& symbols) {
   formats::Elf32Writer w(type);
-  w.AddSection(".text", formats::SHT_PROGBITS, formats::SHF_ALLOC | formats::SHF_EXECINSTR,
-               0x8000, std::string(16, '\0'));
+  w.AddSection(".text", formats::SHT_PROGBITS, formats::SHF_ALLOC | formats::SHF_EXECINSTR, 0x8000,
+               std::string(16, '\0'));
   for (const Sym& s : symbols) w.AddSymbol(s.name, 0x8000, 0, s.info, s.shndx);
   return w.Write();
 }
@@ -113,7 +119,7 @@ TEST(VectoraScan, OnlyGlobalNamedCodeDataOrUntypedSymbolsCount) {
                       {"H1a", ElfStInfo(STB_LOCAL, STT_FUNC)},
                       {"H1b", ElfStInfo(STB_WEAK, STT_FUNC)},
                       {"H1c", ElfStInfo(STB_GLOBAL, STT_SECTION)},
-                      {"H2A", ElfStInfo(STB_GLOBAL, STT_FUNC)},   // case differs
+                      {"H2A", ElfStInfo(STB_GLOBAL, STT_FUNC)},  // case differs
                       {"H2b", ElfStInfo(STB_GLOBAL, STT_FILE)},
                       {"H2c", ElfStInfo(STB_GLOBAL, STT_FUNC), SHN_UNDEF}});
   Definers definers;

@@ -26,7 +26,8 @@ std::string TestTable() {
       "VEC_TM0\ttm0_handler\r\n"
       "VEC_SIO\r\n"
       "VEC_P3 p3_a p3_b p3_c\r\n";
-  for (int n = 4; n < 16; ++n) text += "VEC_X" + std::to_string(n) + " x" + std::to_string(n) + "\n";
+  for (int n = 4; n < 16; ++n)
+    text += "VEC_X" + std::to_string(n) + " x" + std::to_string(n) + "\n";
   return text;
 }
 
@@ -301,9 +302,8 @@ TEST_F(VectoraRun, UsageTableAndOutputErrors) {
       "Vectora.exe - Shared Interrupt Stub Generator\n"
       "Usage : Vectora.exe CPU-type output.S input.elf\n"
       "  (ex.) Vectora.exe TQ445200 _Vectora_.S _temp_for_SIS_.elf\n";
-  for (std::vector<std::string> args : {std::vector<std::string>{},
-                                        {"TQ710000"},
-                                        {"TQ710000", "out.S"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"TQ710000"}, {"TQ710000", "out.S"}}) {
     const Result r = Run(args);
     EXPECT_EQ(r.code, 255);  // -1
     EXPECT_EQ(r.err, usage);
