@@ -1,0 +1,67 @@
+#include "utils/talis2/rom_hex_reader.h"
+
+#include <algorithm>
+
+#include "formats/intel_hex.h"
+#include "platform/file.h"
+
+namespace talis2 {
+
+void ReadRomHexText(RomCheck& rc, std::string_view text) {
+  std::fill(rc.image.begin(), rc.image.end(), 0xFF);
+  std::fill(rc.written.begin(), rc.written.end(), 0);
+  for (auto& font : rc.font_table) font.fill(0);
+  uint32_t base = 0;
+  int record = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++record;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    formats::HexRecord r;
+    switch (formats::ParseHexRecord(line.substr(colon), r)) {
+      case formats::HexError::kNone:
+        break;
+      case formats::HexError::kChecksum:
+        TALIS_ERR(5, "Check sum error : Record number %d\n", record);
+      default:
+        TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
+    }
+    switch (r.type) {
+      case formats::kHexData:
+        for (size_t i = 0; i < r.data.size(); ++i) {
+          uint32_t address = base + r.offset + static_cast<uint32_t>(i);
+          if (address >= kImageBytes) TALIS_ERR(5, "Address error : Record number %d\n", record);
+          if (rc.written[address]) TALIS_ERR(5, "Duplicate Data : Record number %d\n", record);
+          rc.image[address] = r.data[i];
+          rc.written[address] = 1;
+        }
+        break;
+      case formats::kHexExtendedSegment:
+        if (r.data.size() != 2) TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
+        base = (uint32_t{r.data[0]} << 8 | r.data[1]) << 4;
+        if (base >= kImageBytes) TALIS_ERR(5, "Address error : Record number %d\n", record);
+        break;
+      case formats::kHexEndOfFile:
+        if (!r.data.empty()) TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
+        return;
+      default:
+        TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
+    }
+  }
+  TALIS_ERR(5, "End of file detected\n");
+}
+
+void ReadRomHexFile(RomCheck& rc, const std::string& path) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, text, nullptr, kMaxHexFileBytes)) {
+    TALIS_ERR(2, "%s file open error\n", path.c_str());
+  }
+  ReadRomHexText(rc, text);
+}
+
+}  // namespace talis2

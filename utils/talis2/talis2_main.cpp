@@ -1,0 +1,12 @@
+// TALIS2: checks a chip program's HEX image against the chip's ROM check
+// script and writes the check report.
+#include <iostream>
+
+#include "platform/path.h"
+#include "utils/talis2/talis2.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  talis2::RomCheck rc;
+  return talis2::RunTalis2(args, platform::ProgramFolder(), std::cin, std::cout, rc);
+}
