@@ -1,7 +1,5 @@
 #include "utils/hexora/tests/program_runner.h"
 
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "platform/atom_table.h"
@@ -9,36 +7,16 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "testing/child_run.h"
 
 namespace hexora_test {
 
 namespace {
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
-
 RunResult RunChild(platform::ProcessOptions options) {
-  options.in = platform::StreamMode::kNull;
-  options.out = platform::StreamMode::kPipe;
-  options.err = platform::StreamMode::kPipe;
-  platform::Process p;
-  std::string error;
-  if (!p.Start(options, &error)) throw std::runtime_error(error);
-  RunResult r;
-  // The outputs of these runs are small: one pipe, then the other.
-  r.out = ReadAll(p.StdoutFd());
-  r.err = ReadAll(p.StderrFd());
-  r.code = p.Wait().value_or(-1);
-  return r;
+  testing_support::ChildRun run = testing_support::RunChild(std::move(options));
+  if (!run.started) throw std::runtime_error(run.err);
+  return {run.code, std::move(run.out), std::move(run.err)};
 }
 
 }  // namespace

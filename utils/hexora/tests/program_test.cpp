@@ -3,6 +3,7 @@
 // code with its message.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,9 @@ void Prepare(const ProgramFolder& folder) {
   folder.Write("bios.elf", MakeProgram(bios, {}));
   platform::MakeDirectories(folder.File("bios_TQ710000_BIOS.o"));  // in the object's way
   platform::MakeDirectories(folder.File("adir.elf"));
+  // Larger than any program is read; sparse, so it costs no disk.
+  const std::string huge = folder.Write("huge.elf", "\x7F" "ELF");
+  if (::truncate(huge.c_str(), off_t{300} << 20) != 0) ADD_FAILURE() << "cannot grow " << huge;
 }
 
 TEST(HexoraProgram, ExitCodesAndMessages) {
@@ -239,6 +243,7 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"third file", {"prog.elf", "a.hex", "b.hex"}, 255, "ERROR : Unknown paramater : b.hex\n"},
       {"missing input", {"nothere.elf"}, 1, "ERROR : Input file not found : nothere.elf\n"},
       {"folder as input", {"adir.elf"}, 1, "ERROR : Fail to open input file : adir.elf\n"},
+      {"input too large", {"huge.elf"}, 1, "ERROR : Fail to read input file : huge.elf\n"},
       {"not ELF", {"notelf.elf"}, 2, "ERROR : Invalid file format : notelf.elf\n"},
       {"relocatable", {"object.elf"}, 2, "ERROR : Invalid file format : object.elf\n"},
       {"other chip", {"otherchip.elf"}, 2, "ERROR : Invalid file format : otherchip.elf\n"},
@@ -264,7 +269,8 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
     if (c.code == 1 || c.code == 2 || c.code == 3) {
       // Nothing half written is left behind.
       for (const char* name : {"prog.hex", "nodir", "notelf.hex", "object.hex", "otherchip.hex",
-                               "ramover.hex", "tomb.hex", "big.hex", "nothere.hex", "adir.hex"})
+                               "ramover.hex", "tomb.hex", "big.hex", "nothere.hex", "adir.hex",
+                               "huge.hex"})
         EXPECT_FALSE(platform::FileExists(folder.File(name))) << name;
     }
   }
