@@ -9,22 +9,28 @@
 
 namespace chipdb {
 
-ScriptReadResult ReadScriptText(std::string_view text, const ScriptLineHandler& handler) {
-  ScriptReadResult result;
-  result.opened = true;
-  std::vector<std::string> tokens;
+void ForEachTextLine(std::string_view text, const TextLineFn& line) {
   int line_no = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+    std::string_view one = text.substr(pos, end - pos);
     pos = end + 1;
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (SplitScriptLine(line, tokens) == 0 || tokens[0].starts_with(';')) continue;
-    if (!handler(tokens) && result.first_bad_line == 0) result.first_bad_line = line_no;
+    if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+    if (!line(one, ++line_no)) return;
   }
+}
+
+ScriptReadResult ReadScriptText(std::string_view text, const ScriptLineHandler& handler) {
+  ScriptReadResult result;
+  result.opened = true;
+  std::vector<std::string> tokens;
+  ForEachTextLine(text, [&](std::string_view line, int line_no) {
+    if (SplitScriptLine(line, tokens) == 0 || tokens[0].starts_with(';')) return true;
+    if (!handler(tokens) && result.first_bad_line == 0) result.first_bad_line = line_no;
+    return true;
+  });
   return result;
 }
 

@@ -13,6 +13,11 @@
 
 namespace chipdb {
 
+// Calls `line` with each line of `text` (without its LF or CR LF) and its
+// number from 1, until it returns false.
+using TextLineFn = std::function<bool(std::string_view line, int line_no)>;
+void ForEachTextLine(std::string_view text, const TextLineFn& line);
+
 // Handles one line's tokens; false makes it a bad line.
 using ScriptLineHandler = std::function<bool(const std::vector<std::string>& tokens)>;
 

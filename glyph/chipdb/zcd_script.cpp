@@ -1,6 +1,7 @@
 #include "glyph/chipdb/zcd_script.h"
 
 #include "glyph/chipdb/db_files.h"
+#include "platform/file.h"
 #include "platform/strformat.h"
 
 namespace chipdb {
@@ -12,6 +13,14 @@ enum class Block { kNone, kGroup, kChip };
 }  // namespace
 
 bool LoadZcdScript(CChipDatabase& db, const std::string& path, const ZcdOptions& options) {
+  std::string text;
+  if (!platform::ReadWholeFile(path, text, nullptr, kMaxScriptBytes)) return false;
+  LoadZcdText(db, text, path, options);
+  return true;
+}
+
+void LoadZcdText(CChipDatabase& db, std::string_view text, const std::string& path,
+                 const ZcdOptions& options) {
   auto say = [&](const std::string& message) {
     if (options.messages) options.messages(message);
   };
@@ -71,10 +80,8 @@ bool LoadZcdScript(CChipDatabase& db, const std::string& path, const ZcdOptions&
     }
     return false;
   };
-  ScriptReadResult result = ReadScriptFile(path, handle);
-  if (!result.opened) return false;
+  ScriptReadResult result = ReadScriptText(text, handle);
   if (result.first_bad_line != 0) say(ScriptErrorMessage("ZCD", path, result.first_bad_line));
-  return true;
 }
 
 bool LocateChipDb(CChipDatabase& db, const std::string& program_folder, const ZcdOptions& options) {

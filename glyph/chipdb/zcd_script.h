@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "glyph/chipdb/chip_db.h"
@@ -22,6 +23,9 @@ struct ZcdOptions {
 // message then); bad lines give one "ZCD Script Error" message naming the
 // first of them, refused entries one "Newer version" message each.
 bool LoadZcdScript(CChipDatabase& db, const std::string& path, const ZcdOptions& options);
+// The same on a script already read; `path` names it in messages.
+void LoadZcdText(CChipDatabase& db, std::string_view text, const std::string& path,
+                 const ZcdOptions& options);
 
 // Applies one key line of a chip block to `chip`; false for a bad line.
 bool ApplyZcdKey(CChipDB& chip, const std::vector<std::string>& tokens, int language);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/intel_hex.h"
+#include "glyph/chipdb/script_reader.h"
 #include "platform/file.h"
 
 namespace talis2 {
@@ -12,16 +13,10 @@ void ReadRomHexText(RomCheck& rc, std::string_view text) {
   std::fill(rc.written.begin(), rc.written.end(), 0);
   for (auto& font : rc.font_table) font.fill(0);
   uint32_t base = 0;
-  int record = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++record;
+  bool end_seen = false;
+  chipdb::ForEachTextLine(text, [&](std::string_view line, int record) {
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos) return true;
     formats::HexRecord r;
     switch (formats::ParseHexRecord(line.substr(colon), r)) {
       case formats::HexError::kNone:
@@ -40,19 +35,21 @@ void ReadRomHexText(RomCheck& rc, std::string_view text) {
           rc.image[address] = r.data[i];
           rc.written[address] = 1;
         }
-        break;
+        return true;
       case formats::kHexExtendedSegment:
         if (r.data.size() != 2) TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
         base = (uint32_t{r.data[0]} << 8 | r.data[1]) << 4;
         if (base >= kImageBytes) TALIS_ERR(5, "Address error : Record number %d\n", record);
-        break;
+        return true;
       case formats::kHexEndOfFile:
         if (!r.data.empty()) TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
-        return;
+        end_seen = true;
+        return false;
       default:
         TALIS_ERR(5, "Illegal file format : Record number %d\n", record);
     }
-  }
+  });
+  if (end_seen) return;
   TALIS_ERR(5, "End of file detected\n");
 }
 

@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 
+#include "glyph/chipdb/script_reader.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
@@ -108,18 +109,12 @@ void RunZrdScript(RomCheck& rc, const std::string& path) {
   if (!platform::ReadWholeFile(path, text, nullptr, uint64_t{64} << 20)) {
     TALIS_ERR(6, "Unexpected EOF of ZRD file : %s", path.c_str());
   }
-  int line_no = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line = std::string_view(text).substr(pos, end - pos);
-    pos = end + 1;
-    ++line_no;
+  chipdb::ForEachTextLine(text, [&](std::string_view line, int line_no) {
     if (ExecuteZrdLine(rc, TokenizeZrdLine(line)) == 0) {
       TALIS_ERR(6, "ZRD file format error : %s line %d\n", path.c_str(), line_no);
     }
-  }
+    return true;
+  });
   TALIS_ERR(6, "Unexpected EOF of ZRD file : %s", path.c_str());
 }
 

@@ -20,14 +20,7 @@ template <typename LineFn>
 void ForEachScriptLine(const std::string& path, LineFn line) {
   std::string text;
   if (!platform::ReadWholeFile(path, text, nullptr, chipdb::kMaxScriptBytes)) return;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> tokens = TokenizeZrdLine(std::string_view(text).substr(pos, end - pos));
-    pos = end + 1;
-    if (!line(tokens)) return;
-  }
+  chipdb::ForEachTextLine(text, [&](std::string_view one, int) { return line(TokenizeZrdLine(one)); });
 }
 
 int KindOfWord(const std::string& word) {

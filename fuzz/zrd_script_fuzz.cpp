@@ -1,0 +1,39 @@
+// The ROM check utility's HEX reader and script interpreter on arbitrary
+// bytes: the text before the first NUL is read as the HEX image, the rest is
+// run as script lines. Failed checks and format errors are fine; reads
+// outside the image, the option data or the font table are not.
+#include <cstdint>
+#include <string_view>
+
+#include "utils/talis2/rom_check.h"
+#include "utils/talis2/rom_hex_reader.h"
+#include "utils/talis2/zrd_interpreter.h"
+#include "utils/talis2/zrd_tokenizer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  size_t nul = all.find('\0');
+  std::string_view hex = all.substr(0, nul);
+  std::string_view script = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
+  static talis2::RomCheck* rc = new talis2::RomCheck();
+  *rc = talis2::RomCheck();
+  rc->clock = [] { return std::tm{}; };
+  try {
+    talis2::ReadRomHexText(*rc, hex);
+  } catch (const talis2::TalisExit&) {
+  }
+  size_t pos = 0;
+  while (pos < script.size()) {
+    size_t end = script.find('\n', pos);
+    if (end == std::string_view::npos) end = script.size();
+    try {
+      if (talis2::ExecuteZrdLine(*rc, talis2::TokenizeZrdLine(script.substr(pos, end - pos))) == 0) {
+        break;
+      }
+    } catch (const talis2::TalisExit&) {
+      break;
+    }
+    pos = end + 1;
+  }
+  return 0;
+}
