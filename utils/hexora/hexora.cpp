@@ -111,21 +111,23 @@ int Hexora::ParseArguments(const std::vector<std::string>& args) {
 }
 
 int Hexora::LoadElfImage() {
+  // Messages name the path as given; '\' separators are taken as '/'.
   const std::string& path = settings_.input_path;
+  const std::string file = platform::ToSlashes(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::stat(file.c_str(), &st) != 0) {
     console_.Errf("ERROR : Input file not found : %s\n", path.c_str());
     return kExitInput;
   }
   timestamp_ = FormatTimestamp(st.st_mtime);
   console_.Trace("Input file size : %lld\n", static_cast<long long>(st.st_size));
   console_.Trace("Timestamp : %s\n", timestamp_.c_str());
-  if (!CanOpenInput(path)) {
+  if (!CanOpenInput(file)) {
     console_.Errf("ERROR : Fail to open input file : %s\n", path.c_str());
     return kExitInput;
   }
   std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes, nullptr, kMaxInputSize)) {
+  if (!platform::ReadWholeFile(file, bytes, nullptr, kMaxInputSize)) {
     console_.Errf("ERROR : Fail to read input file : %s\n", path.c_str());
     return kExitInput;
   }
@@ -148,7 +150,7 @@ int Hexora::WriteHexFile() {
   if (hex_size > image_.size()) return InvalidFormat();
   HexHeader header{settings_.input_name, timestamp_, chip_.chip_name};
   const std::string text = BuildHexText(image_, hex_size, settings_.no_header ? nullptr : &header);
-  if (!platform::AtomicWriteFile(settings_.output_path, text)) {
+  if (!platform::AtomicWriteFile(platform::ToSlashes(settings_.output_path), text)) {
     console_.Errf("ERROR : Fail to open output file : %s\n", settings_.output_path.c_str());
     return kExitHexOutput;
   }

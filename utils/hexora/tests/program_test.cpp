@@ -120,6 +120,16 @@ TEST(HexoraProgram, HeaderShowsTheInputNameTimeAndChip) {
   EXPECT_FALSE(platform::FileExists(folder.File("prog_TQ710000_BIOS.o")));
 }
 
+TEST(HexoraProgram, BackslashesSeparateFoldersToo) {
+  ProgramFolder folder;
+  folder.Write("in/prog.elf", Sample());
+  ASSERT_TRUE(platform::MakeDirectories(folder.File("out")));
+  RunResult r = folder.Run({"-BIOSOBJ", "in\\prog.elf", "out\\rebios.hex"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(platform::FileExists(folder.File("out/rebios.hex")));
+  EXPECT_TRUE(platform::FileExists(folder.File("out/prog_TQ710000_BIOS.o")));
+}
+
 TEST(HexoraProgram, FillByteWithoutHeader) {
   ProgramFolder folder;
   TestChip chip;
