@@ -225,6 +225,10 @@ TEST_F(ZcdScript, CapacitiesAreBadLinesThatTouchNothingElse) {
   std::string script = "BEGIN_CHIP\n";
   for (int i = 0; i < 11; ++i) script += "FONT_CONFIG C" + std::to_string(i) + "\nFONT_CONFIG_END\n";
   for (int i = 0; i < 17; ++i) script += "PRE_COPY 0/1-2\n";
+  script += "CONVERT 1/1/1/1/1";
+  for (int i = 0; i < 33; ++i) script += " " + std::to_string(i);
+  script += "\n";
+  for (int i = 0; i < 16385; ++i) script += "FONT 20 A 0/0/0/0\n";
   script += "DECLARE CAP\nEND\n";
   Load({script});
   const CChipDB& chip = Chip("CAP");
@@ -232,6 +236,9 @@ TEST_F(ZcdScript, CapacitiesAreBadLinesThatTouchNothingElse) {
   EXPECT_EQ(chip.font_configs[9].name, "C9");
   EXPECT_EQ(chip.font_configs[10].name, "C10");  // the unseen eleventh record
   EXPECT_EQ(chip.pre_copy_count, 16u);
+  EXPECT_EQ(chip.font_configs[10].bit_count, 0);  // 33 bit numbers: the line is bad
+  EXPECT_EQ(chip.font_configs[10].fonts.size(), chipdb::kMaxFonts);
+  EXPECT_EQ(chip.max_fonts, 16384);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_NE(out.messages[0].find("Line : 23"), std::string::npos);  // the eleventh END
 }
