@@ -54,6 +54,19 @@ LoadResult OpenFailed(const std::string& path) {
   return {LoadStatus::kOpenFailed, StrPrintf("ERROR : Fail to open %s\n", path.c_str())};
 }
 
+// A whole file of at most `max_size` bytes, or the failure to report.
+bool ReadWholeImage(const std::string& path, uint64_t max_size, std::string& bytes,
+                    LoadResult& failure) {
+  switch (ReadFileBytes(path, max_size, true, bytes)) {
+    case ReadOutcome::kOpenFailed: failure = OpenFailed(path); return false;
+    case ReadOutcome::kReadFailed:
+      failure = Failed(StrPrintf("ERROR : Fail to read %s\n", path.c_str()));
+      return false;
+    case ReadOutcome::kRead: break;
+  }
+  return true;
+}
+
 void PutLe(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
 }
@@ -88,12 +101,8 @@ LoadResult LoadHexText(const std::string& text, const std::string& path,
 
 LoadResult LoadHexImage(const std::string& path, std::span<uint8_t> buffer) {
   std::string text;
-  switch (ReadFileBytes(path, kMaxHexFile, true, text)) {
-    case ReadOutcome::kOpenFailed: return OpenFailed(path);
-    case ReadOutcome::kReadFailed:
-      return Failed(StrPrintf("ERROR : Fail to read %s\n", path.c_str()));
-    case ReadOutcome::kRead: break;
-  }
+  LoadResult failure;
+  if (!ReadWholeImage(path, kMaxHexFile, text, failure)) return failure;
   return LoadHexText(text, path, buffer);
 }
 
@@ -109,12 +118,8 @@ LoadResult LoadBinaryImage(const std::string& path, std::span<uint8_t> buffer) {
 
 LoadResult LoadElfImage(const std::string& path, std::span<uint8_t> buffer) {
   std::string bytes;
-  switch (ReadFileBytes(path, kMaxElfFile, true, bytes)) {
-    case ReadOutcome::kOpenFailed: return OpenFailed(path);
-    case ReadOutcome::kReadFailed:
-      return Failed(StrPrintf("ERROR : Fail to read %s\n", path.c_str()));
-    case ReadOutcome::kRead: break;
-  }
+  LoadResult failure;
+  if (!ReadWholeImage(path, kMaxElfFile, bytes, failure)) return failure;
   return LoadElfBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, path,
                       buffer);
 }

@@ -7,16 +7,26 @@
 
 #include "platform/process.h"
 #include "testing/temp_folder.h"
-#include "utils/blendor/tests/program_run.h"
+#include "testing/child_run.h"
 
 namespace {
 
-using utils_test::ProgramRun;
+using testing_support::ChildRun;
+
+// Runs `program` with `args` in `cwd`, both output streams collected apart.
+ChildRun RunIn(const std::string& cwd, const std::string& program,
+               const std::vector<std::string>& args) {
+  platform::ProcessOptions o;
+  o.argv.push_back(program);
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  return testing_support::RunChild(o);
+}
 
 class ArbolinProgram : public ::testing::Test {
  protected:
   void Tool(const std::vector<std::string>& argv) {
-    ProgramRun r = utils_test::RunProgram(argv[0], {argv.begin() + 1, argv.end()}, temp_.Path());
+    ChildRun r = RunIn(temp_.Path(), argv[0], {argv.begin() + 1, argv.end()});
     ASSERT_EQ(r.code, 0) << argv[0] << ": " << r.err;
   }
   // main.o calls lib_a of a.o, which calls lib_b of b.o, which calls lib_a;
@@ -37,8 +47,8 @@ class ArbolinProgram : public ::testing::Test {
     Tool({QENTRA_STANDIN_GCC, "-nostartfiles", "main.o", "libdemo.a",
           "-T" QENTRA_PROGRAMS_DIR "/program.ld", "-Wl,-Map=out.map,--cref", "-o", "out.elf"});
   }
-  ProgramRun Run(const std::vector<std::string>& args) {
-    return utils_test::RunProgram(QENTRA_ARBOLIN, args, temp_.Path());
+  ChildRun Run(const std::vector<std::string>& args) {
+    return RunIn(temp_.Path(), QENTRA_ARBOLIN, args);
   }
   testing_support::TempFolder temp_;
 };
@@ -67,7 +77,7 @@ TEST_F(ArbolinProgram, ReportsTheMembersOfALink) {
       "            +-[lib_a]\r\n"
       "                |\r\n"
       "                +-main.o <!>\r\n";
-  ProgramRun r = Run({"out.map", "report.txt"});
+  ChildRun r = Run({"out.map", "report.txt"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(temp_.Read("report.txt"), expected);
@@ -104,7 +114,7 @@ TEST_F(ArbolinProgram, ExitCodesAndMessages) {
       {{"empty.map", "plain.txt", "/Full"}, 0, ""},
   };
   for (const auto& c : cases) {
-    ProgramRun r = Run(c.args);
+    ChildRun r = Run(c.args);
     EXPECT_EQ(r.code, c.code) << (c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(r.err, c.err) << (c.args.empty() ? "" : c.args[0]);
   }

@@ -9,16 +9,26 @@
 
 #include "platform/process.h"
 #include "testing/temp_folder.h"
-#include "utils/blendor/tests/program_run.h"
+#include "testing/child_run.h"
 
 namespace {
 
-using utils_test::ProgramRun;
+using testing_support::ChildRun;
+
+// Runs `program` with `args` in `cwd`, both output streams collected apart.
+ChildRun RunIn(const std::string& cwd, const std::string& program,
+               const std::vector<std::string>& args) {
+  platform::ProcessOptions o;
+  o.argv.push_back(program);
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = cwd;
+  return testing_support::RunChild(o);
+}
 
 class BlendorProgram : public ::testing::Test {
  protected:
-  ProgramRun Run(const std::vector<std::string>& args) {
-    return utils_test::RunProgram(QENTRA_BLENDOR, args, temp_.Path());
+  ChildRun Run(const std::vector<std::string>& args) {
+    return RunIn(temp_.Path(), QENTRA_BLENDOR, args);
   }
   std::string Host(const std::vector<std::string>& argv) {
     platform::ProcessOptions o;
@@ -34,7 +44,7 @@ class BlendorProgram : public ::testing::Test {
 };
 
 TEST_F(BlendorProgram, NoCommandShowsTheUsage) {
-  ProgramRun r = Run({});
+  ChildRun r = Run({});
   EXPECT_EQ(r.code, 255);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err.rfind("Usage : Blendor.exe command...\n  [Command]\n    R/file.hex\n", 0), 0u);
@@ -62,7 +72,7 @@ TEST_F(BlendorProgram, CommandsStopAtTheFirstFailure) {
       {{"F/0@0-0", "W/first.bin@0-0", "Q/"}, 3, "ERROR : Invalid command (Q/)\n"},
   };
   for (const auto& c : cases) {
-    ProgramRun r = Run(c.args);
+    ChildRun r = Run(c.args);
     EXPECT_EQ(r.code, c.code) << c.args[0];
     EXPECT_EQ(r.err, c.err) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
@@ -82,7 +92,7 @@ TEST_F(BlendorProgram, FailingPositionNeverReadsAsSuccess) {
 
 TEST_F(BlendorProgram, VerboseLines) {
   temp_.Write("in.bin", "0123456789abcdef");
-  ProgramRun r = Run({"V/yes", "R/in.bin", "F/5a@10-1F", "C/0-F", "C/0-3@100",
+  ChildRun r = Run({"V/yes", "R/in.bin", "F/5a@10-1F", "C/0-F", "C/0-3@100",
                       "W/o.bin@0-1F", "v/No", "C/0-1", "W/q.bin@100-103"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -100,7 +110,7 @@ TEST_F(BlendorProgram, MergesAHexImageAndWritesEveryForm) {
               ":020000021000EC\r\n"
               ":040010001122334442\r\n"
               ":00000001FF\r\n");
-  ProgramRun r = Run({"R/part.hex", "C/10010-10013@20", "F/A5@24-27", "W/out.hex@20-27",
+  ChildRun r = Run({"R/part.hex", "C/10010-10013@20", "F/A5@24-27", "W/out.hex@20-27",
                       "W/out.csv@20-27", "W/out.o@20-27", "R?none.bin", "C/0-1",
                       "W/ff.bin@0-1"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -139,7 +149,7 @@ TEST_F(BlendorProgram, MergesAHexImageAndWritesEveryForm) {
 }
 
 TEST_F(BlendorProgram, ReadsTheLoadSegmentsOfAnExecutable) {
-  ProgramRun r = Run({"R/" QENTRA_BLENDOR_SAMPLE_ELF, "C/0-1FFFFE", "W/all.bin@0-1FFFFE"});
+  ChildRun r = Run({"R/" QENTRA_BLENDOR_SAMPLE_ELF, "C/0-1FFFFE", "W/all.bin@0-1FFFFE"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string image = temp_.Read("all.bin");
   ASSERT_EQ(image.size(), 0x1FFFFFu);
