@@ -47,4 +47,13 @@ ChildRun RunChild(platform::ProcessOptions options) {
   return run;
 }
 
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd) {
+  platform::ProcessOptions options;
+  options.argv.push_back(program);
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = cwd;
+  return RunChild(std::move(options));
+}
+
 }  // namespace testing_support

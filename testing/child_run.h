@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -18,5 +19,8 @@ struct ChildRun {
 
 // Standard input comes from /dev/null; `options`' stream modes are replaced.
 ChildRun RunChild(platform::ProcessOptions options);
+// Runs `program` with `args` in the folder `cwd`.
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& cwd);
 
 }  // namespace testing_support

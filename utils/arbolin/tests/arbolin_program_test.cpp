@@ -13,20 +13,11 @@ namespace {
 
 using testing_support::ChildRun;
 
-// Runs `program` with `args` in `cwd`, both output streams collected apart.
-ChildRun RunIn(const std::string& cwd, const std::string& program,
-               const std::vector<std::string>& args) {
-  platform::ProcessOptions o;
-  o.argv.push_back(program);
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.cwd = cwd;
-  return testing_support::RunChild(o);
-}
-
 class ArbolinProgram : public ::testing::Test {
  protected:
   void Tool(const std::vector<std::string>& argv) {
-    ChildRun r = RunIn(temp_.Path(), argv[0], {argv.begin() + 1, argv.end()});
+    ChildRun r =
+        testing_support::RunChild(argv[0], {argv.begin() + 1, argv.end()}, temp_.Path());
     ASSERT_EQ(r.code, 0) << argv[0] << ": " << r.err;
   }
   // main.o calls lib_a of a.o, which calls lib_b of b.o, which calls lib_a;
@@ -48,7 +39,7 @@ class ArbolinProgram : public ::testing::Test {
           "-T" QENTRA_PROGRAMS_DIR "/program.ld", "-Wl,-Map=out.map,--cref", "-o", "out.elf"});
   }
   ChildRun Run(const std::vector<std::string>& args) {
-    return RunIn(temp_.Path(), QENTRA_ARBOLIN, args);
+    return testing_support::RunChild(QENTRA_ARBOLIN, args, temp_.Path());
   }
   testing_support::TempFolder temp_;
 };

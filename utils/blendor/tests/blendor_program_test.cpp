@@ -15,20 +15,10 @@ namespace {
 
 using testing_support::ChildRun;
 
-// Runs `program` with `args` in `cwd`, both output streams collected apart.
-ChildRun RunIn(const std::string& cwd, const std::string& program,
-               const std::vector<std::string>& args) {
-  platform::ProcessOptions o;
-  o.argv.push_back(program);
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.cwd = cwd;
-  return testing_support::RunChild(o);
-}
-
 class BlendorProgram : public ::testing::Test {
  protected:
   ChildRun Run(const std::vector<std::string>& args) {
-    return RunIn(temp_.Path(), QENTRA_BLENDOR, args);
+    return testing_support::RunChild(QENTRA_BLENDOR, args, temp_.Path());
   }
   std::string Host(const std::vector<std::string>& argv) {
     platform::ProcessOptions o;
