@@ -354,11 +354,14 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
   // a structure, union, member or array element has none. The entries
   // passed become elements of the identifier so that the walk sees them.
   const PdTag* display = nullptr;
-  std::string extended = id;
+  std::vector<uint32_t> chain;  // the type entries, outermost first
+  size_t steps = 0;
   for (const PdTag* t = entry; t->dwTypeLink;) {
     const PdTag* next = GetTag(t->dwTypeLink);
     if (!next) break;
-    extended = PdFormat("%X@-", next->dPos) + extended;
+    // A chain longer than the tree has entries goes round a cycle.
+    if (++steps > TagCount()) return false;
+    chain.push_back(next->dPos);
     if (next->dwTag == DW_TAG_pointer_type || next->nTagType == kTagValueType) {
       display = next;
       break;
@@ -369,10 +372,11 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
       Append(log, PdFormat("VarValue : Unexpected TAG in type of %s\n", id.c_str()));
       return false;
     }
-    // A cycle of modifiers is damage; the tree has no longer chain.
-    if (extended.size() > 16 * (TagCount() + 2)) return false;
     t = next;
   }
+  std::string extended;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) extended += PdFormat("%X@-", *it);
+  extended += id;
   Append(log, PdFormat("PC=0x%05X ID=%s %s\n", m_dwScopePc, extended.c_str(),
                        display ? "Type-fixed" : "address-only"));
   CExp exp(m_dwFrameBase);
