@@ -26,6 +26,8 @@ struct HandTree {
         {6, DW_TAG_member, false,
          {{DW_AT_name, DW_FORM_string}, {DW_AT_type, kRef}, {DW_AT_data_member_location, DW_FORM_data1}}},
         {7, DW_TAG_union_type, true, {{DW_AT_byte_size, DW_FORM_data1}}},
+        {9, DW_TAG_reference_type, false, {{DW_AT_byte_size, DW_FORM_data1}, {DW_AT_type, kRef}}},
+        {10, DW_TAG_unspecified_type, false, {{DW_AT_name, DW_FORM_string}}},
         {8, DW_TAG_variable, false,
          {{DW_AT_name, DW_FORM_string}, {DW_AT_type, kRef}, {DW_AT_location, DW_FORM_block1}}},
     });
@@ -39,6 +41,14 @@ struct HandTree {
     b.Uleb(2).Str("unsigned").U8(DW_ATE_unsigned).U8(4);
     const uint32_t ptr = u.Here();
     b.Uleb(3).U8(2).U32(s16);
+    const uint32_t ref = u.Here();
+    b.Uleb(9).U8(2).U32(s16);
+    const uint32_t voidType = u.Here();
+    b.Uleb(10).Str("void");
+    const uint32_t voidPtr = u.Here();
+    b.Uleb(3).U8(2).U32(voidType);
+    const uint32_t complex = u.Here();
+    b.Uleb(2).Str("complex").U8(0x03).U8(8);
     const uint32_t rec = u.Here();
     b.Uleb(4).U8(4);
     b.Uleb(5).Str("field").U32(s16).U8(0).U8(2).U8(10).U8(3);
@@ -62,6 +72,9 @@ struct HandTree {
              Bytes().U8(0x03).U32(0x0F00).U8(0x93).Uleb(2).U8(0x03).U32(0x0F10).U8(0x93).Uleb(2));
     variable("ptr", ptr, Bytes().U8(0x03).U32(0x0F20));
     variable("un", uni, Bytes().U8(0x03).U32(0x0F30));
+    variable("ref", ref, Bytes().U8(0x03).U32(0x0F20));
+    variable("vp", voidPtr, Bytes().U8(0x03).U32(0x0F20));
+    variable("cplx", complex, Bytes().U8(0x03).U32(0x0F00));
     b.U8(0);
     std::string data(0x40, '\0');
     data[0x20] = 0x00;
@@ -113,6 +126,23 @@ TEST(HandValueTest, WhereStructuresLieIsTheirText) {
   EXPECT_EQ(t.var.Get(0x0F20, 2), 0x0F00u);
   value = "h";
   EXPECT_FALSE(t.var.VarValue(t.Id("ptr"), false, value, 1, nullptr));
+}
+
+TEST(HandValueTest, ReferencesUnspecifiedTypesAndUnsupportedEncodings) {
+  HandTree t;
+  t.var.Put(0x0F00, 0x0102, 2);
+  std::string log;
+  // A reference reads the object whose address it holds (0x0F20 holds 0x0F00).
+  EXPECT_EQ(t.Text(t.Id("ref"), 0, &log), "258");
+  EXPECT_NE(log.find("  Object address is 0x00000F00\n"), std::string::npos) << log;
+  const std::string pointee = t.Child(t.Id("vp"), 0);
+  EXPECT_EQ(t.Text(pointee), "(void)");
+  EXPECT_EQ(t.Text(pointee, 2), "???");
+  TraceLog trace;
+  log.clear();
+  EXPECT_EQ(t.Text(t.Id("cplx"), 0, &log), "???");
+  EXPECT_NE(log.find("DW_ATE_complex_float isn't supported.\n"), std::string::npos) << log;
+  EXPECT_TRUE(trace.Has("VvTextBase : DW_ATE_complex_float isn't supported."));
 }
 
 TEST(HandValueTest, BitFieldsCountFromTheTopOfTheirStorage) {
