@@ -4,6 +4,7 @@
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/ui_services.h"
 #include "debugger/core/settings/ini_info.h"
+#include "debugger/program/dwarf/zem_pd.h"
 #include "debugger/target/cio.h"
 
 namespace {
@@ -76,4 +77,8 @@ void CPrgDataAdapter::ExecuteCommand(const std::string& text) { ::ExecuteCommand
 
 void CPrgDataAdapter::MessageBox(const std::string& text) {
   CommandEnv().ui->ShowErrorDialog(0, text, true);
+}
+
+void CPrgDataAdapter::NotifyProviders(int code, intptr_t lParam) {
+  PdOnNotify(static_cast<uint32_t>(code), lParam);
 }

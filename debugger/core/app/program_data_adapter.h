@@ -35,7 +35,8 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
   // IProgramData
   int Execute(CDialogCommand& command) override { return m_pPrgData->Command(command); }
   void Notify(int code, intptr_t lParam) override { m_pPrgData->OnNotify(code, lParam); }
-  void NotifyProviders(int, intptr_t) override {}
+  // The debugging information follows the frame the target stopped in.
+  void NotifyProviders(int code, intptr_t lParam) override;
   bool CodeListComplete() override { return m_pPrgData->BuildCursor() == -1; }
   int BuildCodeListStep() override { return m_pPrgData->OnIdle() ? 1 : 0; }
   bool IsInstructionStart(uint32_t address) override {

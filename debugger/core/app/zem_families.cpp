@@ -12,6 +12,8 @@
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
+#include "debugger/program/dwarf/variable_value.h"
+#include "debugger/program/dwarf/zem_pd.h"
 #include "debugger/target/cio.h"
 
 void CZemApp::CreateFamilies() {
@@ -51,6 +53,12 @@ void CZemApp::CreateFamilies() {
   ctx.load_program_data = [&prg](CProfile& profile) { prg.LoadFromProfile(profile); };
   m_pPrgData = std::move(program);
   CommandEnv().program = m_pPrgData.get();
+  // The debugging information reads the target through the target I/O
+  // object from the first load on; VarVal reads C variables through it.
+  PdBindTarget(io, this, [&prg](uint32_t address, int& file, int32_t& row) {
+    return prg.FindLineOfAddress(address, file, row, false);
+  });
+  ctx.variable_value = VariableValueText;
 
   m_pDebug1Command = std::make_unique<CDebug1Command>(ctx);
   m_pDebug2Command = std::make_unique<CDebug2Command>(ctx);
@@ -68,6 +76,7 @@ void CZemApp::CreateFamilies() {
 
 void CZemApp::ReleaseFamilies() {
   SetLoadRestoreHooks({}, {});
+  PdBindTarget(nullptr, nullptr, {});
   for (CommandFamilySlot slot : {kFamilyOther, kFamilyDebug1, kFamilyDebug2}) {
     SetCommandFamily(slot, nullptr);
   }
