@@ -143,7 +143,7 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
               std::vector<uint8_t>(expected[i], expected[i] + lengths[i]));
   }
   EXPECT_EQ(t.var.GetString(v->Attr(DW_AT_name)), "name");
-  // The specification position points at the pair in the abbreviations.
+  // dwSpecPos points at the attribute/form pair in the abbreviations.
   const uint32_t spec = v->Attr(DW_AT_external).dwSpecPos;
   EXPECT_EQ(t.image[spec], DW_AT_external);
   EXPECT_EQ(t.image[spec + 1], DW_FORM_flag);
