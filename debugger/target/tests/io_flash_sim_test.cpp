@@ -5,23 +5,12 @@
 
 #include <cstring>
 
-#include "debugger/target/sim/io_y.h"
-#include "debugger/target/tests/run_fake_io.h"
+#include "debugger/target/tests/sim_target_fixture.h"
 
 namespace {
 
-class FlashSimTest : public testing::Test {
+class FlashSimTest : public SimTargetTest {
  protected:
-  void SetUp() override {
-    chips_.InstallBuiltIn();
-    chips_.records[0].nFlashType = 1;
-    io_ = std::make_unique<CIoY>();
-    io_->SetChipTables(&chips_);
-    io_->SetHost(&host_);
-    io_->SetDefaultProfile(&profile_.profile);
-    ASSERT_EQ(io_->OpenZem(0, 0), 1);
-  }
-  void TearDown() override { io_->CloseZem(); }
 
   // Into the debugger's program image only, as the loader writes it.
   void Load(uint32_t address, const std::vector<std::string>& lines) {
@@ -45,10 +34,6 @@ class FlashSimTest : public testing::Test {
     return reg;
   }
 
-  ChipTables chips_;
-  RunHost host_;
-  ScratchProfile profile_;
-  std::unique_ptr<CIoY> io_;
 };
 
 TEST_F(FlashSimTest, ALoadedProgramIsProgrammedResetIntoAndStepped) {

@@ -7,46 +7,23 @@
 #include <cstdio>
 #include <thread>
 
-#include "debugger/target/sim/io_y.h"
-#include "debugger/target/tests/run_fake_io.h"
+#include "debugger/target/tests/sim_target_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class RunSimTest : public testing::Test {
+class RunSimTest : public SimTargetTest {
  protected:
   void SetUp() override {
-    chips_.InstallBuiltIn();
-    chips_.records[0].nFlashType = 1;  // breakpoints in ROM
-    chips_.records[0].dwM = 128;
-    io_ = std::make_unique<CIoY>();
-    io_->SetChipTables(&chips_);
-    io_->SetHost(&host_);
-    io_->SetDefaultProfile(&profile_.profile);
-    ASSERT_EQ(io_->OpenZem(0, 0), 1);
-    // The program's flash content is known: the memory routing serves it.
-    io_->WithSimLock([](CSimCore&) {});
-    ASSERT_EQ(io_->ResetControl(CIo::kResetNow), 1);
-    io_->UpdateRunState();
-    ASSERT_EQ(io_->GetRunState(), CIo::BREAK);
+    SimTargetTest::SetUp();
+    ResetToBreak();
     host_.events.clear();
     ::DtIodReg reg{};
     io_->DtIodReg(&reg, CIo::kOpGet);
     reg.awR[15] = 0x200;  // the stack grows upward from here
     ASSERT_EQ(io_->DtIodReg(&reg, CIo::kOpSet), 1);
-  }
-  void TearDown() override { io_->CloseZem(); }
-
-  // Into the debugger's program image and the simulated ROM alike, as a
-  // flash download leaves them.
-  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
-    AssembleLines(address, lines, [&](uint32_t at, std::vector<uint8_t>& bytes) {
-      const int n = static_cast<int>(bytes.size());
-      io_->AccessMemory(CIo::kOpSet, bytes.data(), at, n);
-      io_->IoWriteMemory(bytes.data(), at, n);
-    });
   }
   // A breakpoint as the flash programming puts it into the target.
   void AddBreak(uint32_t address) {
@@ -55,12 +32,6 @@ class RunSimTest : public testing::Test {
     ASSERT_EQ(io_->DtIodBpt(4, &e), 1);
     const uint8_t breakWord[] = {0x07, 0x00};
     io_->IoWriteMemory(breakWord, address, 2);
-  }
-  void SetPC(uint32_t pc) {
-    ::DtIodReg reg{};
-    io_->DtIodReg(&reg, CIo::kOpGet);
-    reg.dwPC = pc;
-    ASSERT_EQ(io_->DtIodReg(&reg, CIo::kOpSet), 1);
   }
   uint16_t Register(int n) {
     ::DtIodReg reg{};
@@ -78,10 +49,6 @@ class RunSimTest : public testing::Test {
     }
   }
 
-  ChipTables chips_;
-  RunHost host_;
-  ScratchProfile profile_;
-  std::unique_ptr<CIoY> io_;
 };
 
 TEST_F(RunSimTest, GoRunsToASoftwareBreakpointAndOnFromIt) {

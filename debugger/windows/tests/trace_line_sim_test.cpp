@@ -2,61 +2,25 @@
 // to its break: the decoded entries, their branch marks and disassembly.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "debugger/target/sim/io_y.h"
-#include "debugger/target/tests/run_fake_io.h"
+#include "debugger/target/tests/sim_target_fixture.h"
 #include "debugger/windows/trace_line.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-class TraceLineSimTest : public testing::Test {
+class TraceLineSimTest : public SimTargetTest {
  protected:
   void SetUp() override {
-    chips_.InstallBuiltIn();
-    chips_.records[0].nFlashType = 1;
-    chips_.records[0].dwM = 128;
-    io_ = std::make_unique<CIoY>();
-    io_->SetChipTables(&chips_);
-    io_->SetHost(&host_);
-    io_->SetDefaultProfile(&profile_.profile);
-    ASSERT_EQ(io_->OpenZem(0, 0), 1);
-    io_->WithSimLock([](CSimCore&) {});
-    ASSERT_EQ(io_->ResetControl(CIo::kResetNow), 1);
-    io_->UpdateRunState();
-    ASSERT_EQ(io_->GetRunState(), CIo::BREAK);
-  }
-  void TearDown() override { io_->CloseZem(); }
-
-  // Into the program image and the simulated ROM alike.
-  void Assemble(uint32_t address, const std::vector<std::string>& lines) {
-    AssembleLines(address, lines, [&](uint32_t at, std::vector<uint8_t>& bytes) {
-      const int n = static_cast<int>(bytes.size());
-      io_->AccessMemory(CIo::kOpSet, bytes.data(), at, n);
-      io_->IoWriteMemory(bytes.data(), at, n);
-    });
+    SimTargetTest::SetUp();
+    ResetToBreak();
   }
   bool RunToStop(uint32_t pc) {
-    ::DtIodReg reg{};
-    io_->DtIodReg(&reg, CIo::kOpGet);
-    reg.dwPC = pc;
-    if (io_->DtIodReg(&reg, CIo::kOpSet) != 1) return false;
-    if (io_->StartExecution(0, 0, 0, 0, 0) != 1) return false;
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
-      io_->UpdateRunState();
-      io_->OnIdle();
-      if (io_->ReadRunStateSnapshot().Stopped()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
+    SetPC(pc);
+    return io_->StartExecution(0, 0, 0, 0, 0) == 1 && WaitUntilStopped(*io_);
   }
   std::vector<std::string> Lines() {
     uint32_t count = 0;
@@ -72,10 +36,6 @@ class TraceLineSimTest : public testing::Test {
     return lines;
   }
 
-  ChipTables chips_;
-  RunHost host_;
-  ScratchProfile profile_;
-  std::unique_ptr<CIoY> io_;
 };
 
 TEST_F(TraceLineSimTest, CapturedRunShowsEachInstructionThatRan) {
