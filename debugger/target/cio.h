@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -211,6 +212,13 @@ class CIo {
   // ("TRACE", "RAM", "PORT", "ALL"; others are ignored).
   int SaveState(const std::vector<std::string>& options, CProfile* profile);
   int LoadState(CProfile* profile);
+
+  // A panel request that the main frame received as a copy-data record of
+  // `kind` (1 and up) with the 4-byte handle of the window that wants the
+  // answer: that window becomes the requesting one and request bit
+  // kind - 1 is set; the idle pass answers request 1. False for any other
+  // record (command lines among them, which the frame runs itself).
+  bool ReceivePanelRequest(uint64_t kind, std::string_view data);
 
   // One idle pass; 1 when it did work that should end this pass.
   int OnIdle();

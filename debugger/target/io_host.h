@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "debugger/core/command/notify_codes.h"
 
@@ -61,6 +62,12 @@ class IoHost {
   virtual bool ConfirmFlashErase();
   // Pane 0 of the main window's status bar; without a frame nothing shows.
   virtual void SetStatusText(const std::string& /*text*/) {}
+  // Sends a copy-data record of `kind` to another program's window and
+  // waits until it was handled, the main window being the sender; false
+  // when it did not arrive. Without a frame nothing is sent.
+  virtual bool SendCopyData(uintptr_t /*window*/, uint64_t /*kind*/, std::string_view /*bytes*/) {
+    return false;
+  }
 };
 
 class NullIoHost : public IoHost {

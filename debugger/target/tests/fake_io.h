@@ -55,6 +55,8 @@ class FakeIo : public CIo {
   ::DtIodTrcInfo Trace() const { return m_trc; }
   void SetResetState(uint32_t mode, uint32_t armed);
   void SetStepActive(uint32_t active) { m_step.bActive = active; }
+  using CIo::ServiceCopyDataRequests;
+  uint32_t RequestBits() const { return m_dwRequestBits; }
   void SetFlash(uint32_t noFlash, uint32_t programPresent) {
     m_flash.bNoFlash = noFlash;
     m_flash.bProgramPresent = programPresent;
@@ -105,6 +107,18 @@ class RecordingHost : public IoHost {
     return confirmErase;
   }
   void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+  struct CopyData {
+    uintptr_t window;
+    uint64_t kind;
+    std::string bytes;
+  };
+  bool SendCopyData(uintptr_t window, uint64_t kind, std::string_view bytes) override {
+    if (sendCopyData) return sendCopyData(window, kind, bytes);
+    copyData.push_back({window, kind, std::string(bytes)});
+    return true;
+  }
+  std::vector<CopyData> copyData;
+  std::function<bool(uintptr_t, uint64_t, std::string_view)> sendCopyData;
   std::vector<NotifyCode> events;
   std::function<bool(uint32_t)> isStart;
   bool confirmErase = true;
