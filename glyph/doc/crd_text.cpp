@@ -101,6 +101,7 @@ bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest) {
   if (rest.empty()) return false;
   size_t eol = rest.find('\n');
   std::string first(rest.substr(0, std::min({eol, rest.size(), kMaxLinePiece})));
+  if (!first.empty() && first.back() == '\r') first.pop_back();
   size_t pos = eol == std::string_view::npos ? rest.size() : eol + 1;
 
   const chipdb::CChipDatabase* db = doc.App().db;
@@ -110,6 +111,12 @@ bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest) {
   for (const auto& chip : db->chips) {
     for (const std::string& id : chip->id_strings) {
       size_t at = first.find(" ;" + id + " ");
+      // A header saved without a time ends right after the ID string.
+      std::string tail = " ;" + id;
+      if (at == std::string::npos && first.size() >= tail.size() &&
+          first.compare(first.size() - tail.size(), tail.size(), tail) == 0) {
+        at = first.size() - tail.size();
+      }
       if (at != std::string::npos) {
         found = chip.get();
         id_end = at + id.size() + 2;
