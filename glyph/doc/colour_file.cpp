@@ -26,7 +26,7 @@ void Changed(CGlfDoc& doc) {
 
 }  // namespace
 
-std::string FormatColourFile(CGlfDoc& doc) {
+std::string FormatColourFile(const CGlfDoc& doc) {
   std::string out = "; GLF2.EXE Color-Palete(RGB format)\r\n";
   uint32_t mask = doc.chip ? doc.chip->pixel_bits_mask : 0;
   for (int d = 1; d <= 4; ++d) {

@@ -14,7 +14,7 @@ inline constexpr char kColourLoadError[] = "Fail to load the information from th
 inline constexpr char kBitmapError[] = "This is not a 16-colors uncompressed bitmap file.";
 
 // The file text for the depths of the chip's pixel-bits mask.
-std::string FormatColourFile(CGlfDoc& doc);
+std::string FormatColourFile(const CGlfDoc& doc);
 // Takes the palettes of `text`; false (nothing changed) for a bad line.
 bool ReadColourFile(CGlfDoc& doc, std::string_view text);
 // Takes the bitmap's colours into the palette of `pixel_bits` (3 or 4);

@@ -45,10 +45,9 @@ size_t PaletteBlockSize(const chipdb::CChipDB& chip) {
 std::string PaletteBlock(const CGlfDoc& doc) {
   std::string out;
   if (!doc.chip) return out;
-  CGlfDoc& palettes = const_cast<CGlfDoc&>(doc);
   for (int bits = 1; bits <= 4; ++bits) {
     if (!(doc.chip->pixel_bits_mask >> (bits - 1) & 1)) continue;
-    const Colour* colours = palettes.Palette(bits);
+    const Colour* colours = doc.Palette(bits);
     for (int i = 0; i < (1 << bits); ++i) {
       for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>(colours[i] >> (8 * b)));
     }

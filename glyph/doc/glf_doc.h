@@ -86,6 +86,7 @@ class CGlfDoc {
 
   // The palette of 1-4 bits per pixel as a span of 2^bits colours.
   Colour* Palette(int bits);
+  const Colour* Palette(int bits) const { return const_cast<CGlfDoc*>(this)->Palette(bits); }
   void SetDefaultPalettes();
   // One palette entry as the Set Color dialog leaves it; false when the
   // chip's mask lacks that depth or the index is outside the palette.
