@@ -22,6 +22,7 @@ inline constexpr char kUnexpectedFormat[] = "Unexpected file format.";
 // What the document's first view keeps in the file: its 128-byte header and
 // the placement table (max fonts entries).
 struct CrdViewState {
+  CrdViewState() { ResetHeader(); }
   std::array<uint8_t, kViewHeaderBytes> header{};
   std::vector<uint16_t> placement;
   // A fresh header: the magic, everything else 0.

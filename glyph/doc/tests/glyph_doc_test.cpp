@@ -109,6 +109,42 @@ TEST(GlyphDoc, DotWritesTellTheWriterAtOnceAndTheOthersWhenIdle) {
   EXPECT_EQ(other.hints[0].first, kHintImageChanged);
 }
 
+TEST(GlyphDoc, BlockWritesTellEveryViewWhenIdle) {
+  ChipFixture f;
+  CGlfDoc doc(f.app);
+  ASSERT_TRUE(doc.SetupForChip(f.chip, true));
+  Recorder a, b;
+  doc.AddView(&a);
+  doc.AddView(&b);
+  GlyphBuffer glyph{};
+  glyph[0][0] = 1;
+  glyph[7][7] = 1;
+  EXPECT_TRUE(WriteGlyph(doc, f.config(), 3, glyph));
+  EXPECT_FALSE(WriteGlyph(doc, f.config(), 3, glyph));  // no bit flips the second time
+  EXPECT_EQ(doc.image[8 * 3], 1);
+  EXPECT_EQ(doc.image[8 * 3 + 7], 0x80);
+  EXPECT_TRUE(a.hints.empty());
+  doc.OnIdle();
+  EXPECT_EQ(a.hints.size(), 1u);
+  EXPECT_EQ(b.hints.size(), 1u);
+}
+
+TEST(GlyphDoc, FilePropertyTakesOnlyWhatChanged) {
+  ChipFixture f;
+  CGlfDoc doc(f.app);
+  ASSERT_TRUE(doc.SetupForChip(f.chip, true));
+  doc.ApplyFileProperty({f.chip, doc.comment, 7});  // no font range: the last font stays
+  EXPECT_FALSE(doc.modified);
+  f.chip->fonts_range_end = 9;
+  doc.ApplyFileProperty({f.chip, "other", 7});
+  EXPECT_TRUE(doc.modified);
+  EXPECT_EQ(doc.last_font, 7u);
+  EXPECT_EQ(doc.comment, "other");
+  f.chip->read_only = 1;
+  doc.ApplyFileProperty({f.chip, "third", 8});
+  EXPECT_EQ(doc.comment, "other");
+}
+
 class GlyphUndo : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(doc.SetupForChip(f.chip, true)); }
