@@ -254,10 +254,10 @@ std::string CFuiFirm::ReadOutText(uint32_t length) const {
   return out;
 }
 
-void CFuiFirm::WriteReadOut(uint32_t length) {
+bool CFuiFirm::WriteReadOut(uint32_t length) {
   std::string name = ReadOutName();
   ++read_out_counter;
   formats::CrLfWriter writer;
   writer.Text(ReadOutText(length));
-  writer.WriteFile(name);
+  return writer.WriteFile(name);
 }

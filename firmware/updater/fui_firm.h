@@ -51,8 +51,8 @@ class CFuiFirm {
   std::string ReadOutName() const;
   // Writes image bytes 0..length-1 as Intel HEX into the read-out file
   // (relative names land in the current folder) and counts the read-out.
-  // A file that cannot be written is not reported.
-  void WriteReadOut(uint32_t length);
+  // False when the file could not be written.
+  bool WriteReadOut(uint32_t length);
   // The Intel HEX text of image bytes 0..length-1 (LF line ends).
   std::string ReadOutText(uint32_t length) const;
 };

@@ -233,9 +233,11 @@ int CUpdate::ReadOut(CDevDrvItem& device, CFuiFirm& entry) {
     }
     std::copy(data.begin(), data.end(), target);
   }
-  if (result == kUpdateOk)
-    entry.WriteReadOut(static_cast<uint32_t>(
-        std::min<uint64_t>(info.FirstAddress() + uint64_t{size} * count, CFuiFirm::kImageSize)));
+  // A dump that never reached its file is a failed read-out, not a success.
+  if (result == kUpdateOk &&
+      !entry.WriteReadOut(static_cast<uint32_t>(
+          std::min<uint64_t>(info.FirstAddress() + uint64_t{size} * count, CFuiFirm::kImageSize))))
+    result = kUpdateReadError;
   SendEnd(device, result);
   return result;
 }

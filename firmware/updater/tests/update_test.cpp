@@ -142,6 +142,11 @@ TEST_F(UpdateTest, ReadOutWritesHexAndBeginFailureIsWriteError) {
   std::string hex = temp.Read("dump0.hex");
   EXPECT_NE(hex.find(":10010000ABABABABABABABABABABABABABABABAB3F\r\n"), std::string::npos);
 
+  config.entries.back()->file_spec = "no-such-folder/dump%d.hex";
+  posts = Run({"/dev/1"});
+  EXPECT_EQ(posts[posts.size() - 2], (std::pair<int, int64_t>{13, 0}));
+  EXPECT_EQ(Vendor(dev).back().block, 0xFFFF);
+
   fake::FakeDevice& bad = AddDevice("/dev/2", 1);
   bad.fail = [](const fake::LoggedRequest& r) { return r.command != 0x10; };
   bad.status = kTarget;
