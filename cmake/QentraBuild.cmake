@@ -43,3 +43,15 @@ function(qentra_test name)
     PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in
+# name order, so parts built in parallel never edit a shared list.
+macro(qentra_add_subfolders)
+  file(GLOB _qentra_parts CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT _qentra_parts)
+  foreach(_qentra_part_file IN LISTS _qentra_parts)
+    get_filename_component(_qentra_part ${_qentra_part_file} DIRECTORY)
+    add_subdirectory(${_qentra_part})
+  endforeach()
+endmacro()
