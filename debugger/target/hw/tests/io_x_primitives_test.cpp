@@ -63,7 +63,9 @@ TEST_P(IoXPrimitive, ControlWordsGoToTheirFunctions) {
   io.IoWritePort(0x5A);
   const auto ports = hw_->FramesAt(kOpWrite, 0x140000);
   EXPECT_NE(std::find(ports.begin(), ports.end(), Words{0x5A}), ports.end());
-  hw_->SetHostWord(0x140000, 0x1234);
+  // The output-port thread keeps writing the same word every 50 ms, so the
+  // adapter's answer is fixed rather than stored.
+  hw_->SetHostReadOverride(0x140000, 0x1234);
   EXPECT_EQ(io.IoReadPort(), 0x1234);
 }
 
