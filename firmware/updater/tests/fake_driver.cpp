@@ -22,6 +22,9 @@ class FakeHandle : public fwdrv::DriverHandle {
 
   bool IoControl(uint32_t ioctl, std::vector<uint8_t>& buffer, size_t* returned,
                  int timeout_ms) override {
+    // Only the engine's device commands wait at the gate: status requests
+    // run under the engine's own status lock, which the queueing thread needs.
+    if (buffer.size() >= 4 && U32(buffer, 0) == fwdrv::kReqVendor) channel_.WaitAtGate();
     std::lock_guard<std::mutex> hold(channel_.lock);
     *returned = 0;
     if (buffer.size() < fwdrv::kRequestHeader) return false;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,31 @@ class FakeChannel : public fwdrv::DriverChannel {
 
   std::mutex lock;  // held while one request is answered
 
+  // While held, device commands from every other thread wait: a test queues
+  // all its devices before the engine's worker sends its first command, as
+  // the dialog does, since queueing a device clears a cancel request.
+  void HoldOthers() {
+    std::lock_guard<std::mutex> g(gate_lock_);
+    holder_ = std::this_thread::get_id();
+    held_ = true;
+  }
+  void ReleaseOthers() {
+    {
+      std::lock_guard<std::mutex> g(gate_lock_);
+      held_ = false;
+    }
+    gate_.notify_all();
+  }
+  void WaitAtGate() {
+    std::unique_lock<std::mutex> g(gate_lock_);
+    gate_.wait(g, [&] { return !held_ || std::this_thread::get_id() == holder_; });
+  }
+
  private:
+  std::mutex gate_lock_;
+  std::condition_variable gate_;
+  bool held_ = false;
+  std::thread::id holder_;
   std::vector<std::string> order_;
   std::map<std::string, std::unique_ptr<FakeDevice>> devices_;
 };

@@ -42,7 +42,9 @@ class UpdateTest : public ::testing::Test {
         done.notify_all();
       });
       if (before) before(update);
+      channel.HoldOthers();
       for (const auto& p : paths) update.QueueDevice(p);
+      channel.ReleaseOthers();
       std::unique_lock<std::mutex> hold(lock);
       done.wait(hold, [&] { return turns == paths.size(); });
     }
