@@ -131,22 +131,22 @@ struct HexPart {
 };
 
 // "file|start-end>dest" parts separated by ','; false for anything else.
-bool ParseParts(std::string_view spec, std::vector<HexPart>* parts) {
+bool ParseParts(std::string_view text, std::vector<HexPart>* parts) {
   size_t pos = 0;
   while (true) {
-    size_t bar = spec.find('|', pos);
+    size_t bar = text.find('|', pos);
     if (bar == std::string_view::npos) return false;
     HexPart part;
-    part.file = std::string(spec.substr(pos, bar - pos));
-    size_t dash = spec.find('-', bar + 1);
+    part.file = std::string(text.substr(pos, bar - pos));
+    size_t dash = text.find('-', bar + 1);
     if (dash == std::string_view::npos) return false;
-    size_t arrow = spec.find('>', dash + 1);
+    size_t arrow = text.find('>', dash + 1);
     if (arrow == std::string_view::npos) return false;
-    size_t comma = spec.find(',', arrow + 1);
-    size_t dest_end = comma == std::string_view::npos ? spec.size() : comma;
-    if (!ParseHex32(spec.substr(bar + 1, dash - bar - 1), &part.start) ||
-        !ParseHex32(spec.substr(dash + 1, arrow - dash - 1), &part.end) ||
-        !ParseHex32(spec.substr(arrow + 1, dest_end - arrow - 1), &part.dest))
+    size_t comma = text.find(',', arrow + 1);
+    size_t dest_end = comma == std::string_view::npos ? text.size() : comma;
+    if (!ParseHex32(text.substr(bar + 1, dash - bar - 1), &part.start) ||
+        !ParseHex32(text.substr(dash + 1, arrow - dash - 1), &part.end) ||
+        !ParseHex32(text.substr(arrow + 1, dest_end - arrow - 1), &part.dest))
       return false;
     if (part.end < part.start) return false;
     if (uint64_t{part.dest} + (part.end - part.start) >= CFuiFirm::kImageSize) return false;

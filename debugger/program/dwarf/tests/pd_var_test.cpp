@@ -144,9 +144,9 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
   }
   EXPECT_EQ(t.var.GetString(v->Attr(DW_AT_name)), "name");
   // dwSpecPos points at the attribute/form pair in the abbreviations.
-  const uint32_t spec = v->Attr(DW_AT_external).dwSpecPos;
-  EXPECT_EQ(t.image[spec], DW_AT_external);
-  EXPECT_EQ(t.image[spec + 1], DW_FORM_flag);
+  const uint32_t pair = v->Attr(DW_AT_external).dwSpecPos;
+  EXPECT_EQ(t.image[pair], DW_AT_external);
+  EXPECT_EQ(t.image[pair + 1], DW_FORM_flag);
   EXPECT_EQ(v->dwUnitBase, 0x8000u);
   EXPECT_EQ(v->dwParent, cu->dPos);
   EXPECT_EQ(cu->dwFirstChild, v->dPos);
