@@ -8,6 +8,8 @@ packages=(
   libusb-1.0-0-dev libonig-dev
   umockdev libumockdev-dev
   binutils cpp gcc-multilib
+  libwxgtk3.2-dev libgtk-3-dev libudev-dev
+  xvfb xauth xdotool fonts-liberation fonts-dejavu-core
 )
 
 missing=()

@@ -196,6 +196,7 @@ void CIoY::IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int 
 void CIoY::IoReleaseReset() {
   SimLock lock(*this);
   m_sim.m_bInReset = 0;
+  m_evWake.Set();  // a Go given during reset starts now, not at the next wait limit
 }
 
 void CIoY::IoAssertReset() {

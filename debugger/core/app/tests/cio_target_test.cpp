@@ -1,4 +1,5 @@
-// The application's target seam over the committed target I/O object.
+// The application's target seam over the target I/O object: what the
+// application reads through it must be what the target object holds.
 #include <gtest/gtest.h>
 
 #include "debugger/core/app/cio_target.h"
@@ -9,30 +10,40 @@ namespace {
 // A target with the base primitives only (no back end behind it).
 class PlainIo : public CIo {};
 
-TEST(CIoTarget, MapsTheApplicationsCallsOntoTheTargetObject) {
-  ChipTables chips;
-  chips.InstallBuiltIn();
-  auto io = std::make_unique<PlainIo>();
-  io->SetChipTables(&chips);
-  CIoTarget target(std::move(io));
-  ASSERT_TRUE(target.Open(0, 0));
-  RunStateSnapshot state = target.ReadRunState();
+class CIoTargetTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    chips_.InstallBuiltIn();
+    auto io = std::make_unique<PlainIo>();
+    io->SetChipTables(&chips_);
+    target_ = std::make_unique<CIoTarget>(std::move(io));
+    ASSERT_TRUE(target_->Open(0, 0));
+  }
+  void TearDown() override {
+    target_->PrepareClose();
+    target_->Close();
+  }
+  ChipTables chips_;
+  std::unique_ptr<CIoTarget> target_;
+};
+
+TEST_F(CIoTargetTest, OpensStoppedWithTheTraceWaiting) {
+  const RunStateSnapshot state = target_->ReadRunState();
   EXPECT_EQ(state.run_state, kRunBreak);
   EXPECT_TRUE(state.Stopped());
-  uint32_t pc = 0;
-  EXPECT_TRUE(target.ReadPc(pc));
-  EXPECT_EQ(target.TraceState(), CIo::TRC_WAIT);
-  const BreakConditionState bcn = target.BreakCondition();
-  EXPECT_EQ(bcn.action, 1u);
-  EXPECT_EQ(bcn.condition, 0u);
-  EXPECT_EQ(bcn.breakpoint_enable, 1u);
-  EXPECT_EQ(target.ClassifyAddressRange(0x8000, 0x8000), target.Io()->ClassifyAddressRange(0x8000, 0x8000));
-  target.Lock().Lock();
-  target.UpdateFlashAfterLoad();
-  target.OnIdle();
-  target.Lock().Unlock();
-  target.PrepareClose();
-  target.Close();
+  EXPECT_EQ(target_->TraceState(), CIo::TRC_WAIT);
+}
+
+TEST_F(CIoTargetTest, BreakConditionCarriesEachFieldOfTheTargetsBlock) {
+  // Distinct values per field, so a swapped mapping shows.
+  for (const ::DtIodBcn set : {::DtIodBcn{1, 0, 3}, ::DtIodBcn{0, 1, 2}}) {
+    ::DtIodBcn block = set;
+    ASSERT_NE(target_->Io()->DtIodBcn(&block, CIo::kOpSet), 0);
+    const BreakConditionState bcn = target_->BreakCondition();
+    EXPECT_EQ(bcn.breakpoint_enable, set.bSoftwareBreaks);
+    EXPECT_EQ(bcn.action, set.dwHardwareTrigger);
+    EXPECT_EQ(bcn.condition, set.dwCondition);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST_F(IoYTest, NothingRunsBeforeReleaseAndGo) {
+  // Opened: held in reset with the stop request set.
   tables_.InstallBuiltIn();
   io_ = std::make_unique<CIoY>();
   io_->SetChipTables(&tables_);
@@ -22,16 +23,29 @@ TEST_F(IoYTest, NothingRunsBeforeReleaseAndGo) {
   io_->IoReadStatus(&status);
   EXPECT_EQ(status.wInReset, 1);
   EXPECT_EQ(status.wStopCause, kSimStopRequest);
-  io_->IoGo();  // still held in reset
-  std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(Clock(), 0u);
+
+  // Released without a Go: the stop request still holds the core.
   io_->IoAssertReset();
   io_->IoReleaseReset();
   io_->IoReadStatus(&status);
   EXPECT_EQ(status.wInReset, 0);
+  EXPECT_EQ(status.wStopCause, kSimStopRequest);
   EXPECT_EQ(status.dwPC, tables_.records[0].dwRomSize + 0x7F00);
   std::this_thread::sleep_for(30ms);
-  EXPECT_EQ(Clock(), 0u);  // stop cause still set: no Go yet
+  EXPECT_EQ(Clock(), 0u);
+
+  // A Go given in reset clears the stop cause, but reset still holds the core.
+  io_->IoAssertReset();
+  io_->IoGo();
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wInReset, 1);
+  EXPECT_EQ(status.wStopCause, 0);
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(Clock(), 0u);
+
+  // Only the release, with the Go already given, lets the core run.
+  io_->IoReleaseReset();
+  EXPECT_TRUE(WaitForClock(1));
 }
 
 TEST_F(IoYTest, StepExecutesOneInstructionWhateverTheStopCause) {
