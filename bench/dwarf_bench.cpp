@@ -107,9 +107,8 @@ class ZeroFrm : public CPdFrm {
   }
 };
 
-void BM_UnwindLastOfManyFdes(benchmark::State& state) {
-  TheConsole().SetDebugLevel(4);
-  const uint32_t fdes = static_cast<uint32_t>(state.range(0));
+// A section of `fdes` functions of 0x20 bytes each, from 0x8000 on.
+std::vector<uint8_t> ManyFdes(uint32_t fdes) {
   FrameSection f;
   Bytes cie;
   cie.U8(0x0C).Uleb(15).Uleb(0).U8(0x90).Uleb(2);
@@ -117,7 +116,13 @@ void BM_UnwindLastOfManyFdes(benchmark::State& state) {
   Bytes body;
   body.U8(0x42).U8(0x0E).Uleb(4).U8(0x8E).Uleb(3).U8(0x44).U8(0x0E).Uleb(8);
   for (uint32_t i = 0; i < fdes; ++i) f.Fde(c, 0x8000 + 0x20 * i, 0x20, body);
-  const std::vector<uint8_t> image = BuildElf({{".debug_frame", f.Data()}});
+  return BuildElf({{".debug_frame", f.Data()}});
+}
+
+void BM_UnwindLastOfManyFdes(benchmark::State& state) {
+  TheConsole().SetDebugLevel(4);
+  const uint32_t fdes = static_cast<uint32_t>(state.range(0));
+  const std::vector<uint8_t> image = ManyFdes(fdes);
   ZeroFrm frm;
   frm.Load(image.data(), static_cast<uint32_t>(image.size()));
   for (auto _ : state) {
@@ -128,5 +133,16 @@ void BM_UnwindLastOfManyFdes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnwindLastOfManyFdes)->Arg(100)->Arg(4000);
+
+// Loading the section, with the address index built from its FDEs.
+void BM_LoadManyFdes(benchmark::State& state) {
+  TheConsole().SetDebugLevel(4);
+  const std::vector<uint8_t> image = ManyFdes(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    ZeroFrm frm;
+    if (!frm.Load(image.data(), static_cast<uint32_t>(image.size()))) state.SkipWithError("load");
+  }
+}
+BENCHMARK(BM_LoadManyFdes)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -237,16 +237,17 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
     }
   }
   file = -1;
-  for (int32_t i = 0; i < m_nRowCount; ++i) {
-    const uint32_t entry = m_adwCodeRows[static_cast<size_t>(i)];
-    if (entry & kCodeRowLabel) continue;
-    if (entry == address) {
-      row = i;
-      return true;
-    }
-    if (entry > address) break;
-  }
-  return false;
+  // The rows rise with their addresses (a label row stands just before the
+  // row of its address), so the row is found by halving.
+  const auto begin = m_adwCodeRows.begin();
+  const auto end = begin + m_nRowCount;
+  auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {
+    return (entry & ~kCodeRowLabel) < wanted;
+  });
+  while (it != end && *it == (address | kCodeRowLabel)) ++it;
+  if (it == end || *it != address) return false;
+  row = static_cast<int32_t>(it - begin);
+  return true;
 }
 
 bool CPrgData::GetStatementRange(uint32_t address, uint32_t& start, uint32_t& end) const {

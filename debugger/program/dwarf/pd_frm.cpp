@@ -1,6 +1,7 @@
 #include "debugger/program/dwarf/pd_frm.h"
 
 #include <algorithm>
+#include <set>
 
 #include "debugger/core/command/console.h"
 #include "debugger/core/isa/length_table.h"
@@ -57,6 +58,7 @@ void CPdFrm::Clear() {
   m_dwFrameSize = 0;
   m_adwIrqHandler.clear();
   m_entries.clear();
+  m_fdeSpans.clear();
 }
 
 bool CPdFrm::Fail(std::string* error, const std::string& text) {
@@ -89,6 +91,7 @@ bool CPdFrm::Load(const uint8_t* image, uint32_t size, std::string* error) {
     return Fail(error, text);
   }
   CheckIrqHandler();
+  BuildFdeIndex();
   m_bLoaded = 1;
   return true;
 }
@@ -215,18 +218,57 @@ bool CPdFrm::Unwind(PdFrmRegisters& regs) {
   return RestoreRegs(context, regs);
 }
 
-bool CPdFrm::FindFde(PdFrmContext& context, size_t& fde) const {
+void CPdFrm::BuildFdeIndex() {
+  // A sweep over the range boundaries: at each one the ranges that end there
+  // leave, those that start there join, and the span up to the next boundary
+  // belongs to the earliest entry still open. Overlapping FDEs thus resolve
+  // as a scan in section order would.
+  struct Boundary {
+    uint64_t at;
+    bool start;
+    size_t entry;
+  };
+  std::vector<Boundary> boundaries;
   for (size_t i = 0; i < m_entries.size(); ++i) {
     const Entry& e = m_entries[i];
-    if (e.cie || context.dwPc < e.location || context.dwPc >= uint64_t{e.location} + e.range)
-      continue;
-    fde = i;
-    context.dwFunctionStart = e.location;
-    context.bInterruptHandler =
-        std::binary_search(m_adwIrqHandler.begin(), m_adwIrqHandler.end(), e.offset) ? 1 : 0;
-    return true;
+    if (e.cie || e.range == 0) continue;
+    boundaries.push_back({e.location, true, i});
+    boundaries.push_back({uint64_t{e.location} + e.range, false, i});
   }
-  return false;
+  std::sort(boundaries.begin(), boundaries.end(),
+            [](const Boundary& a, const Boundary& b) { return a.at < b.at; });
+  std::set<size_t> open;
+  for (size_t b = 0; b < boundaries.size();) {
+    const uint64_t at = boundaries[b].at;
+    for (; b < boundaries.size() && boundaries[b].at == at; ++b) {
+      if (boundaries[b].start) {
+        open.insert(boundaries[b].entry);
+      } else {
+        open.erase(boundaries[b].entry);
+      }
+    }
+    if (open.empty() || b == boundaries.size()) continue;
+    const size_t winner = *open.begin();
+    const uint64_t next = boundaries[b].at;
+    if (!m_fdeSpans.empty() && m_fdeSpans.back().end == at && m_fdeSpans.back().entry == winner) {
+      m_fdeSpans.back().end = next;
+    } else {
+      m_fdeSpans.push_back({at, next, winner});
+    }
+  }
+}
+
+bool CPdFrm::FindFde(PdFrmContext& context, size_t& fde) const {
+  const uint64_t pc = context.dwPc;
+  auto it = std::upper_bound(m_fdeSpans.begin(), m_fdeSpans.end(), pc,
+                             [](uint64_t wanted, const FdeSpan& s) { return wanted < s.start; });
+  if (it == m_fdeSpans.begin() || pc >= (--it)->end) return false;
+  const Entry& e = m_entries[it->entry];
+  fde = it->entry;
+  context.dwFunctionStart = e.location;
+  context.bInterruptHandler =
+      std::binary_search(m_adwIrqHandler.begin(), m_adwIrqHandler.end(), e.offset) ? 1 : 0;
+  return true;
 }
 
 bool CPdFrm::ExecCie(uint32_t cie, PdFrmContext& context) const {

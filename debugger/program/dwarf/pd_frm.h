@@ -98,6 +98,7 @@ class CPdFrm {
   };
   bool ReadEntries(std::string* error);
   const Entry* EntryAt(uint32_t offset) const;
+  void BuildFdeIndex();
   bool Fail(std::string* error, const std::string& text);
 
   uint32_t m_bLoaded = 0;
@@ -107,6 +108,13 @@ class CPdFrm {
   uint32_t m_dwFrameSize = 0;
   std::vector<uint32_t> m_adwIrqHandler;
   std::vector<Entry> m_entries;
+  // Disjoint address spans, rising, each with the entry that covers it: the
+  // first FDE of the section whose range holds the span.
+  struct FdeSpan {
+    uint64_t start = 0, end = 0;
+    size_t entry = 0;
+  };
+  std::vector<FdeSpan> m_fdeSpans;
 };
 
 // The program's one unwinder: a plain CPdFrm until a provider that reaches

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "debugger/core/isa/length_table.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "formats/elf32.h"
@@ -139,6 +141,35 @@ TEST(PdFrmTest, OnlyAPcInsideAnFdeFindsIt) {
   EXPECT_TRUE(u.Step(0x8040));
   EXPECT_EQ(u.regs.dwFunctionStart, 0x8040u);
   EXPECT_FALSE(u.Step(0x8060));
+}
+
+TEST(PdFrmTest, OverlappingFdesResolveToTheFirstInTheSection) {
+  // Random tables of overlapping, nested, empty and repeated ranges, probed
+  // at every address against a scan of the FDEs in section order.
+  std::mt19937 random(7);
+  for (int table = 0; table < 200; ++table) {
+    FrameSection f;
+    const uint32_t cie = f.Cie(1, -2, kRa, CieInsns());
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      const uint32_t location = 0x8000 + 2 * (random() % 0x80);
+      const uint32_t range = 2 * (random() % 0x20);
+      ranges.emplace_back(location, range);
+      f.Fde(cie, location, range, Bytes());
+    }
+    Unwinder u(f.Data());
+    ASSERT_TRUE(u.loaded);
+    u.frm.Put32(0x1FC, 0x9000);
+    for (uint32_t pc = 0x7FF0; pc < 0x8150; ++pc) {
+      const auto first = std::find_if(ranges.begin(), ranges.end(), [&](const auto& r) {
+        return pc >= r.first && pc < r.first + r.second;
+      });
+      SCOPED_TRACE(testing::Message() << "table " << table << " pc " << std::hex << pc);
+      ASSERT_EQ(u.Step(pc), first != ranges.end());
+      if (first != ranges.end()) ASSERT_EQ(u.regs.dwFunctionStart, first->first);
+    }
+  }
 }
 
 std::string OneFde(const Bytes& fde, uint32_t ra = kRa, const std::string& augmentation = "") {
