@@ -8,6 +8,7 @@
 // Drawing and toolkit side effects go through IPaneHost.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -146,7 +147,7 @@ class CWndText : public ::CWndText {
   // Steps 1-8 of a paint for the visible rows first..last (clamped), with no
   // drawing: the canvas emits the plan.
   PaintPlan PreparePaint(int32_t firstRow, int32_t lastRow);
-  PaintPlan PrepareFullPaint() { return PreparePaint(0, m_nVisibleLines - 1); }
+  PaintPlan PrepareFullPaint() { return PreparePaint(0, INT32_MAX); }
   // Applies a plan's caret to the host (the end of a paint).
   void FinishPaint(const PaintPlan& plan);
   bool MeasureVisible();

@@ -77,6 +77,9 @@ TEST_F(PaneTest, CellsCarryTextAndColoursAndRunsSplitOnColour) {
 }
 
 TEST_F(PaneTest, RowsPastTheTextAreBlankAndAnEmptyGridPutsTheCursorLineAtMinusOne) {
+  GridPane fresh(app);  // the first paint lays the pane out before it picks rows
+  fresh.SetHost(&host);
+  EXPECT_EQ(fresh.PrepareFullPaint().rows.size(), 4u);  // 100 x 100 cells: both bars
   pane.text_[0] = "XXXXX";
   Size(5, 1, 44, 84);
   PaintPlan plan = pane.PreparePaint(0, 4);
