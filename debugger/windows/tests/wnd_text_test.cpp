@@ -5,6 +5,7 @@
 
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
+#include "debugger/windows/colour_letters.h"
 #include "debugger/windows/tests/window_fakes.h"
 #include "platform/codepage.h"
 
@@ -338,6 +339,31 @@ TEST_F(PaneTest, CreatePutsTheCursorOnTheNearestStop) {
   ASSERT_TRUE(pane.Create(&host));
   EXPECT_EQ(pane.m_ptCursor, (Cell{2, 1}));
   EXPECT_EQ(pane.m_ptAnchor, (Cell{2, 1}));
+}
+
+}  // namespace
+}  // namespace dbgwin::test
+
+namespace dbgwin::test {
+namespace {
+
+TEST(ColourLetterTest, LettersIndexTheTableAndBadBytesDrawNothing) {
+  struct Case {
+    char letter;
+    int index;
+    bool drawnAsBackground;
+    Rgb foreground;
+  } cases[] = {{'A', 0, true, {0, 0, 0}},       {'n', 13, false, {255, 0, 255}},
+               {'S', 18, true, {255, 251, 240}}, {'T', 19, true, {160, 160, 164}},
+               {'Z', 25, true, {0, 0, 0}},       {'`', 31, false, {0, 0, 0}},
+               {' ', -1, false, {0, 0, 0}},      {'\0', -1, false, {0, 0, 0}},
+               {'7', -1, false, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ColourIndex(c.letter), c.index) << int(c.letter);
+    EXPECT_EQ(BackgroundDrawn(c.letter), c.drawnAsBackground) << int(c.letter);
+    EXPECT_EQ(ForegroundColour(c.letter), c.foreground) << int(c.letter);
+  }
+  EXPECT_EQ(PaletteColours()[17], (Rgb{166, 202, 240}));  // 'R'
 }
 
 }  // namespace
