@@ -225,6 +225,50 @@ void CComboWps2::OnPick(int index) {
   if (m_pHost != nullptr) m_pHost->CommandToParent(5411);
 }
 
+// --- form fields ---
+
+CComboField::CComboField(IWindowApp& app, int id, bool editable, std::vector<std::string> items,
+                         int selected)
+    : CComboBas(app, id, editable) {
+  SetItems(std::move(items));
+  Select(selected);
+}
+
+void CComboField::OnPick(int index) {
+  Select(index);
+  SelectAllText();
+  FocusParent();
+}
+
+CComboField MakeComboHbp1(IWindowApp& app, int selected) {
+  return CComboField(app, 5210, false, {"1", "2", "3", "4"}, selected);
+}
+
+CComboField MakeComboWps3(IWindowApp& app) {
+  return CComboField(app, 5412, false,
+                     {"CHAR", "INT", "BYTE", "WORD", "CHAR#", "INT#", "BYTE#", "WORD#", "CHAR*",
+                      "INT*", "BYTE*", "WORD*", "CHAR%", "INT%", "BYTE%", "WORD%"},
+                     0);
+}
+
+CComboField MakeComboWps4(IWindowApp& app) {
+  return CComboField(app, 5413, false, {"BIN", "OCT", "DEC", "HEX", "ASCII"}, 3);
+}
+
+CComboField MakeComboSbp2(
+    IWindowApp& app, const std::function<bool(uint32_t, std::string&, uint32_t&, uint32_t&)>& symbolAt,
+    const std::function<bool(uint32_t)>& instructionStart) {
+  constexpr uint32_t kCodeKind = 2;
+  std::vector<std::string> names;
+  std::string name;
+  uint32_t kind = 0, value = 0;
+  for (uint32_t index = 0; symbolAt(index, name, kind, value); ++index) {
+    if ((kind & kCodeKind) != 0 && instructionStart(value)) names.push_back(name);
+  }
+  CComboField field(app, 5310, true, std::move(names), -1);
+  return field;
+}
+
 // --- search history ---
 
 bool CComboCds::s_bNoSearchYet = true;

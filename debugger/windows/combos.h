@@ -151,6 +151,23 @@ class CComboWps2 : public CComboBas {
   void OnPick(int index) override;
 };
 
+// A form field that only holds a value the form reads when it is
+// confirmed: the trigger form's condition (5210), the new-watch-point form's
+// type (5412) and display (5413) lists, the breakpoint form's address field.
+class CComboField : public CComboBas {
+ public:
+  CComboField(IWindowApp& app, int id, bool editable, std::vector<std::string> items, int selected);
+  void OnPick(int index) override;
+};
+CComboField MakeComboHbp1(IWindowApp& app, int selected);
+CComboField MakeComboWps3(IWindowApp& app);
+CComboField MakeComboWps4(IWindowApp& app);
+// The breakpoint form's field lists the code symbols that start an
+// instruction, in symbol-table order. `symbolAt` fills a symbol by index
+// (false past the last); `instructionStart` tests an address.
+CComboField MakeComboSbp2(IWindowApp& app, const std::function<bool(uint32_t, std::string&, uint32_t&, uint32_t&)>& symbolAt,
+                          const std::function<bool(uint32_t)>& instructionStart);
+
 // The code window's search field with its ten-entry history.
 class CComboCds : public CComboBas {
  public:

@@ -83,6 +83,28 @@ TEST(ComboTest, AChoiceShowsTheStateTheCommandLeft) {
   EXPECT_EQ(ComboBrk1Index(5), -1);
 }
 
+TEST(ComboTest, FormFieldsHoldTheirDefaultsAndTheCodeSymbolsAtInstructions) {
+  FakeApp app;
+  EXPECT_EQ(MakeComboWps3(app).m_strText, "CHAR");
+  EXPECT_EQ(MakeComboWps4(app).m_strText, "HEX");
+  EXPECT_EQ(MakeComboHbp1(app, 2).m_strText, "3");
+  struct Sym {
+    const char* name;
+    uint32_t kind, value;
+  } table[] = {{"main", 2, 0x8100}, {"count", 1, 0x100}, {"mid", 2, 0x8101}, {"loop", 2, 0x8104}};
+  CComboField sbp = MakeComboSbp2(
+      app,
+      [&](uint32_t i, std::string& name, uint32_t& kind, uint32_t& value) {
+        if (i >= std::size(table)) return false;
+        name = table[i].name, kind = table[i].kind, value = table[i].value;
+        return true;
+      },
+      [](uint32_t a) { return a % 2 == 0; });
+  EXPECT_EQ(sbp.m_items, (std::vector<std::string>{"main", "loop"}));
+  sbp.OnPick(1);
+  EXPECT_TRUE(app.commands.empty());  // a form field issues nothing
+}
+
 TEST(ComboTest, ASourceFileNameIsQuotedIntoTheModuleCommand) {
   FakeApp app;
   CComboChoice code(app, ComboCodSpec({"MAIN.S", "MY `X`.S"}), [] { return -1; });
