@@ -19,8 +19,8 @@ struct TextCell {
 class CWndText {
  public:
   virtual ~CWndText() = default;
-  // -1 keeps that dimension.
-  virtual void SetTextSize(int32_t lines, int32_t columns) = 0;
+  // A negative value keeps that dimension.
+  virtual void SetTextSize(int32_t columns, int32_t lines) = 0;
   // -1 keeps the cursor's column or line; collapses the selection and
   // scrolls the cursor into view, centred as flagged.
   virtual void MoveCursor(bool centreColumn, bool centreLine, int32_t column, int32_t line) = 0;

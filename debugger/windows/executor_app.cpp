@@ -1,0 +1,9 @@
+#include "debugger/windows/executor_app.h"
+
+#include "debugger/core/command/executor.h"
+
+namespace dbgwin {
+
+void ExecutorWindowApp::ExecuteCommand(const std::string& line) { ::ExecuteCommand(line); }
+
+}  // namespace dbgwin
