@@ -1,11 +1,10 @@
 // The launcher's start-up: the INI file and its keys, the arguments, the
 // interface libraries under its folder, and the start of the debugger.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "launcher/loader_strings.h"
 #include "launcher/tests/launcher_fixture.h"
+#include "launcher/tests/recording_debugger.h"
 #include "platform/debug_out.h"
 #include "platform/env.h"
 #include "platform/file.h"
@@ -184,30 +183,6 @@ TEST_F(AppTest, TheTableStopsAtSixteenLibraries) {
   EXPECT_EQ(std::count_if(traces.begin(), traces.end(),
                           [](const std::string& t) { return t.find("QntIf16.so") != t.npos; }),
             1);
-}
-
-// A stand-in for the debugger that records its arguments and the INI path
-// it was given, and ends with code 3.
-void InstallRecordingDebugger(const testing_support::TempFolder& temp, const std::string& name) {
-  fs::create_directories(temp.File(name));
-  const std::string path = temp.Write(
-      name + "/" + name,
-      "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > "
-      "\"$d/argv\"\nprintf '%s' \"$QTMZ71_INI_PATH\" > \"$d/ini\"\nexit 3\n");
-  ::chmod(path.c_str(), 0755);
-}
-
-std::vector<std::string> RecordedArgs(const testing_support::TempFolder& temp,
-                                      const std::string& name) {
-  std::vector<std::string> args;
-  std::string bytes = temp.Read(name + "/argv");
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\0') {
-      args.push_back(bytes.substr(start, i - start));
-      start = i + 1;
-    }
-  return args;
 }
 
 TEST_F(AppTest, LaunchWritesTheKeysAndRunsTheDebuggerWithTheArgumentsUnchanged) {

@@ -5,11 +5,11 @@
 // Runs under umockdev-wrapper.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "launcher/tests/recording_debugger.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/ini.h"
@@ -50,29 +50,10 @@ class Zem71Program : public ::testing::Test {
     for (const char* lib : {"QntIfUSB.so", "QntIfUS2.so"})
       fs::copy_file(suite + "/" + lib, tool_.File(lib));
     fs::create_directories(tool_.File("zld/QorQnt"));
-    fs::create_directories(tool_.File("QorQnt"));
   }
 
-  // The stand-in debugger records its arguments and ends with code 3.
-  void InstallRecordingDebugger() {
-    const std::string path = tool_.Write(
-        "QorQnt/QorQnt",
-        "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > "
-        "\"$d/argv\"\nexit 3\n");
-    ::chmod(path.c_str(), 0755);
-  }
-  std::vector<std::string> RecordedArgs() {
-    std::vector<std::string> args;
-    if (!platform::FileExists(tool_.File("QorQnt/argv"))) return args;
-    const std::string bytes = tool_.Read("QorQnt/argv");
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i)
-      if (bytes[i] == '\0') {
-        args.push_back(bytes.substr(start, i - start));
-        start = i + 1;
-      }
-    return args;
-  }
+  void InstallRecordingDebugger() { launcher_test::InstallRecordingDebugger(tool_, "QorQnt"); }
+  std::vector<std::string> RecordedArgs() { return launcher_test::RecordedArgs(tool_, "QorQnt"); }
   void Ini(const std::string& extra = {}) {
     tool_.Write("QTMZ71.INI",
                 "[DIVAR_ZEM71]\r\nENV_PATH=" + tool_.File("zld") + "\r\n" + extra);
@@ -198,6 +179,7 @@ TEST_F(Zem71Program, OptionTProbesNoAdapterAndTheDebuggerComesUpOnTheSimulator) 
   AdapterModel model(Generation::kSecond);
   ASSERT_TRUE(AddAdapter(model));
   // The console debugger stands in for the windowed one.
+  fs::create_directories(tool_.File("QorQnt"));
   fs::copy_file(QENTRA_CONSOLE_PROGRAM, tool_.File("QorQnt/QorQnt"));
   tool_.Write("zld/sim.zld", std::string(kEmulationRecord) + kChipKeys);
   Ini("INITIAL_BATCH=" + tool_.Write("run.cmd", "R\nQ\n") + "\r\n");
