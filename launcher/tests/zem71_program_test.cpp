@@ -86,6 +86,9 @@ class Zem71Program : public ::testing::Test {
     platform::SetInBlock(env, "LANG", "C");
     platform::RemoveFromBlock(env, "LC_ALL");
     platform::RemoveFromBlock(env, "LC_MESSAGES");
+    // The console front end: no display to open a window on.
+    platform::RemoveFromBlock(env, "DISPLAY");
+    platform::RemoveFromBlock(env, "WAYLAND_DISPLAY");
     options.env = std::move(env);
     options.in = platform::StreamMode::kPipe;
     options.out = platform::StreamMode::kPipe;
