@@ -55,3 +55,26 @@ macro(qentra_add_subfolders)
     add_subdirectory(${_qentra_part})
   endforeach()
 endmacro()
+
+# qentra_umockdev_test(name SOURCES... DEPS libs...)
+#   A qentra_test that runs under umockdev's preload library, for tests that
+#   reach software adapters through emulated usbfs. Nothing is made without
+#   umockdev or its wrapper; callers test if(TARGET name).
+function(qentra_umockdev_test name)
+  find_program(UMOCKDEV_WRAPPER umockdev-wrapper)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(QENTRA_UMOCKDEV QUIET umockdev-1.0)
+  endif()
+  if(NOT QENTRA_TESTS OR NOT QENTRA_UMOCKDEV_FOUND OR NOT UMOCKDEV_WRAPPER)
+    return()
+  endif()
+  # The preload library comes before the sanitizer runtime, which must then
+  # not insist on coming first.
+  if(QENTRA_SANITIZE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR env ASAN_OPTIONS=verify_asan_link_order=0 "${UMOCKDEV_WRAPPER}")
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${UMOCKDEV_WRAPPER}")
+  endif()
+  qentra_test(${name} ${ARGN})
+endfunction()

@@ -114,4 +114,12 @@ bool FromUtf8(std::string_view text, int code_page, std::string& out, std::strin
   return Convert(text, "UTF-8", IconvName(code_page), out, error);
 }
 
+bool LocaleIsJapanese() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string value = GetEnvOr(name);
+    if (!value.empty()) return value.rfind("ja", 0) == 0;
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -28,4 +28,8 @@ bool IsDbcsLeadByte(unsigned char byte);  // with AnsiCodePage()
 bool ToUtf8(std::string_view text, int code_page, std::string& out, std::string* error = nullptr);
 bool FromUtf8(std::string_view text, int code_page, std::string& out, std::string* error = nullptr);
 
+// The user-interface language of the string tables: Japanese when the locale
+// (LC_ALL, LC_MESSAGES, LANG, the first one set) asks for it, else English.
+bool LocaleIsJapanese();
+
 }  // namespace platform

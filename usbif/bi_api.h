@@ -57,8 +57,31 @@ typedef BiErrorCode (*BiGetErrorStringFn)(int, char*);
 #endif
 
 #ifdef __cplusplus
+// Positions of the exports in kBiExportNames.
+enum BiExport : int {
+  kBiGetDllVersion,
+  kBiOpenInterface,
+  kBiCloseInterface,
+  kBiSetupInterfaceI0,
+  kBiSetupInterfaceI1,
+  kBiSetupInterfaceFx,
+  kBiGetIceId,
+  kBiGetSubboardId,
+  kBiGetPodId,
+  kBiReadI0Ram,
+  kBiWriteI0Ram,
+  kBiGetFxConfigured,
+  kBiUnconfigFx,
+  kBiConfigFx,
+  kBiReadFx,
+  kBiWriteFx,
+  kBiGetFxBit,
+  kBiSetFxBit,
+  kBiGetErrorString,
+  kBiExportCount
+};
 // The 19 export names in the order callers resolve them.
-inline constexpr const char* kBiExportNames[19] = {
+inline constexpr const char* kBiExportNames[kBiExportCount] = {
     "BiGetDllVersion",    "BiOpenInterface",    "BiCloseInterface", "BiSetupInterfaceI0",
     "BiSetupInterfaceI1", "BiSetupInterfaceFx", "BiGetIceId",       "BiGetSubboardId",
     "BiGetPodId",         "BiReadI0Ram",        "BiWriteI0Ram",     "BiGetFxConfigured",

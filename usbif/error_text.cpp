@@ -60,16 +60,8 @@ const char* ErrorString(Generation generation, int string_number, bool japanese)
   return nullptr;
 }
 
-bool LocaleIsJapanese() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    std::string value = platform::GetEnvOr(name);
-    if (!value.empty()) return value.rfind("ja", 0) == 0;
-  }
-  return false;
-}
-
 std::string ErrorText(Generation generation, int code) {
-  const bool japanese = LocaleIsJapanese();
+  const bool japanese = platform::LocaleIsJapanese();
   const char* found = ErrorString(generation, code / 10, japanese);
   std::string text = found ? found : "Unknown Error";
   if (found && japanese) {

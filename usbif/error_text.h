@@ -11,8 +11,6 @@ namespace usbif {
 
 // The string of this number, or nullptr when the generation has none.
 const char* ErrorString(Generation generation, int string_number, bool japanese);
-// Whether the locale (LC_ALL, LC_MESSAGES, LANG) asks for Japanese.
-bool LocaleIsJapanese();
 // The whole text BiGetErrorString gives: the string (at most 999 bytes) or
 // "Unknown Error", then "\r      ( Error Code : %d )".
 std::string ErrorText(Generation generation, int code);

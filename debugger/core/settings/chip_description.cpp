@@ -6,13 +6,13 @@
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/settings_trace.h"
 #include "debugger/core/settings/value_scanner.h"
+#include "formats/zld_line.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 
 namespace {
 
-constexpr size_t kMaxLineLength = 1023;
 constexpr size_t kMaxChipListLength = sizeof(ChipRecord::szChipList) - 1;
 constexpr size_t kMaxNameLength = sizeof(ChipRecord::szName) - 1;
 // A description larger than this is not a description.
@@ -93,20 +93,13 @@ void DescriptionReader::Ignore(const std::string& why) {
 
 void DescriptionReader::Line(int number, std::string_view raw) {
   line_ = number;
-  if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // CR LF files
-  // Lines are 7-bit text; a NUL ends a line as it ends a C string.
-  std::string line;
-  for (char c : raw.substr(0, kMaxLineLength)) {
-    const char b = static_cast<char>(static_cast<unsigned char>(c) & 0x7F);
-    if (b == '\0') break;
-    line += b;
-  }
-  if (raw.size() > kMaxLineLength) Ignore("line longer than 1023 characters, cut");
-  if (line.size() < 2 || line[1] != ':') return;
-  const char key = line[0];
+  bool cut = false;
+  const std::optional<formats::ZldKeyLine> parsed = formats::ParseZldKeyLine(raw, &cut);
+  if (cut) Ignore("line longer than 1023 characters, cut");
+  if (!parsed) return;
+  const char key = parsed->key;
   if (key < '!' || key > 'z') return;
-  std::string_view value = std::string_view(line).substr(2);
-  while (!value.empty() && static_cast<unsigned char>(value.back()) <= 0x20) value.remove_suffix(1);
+  const std::string_view value = parsed->value;
 
   switch (key) {
     case 'Z': EndRecord(); return;

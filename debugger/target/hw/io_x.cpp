@@ -84,7 +84,7 @@ bool CIoX::CommError() const {
 
 std::string CIoX::ErrorTextLocked(int code) const {
   std::array<char, kErrorTextBuffer + 1> text{};
-  if (auto fn = EntryPoint<BiGetErrorStringFn>(kGetErrorString)) fn(code, text.data());
+  if (auto fn = EntryPoint<BiGetErrorStringFn>(kBiGetErrorString)) fn(code, text.data());
   text.back() = '\0';
   return text.data();
 }
@@ -131,7 +131,7 @@ int CIoX::SetupQntIF1() {
     Trace(3, platform::StrPrintf("  %s\n", why.c_str()));
     return 0;
   }
-  for (int i = 0; i < kEntryCount; ++i) {
+  for (int i = 0; i < kBiExportCount; ++i) {
     m_apEntry[i] = m_library.Symbol(kBiExportNames[i]);
     if (m_apEntry[i] == nullptr) {
       Trace(3, platform::StrPrintf("Function %s not found\n", kBiExportNames[i]));
@@ -140,13 +140,13 @@ int CIoX::SetupQntIF1() {
     }
   }
   BiHandle device = InvalidHandle();
-  if (EntryPoint<BiOpenInterfaceFn>(kOpenInterface)(m_settings.nDriverNo, &device) != 0) {
+  if (EntryPoint<BiOpenInterfaceFn>(kBiOpenInterface)(m_settings.nDriverNo, &device) != 0) {
     CloseInterfaceLocked();
     Trace(3, "Fail to open Device Driver\n");
     return 0;
   }
   m_hDevice = device;
-  const int result = EntryPoint<BiHandleFn>(kSetupInterfaceFx)(m_hDevice);
+  const int result = EntryPoint<BiHandleFn>(kBiSetupInterfaceFx)(m_hDevice);
   if (result != 0) {
     Trace(3,
           platform::StrPrintf("Fail to setup interface : %s\n", ErrorTextLocked(result).c_str()));
@@ -184,8 +184,8 @@ void CIoX::CloseInterface() {
 }
 
 void CIoX::CloseInterfaceLocked() {
-  if (m_hDevice != nullptr && m_apEntry[kCloseInterface] != nullptr) {
-    EntryPoint<BiHandleFn>(kCloseInterface)(m_hDevice);  // nothing to do about a failure
+  if (m_hDevice != nullptr && m_apEntry[kBiCloseInterface] != nullptr) {
+    EntryPoint<BiHandleFn>(kBiCloseInterface)(m_hDevice);  // nothing to do about a failure
   }
   m_hDevice = nullptr;
   std::fill(std::begin(m_apEntry), std::end(m_apEntry), nullptr);
@@ -194,14 +194,14 @@ void CIoX::CloseInterfaceLocked() {
 
 bool CIoX::ReadZemWS(int function, uint32_t subAddress, int words, uint16_t* buffer) {
   return CallWordSpace("ReadZemWS", words, [&](uint32_t count) {
-    return EntryPoint<BiReadFxFn>(kReadFx)(m_hDevice, WordAddress(function, subAddress), count,
+    return EntryPoint<BiReadFxFn>(kBiReadFx)(m_hDevice, WordAddress(function, subAddress), count,
                                            buffer);
   });
 }
 
 bool CIoX::WriteZemWS(int function, uint32_t subAddress, int words, const uint16_t* buffer) {
   return CallWordSpace("WriteZemWS", words, [&](uint32_t count) {
-    return EntryPoint<BiWriteFxFn>(kWriteFx)(m_hDevice, WordAddress(function, subAddress), count,
+    return EntryPoint<BiWriteFxFn>(kBiWriteFx)(m_hDevice, WordAddress(function, subAddress), count,
                                              buffer);
   });
 }
@@ -235,9 +235,9 @@ int CIoX::IoCheckLink() {
     if (m_hDevice == nullptr || CommError()) return 0;
     uint32_t subboard = kNoBoard;
     uint32_t pod = kNoBoard;
-    if (EntryPoint<BiGetIdFn>(kGetSubboardId)(m_hDevice, &subboard) != 0 || subboard == kNoBoard)
+    if (EntryPoint<BiGetIdFn>(kBiGetSubboardId)(m_hDevice, &subboard) != 0 || subboard == kNoBoard)
       return 0;
-    if (EntryPoint<BiGetIdFn>(kGetPodId)(m_hDevice, &pod) != 0 || pod == kNoBoard) return 0;
+    if (EntryPoint<BiGetIdFn>(kBiGetPodId)(m_hDevice, &pod) != 0 || pod == kNoBoard) return 0;
   }
   if (!SetupQntIF2()) return 0;
   uint16_t pending = 0;

@@ -95,31 +95,8 @@ class CIoX : public CIo {
   uint32_t LibraryType() const { return m_nLibType; }
 
  private:
-  // The library's exports, in the order they are resolved.
-  enum Entry : int {
-    kGetDllVersion,
-    kOpenInterface,
-    kCloseInterface,
-    kSetupInterfaceI0,
-    kSetupInterfaceI1,
-    kSetupInterfaceFx,
-    kGetIceId,
-    kGetSubboardId,
-    kGetPodId,
-    kReadI0Ram,
-    kWriteI0Ram,
-    kGetFxConfigured,
-    kUnconfigFx,
-    kConfigFx,
-    kReadFx,
-    kWriteFx,
-    kGetFxBit,
-    kSetFxBit,
-    kGetErrorString,
-    kEntryCount
-  };
   template <typename Fn>
-  Fn EntryPoint(Entry entry) const {
+  Fn EntryPoint(BiExport entry) const {
     return reinterpret_cast<Fn>(m_apEntry[entry]);
   }
   // The library's text for `code`; the interface lock is held.
@@ -152,7 +129,7 @@ class CIoX : public CIo {
   platform::DynamicLibrary m_library;
   BiHandle m_hDevice = nullptr;
   std::mutex m_ifLock;  // the interface lock
-  void* m_apEntry[kEntryCount] = {};
+  void* m_apEntry[kBiExportCount] = {};
 
   CIoXSettings m_settings;
   std::mutex m_monitorMutex;  // wakes the monitor thread when it must end
