@@ -1,5 +1,6 @@
 #include "ide/core/project_search.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "ide/regex/myreg.h"
@@ -21,6 +22,59 @@ bool SearchableAcrossLines(const std::string& pattern) {
     if (pattern.find(s) != std::string::npos) return false;
   }
   return true;
+}
+
+// A plain text every match of the pattern holds, when it has one: the
+// longest run of ordinary characters outside brackets and groups, short of
+// a quantified last character. Patterns with alternatives or inline options
+// have none.
+std::string RequiredLiteral(const std::string& p) {
+  if (p.find('|') != std::string::npos || p.find("(?") != std::string::npos ||
+      p.find("\\Q") != std::string::npos)
+    return {};
+  std::string best, run;
+  int depth = 0;
+  auto end_run = [&](bool quantified) {
+    if (quantified && !run.empty()) run.pop_back();
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  for (size_t i = 0; i < p.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    const bool next_quantifies = i + 1 < p.size() && std::strchr("*+?{", p[i + 1]) != nullptr;
+    if (c == '\\') {
+      end_run(false);
+      ++i;  // an escape stands for a class or a character: never plain here
+      continue;
+    }
+    if (c == '[') {
+      end_run(false);
+      // Skip the bracket expression, nested ones included.
+      int brackets = 1;
+      for (++i; i < p.size() && brackets > 0; ++i) {
+        if (p[i] == '\\') ++i;
+        else if (p[i] == '[') ++brackets;
+        else if (p[i] == ']') --brackets;
+      }
+      --i;
+      continue;
+    }
+    if (c == '{') {  // an interval's digits are no text of the match
+      end_run(false);
+      while (i < p.size() && p[i] != '}') ++i;
+      continue;
+    }
+    if (c == '(') { end_run(false); ++depth; continue; }
+    if (c == ')') { end_run(false); --depth; continue; }
+    if (c < 0x20 || std::strchr(".^$*+?{}]", c) != nullptr || depth != 0) {
+      end_run(false);
+      continue;
+    }
+    run += static_cast<char>(c);
+    if (next_quantifies) end_run(true);
+  }
+  end_run(false);
+  return best.size() >= 3 ? best : std::string();
 }
 
 // The line that holds `pos`, without its line end (and a CR before it).
@@ -67,6 +121,7 @@ void ProjectSearch::StartSearch(const std::string& text, const std::vector<std::
     const std::string inner = text_.substr(1, text_.size() - 2);
     pattern_ = MyRegCompile(inner.c_str(), ignore_case_);
     whole_buffer_ = SearchableAcrossLines(inner);
+    prefix_ = ignore_case_ ? std::string() : RequiredLiteral(inner);
   }
   results_.clear();
 }
@@ -128,12 +183,18 @@ void ProjectSearch::SearchLiteral(const std::string& file, const std::string& da
 
 void ProjectSearch::SearchPattern(const std::string& file, const std::string& data) {
   // A CR before the line end makes '$' differ between the file and its lines.
-  const bool across = whole_buffer_ && std::memchr(data.data(), '\r', data.size()) == nullptr;
+  const bool across = prefix_.empty() && whole_buffer_ &&
+                      std::memchr(data.data(), '\r', data.size()) == nullptr;
   size_t pos = 0, line_no = 1;
   const char* counted = data.data();
   while (pos < data.size()) {
     size_t at = pos;
-    if (across) {
+    if (!prefix_.empty()) {
+      // Only lines that hold the pattern's plain text can match.
+      const void* hit = ::memmem(data.data() + pos, data.size() - pos, prefix_.data(), prefix_.size());
+      if (!hit) break;
+      at = static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+    } else if (across) {
       size_t b = 0;
       if (!MyRegFind(pattern_, std::string_view(data).substr(pos), &b, nullptr)) break;
       at = pos + b;

@@ -47,6 +47,7 @@ class ProjectSearch {
   std::string text_;
   bool ignore_case_ = false;
   bool whole_buffer_ = false;  // the pattern can be searched for across lines first
+  std::string prefix_;         // plain text every match holds, found without the pattern
   MYREG* pattern_ = nullptr;
   std::vector<std::string> results_;
 };

@@ -35,6 +35,10 @@ TEST(ProjectSearchTest, TextsAndPatternsAsOneTable) {
       {"?^\\d+$?", true, {"a.S(1):main", "a.S(2):Main x", "a.S(3):maxn", "a.S(4):  MAIN", "a.S(7):end",
                            "b.S(1):line one", "b.S(2):ends main"}},
       {"?^$?", false, {"a.S(6):"}},
+      {"?maxnn*?", false, {"a.S(3):maxn"}},
+      {"?ain|xn?", false, {"a.S(1):main", "a.S(2):Main x", "a.S(3):maxn", "b.S(2):ends main"}},
+      {"?[a-z]+ main$?", false, {"b.S(2):ends main"}},
+      {"?ma{1,3}in?", false, {"a.S(1):main", "b.S(2):ends main"}},
       {"?main$?", false, {"a.S(1):main", "b.S(2):ends main"}},  // CR LF lines too
       {"main   ", false, {"a.S(1):main", "b.S(2):ends main"}},  // trailing blanks go
       {" MAIN", false, {"a.S(4):  MAIN"}},                      // leading ones stay
