@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "formats/elf32_reader.h"
+#include "ide/core/build_commands.h"
 #include "ide/core/build_console.h"
 #include "ide/core/chip_db.h"
 #include "ide/core/ide_settings.h"
@@ -112,13 +113,11 @@ class SampleBuildTest : public ::testing::Test {
 
   // Runs one make target in the build console; returns what it printed.
   std::string Build(CIdeDoc& doc, const std::string& target, ConsoleOutcome expected) {
-    EXPECT_TRUE(WriteMakefile(doc, MakefileSettings{tool_, nullptr}))
+    MakeRun run;
+    run.target = target;
+    run.title = "Build";
+    EXPECT_TRUE(RunMake(doc, MakefileSettings{tool_, nullptr}, *console_, run))
         << (messages_.empty() ? "" : messages_.back());
-    ConsoleQueue queue;
-    queue.commands.push_back({Proj(), MakeCommand(doc, tool_, target), ""});
-    queue.title = "Build";
-    queue.log_path = Proj() + "/Debug/Build.log";
-    EXPECT_TRUE(console_->RunCommands(queue));
     EXPECT_TRUE(console_->WaitIdle(kTimeoutMs));
     EXPECT_EQ(console_->LastOutcome(), expected) << console_->Text();
     return console_->Text();
@@ -255,12 +254,12 @@ TEST_F(SampleBuildTest, BuildsRunsRebuildsWhatChangedAndPointsAtErrors) {
   for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = out.substr(start, end - start);
     if (patterns.Classify(line) != BuildOutputPatterns::Colour::kBlue) continue;
-    where = patterns.FileLine(line);
+    where = JumpTarget(patterns, line, Proj());
     message = line;
     break;
   }
   ASSERT_TRUE(where) << out;
-  EXPECT_EQ(where->file, "Count.S");
+  EXPECT_EQ(where->file, Proj() + "/Count.S");
   EXPECT_EQ(where->line, 7u);
   EXPECT_NE(message.find("error"), std::string::npos) << message;
 }
