@@ -99,6 +99,29 @@ bool WriteProfileHex(const std::string& ini_path, const std::string& key,
   return platform::IniWriteString(ini_path, kIdeSection, key, text);
 }
 
+std::vector<std::string> ReadSearchHistory(const std::string& ini_path, bool* ignore_case) {
+  std::vector<std::string> history;
+  for (int i = 1; i <= 10; ++i) {
+    history.push_back(
+        platform::IniGetString(ini_path, kIdeSection, platform::StrPrintf("SEARCH_STRING%d", i), ""));
+  }
+  if (ignore_case) *ignore_case = platform::IniGetString(ini_path, kIdeSection, "SEARCH_NOCASE", "NO") == "YES";
+  return history;
+}
+
+bool WriteSearchHistory(const std::string& ini_path, const std::vector<std::string>& history,
+                        bool ignore_case) {
+  bool ok = platform::IniWriteString(ini_path, kIdeSection, "SEARCH_NOCASE", ignore_case ? "YES" : "NO");
+  for (size_t i = 0; i < 10; ++i) {
+    // A text the file cannot hold as it is (a line break) is not kept.
+    const std::string text = i < history.size() ? history[i] : std::string();
+    const bool storable = text.find_first_of("\r\n") == std::string::npos;
+    ok = platform::IniWriteString(ini_path, kIdeSection, platform::StrPrintf("SEARCH_STRING%zu", i + 1),
+                                  storable ? text : std::string()) && ok;
+  }
+  return ok;
+}
+
 IdeCommandLine ParseIdeCommandLine(const std::vector<std::string>& args) {
   IdeCommandLine line;
   for (const std::string& a : args) {

@@ -53,6 +53,12 @@ std::vector<unsigned char> ReadProfileHex(const std::string& ini_path, const std
 bool WriteProfileHex(const std::string& ini_path, const std::string& key,
                      const std::vector<unsigned char>& bytes);
 
+// The search view's settings: SEARCH_STRING1..10 from top to bottom (empty
+// ones included) and SEARCH_NOCASE.
+std::vector<std::string> ReadSearchHistory(const std::string& ini_path, bool* ignore_case);
+bool WriteSearchHistory(const std::string& ini_path, const std::vector<std::string>& history,
+                        bool ignore_case);
+
 // The command line: the batch flags (any case, '/' or '-') and the rest.
 struct IdeCommandLine {
   bool rebuild_and_quit = false;

@@ -64,6 +64,22 @@ TEST(IdeSettingsTest, HexWindowStateKeepsCompletePairsAndALastDigit) {
   EXPECT_TRUE(ReadProfileHex(ini, "Missing", 16).empty());
 }
 
+TEST(IdeSettingsTest, SearchHistoryRoundTripsItsTenItems) {
+  testing_support::TempFolder temp;
+  const std::string ini = temp.File("Ide.ini");
+  bool nocase = true;
+  EXPECT_EQ(ReadSearchHistory(ini, &nocase), std::vector<std::string>(10));
+  EXPECT_FALSE(nocase);
+  ASSERT_TRUE(WriteSearchHistory(ini, {"main", " lead", "?a.b?", "x\ny"}, true));
+  const std::vector<std::string> back = ReadSearchHistory(ini, &nocase);
+  EXPECT_TRUE(nocase);
+  ASSERT_EQ(back.size(), 10u);
+  EXPECT_EQ(back[0], "main");
+  EXPECT_EQ(back[2], "?a.b?");
+  EXPECT_EQ(back[3], "");
+  EXPECT_EQ(back[9], "");
+}
+
 TEST(IdeSettingsTest, BatchFlagsInAnyCasePostOnlyTheFirstModeAtTheHundredthIdleCall) {
   const IdeCommandLine line =
       ParseIdeCommandLine({"-release_and_quit", "/Rebuild_And_Quit", "/tmp/p/Sample.zpx"});
