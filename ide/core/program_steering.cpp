@@ -82,7 +82,8 @@ bool ProgramSteering::Start(const std::vector<std::string>& argv, const std::str
   o.argv = argv;
   o.cwd = cwd;
   o.env = env_;
-  o.in = platform::StreamMode::kNull;
+  // The programs are windows of their own: they inherit no stream of the IDE.
+  o.in = o.out = o.err = platform::StreamMode::kNull;
   auto process = std::make_unique<platform::Process>();
   if (!process->Start(o, error)) return false;
   // An untracked process is reaped in the background when it ends.

@@ -152,9 +152,10 @@ TEST_F(SteeringTest, TheLauncherGetsItsBatchFileAndAnArgumentVector) {
   EXPECT_FALSE(messages_.empty());
 }
 
-TEST_F(SteeringTest, ADeadEditorIsPrunedAndTwoPathsToOneFileAreOne) {
+TEST_F(SteeringTest, ADeadEditorIsPrunedAndAFailedStartIsReported) {
   auto steering = Make();
-  ASSERT_TRUE(steering->StartScrivo("/bin/sleep", {"300"}, temp_.File("a/../x.S")));
+  // An editor that stays a while; the file name comes last, as its argument.
+  ASSERT_TRUE(steering->StartScrivo("/bin/sh", {"-c", "exec sleep 20", "sh"}, temp_.File("a/../x.S")));
   ASSERT_TRUE(steering->StartScrivo("/bin/true", {}, temp_.File("y.S")));
   for (int i = 0; i < 6000 && steering->EditorCount() > 1; ++i) {
     steering->PruneDeadEditors();
