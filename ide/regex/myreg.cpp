@@ -151,6 +151,15 @@ bool MyRegSearch(int group, MYREG* handle, std::string_view text, std::string* o
   return true;
 }
 
+bool MyRegFind(MYREG* handle, std::string_view text, size_t* begin, size_t* end) {
+  int b = -1, e = -1;
+  if (!FindGroup(0, handle, text.data() ? text.data() : "", text.size(), b, e) || b < 0)
+    return false;
+  if (begin != nullptr) *begin = static_cast<size_t>(b);
+  if (end != nullptr) *end = static_cast<size_t>(e);
+  return true;
+}
+
 bool MyRegFree(MYREG* handle) {
   if (!IsLive(handle)) return false;
   onig_region_free(&handle->region, 0);

@@ -28,6 +28,10 @@ bool MyRegSearch(int group, MYREG* handle, const char* text, char* buffer, int s
 // when it is not null. The text may hold NUL bytes.
 bool MyRegSearch(int group, MYREG* handle, std::string_view text, std::string* out);
 
+// Where the whole pattern first matches in the text: the offsets of the
+// match's first byte and of the byte after it.
+bool MyRegFind(MYREG* handle, std::string_view text, size_t* begin, size_t* end);
+
 // False for a null handle or one that is not live (already freed, foreign).
 bool MyRegFree(MYREG* handle);
 

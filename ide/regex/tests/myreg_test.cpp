@@ -127,6 +127,19 @@ TEST(MyRegSearch, RubySyntaxAndCase) {
   for (MYREG* h : {exact, folded, word, plain}) EXPECT_TRUE(MyRegFree(h));
 }
 
+TEST(MyRegSearch, FindGivesTheWholeMatchsOffsets) {
+  MYREG* h = MyRegCompile("b+c", false);
+  ASSERT_TRUE(h);
+  size_t begin = 0, end = 0;
+  const std::string text("a\0bbc d", 8);  // NUL bytes are text too
+  EXPECT_TRUE(MyRegFind(h, text, &begin, &end));
+  EXPECT_EQ(begin, 2u);
+  EXPECT_EQ(end, 5u);
+  EXPECT_FALSE(MyRegFind(h, "abd", &begin, &end));
+  MyRegFree(h);
+  EXPECT_FALSE(MyRegFind(h, text, &begin, &end));  // a freed handle finds nothing
+}
+
 TEST(MyRegEncoding, PickedFromTheAnsiCodePage) {
   struct Case {
     int code_page;

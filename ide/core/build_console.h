@@ -1,0 +1,134 @@
+// The build console without its window: runs a queue of commands one child
+// at a time (an argument vector, a working folder, text for standard
+// input), each in a process group of its own with stdout and stderr merged
+// into one pipe that a reader thread copies into the console text, stops
+// the queue at the first failure, prints the completion line, writes
+// Build.log and names the follow-up command. Stop Build raises the abort
+// atom the tools test when they start; the tenth press kills the group.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ide/core/chip_db.h"
+
+struct MYREG;
+
+namespace ide {
+
+inline constexpr const char* kAbortAtomName = "IdeQnsConsoleAbortAtom";
+
+struct ConsoleCommand {
+  std::string folder;
+  std::vector<std::string> argv;
+  std::string input;  // written to the child's standard input, which then closes
+};
+
+struct ConsoleQueue {
+  std::vector<ConsoleCommand> commands;
+  std::string title;     // "Build", "Compile"; empty for the quiet check
+  bool quiet = false;    // no output, no completion line, no Build.log
+  int success_id = 0;    // follow-up commands, 0 = none
+  int error_id = 0;
+  std::string log_path;  // Build.log; empty = none
+};
+
+enum class ConsoleOutcome { kNone, kSuccess, kError, kAborted, kKilled, kStartFailed };
+
+class BuildConsole {
+ public:
+  struct Host {
+    // Called on the console's thread when a queue ends (not after a kill):
+    // the outcome and the follow-up command id (0 = none).
+    std::function<void(ConsoleOutcome, int command)> on_result;
+    // Called on the console's thread after new text arrived.
+    std::function<void()> on_text;
+    MessageSink message;  // "Create Process Fail"
+  };
+
+  // `env` is the children's whole environment; `atom_folder` holds the
+  // abort atom's table (the tools find it through XDG_RUNTIME_DIR).
+  BuildConsole(Host host, std::vector<std::string> env, std::string atom_folder);
+  ~BuildConsole();
+  BuildConsole(const BuildConsole&) = delete;
+  BuildConsole& operator=(const BuildConsole&) = delete;
+
+  // False while a queue runs.
+  bool RunCommands(ConsoleQueue queue);
+  bool Running() const { return running_; }
+  // One press of Stop Build.
+  void StopBuild();
+  // Waits until no queue runs; false on time-out.
+  bool WaitIdle(int timeout_ms);
+
+  std::string Text() const;
+  void Clear();
+  ConsoleOutcome LastOutcome() const;
+  int LastExitCode() const;
+
+  // The console's text handling: a backspace removes the last character.
+  static void AppendTo(std::string& text, std::string_view chunk);
+  // Build.log's form of the text: every line ends in CR LF.
+  static std::string LogText(const std::string& text);
+
+ private:
+  void Worker(ConsoleQueue queue);
+  // Runs one child to its end; nullopt when it could not start or was killed.
+  std::optional<int> RunChild(const ConsoleCommand& command, bool quiet);
+  void Append(std::string_view chunk);
+  void DeleteAbortAtoms();
+  void Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code);
+
+  Host host_;
+  std::vector<std::string> env_;
+  std::string atom_folder_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable idle_;
+  std::string text_;
+  ConsoleOutcome outcome_ = ConsoleOutcome::kNone;
+  int exit_code_ = 0;
+  pid_t child_group_ = -1;
+
+  std::atomic<bool> running_{false};
+  std::atomic<bool> aborted_{false};
+  std::atomic<bool> killed_{false};
+  std::atomic<int> stop_count_{0};
+  std::thread worker_;
+};
+
+// Colouring and the jump-to-error target of build output, through the
+// three build-output patterns. One thread only (MYREG's rule).
+class BuildOutputPatterns {
+ public:
+  enum class Colour { kPlain, kBlue, kRed };
+  struct Position {
+    std::string file;
+    unsigned line = 0;
+  };
+
+  BuildOutputPatterns();
+  ~BuildOutputPatterns();
+  BuildOutputPatterns(const BuildOutputPatterns&) = delete;
+  BuildOutputPatterns& operator=(const BuildOutputPatterns&) = delete;
+
+  // A line names a source position (blue), an error or warning (red), or
+  // neither; only its first 1000 characters count.
+  Colour Classify(std::string_view line) const;
+  // The file and line a line names; a /cygdrive/x/ path becomes "x:/..."
+  // only when that names an existing file.
+  std::optional<Position> FileLine(std::string_view line) const;
+
+ private:
+  MYREG* file_line_ = nullptr;
+  MYREG* error_ = nullptr;
+  MYREG* cygdrive_ = nullptr;
+};
+
+}  // namespace ide

@@ -1,0 +1,95 @@
+#include "ide/core/project_search.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_folder.h"
+
+namespace ide {
+namespace {
+
+std::vector<std::string> Search(const std::vector<std::string>& files, const std::string& text,
+                                bool ignore_case) {
+  ProjectSearch search;
+  search.StartSearch(text, files, ignore_case);
+  while (search.Step()) {
+  }
+  return search.Results();
+}
+
+TEST(ProjectSearchTest, TextsAndPatternsAsOneTable) {
+  testing_support::TempFolder temp;
+  const std::string f = temp.Write("a.S", "main\nMain x\nmaxn\n  MAIN\n12ab\n\nend");
+  const std::string g = temp.Write("b.S", "line one\r\nends main\r\n");
+  struct Case {
+    std::string text;
+    bool nocase;
+    std::vector<std::string> hits;
+  };
+  const Case cases[] = {
+      {"main", false, {"a.S(1):main", "b.S(2):ends main"}},
+      {"main", true, {"a.S(1):main", "a.S(2):Main x", "a.S(4):  MAIN", "b.S(2):ends main"}},
+      {"?ma.n?", false, {"a.S(1):main", "a.S(3):maxn", "b.S(2):ends main"}},
+      {"??", false, {}},
+      {"?a?", false, {"a.S(1):main", "a.S(2):Main x", "a.S(3):maxn", "a.S(5):12ab", "b.S(2):ends main"}},
+      // Upper-cased before it is compiled: \d becomes \D.
+      {"?^\\d+$?", true, {"a.S(1):main", "a.S(2):Main x", "a.S(3):maxn", "a.S(4):  MAIN", "a.S(7):end",
+                           "b.S(1):line one", "b.S(2):ends main"}},
+      {"?^$?", false, {"a.S(6):"}},
+      {"?maxnn*?", false, {"a.S(3):maxn"}},
+      {"?ain|xn?", false, {"a.S(1):main", "a.S(2):Main x", "a.S(3):maxn", "b.S(2):ends main"}},
+      {"?[a-z]+ main$?", false, {"b.S(2):ends main"}},
+      {"?ma{1,3}in?", false, {"a.S(1):main", "b.S(2):ends main"}},
+      {"?main$?", false, {"a.S(1):main", "b.S(2):ends main"}},  // CR LF lines too
+      {"main   ", false, {"a.S(1):main", "b.S(2):ends main"}},  // trailing blanks go
+      {" MAIN", false, {"a.S(4):  MAIN"}},                      // leading ones stay
+      {"?[?", false, {}},                                        // no pattern: plain text
+      {"end", false, {"a.S(7):end", "b.S(2):ends main"}},       // last line without LF
+      {"n\ne", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> hits;
+    for (const std::string& r : Search({f, temp.File("missing.S"), g}, c.text, c.nocase)) {
+      hits.push_back(r.rfind(temp.Path() + "/", 0) == 0 ? r.substr(temp.Path().size() + 1) : r);
+    }
+    ASSERT_FALSE(hits.empty()) << c.text;
+    EXPECT_EQ(hits.back(), kSearchComplete) << c.text;
+    hits.pop_back();
+    EXPECT_EQ(hits, c.hits) << c.text;
+  }
+}
+
+TEST(ProjectSearchTest, OneFilePerStepAndAnEmptyTextOnlyStops) {
+  testing_support::TempFolder temp;
+  const std::string f = temp.Write("a.c", "x\n");
+  ProjectSearch search;
+  search.StartSearch("x", {f, f}, false);
+  EXPECT_TRUE(search.Step());
+  EXPECT_EQ(search.Results().size(), 1u);
+  search.StartSearch("", {f}, false);
+  EXPECT_TRUE(search.Done());
+  EXPECT_EQ(search.Results().size(), 1u);  // the results stay
+  EXPECT_FALSE(search.Step());
+}
+
+TEST(ProjectSearchTest, ResultLinesOpenTheRightFile) {
+  using R = std::optional<std::pair<std::string, int>>;
+  EXPECT_EQ(ParseSearchResult("/p/main.c(12):int x;"), R({"/p/main.c", 12}));
+  EXPECT_EQ(ParseSearchResult("/p/a(b)(1).S(7):x"), R({"/p/a(b)(1).S", 7}));
+  EXPECT_EQ(ParseSearchResult("/p/a(3):"), R());  // a matching empty line opens nothing
+  EXPECT_EQ(ParseSearchResult(kSearchComplete), R());
+}
+
+TEST(ProjectSearchTest, HistoryKeepsTenDistinctTextsNewestFirst) {
+  std::vector<std::string> h;
+  for (int i = 0; i < 11; ++i) AddToSearchHistory(h, "t" + std::to_string(i));
+  AddToSearchHistory(h, "t5");
+  AddToSearchHistory(h, "");
+  ASSERT_EQ(h.size(), 10u);
+  EXPECT_EQ(h.front(), "t5");
+  EXPECT_EQ(h[1], "t10");
+  EXPECT_EQ(h.back(), "t1");
+  EXPECT_EQ(std::count(h.begin(), h.end(), "t5"), 1);
+}
+
+}  // namespace
+}  // namespace ide
