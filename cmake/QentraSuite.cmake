@@ -3,6 +3,9 @@
 
 set(QENTRA_SUITE_DIR "${PROJECT_BINARY_DIR}/suite" CACHE INTERNAL "")
 set(QENTRA_TOOLCHAIN_BIN "H-x86_64-pc-linux-gnu/bin" CACHE INTERNAL "")
+# The sample program of the sample chip, built by suite/ from the sample
+# project's sources with the chip's linker script (target sample_counter_elf).
+set(QENTRA_SAMPLE_PROGRAM "${PROJECT_BINARY_DIR}/suite-data/sample_counter_elf.elf" CACHE INTERNAL "")
 
 set(QENTRA_SUITE_FOLDERS
   KiwanInc

@@ -8,9 +8,12 @@
 #include <utility>
 
 #include "debugger/core/app/cio_target.h"
+#include "debugger/core/app/command_reference.h"
 #include "debugger/core/app/ext_if.h"
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
+#include "debugger/core/command/console.h"
+#include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/target/hw/io_x.h"
 #include "debugger/target/sim/io_y.h"
@@ -89,6 +92,23 @@ std::unique_ptr<ITargetIo> ConsoleHost::CreateTarget(bool emulation, IoHost& hos
 std::unique_ptr<CExtIf> ConsoleHost::CreateExternalInterface(int version) {
   CZemApp* app = TheZemApp();
   return app != nullptr ? CreateExtIf(version, *app) : nullptr;
+}
+
+void ConsoleHost::PostFrameCommand(int id) {
+  switch (id) {
+    case kFrameHelp:
+    case kFrameHelpIndex:
+    case kFrameHelpFinder:
+    case kFrameHelpUsing:
+    case kFrameContextHelp:
+      PrintConsole("%s", CommandWordsText(m_strHelpFile).c_str());
+      break;
+    case kFrameAbout:
+      ShowAbout();
+      break;
+    default:
+      break;
+  }
 }
 
 void ConsoleHost::WaitForInput(int ms) {

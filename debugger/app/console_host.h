@@ -61,7 +61,10 @@ class ConsoleHost : public IAppHost {
   std::vector<std::string> CommandLineArguments() override { return m_arguments; }
   void CreateSplash() override {}
   void DestroySplash() override {}
-  void SetHelpFilePath(const std::string&) override {}
+  void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
+  // Without windows the help words print the command words and where the
+  // manual is.
+  void PostFrameCommand(int id) override;
   void SetRegistryKey(const std::string&, int) override {}
   // The simulator, or the hardware back end over the library DRIVER names.
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
@@ -91,6 +94,7 @@ class ConsoleHost : public IAppHost {
   bool Finished(CZemApp& app) const;
 
   std::string m_strProgramPath;
+  std::string m_strHelpFile;
   std::vector<std::string> m_arguments;
   ConsoleUi m_ui;
   NoWindows m_windows;

@@ -95,14 +95,43 @@ void CPrgData::Clear() {
   m_nResidentCount = 0;
 }
 
+namespace {
+
+enum ProgramWord {
+  kWordL,
+  kWordLoad,
+  kWordLoadHex,
+  kWordUpload,
+  kWordUploadHex,
+  kWordSymbol,
+  kWordSetTab,
+  kWordSourceLine,
+};
+
+constexpr CommandWord kProgramWords[] = {
+    {"L+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"},
+    {"LOAD+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"},
+    {"LOADH+", "[file] [NOMSG]", "loads a program, trying Intel HEX first"},
+    {"UPLOAD+", "[file]", "loads a program that is already in the target's flash"},
+    {"UPLOADH+", "[file]", "the same, trying Intel HEX first"},
+    {"SYMBOL", "[C|D|C pattern]", "lists the program's symbols"},
+    {"SETTAB", "C=n|Asm=n", "sets the tab width of C or assembler sources"},
+    {"SOURCELINE", "file line", "shows a source line in the code window"},
+};
+
+}  // namespace
+
+std::span<const CommandWord> CPrgData::Words() { return kProgramWords; }
+
 int CPrgData::Command(CDialogCommand& c) {
-  if (c.Match(0, "L+") || c.Match(0, "LOAD+")) return LoadCommand(c, false, false);
-  if (c.Match(0, "LOADH+")) return LoadCommand(c, true, false);
-  if (c.Match(0, "UPLOAD+")) return LoadCommand(c, false, true);
-  if (c.Match(0, "UPLOADH+")) return LoadCommand(c, true, true);
-  if (c.Match(0, "SYMBOL")) return SymbolCommand(c);
-  if (c.Match(0, "SETTAB")) return SetTabCommand(c);
-  if (c.Match(0, "SOURCELINE")) return SourceLineCommand(c);
+  auto is = [&c](ProgramWord word) { return c.Match(0, kProgramWords[word].pattern) != 0; };
+  if (is(kWordL) || is(kWordLoad)) return LoadCommand(c, false, false);
+  if (is(kWordLoadHex)) return LoadCommand(c, true, false);
+  if (is(kWordUpload)) return LoadCommand(c, false, true);
+  if (is(kWordUploadHex)) return LoadCommand(c, true, true);
+  if (is(kWordSymbol)) return SymbolCommand(c);
+  if (is(kWordSetTab)) return SetTabCommand(c);
+  if (is(kWordSourceLine)) return SourceLineCommand(c);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_words.h"
 #include "debugger/program/prg_source.h"
 #include "debugger/program/program_host.h"
 #include "formats/chip_info.h"
@@ -60,6 +61,8 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
 
   // The family executor: nonzero when the command was this family's.
   int Command(CDialogCommand& command);
+  // The words Command tries, in its order.
+  static std::span<const CommandWord> Words();
   int OnCommand(CDialogCommand& command) override { return Command(command); }
   int LoadCommand(CDialogCommand& command, bool hexFirst, bool upload);
 

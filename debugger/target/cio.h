@@ -18,11 +18,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "debugger/core/command/command_words.h"
 #include "debugger/core/command/run_state.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/chip_record.h"
@@ -121,6 +123,8 @@ class CIo {
   virtual void PrepareClose();
   virtual void CloseZem();
   virtual int Command(CDialogCommand& command);
+  // The words CIo::Command tries, in its order.
+  static std::span<const CommandWord> Words();
   virtual void IoReadRaw(uint16_t* buffer, int function, int subAddress, int words);
   virtual void IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int words);
   virtual void IoReadStatus(IoStatusBlock* out);

@@ -51,32 +51,76 @@ constexpr LogWord kLogWords[] = {
 
 }  // namespace
 
+namespace {
+
+enum IoWord {
+  kWordCancel,
+  kWordThroughIoError,
+  kWordTraceDiag,
+  kWordTraceDiagMode,
+  kWordClearLastOpt,
+  kWordLog,
+  kWordDumpWatch,
+  kWordRomWritten,
+  kWordMonitor,
+  kWordSendText,
+  kWordSendLine,
+  kWordRomWriteable,
+  kWordRomReadOnly,
+  kWordPrintClocks,
+};
+
+// TRACEDIAG and DUMPWATCH take their number as part of the word:
+// TRACEDIAG0 to TRACEDIAG2, DUMPWATCH0_ and DUMPWATCH1_.
+constexpr CommandWord kIoWords[] = {
+    {"CANCEL", "", "ends a step sequence at its next stop"},
+    {"THROUGHIOERROR", "", "goes on after adapter errors"},
+    {"TRACEDIAG", "", "switches to the next trace diagnosis mode"},
+    {"TRACEDIAG", "mode (0-2, in the word)", "sets the trace diagnosis mode"},
+    {"CLEARLASTOPT", "", "forgets the option block last seen, so the next load checks it again"},
+    {"#LOG", "[word]", "writes an adapter log command"},
+    {"DUMPWATCH", "group (in the word), then _",
+     "while running: dumps the watch data of a trigger group"},
+    {"ROMWRITTEN", "", "shows where the target last wrote its flash"},
+    {"MONITOR", "ON|OFF", "turns the monitor of the target's state on or off"},
+    {"< %s", "text", "sends the text to the target's console port"},
+    {"<< %s", "text", "sends the text and a line end to the target's console port"},
+    {"ROMWRITEABLE", "", "lets memory commands write the ROM"},
+    {"ROMREADONLY", "", "keeps memory commands from writing the ROM"},
+    {"PRINTCLOCKS", "", "shows the clocks the simulator has run"},
+};
+
+}  // namespace
+
+std::span<const CommandWord> CIo::Words() { return kIoWords; }
+
 int CIo::Command(CDialogCommand& command) {
   IoLockGuard guard(Lock);
   // Words without parameters take the line only when nothing follows them;
   // a line with more is left to the executor, which names the extra token.
-  auto alone = [&command](const char* word) { return command.Match(0, word) == -1; };
+  auto alone = [&command](const std::string& word) { return command.Match(0, word) == -1; };
+  auto word = [](IoWord w) { return std::string(kIoWords[w].pattern); };
 
-  if (command.Match(0, "CANCEL") != 0) {
+  if (command.Match(0, kIoWords[kWordCancel].pattern) != 0) {
     // A step sequence ends at its next stop.
     ClearStepState();
     return 1;
   }
-  if (alone("THROUGHIOERROR")) {
+  if (alone(word(kWordThroughIoError))) {
     m_bThroughIoError = 1;
     return 1;
   }
-  if (alone("TRACEDIAG")) {
+  if (alone(word(kWordTraceDiag))) {
     SetTraceMode((m_nTraceMode + 1) % kTraceModes);
     return 1;
   }
   for (uint32_t mode = 0; mode < kTraceModes; ++mode) {
-    if (alone(platform::StrPrintf("TRACEDIAG%u", mode).c_str())) {
+    if (alone(word(kWordTraceDiagMode) + std::to_string(mode))) {
       SetTraceMode(mode);
       return 1;
     }
   }
-  if (alone("CLEARLASTOPT")) {
+  if (alone(word(kWordClearLastOpt))) {
     if (m_pDefaultProfile != nullptr) {
       uint8_t cleared[kFingerprintSize];
       std::memset(cleared, kFingerprintCleared, sizeof cleared);
@@ -84,37 +128,37 @@ int CIo::Command(CDialogCommand& command) {
     }
     return 1;
   }
-  if (command.Match(0, "#LOG") != 0) return DumpCommand(command);
+  if (command.Match(0, kIoWords[kWordLog].pattern) != 0) return DumpCommand(command);
   for (int group = 0; group < kTriggerGroups; ++group) {
-    if (alone(platform::StrPrintf("DUMPWATCH%d_", group).c_str())) {
+    if (alone(word(kWordDumpWatch) + std::to_string(group) + "_")) {
       DumpWatch(group);
       return 1;
     }
   }
-  if (alone("ROMWRITTEN")) {
+  if (alone(word(kWordRomWritten))) {
     m_pHost->PrintConsole(platform::StrPrintf("* ROM Written %08X\n", m_flash.dwWrittenByTarget));
     CommandEnv().last_value = m_flash.dwWrittenByTarget;
     return 1;
   }
-  if (command.Match(0, "MONITOR") != 0) return MonitorCommand(command);
+  if (command.Match(0, kIoWords[kWordMonitor].pattern) != 0) return MonitorCommand(command);
   std::string text;
-  if (command.Match(0, "< %s", &text) == -1) {
+  if (command.Match(0, kIoWords[kWordSendText].pattern, &text) == -1) {
     IoSendConsoleText(text.c_str());
     return 1;
   }
-  if (command.Match(0, "<< %s", &text) == -1) {
+  if (command.Match(0, kIoWords[kWordSendLine].pattern, &text) == -1) {
     IoSendConsoleText((text + "\n").c_str());
     return 1;
   }
-  if (alone("ROMWRITEABLE")) {
+  if (alone(word(kWordRomWriteable))) {
     m_bRomWritable = 1;
     return 1;
   }
-  if (alone("ROMREADONLY")) {
+  if (alone(word(kWordRomReadOnly))) {
     m_bRomWritable = 0;
     return 1;
   }
-  if (alone("PRINTCLOCKS")) {
+  if (alone(word(kWordPrintClocks))) {
     m_pHost->PrintConsole(
         platform::StrPrintf("* Emulate %" PRIu64 " clocks\n", ReadClockCounter()));
     m_bRomWritable = 1;

@@ -31,8 +31,7 @@ struct Session {
   RunResult Run(const std::string& batch, const std::string& input) {
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
                                std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::copy_file(std::string(QENTRA_SAMPLE_DIR) + "/chips.zld",
-                               folder.File("chips.zld"),
+    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::create_directories(folder.File("config/QorQnt"));
     std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +

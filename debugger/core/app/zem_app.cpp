@@ -139,7 +139,9 @@ bool CZemApp::InitInstance() {
   m_pIniInfo->ParseCommandLine(m_host.CommandLineArguments());
   SetUpPaths();
 
-  std::string help = m_strExeDir + "../" + std::string(AppStringText(kStrHelpBaseName)) + ".chm";
+  // The manual is HTML in the tool folder's Manuals/, beside the program.
+  std::string help =
+      m_strExeDir + "Manuals/" + std::string(AppStringText(kStrHelpBaseName)) + ".html";
   if (help.size() > kMaxPathChars) help.resize(kMaxPathChars);
   m_host.SetHelpFilePath(help);
 

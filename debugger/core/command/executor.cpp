@@ -46,9 +46,18 @@ bool OfferToViews(CDialogCommand& command) {
   return false;
 }
 
+enum ExecutorWord { kWordAfter, kWordShow, kWordCancel };
+
+constexpr CommandWord kExecutorWords[] = {
+    {"AFTER", "ALL|RESET|EXCEPTION|HBP|SBP|STOP|LOAD command, or CLEAR event",
+     "runs the command after each such event"},
+    {"SHOW", "ON|OFF", "echoes batch lines on the console, or stops echoing them"},
+    {"CANCEL", "", "taken when nothing else takes it, so it is never an error"},
+};
+
 // The words that belong to no family: SHOW ON/OFF and an unclaimed CANCEL.
 bool BuiltInWord(CDialogCommand& command) {
-  if (command.Match(0, "SHOW") != 0) {
+  if (command.Match(0, kExecutorWords[kWordShow].pattern) != 0) {
     if (command.Match(1, "ON") != 0) {
       g_bShowEcho = 1;
       return true;
@@ -58,7 +67,7 @@ bool BuiltInWord(CDialogCommand& command) {
       return true;
     }
   }
-  return command.Match(0, "CANCEL") != 0;
+  return command.Match(0, kExecutorWords[kWordCancel].pattern) != 0;
 }
 
 // An unknown first word may be a batch file: "W a b" runs "CALL W.cmd a b".
@@ -115,13 +124,15 @@ void ExecuteOne(std::string_view text) {
 
 }  // namespace
 
+std::span<const CommandWord> ExecutorWords() { return kExecutorWords; }
+
 int DispatchCommand(CDialogCommand& command) {
   const auto& families = CommandEnv().families;
   for (int slot = kFamilyOther; slot < kFamilyAfter; ++slot) {
     ICommandFamily* family = families[static_cast<size_t>(slot)];
     if (family != nullptr && family->OnCommand(command) != 0) return 1;
   }
-  if (command.Match(0, "AFTER") != 0) {
+  if (command.Match(0, kExecutorWords[kWordAfter].pattern) != 0) {
     ICommandFamily* after = families[kFamilyAfter];
     return after != nullptr ? after->OnCommand(command) : 0;
   }

@@ -5,7 +5,10 @@
 // may name a batch file; whatever nobody takes is reported.
 #pragma once
 
+#include <span>
 #include <string_view>
+
+#include "debugger/core/command/command_words.h"
 
 class CDialogCommand;
 
@@ -19,3 +22,5 @@ void ExecuteCommandF(const char* format, ...) __attribute__((format(printf, 1, 2
 // words), then to AFTER when the line starts with that word. Nonzero when
 // one took it.
 int DispatchCommand(CDialogCommand& command);
+// The words the executor itself takes: AFTER, SHOW and an unclaimed CANCEL.
+std::span<const CommandWord> ExecutorWords();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_words.h"
 #include "debugger/core/families/family_context.h"
 
 class CDialogCommand;
@@ -22,6 +24,8 @@ class CDebug1Command : public ICommandFamily {
   explicit CDebug1Command(FamilyContext& context) : m_ctx(context) {}
   int OnCommand(CDialogCommand& command) override { return Execute(command); }
   int Execute(CDialogCommand& command);
+  // The words Execute tries, in its order.
+  static std::span<const CommandWord> Words();
 
   // The loaded program's symbols, which name operands in the disassembly of
   // trace files; none until set.

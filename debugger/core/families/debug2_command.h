@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_words.h"
 #include "debugger/core/families/family_context.h"
 
 class CDialogCommand;
@@ -31,6 +33,9 @@ class CDebug2Command : public ICommandFamily {
   static constexpr const char* kPreviousSbpsKey = "=PreviousSBPs";
 
   explicit CDebug2Command(FamilyContext& context) : m_ctx(context) {}
+  // The words RunCommand and MemoryCommand try, in their order.
+  static std::span<const CommandWord> RunWords();
+  static std::span<const CommandWord> MemoryWords();
   int OnCommand(CDialogCommand& command) override;
   // The check mark of a menu item by its state index.
   bool MenuState(int index);

@@ -15,18 +15,44 @@
 
 namespace {
 
-struct DumpWord {
-  const char* word;
-  int format;  // -1: the last format
+// -1: the last format.
+constexpr int kDumpFormats[] = {-1,         kDumpAscii,       kDumpBytes,
+                                kDumpWords, kDumpDoubleWords, kDumpAttributes};
+
+enum MemoryWord {
+  kWordFirstDump,  // D, DA, DB, DW, DD, DF in kDumpFormats' order
+  kWordEntry = kWordFirstDump + 6,
+  kWordFill,
+  kWordMove,
+  kWordSearch,
+  kWordOutput,
+  kWordSaveRom,
+  kWordRestoreRom,
+  kWordEmulatorWrite,
+  kWordVariableValue,
+  kWordEntryPrompt,
 };
-constexpr DumpWord kDumpWordTable[] = {
-    {"D+", -1},
-    {"DA+", kDumpAscii},
-    {"DB+", kDumpBytes},
-    {"DW+", kDumpWords},
-    {"DD+", kDumpDoubleWords},
-    {"DF+", kDumpAttributes},
+
+constexpr CommandWord kMemoryWords[] = {
+    {"D+", "[range]", "dumps memory in the last format"},
+    {"DA+", "[range]", "dumps memory as bytes and text"},
+    {"DB+", "[range]", "dumps memory as bytes"},
+    {"DW+", "[range]", "dumps memory as words"},
+    {"DD+", "[range]", "dumps memory as double words"},
+    {"DF+", "[range]", "dumps the access flags of each address"},
+    {"E+", "address [values]", "enters values into memory, or prompts for them"},
+    {"F+", "range values", "fills memory with the values"},
+    {"M+", "range address", "moves memory to another address"},
+    {"S+", "range values", "searches memory for the values"},
+    {"OUTPUT", "value [CYCLE]",
+     "writes the value to the output port every 50 ms, counting up with CYCLE"},
+    {"SAVEROM+", "file", "saves the ROM image as Intel HEX"},
+    {"RESTOREROM+", "file", "restores the ROM image from Intel HEX"},
+    {"ER_", "address words", "writes raw words while the target runs"},
+    {"VARVAL", "variable", "shows the value of a C variable"},
+    {"[%P]-%P", "", "the entry prompt's line: the next values for memory"},
 };
+static_assert(kWordEntry - kWordFirstDump == std::size(kDumpFormats));
 
 int UnitSize(int format) {
   switch (format) {
@@ -45,24 +71,28 @@ constexpr uint32_t kRawWordsEnd = 0x8000;
 
 }  // namespace
 
+std::span<const CommandWord> CDebug2Command::MemoryWords() { return kMemoryWords; }
+
 int CDebug2Command::MemoryCommand(CDialogCommand& command) {
-  for (const DumpWord& row : kDumpWordTable) {
-    if (command.Match(0, row.word) != 0) {
-      return Dump(command, row.format < 0 ? m_nDumpFormat : row.format);
+  auto is = [&command](int word) { return command.Match(0, kMemoryWords[word].pattern) != 0; };
+  for (size_t i = 0; i < std::size(kDumpFormats); ++i) {
+    if (is(kWordFirstDump + static_cast<int>(i))) {
+      return Dump(command, kDumpFormats[i] < 0 ? m_nDumpFormat : kDumpFormats[i]);
     }
   }
-  if (command.Match(0, "E+") != 0) return Entry(command);
-  if (command.Match(0, "F+") != 0) return Fill(command);
-  if (command.Match(0, "M+") != 0) return Move(command);
-  if (command.Match(0, "S+") != 0) return Search(command);
-  if (command.Match(0, "OUTPUT") != 0) return Output(command);
-  if (command.Match(0, "SAVEROM+") != 0) return SaveRom(command);
-  if (command.Match(0, "RESTOREROM+") != 0) return RestoreRom(command);
-  if (command.Match(0, "ER_") != 0) return EmulatorWrite(command);
-  if (command.Match(0, "VARVAL") != 0) return VariableValue(command);
+  if (is(kWordEntry)) return Entry(command);
+  if (is(kWordFill)) return Fill(command);
+  if (is(kWordMove)) return Move(command);
+  if (is(kWordSearch)) return Search(command);
+  if (is(kWordOutput)) return Output(command);
+  if (is(kWordSaveRom)) return SaveRom(command);
+  if (is(kWordRestoreRom)) return RestoreRom(command);
+  if (is(kWordEmulatorWrite)) return EmulatorWrite(command);
+  if (is(kWordVariableValue)) return VariableValue(command);
   uint32_t address = 0;
   uint32_t shown = 0;
-  if (command.Match(0, "[%P]-%P", &address, &shown) != 0) return EntryPrompt(command);
+  if (command.Match(0, kMemoryWords[kWordEntryPrompt].pattern, &address, &shown) != 0)
+    return EntryPrompt(command);
   return 0;
 }
 
@@ -175,7 +205,7 @@ int CDebug2Command::Entry(CDialogCommand& command) {
 int CDebug2Command::EntryPrompt(CDialogCommand& command) {
   uint32_t address = 0;
   uint32_t shown = 0;
-  const int next = command.Match(0, "[%P]-%P", &address, &shown);
+  const int next = command.Match(0, kMemoryWords[kWordEntryPrompt].pattern, &address, &shown);
   if (next == -1) {
     // Enter on an untouched prompt moves on; anything else typed and
     // removed again leaves the address where it is.

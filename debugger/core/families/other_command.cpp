@@ -57,41 +57,92 @@ int Reject(CDialogCommand& command, int code, const std::string& param) {
 
 }  // namespace
 
+namespace {
+
+enum OtherWord {
+  kWordShell,
+  kWordValue,
+  kWordCall,
+  kWordDelay,
+  kWordEx,
+  kWordHelp,
+  kWordLogIn,
+  kWordLogOut,
+  kWordPause,
+  kWordQuit,
+  kWordQuitQuietly,
+  kWordReload,
+  kWordSave,
+  kWordWait,
+  kWordCancel,
+  kWordCancelBatch,
+  kWordCompare,
+  kWordLeaveIf,
+};
+
+constexpr CommandWord kOtherWords[] = {
+    {"!", "[program [arguments]]", "starts the program, or the command shell"},
+    {"?", "[expression]", "shows the value of the expression; alone, opens the help index"},
+    {"CALL", "file [arguments]", "runs a batch file and comes back to the caller"},
+    {"DELAY", "[tenths of a second]", "waits in a batch file (one second without a number)"},
+    {"EX", "file [arguments]", "runs a batch file in place of the current one"},
+    {"HELP", "[INDEX|FINDER|USING|CONTEXT|ABOUT]", "opens the help, or one of its pages"},
+    {"LI", "file [APPEND]", "writes the console output to a log file, emptied first unless APPEND"},
+    {"LO", "", "closes the log file"},
+    {"PAUSE", "[seconds] [text]", "shows the text and waits in a batch file for a key"},
+    {"Q", "", "ends the debugger after asking"},
+    {"QQ", "", "ends the debugger without asking"},
+    {"RELOAD", "[file]", "restores the target state from a status file (.zds)"},
+    {"SAVE", "[file]", "saves the target state to a status file (.zds)"},
+    {"WAIT", "[TRACE|seconds]",
+     "waits in a batch file until the target stops, the trace ends or the time passed"},
+    {"CANCEL", "", "ends every running batch file"},
+    {"CANCELBATCH", "", "ends every running batch file"},
+    {"COMPARE", "value value|STOP|NOSTOP",
+     "reports two values that differ and then ends the batch files, unless NOSTOP"},
+    {"LEAVEIF", "value value", "leaves the batch file when the two values are equal"},
+};
+
+}  // namespace
+
+std::span<const CommandWord> COtherCommand::Words() { return kOtherWords; }
+
 int COtherCommand::Execute(CDialogCommand& command) {
   const bool alone = command.TokenCount() == 1;
-  if (command.Match(0, "!") != 0) return Shell(command);
-  if (command.Match(0, "?") != 0) {
+  auto is = [&command](OtherWord word) { return command.Match(0, kOtherWords[word].pattern) != 0; };
+  if (is(kWordShell)) return Shell(command);
+  if (is(kWordValue)) {
     if (!alone) return Value(command);
     if (m_ctx.post_frame_command) m_ctx.post_frame_command(kFrameHelpIndex);
     return 1;
   }
-  if (command.Match(0, "CALL") != 0) return Call(command, true);
-  if (command.Match(0, "DELAY") != 0) return Delay(command);
-  if (command.Match(0, "EX") != 0) return Call(command, false);
-  if (command.Match(0, "HELP") != 0) return Help(command);
-  if (command.Match(0, "LI") != 0) return LogIn(command);
-  if (command.Match(0, "LO") != 0) {
+  if (is(kWordCall)) return Call(command, true);
+  if (is(kWordDelay)) return Delay(command);
+  if (is(kWordEx)) return Call(command, false);
+  if (is(kWordHelp)) return Help(command);
+  if (is(kWordLogIn)) return LogIn(command);
+  if (is(kWordLogOut)) {
     if (!alone) return 0;
     TheConsole().m_strLogFile.clear();
     return 1;
   }
-  if (command.Match(0, "PAUSE") != 0) return Pause(command);
-  for (bool quiet : {false, true}) {
-    if (command.Match(0, quiet ? "QQ" : "Q") != 0) {
+  if (is(kWordPause)) return Pause(command);
+  for (OtherWord word : {kWordQuit, kWordQuitQuietly}) {
+    if (is(word)) {
       if (!alone) return 0;
-      if (m_ctx.close_main_window) m_ctx.close_main_window(quiet);
+      if (m_ctx.close_main_window) m_ctx.close_main_window(word == kWordQuitQuietly);
       return 1;
     }
   }
-  if (command.Match(0, "RELOAD") != 0) return ReloadStatus(command);
-  if (command.Match(0, "SAVE") != 0) return SaveStatus(command);
-  if (command.Match(0, "WAIT") != 0) return Wait(command);
-  if (command.Match(0, "CANCEL") != 0 || command.Match(0, "CANCELBATCH") != 0) {
+  if (is(kWordReload)) return ReloadStatus(command);
+  if (is(kWordSave)) return SaveStatus(command);
+  if (is(kWordWait)) return Wait(command);
+  if (is(kWordCancel) || is(kWordCancelBatch)) {
     // Outside batch files CANCEL belongs to the target's own words.
     return m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0 ? 1 : 0;
   }
-  if (command.Match(0, "COMPARE") != 0) return Compare(command);
-  if (command.Match(0, "LEAVEIF") != 0) return LeaveIf(command);
+  if (is(kWordCompare)) return Compare(command);
+  if (is(kWordLeaveIf)) return LeaveIf(command);
   return 0;
 }
 

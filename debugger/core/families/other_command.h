@@ -4,7 +4,10 @@
 // run-state guard.
 #pragma once
 
+#include <span>
+
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/command_words.h"
 #include "debugger/core/families/family_context.h"
 
 class CDialogCommand;
@@ -21,6 +24,9 @@ enum FrameCommandId : int {
 
 class COtherCommand : public ICommandFamily {
  public:
+  // The words Execute tries, in its order.
+  static std::span<const CommandWord> Words();
+
   explicit COtherCommand(FamilyContext& context) : m_ctx(context) {}
   int OnCommand(CDialogCommand& command) override { return Execute(command); }
   int Execute(CDialogCommand& command);

@@ -88,13 +88,32 @@ std::string Bits(uint8_t value, uint32_t mask) {
 
 }  // namespace
 
+namespace {
+
+enum Debug1Word { kWordTrace, kWordHbp, kWordRegistersStopped, kWordRegisters, kWordPort };
+
+constexpr CommandWord kDebug1Words[] = {
+    {"TRACE+", "START|STOP|SAVE file|...", "starts, stops and saves the trace"},
+    {"HBP+", "...", "sets the hardware triggers and breakpoints"},
+    {"R+", "[register=value...]", "shows or sets the registers"},
+    {"R", "", "while the target runs: shows the interrupt register"},
+    {"PORT+", "[port [value]]", "shows or sets the ports"},
+};
+
+}  // namespace
+
+std::span<const CommandWord> CDebug1Command::Words() { return kDebug1Words; }
+
 int CDebug1Command::Execute(CDialogCommand& command) {
   if (m_ctx.io == nullptr) return 0;
-  if (command.Match(0, "TRACE+") != 0) return Trace(command);
-  if (command.Match(0, "HBP+") != 0) return Hbp(command);
-  if (command.Match(0, "R+") != 0) return Registers(command, true);
-  if (command.Match(0, "R") != 0) return Registers(command, false);
-  if (command.Match(0, "PORT+") != 0) return Port(command);
+  auto is = [&command](Debug1Word word) {
+    return command.Match(0, kDebug1Words[word].pattern) != 0;
+  };
+  if (is(kWordTrace)) return Trace(command);
+  if (is(kWordHbp)) return Hbp(command);
+  if (is(kWordRegistersStopped)) return Registers(command, true);
+  if (is(kWordRegisters)) return Registers(command, false);
+  if (is(kWordPort)) return Port(command);
   return 0;
 }
 

@@ -36,19 +36,44 @@ constexpr ResetWord kResetWords[] = {
     {"RESTart", CIo::kResetRestartMode},
 };
 
-struct StepWord {
-  const char* pattern;
+enum RunWord {
+  kWordReset,
+  kWordGo,
+  kWordStop,
+  kWordFirstStep,  // T, TA, TC, P, PA, PC in kStepModes' order
+  kWordCpu = kWordFirstStep + 6,
+  kWordSoftwareBreak,
+  kWordCompare,
+};
+
+constexpr CommandWord kRunWords[] = {
+    {"RESET", "[ENable|DISable|RESTart]", "resets the target, or sets what a reset does"},
+    {"G+", "[start] [, break...]", "runs the program, from the start address and up to the breaks"},
+    {"STOP_", "[NOMSG]", "stops the running program"},
+    {"T+", "[count]", "steps instructions, into calls"},
+    {"TA+", "[count]", "steps instructions, into calls"},
+    {"TC+", "[count]", "steps source lines, into calls"},
+    {"P+", "[count]", "steps instructions, over calls"},
+    {"PA+", "[count]", "steps instructions, over calls"},
+    {"PC+", "[count]", "steps source lines, over calls"},
+    {"CPU+", "[chip]", "shows the chip, or switches to another chip by its companion program"},
+    {"SBP+", "address|LIST|CLear ...", "sets, lists and clears software breakpoints"},
+    {"C+", "range address", "compares a memory range with memory at another address"},
+};
+
+struct StepMode {
   uint32_t mode;
   uint32_t report;
 };
-constexpr StepWord kStepWords[] = {
-    {"T+", CIo::kExecSteps, CIo::kReportTrace},
-    {"TA+", CIo::kExecSteps, CIo::kReportTrace},
-    {"TC+", CIo::kExecSteps | CIo::kExecLineSteps, CIo::kReportTrace},
-    {"P+", CIo::kExecOverCalls, CIo::kReportStep},
-    {"PA+", CIo::kExecOverCalls, CIo::kReportStep},
-    {"PC+", CIo::kExecOverCalls | CIo::kExecLineSteps, CIo::kReportStep},
+constexpr StepMode kStepModes[] = {
+    {CIo::kExecSteps, CIo::kReportTrace},
+    {CIo::kExecSteps, CIo::kReportTrace},
+    {CIo::kExecSteps | CIo::kExecLineSteps, CIo::kReportTrace},
+    {CIo::kExecOverCalls, CIo::kReportStep},
+    {CIo::kExecOverCalls, CIo::kReportStep},
+    {CIo::kExecOverCalls | CIo::kExecLineSteps, CIo::kReportStep},
 };
+static_assert(kWordCpu - kWordFirstStep == std::size(kStepModes));
 
 }  // namespace
 
@@ -56,10 +81,13 @@ void CDebug2Command::BatchWait(int kind, uint32_t ms) {
   if (m_ctx.batch != nullptr) m_ctx.batch->StartWait(kind, ms);
 }
 
+std::span<const CommandWord> CDebug2Command::RunWords() { return kRunWords; }
+
 int CDebug2Command::RunCommand(CDialogCommand& command) {
-  if (command.Match(0, "RESET") != 0) return Reset(command);
-  if (command.Match(0, "G+") != 0) return Go(command);
-  if (command.Match(0, "STOP_") != 0) {
+  auto is = [&command](int word) { return command.Match(0, kRunWords[word].pattern) != 0; };
+  if (is(kWordReset)) return Reset(command);
+  if (is(kWordGo)) return Go(command);
+  if (is(kWordStop)) {
     int noMessage = 0;
     if (command.Match(1, "NOMSG") == -1) {
       noMessage = 1;
@@ -70,12 +98,13 @@ int CDebug2Command::RunCommand(CDialogCommand& command) {
     BatchWait(kWaitTime, kCommandWaitMs);
     return 1;
   }
-  for (const StepWord& row : kStepWords) {
-    if (command.Match(0, row.pattern) != 0) return Step(command, row.mode, row.report);
+  for (size_t i = 0; i < std::size(kStepModes); ++i) {
+    if (is(kWordFirstStep + static_cast<int>(i)))
+      return Step(command, kStepModes[i].mode, kStepModes[i].report);
   }
-  if (command.Match(0, "CPU+") != 0) return Cpu(command);
-  if (command.Match(0, "SBP+") != 0) return SoftwareBreak(command);
-  if (command.Match(0, "C+") != 0) return Compare(command);
+  if (is(kWordCpu)) return Cpu(command);
+  if (is(kWordSoftwareBreak)) return SoftwareBreak(command);
+  if (is(kWordCompare)) return Compare(command);
   return 0;
 }
 

@@ -22,13 +22,33 @@ constexpr size_t kListLines = 10;
 CAssemble::CAssemble(ITargetMemory& target, IAssembleHost& host, ISymbolNames* symbols)
     : target_(target), host_(host), symbols_(symbols) {}
 
+namespace {
+
+enum AssembleWord { kWordA, kWordAtAddress, kWordAtNext, kWordAtPc, kWordU };
+
+constexpr CommandWord kAssembleWords[] = {
+    {"A+", "[address]", "assembles lines typed after the prompt, from the address"},
+    {"%P:+", "instruction", "address: assembles one instruction at the address"},
+    {"====:+", "instruction", "assembles one instruction at the next address of A"},
+    {".:+", "instruction", "assembles one instruction at the PC"},
+    {"U", "[range]", "lists the code as disassembly"},
+};
+
+}  // namespace
+
+std::span<const CommandWord> CAssemble::Words() { return kAssembleWords; }
+
 int CAssemble::Execute(IAssembleCommand& command) {
-  if (command.Match(0, "A+") != 0) return CommandA(command);
+  auto pattern = [](AssembleWord word) { return kAssembleWords[word].pattern; };
+  if (command.Match(0, pattern(kWordA)) != 0) return CommandA(command);
   uint32_t address = 0;
-  if (command.Match(0, "%P:+", &address) != 0) return AssembleLine(command, address, true);
-  if (command.Match(0, "====:+") != 0) return AssembleLine(command, m_nAssembleAddress, false);
-  if (command.Match(0, ".:+") != 0) return AssembleLine(command, target_.GetPC(), false);
-  if (command.Match(0, "U") != 0) return CommandU(command);
+  if (command.Match(0, pattern(kWordAtAddress), &address) != 0)
+    return AssembleLine(command, address, true);
+  if (command.Match(0, pattern(kWordAtNext)) != 0)
+    return AssembleLine(command, m_nAssembleAddress, false);
+  if (command.Match(0, pattern(kWordAtPc)) != 0)
+    return AssembleLine(command, target_.GetPC(), false);
+  if (command.Match(0, pattern(kWordU)) != 0) return CommandU(command);
   return 0;
 }
 

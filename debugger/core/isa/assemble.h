@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "debugger/core/command/command_words.h"
 #include "debugger/core/isa/disassembler.h"
 #include "debugger/core/isa/line_assembler.h"
 #include "debugger/core/isa/listing.h"
@@ -61,6 +63,8 @@ class CAssemble {
 
   // Nonzero when the family took the line.
   int Execute(IAssembleCommand& command);
+  // The words Execute tries, in its order.
+  static std::span<const CommandWord> Words();
 
   std::string DisassembleInstruction(uint32_t address);
   void FormatInstructionBytes(ListingKind kind, uint32_t count, uint32_t address,

@@ -77,8 +77,10 @@ bool CPdFrm::Load(const uint8_t* image, uint32_t size, std::string* error) {
   if (!elf.Parse(bytes)) return Fail(error, elf.Error());
   const formats::Elf32Section* section = elf.FindSection(kFrameSection);
   if (!section) {
+    // Frame information is optional: without it the stack falls back to the
+    // return address of the last call, so this is a trace, not a failure.
     DebugTrace(0, "GetSection : WARNING! %s not found\n", kFrameSection);
-    return Fail(error, PdFormat("GetSection : WARNING! %s not found", kFrameSection));
+    return true;
   }
   DebugTrace(0, "GetSection : %s 0x%05X(%dbytes)\n", kFrameSection, section->header.offset,
              static_cast<int>(elf.SectionData(*section).size()));

@@ -50,12 +50,11 @@ TEST_F(MalformedProgramTest, EveryPrefixLoadsOrFails) {
     // The program object's whole road every 16th prefix (it writes a file).
     LoadOnce(prefix, n % 16 == 0 ? prg_.get() : nullptr, folder_.File("cut.elf"));
   }
-  // The whole image still loads afterwards. The stand-in assembler writes
-  // no call-frame information, so that one part fails (and says so); the
-  // symbols and the line table load.
+  // The whole image still loads afterwards: its symbols and line table, and
+  // no call-frame information, which this program does not carry.
   std::string error;
-  LoadDebugInfo(image_, &error);
-  EXPECT_NE(error.find(".debug_frame"), std::string::npos) << error;
+  EXPECT_TRUE(LoadDebugInfo(image_, &error)) << error;
+  EXPECT_TRUE(error.empty()) << error;
   EXPECT_TRUE(TheElfSymbols().Loaded());
   EXPECT_TRUE(TheProgramTable().Built());
 }

@@ -41,7 +41,7 @@ TEST(StartupScript, RunsItsStepsInOrderOverTwentyIdleCalls) {
   EXPECT_EQ(d.host.registry_key, "QtmVav\\Zem System");
   EXPECT_EQ(d.host.templates, std::vector<int>{kDocTemplateUser});
   EXPECT_EQ(d.app->m_strExeDir, d.folder.Path() + "/");
-  EXPECT_EQ(d.host.help_path, d.folder.Path() + "/../EQorQnt.chm");
+  EXPECT_EQ(d.host.help_path, d.folder.Path() + "/Manuals/EQorQnt.html");
   EXPECT_EQ(TheChipTables().count, 1);
 
   std::vector<int> busy;

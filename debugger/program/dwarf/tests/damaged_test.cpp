@@ -153,20 +153,33 @@ TEST(DamagedTest, TheHostCompilersInfoCutAtEveryLength) {
 }
 #endif
 
-TEST(DamagedTest, OneMissingPartFailsTheLoadButTheOtherLoads) {
-  std::vector<uint8_t> image = SmallProgram();
-  formats::Elf32Reader elf;
-  ASSERT_TRUE(elf.Parse(image));
-  // Rename ".debug_frame" in the section-name table.
-  const formats::Elf32Section& names = elf.Sections()[elf.Header().shstrndx];
-  const uint32_t at = names.header.offset + elf.FindSection(".debug_frame")->header.name;
-  image[at + 1] = 'X';
-  std::string error;
-  EXPECT_FALSE(LoadDwarfInfo(image, &error));
-  EXPECT_EQ(error, "GetSection : WARNING! .debug_frame not found");
-  EXPECT_TRUE(ThePdVar().Loaded());
-  EXPECT_FALSE(ThePdFrm().Loaded());
-  ClearDwarfInfo();
+TEST(DamagedTest, AMissingPartLeavesTheOtherLoaded) {
+  // Frame information is optional; the entry tree's abbreviations are not.
+  struct Case {
+    const char* section;
+    bool ok;
+    bool var_loaded;
+    bool frm_loaded;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{".debug_frame", true, true, false, ""},
+           Case{".debug_abbrev", false, false, true, "GetSections : .debug_abbrev not found."},
+       }) {
+    std::vector<uint8_t> image = SmallProgram();
+    formats::Elf32Reader elf;
+    ASSERT_TRUE(elf.Parse(image));
+    // Rename the section in the section-name table.
+    const formats::Elf32Section& names = elf.Sections()[elf.Header().shstrndx];
+    const uint32_t at = names.header.offset + elf.FindSection(c.section)->header.name;
+    image[at + 1] = 'X';
+    std::string error;
+    EXPECT_EQ(LoadDwarfInfo(image, &error), c.ok) << c.section;
+    EXPECT_EQ(error, c.error) << c.section;
+    EXPECT_EQ(ThePdVar().Loaded(), c.var_loaded) << c.section;
+    EXPECT_EQ(ThePdFrm().Loaded(), c.frm_loaded) << c.section;
+    ClearDwarfInfo();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "debugger/core/command/console.h"
 #include "debugger/core/isa/length_table.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "formats/elf32.h"
@@ -370,13 +371,21 @@ TEST(PdFrmTest, LoadTakesNothingOrAFrameSection) {
   PdFrmRegisters regs;
   EXPECT_FALSE(frm.Unwind(regs));
 
+  // A program without frame information loads with nothing to unwind; the
+  // missing section is a level-0 trace, which the default level 3 hides.
   TraceLog log;
   std::vector<uint8_t> none = BuildElf({{".text", std::string(16, '\0'), formats::SHT_PROGBITS,
                                          formats::SHF_ALLOC | formats::SHF_EXECINSTR, 0x8000}});
   std::string error;
-  EXPECT_FALSE(frm.Load(none.data(), static_cast<uint32_t>(none.size()), &error));
-  EXPECT_TRUE(log.Has("GetSection : WARNING! .debug_frame not found"));
-  EXPECT_FALSE(error.empty());
+  for (int level : {3, 0}) {
+    TheConsole().SetDebugLevel(level);
+    log.Clear();
+    EXPECT_TRUE(frm.Load(none.data(), static_cast<uint32_t>(none.size()), &error));
+    EXPECT_EQ(log.Has("GetSection : WARNING! .debug_frame not found"), level == 0);
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_FALSE(frm.Loaded());
+    EXPECT_FALSE(frm.Unwind(regs));
+  }
 
   std::vector<uint8_t> good = ImageWithFrames(StandardFrames());
   ASSERT_TRUE(frm.Load(good.data(), static_cast<uint32_t>(good.size())));

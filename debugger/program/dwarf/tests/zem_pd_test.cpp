@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "debugger/core/command/notify_codes.h"
+#include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/zem_pd.h"
 #include "debugger/target/tests/fake_io.h"
+#include "formats/elf32_reader.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -145,6 +150,62 @@ TEST(ZemPdTest, FarJumpEntriesMapToTheirFunction) {
   EXPECT_EQ(tree.MapAddress(0xFFFD), 0xFFFDu);
   EXPECT_EQ(tree.MapAddress(0x7FFC), 0x7FFCu);
   EXPECT_EQ(tree.MapAddress(0x9002), 0x9002u);
+}
+
+TEST(ZemPdTest, TheSampleRoutineUnwindsToItsCaller) {
+  // The delivered sample program with its own frame information, stopped in
+  // its routine as the simulator leaves the stack after CALLF: the return
+  // address pushed low word first, SP four bytes higher.
+  std::string file;
+  ASSERT_TRUE(platform::ReadWholeFile(QENTRA_SAMPLE_PROGRAM, file));
+  const std::vector<uint8_t> image(file.begin(), file.end());
+  formats::Elf32Reader elf;
+  ASSERT_TRUE(elf.Parse(image)) << elf.Error();
+  std::vector<formats::Elf32SymbolEntry> symbols;
+  ASSERT_TRUE(elf.ReadSymbols(symbols));
+  uint32_t routine = 0, spare = 0;
+  for (const formats::Elf32SymbolEntry& s : symbols) {
+    if (s.name == "add_step") routine = s.symbol.value;
+    if (s.name == "spare_label") spare = s.symbol.value;
+  }
+  ASSERT_NE(routine, 0u);
+  // The caller's CALLF add_step: its 4-byte form names the target.
+  const formats::Elf32Section* text = elf.FindSection(".text");
+  ASSERT_NE(text, nullptr);
+  const std::span<const uint8_t> code = elf.SectionData(*text);
+  uint32_t call = 0;
+  for (size_t i = 0; i + 4 <= code.size() && call == 0; i += 2) {
+    if (code[i] == (routine & 0xFF) && code[i + 1] == 0x01 &&
+        code[i + 2] == ((routine >> 8) & 0xFF) && code[i + 3] == (routine >> 16))
+      call = text->header.addr + static_cast<uint32_t>(i);
+  }
+  ASSERT_NE(call, 0u);
+  const uint32_t ret = call + 4;
+
+  Bound b;
+  std::string error;
+  ASSERT_TRUE(LoadDwarfInfo(image, &error)) << error;
+  constexpr uint16_t kCallerSp = 0x200;
+  b.Write(kCallerSp, {static_cast<uint8_t>(ret), static_cast<uint8_t>(ret >> 8),
+                      static_cast<uint8_t>(ret >> 16), static_cast<uint8_t>(ret >> 24)});
+  for (uint32_t pc : {routine, routine + 2}) {  // at its first instruction and at RET
+    ::DtIodReg block{};
+    block.dwPC = pc;
+    block.awR[15] = kCallerSp + 4;
+    uint32_t start = 0;
+    ASSERT_TRUE(PdUnwindFrame(block, start)) << std::hex << pc;
+    EXPECT_EQ(block.dwPC, ret) << std::hex << pc;
+    EXPECT_EQ(block.awR[15], kCallerSp) << std::hex << pc;
+    EXPECT_EQ(block.dwSpare, kCallerSp) << std::hex << pc;  // the caller's frame
+    EXPECT_EQ(start, routine) << std::hex << pc;
+  }
+  // Past the routine's end its frame information no longer applies.
+  ::DtIodReg outside{};
+  outside.dwPC = spare;
+  outside.awR[15] = kCallerSp + 4;
+  uint32_t start = 0;
+  EXPECT_FALSE(PdUnwindFrame(outside, start));
+  ClearDwarfInfo();
 }
 
 }  // namespace
