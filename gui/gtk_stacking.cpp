@@ -75,3 +75,13 @@ bool TakePendingKeyPress() {
 }
 
 }  // namespace gui
+
+namespace gui {
+
+void DisableMenuBarKey() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
+  }
+}
+
+}  // namespace gui

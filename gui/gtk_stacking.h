@@ -16,3 +16,10 @@ void InstallStackingDrawOrder(wxWindow* container);
 bool TakePendingKeyPress();
 
 }  // namespace gui
+
+namespace gui {
+
+// GTK gives F10 to the menu bar; the programs' function keys need it.
+void DisableMenuBarKey();
+
+}  // namespace gui

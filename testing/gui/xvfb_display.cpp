@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -139,28 +140,43 @@ std::vector<std::string> XvfbDisplay::Environment() const {
 }
 
 bool XvfbDisplay::Start(platform::Process& process, std::vector<std::string> argv,
-                        const std::string& cwd, const std::string& logPath) {
+                        const std::string& cwd, const std::string& logPath,
+                        const std::vector<std::string>& extraEnv) {
   // Output goes to a file the test may show; a pipe nobody reads would stall.
   platform::ProcessOptions options;
   options.argv = {"/bin/sh", "-c", "exec \"$@\" >\"$0\" 2>&1", logPath};
   for (auto& a : argv) options.argv.push_back(std::move(a));
   options.cwd = cwd;
   options.env = Environment();
+  options.env->insert(options.env->end(), extraEnv.begin(), extraEnv.end());
   options.in = platform::StreamMode::kNull;
   std::string error;
   return process.Start(options, &error);
 }
 
-bool XvfbDisplay::Grab(Image& image) const {
-  const std::string file = root_ + "/grab.rgb";
+namespace {
+
+// Runs a helper program to its end, its output dropped; true on exit 0.
+bool RunQuiet(std::vector<std::string> argv, std::optional<std::vector<std::string>> env) {
   platform::ProcessOptions options;
-  options.argv = {"import", "-display", display_, "-window", "root", "-depth", "8", "rgb:" + file};
+  options.argv = std::move(argv);
+  options.env = std::move(env);
   options.out = platform::StreamMode::kNull;
   options.err = platform::StreamMode::kNull;
   options.in = platform::StreamMode::kNull;
   std::string output;
   auto code = platform::RunAndCapture(options, output);
-  if (!code || *code != 0) return false;
+  return code && *code == 0;
+}
+
+}  // namespace
+
+bool XvfbDisplay::Grab(Image& image) const {
+  const std::string file = root_ + "/grab.rgb";
+  if (!RunQuiet({"import", "-display", display_, "-window", "root", "-depth", "8", "rgb:" + file},
+                std::nullopt)) {
+    return false;
+  }
   image.width = kWidth;
   image.height = kHeight;
   image.rgb = Slurp(file);
@@ -176,27 +192,13 @@ bool XvfbDisplay::WaitFor(const std::function<bool(const Image&)>& test, int tim
 }
 
 bool XvfbDisplay::SavePng(const std::string& path) const {
-  platform::ProcessOptions options;
-  options.argv = {"import", "-display", display_, "-window", "root", path};
-  options.out = platform::StreamMode::kNull;
-  options.err = platform::StreamMode::kNull;
-  options.in = platform::StreamMode::kNull;
-  std::string output;
-  auto code = platform::RunAndCapture(options, output);
-  return code && *code == 0;
+  return RunQuiet({"import", "-display", display_, "-window", "root", path}, std::nullopt);
 }
 
 bool XvfbDisplay::Xdotool(const std::vector<std::string>& args) const {
-  platform::ProcessOptions options;
-  options.argv = {"xdotool"};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  options.env = Environment();
-  options.out = platform::StreamMode::kNull;
-  options.err = platform::StreamMode::kNull;
-  options.in = platform::StreamMode::kNull;
-  std::string output;
-  auto code = platform::RunAndCapture(options, output);
-  return code && *code == 0;
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunQuiet(std::move(argv), Environment());
 }
 
 bool XvfbDisplay::Click(int x, int y) const {

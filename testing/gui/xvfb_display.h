@@ -54,9 +54,10 @@ class XvfbDisplay {
   std::string EndpointFolder() const { return runtime_ + "/qentra"; }
   // The environment block for a program on this display.
   std::vector<std::string> Environment() const;
-  // Starts `argv` on the display, its output to `logPath`.
+  // Starts `argv` on the display, its output to `logPath`; `extraEnv`
+  // ("NAME=value") is added to Environment().
   bool Start(platform::Process& process, std::vector<std::string> argv, const std::string& cwd,
-             const std::string& logPath);
+             const std::string& logPath, const std::vector<std::string>& extraEnv = {});
 
   bool Grab(Image& image) const;
   // Grabs until `test` holds or `timeoutMs` passes; the last grab in `last`.
