@@ -38,7 +38,9 @@ class MdiClient : public wxWindow {
   void ArrangeIcons();
 
   // Called after the Z order or the set of children changed (the owner
-  // rebuilds its window list then).
+  // rebuilds its window list then). A child reports itself from the base
+  // class's constructor and destructor, before its own class is made and
+  // after it is gone: the owner must not take it for its own class yet.
   void SetOrderChanged(std::function<void()> callback) { m_orderChanged = std::move(callback); }
 
   // The offset from one cascaded window to the next.

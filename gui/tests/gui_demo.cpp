@@ -2,13 +2,15 @@
 // our MDI area whose children are plain coloured panes. Other programs (the
 // tests) steer it through its window endpoint with command records:
 //   open TITLE RRGGBB | close TITLE | top TITLE | min TITLE | max TITLE |
-//   restore TITLE | cascade | tile | tilev | state PATH | save PATH | load PATH
+//   restore TITLE | cascade | tile | tilev | state PATH | save PATH | load PATH |
+//   cells TITLE (a cell canvas of numbered rows) | cellstate PATH (its top row)
 // "state" writes one line per child, topmost first: title, state, screen x,
 // y, width, height. "save" and "load" keep the placements in a file.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "gui/app_shell.h"
+#include "gui/cell_canvas.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
 #include "gui/wx_event_loop.h"
@@ -91,12 +94,49 @@ class DemoApp : public wxApp, public gui::IShellClient {
     return child;
   }
 
+  // Rows "ROW n" from the top row on; the first four cells of each on blue.
+  void FillCells() {
+    std::vector<gui::CellRow> rows;
+    for (int i = 0; i < 20; ++i) {
+      gui::CellRow row;
+      row.text = "ROW " + std::to_string(m_nTop + i);
+      row.fg = std::string(row.text.size(), 'A');
+      row.bg = "JJJJ" + std::string(row.text.size() - 4, 'P');
+      rows.push_back(row);
+    }
+    m_canvas->SetRows(std::move(rows));
+    m_canvas->SetVerticalScroll(m_nTop, 1, 100, 10);
+  }
+
+  bool OpenCells(const std::string& title) {
+    auto* child = new gui::MdiChild(m_client, wxString::FromUTF8(title), wxRect(400, 200, 300, 250));
+    for (int i = 0; i < gui::kPaletteSize; ++i) m_palette[i] = *wxBLACK;
+    m_palette[9] = wxColour(0, 0, 0xFF);      // 'J'
+    m_palette[15] = wxColour(0xFF, 0xFF, 0xFF);  // 'P'
+    m_canvas = new gui::CellCanvas(child, m_palette, gui::MakeCellFont(0));
+    child->SetContent(m_canvas);
+    m_canvas->SetScrollHandler([this](int, wxEventType type, int position) {
+      if (type == wxEVT_SCROLL_LINEUP) m_nTop = std::max(m_nTop - 1, 0);
+      else if (type == wxEVT_SCROLL_LINEDOWN) m_nTop = std::min(m_nTop + 1, 90);
+      else if (type == wxEVT_SCROLL_THUMBTRACK) m_nTop = position;
+      FillCells();
+    });
+    FillCells();
+    return true;
+  }
+
   bool Run(const std::string& line) {
     std::istringstream in(line);
     std::string word, arg, arg2;
     in >> word >> arg >> arg2;
     gui::MdiChild* child = arg.empty() ? nullptr : Find(arg);
     if (word == "open") return Open(arg, arg2.empty() ? "FFFFFF" : arg2) != nullptr;
+    if (word == "cells") return OpenCells(arg);
+    if (word == "cellstate") {
+      std::ofstream out(arg);
+      out << m_nTop << '\n';
+      return static_cast<bool>(out);
+    }
     if (word == "cascade") return m_client->Cascade(), true;
     if (word == "tile") return m_client->Tile(true), true;
     if (word == "tilev") return m_client->Tile(false), true;
@@ -162,6 +202,9 @@ class DemoApp : public wxApp, public gui::IShellClient {
   std::unique_ptr<platform::Desktop> m_desktop;
   std::unique_ptr<platform::WindowEndpoint> m_endpoint;
   std::map<std::string, std::string> m_colours;
+  gui::Palette m_palette;
+  gui::CellCanvas* m_canvas = nullptr;
+  int m_nTop = 0;
 };
 
 }  // namespace

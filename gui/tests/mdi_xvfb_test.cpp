@@ -18,6 +18,8 @@ using testing_gui::Image;
 using testing_gui::Rgb;
 
 constexpr int kTimeoutMs = 15000;
+// Below the title bar of a child (its height depends on the font).
+constexpr int kBelowTitle = 30;
 const Rgb kRed{0xFF, 0, 0}, kGreen{0, 0xC0, 0}, kBlue{0, 0, 0xFF};
 
 struct ChildState {
@@ -170,6 +172,33 @@ TEST_F(MdiDemo, PlacementsSurviveASaveAndALoad) {
   EXPECT_EQ(after, before);
   ExpectPixel(after[0].x + after[0].w / 2, after[0].y + after[0].h / 2 + 10,
               after[0].title == "B" ? kGreen : kBlue, "reloaded");
+}
+
+TEST_F(MdiDemo, AWheelNotchScrollsTheCellCanvasThreeLines) {
+  Send("open A FF0000");
+  Send("cells T");
+  const auto state = State();
+  ASSERT_EQ(state[0].title, "T");
+  const ChildState t = state[0];
+  // The canvas draws its cells: the first cells of the top row on blue.
+  const int cx = t.x + 12, cy = t.y + kBelowTitle + 10;
+  ExpectPixel(cx, cy, kBlue, "cells");
+  auto top = [&] {
+    const std::string path = temp_.File("top.txt");
+    Send("cellstate " + path);
+    return std::stoi(temp_.Read("top.txt"));
+  };
+  EXPECT_EQ(top(), 0);
+  // One notch down over the canvas: three lines; over the empty work area
+  // nothing happens.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
+                                 "click", "5"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 3; }, kTimeoutMs)) << top();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "850", "600", "click", "5"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
+                                 "click", "4"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 0; }, kTimeoutMs)) << top();
+  display_->SavePng(testing_gui::ArtefactPath("after-wheel.png"));
 }
 
 }  // namespace
