@@ -102,6 +102,33 @@ TEST_F(QorQntSession, RefusesRecordsThatCannotBeCommandLines) {
   EXPECT_TRUE(qorqnt_.Running());
 }
 
+TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
+  ASSERT_TRUE(LogHas("PC")) << Log();
+  // Q closes with a confirmation: the box is found by its caption.
+  auto findBox = [&] { return display_->Xdotool({"search", "--name", "^Confirmation$"}); };
+  // Without a window manager the box gets the keyboard from us; the key
+  // then goes through the display's own input path.
+  auto answer = [&](const char* key) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^Confirmation$", "windowfocus"}) &&
+           display_->Xdotool({"key", key});
+  };
+  ASSERT_TRUE(Send("Q").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
+  Shot("asked");
+  // Escape cancels: the debugger stays and still runs commands.
+  ASSERT_TRUE(answer("Escape"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_TRUE(qorqnt_.Running());
+  ASSERT_TRUE(Send("? 5+5").has_value());
+  EXPECT_TRUE(LogHas("(000A)h")) << Log();
+  // Asked again and confirmed with Enter, it ends.
+  ASSERT_TRUE(Send("Q").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
+  ASSERT_TRUE(answer("Return"));
+  EXPECT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+}
+
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   ASSERT_TRUE(LogHas("PC")) << Log();
   // A text that arrives before the last one ran replaces it, so the lines

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the windowed debugger QorQnt on the simulator with the sample session
+# (under Xvfb when there is no display): the counter program is loaded, run,
+# stepped and traced by the sample batch file, then a few windows open and
+# cascade, a screenshot is taken and the debugger ends. The work folder
+# (build/sample-run-gui by default) keeps the console log (console.log), the
+# screenshot (screenshot.png) and the trace.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+work=${2:-$build/sample-run-gui}
+rm -rf "$work"
+mkdir -p "$work/config/QorQnt"
+work=$(cd "$work" && pwd)
+cp debugger/app/sample/chips.zld "$work/"
+cp "$build/debugger/app/sample_counter_elf.elf" "$work/counter.elf"
+# The sample session without its closing Q (which would ask), then windows,
+# a marker the screenshot waits for, a pause to take it, and the quiet exit.
+{
+  grep -v -x 'Q' debugger/app/sample/counter.cmd
+  printf 'WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\nWINDOW CASCADE\n? 4711\nDELAY 30\nQQ\n'
+} >"$work/counter.cmd"
+printf '[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=%s\r\nENV_PATH=%s\r\nINITIAL_BATCH=%s\r\n' \
+  "$work/chips.zld" "$work/config" "$work/counter.cmd" >"$work/QTMZ71.INI"
+program="$(cd "$build/suite" && pwd)/QorQnt"
+
+session() {
+  "$program" >"$work/console.log" 2>&1 &
+  local pid=$! i
+  for i in $(seq 1 300); do
+    grep -q '(4711)h' "$work/console.log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5  # the cascade is drawn a frame later
+  import -window root "$work/screenshot.png" || true
+  wait "$pid"
+}
+
+cd "$work"
+export QTMZ71_INI_PATH="$work/QTMZ71.INI" XDG_CONFIG_HOME="$work/config" GDK_BACKEND=x11
+export -f session
+export program work
+if [ -n "${DISPLAY:-}" ]; then
+  session
+else
+  GTK_THEME=Adwaita xvfb-run -a -s "-screen 0 1024x768x24" bash -c session
+fi
+cat "$work/console.log"
+echo "screenshot: $work/screenshot.png"
