@@ -6,6 +6,24 @@
 # (build/sample-run-gui by default) keeps the console log (console.log), the
 # screenshot (screenshot.png) and the trace.
 set -euo pipefail
+
+# Inside the display: the debugger, the screenshot once the windows are up.
+if [ "${1:-}" = "--session" ]; then
+  program=$2 work=$3
+  "$program" >"$work/console.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q '(4711)h' "$work/console.log" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  sleep 0.5  # the cascade is drawn a frame later
+  import -window root "$work/screenshot.png" || true
+  wait "$pid"
+  exit
+fi
+
+script=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 cd "$(dirname "$0")/.."
 build=${1:-build}
 work=${2:-$build/sample-run-gui}
@@ -24,27 +42,12 @@ printf '[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=%s\r\nENV_PATH=%s\r\nINITI
   "$work/chips.zld" "$work/config" "$work/counter.cmd" >"$work/QTMZ71.INI"
 program="$(cd "$build/suite" && pwd)/QorQnt"
 
-session() {
-  "$program" >"$work/console.log" 2>&1 &
-  local pid=$! i
-  for i in $(seq 1 300); do
-    grep -q '(4711)h' "$work/console.log" 2>/dev/null && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  sleep 0.5  # the cascade is drawn a frame later
-  import -window root "$work/screenshot.png" || true
-  wait "$pid"
-}
-
 cd "$work"
 export QTMZ71_INI_PATH="$work/QTMZ71.INI" XDG_CONFIG_HOME="$work/config" GDK_BACKEND=x11
-export -f session
-export program work
 if [ -n "${DISPLAY:-}" ]; then
-  session
+  bash "$script" --session "$program" "$work"
 else
-  GTK_THEME=Adwaita xvfb-run -a -s "-screen 0 1024x768x24" bash -c session
+  GTK_THEME=Adwaita xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --session "$program" "$work"
 fi
 cat "$work/console.log"
 echo "screenshot: $work/screenshot.png"
