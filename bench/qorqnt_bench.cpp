@@ -93,12 +93,17 @@ void BM_CommandLatencyAndIdleCpu(benchmark::State& state) {
   if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
   int n = 0x100;
   for (auto _ : state) {
-    char text[16];
-    std::snprintf(text, sizeof text, "(%04X)h", ++n);
+    // Numbers in commands are hexadecimal.
+    char line[16], text[16];
+    std::snprintf(line, sizeof line, "? %X", ++n);
+    std::snprintf(text, sizeof text, "(%04X)h", n);
     const auto t0 = std::chrono::steady_clock::now();
-    s.desktop->SendCopyData(s.window, 0, 0, "? " + std::to_string(n), kTimeoutMs);
+    s.desktop->SendCopyData(s.window, 0, 0, line, kTimeoutMs);
     // Polled finely: the result is written by the next idle pass.
     while (Slurp(s.temp.File("log")).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(kTimeoutMs)) {
+        return state.SkipWithError("no result");
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
