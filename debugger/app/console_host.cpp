@@ -7,16 +7,13 @@
 #include <cstdio>
 #include <utility>
 
-#include "debugger/core/app/cio_target.h"
+#include "debugger/app/target_factory.h"
 #include "debugger/core/app/command_reference.h"
 #include "debugger/core/app/ext_if.h"
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/families/other_command.h"
-#include "debugger/core/settings/chip_description.h"
-#include "debugger/target/hw/io_x.h"
-#include "debugger/target/sim/io_y.h"
 #include "platform/tick.h"
 
 namespace console_front {
@@ -70,28 +67,11 @@ uint32_t ConsoleHost::RegisterWindowMessage(std::string_view name) {
 }
 
 std::unique_ptr<ITargetIo> ConsoleHost::CreateTarget(bool emulation, IoHost& host) {
-  CZemApp* app = dynamic_cast<CZemApp*>(&host);
-  std::unique_ptr<CIo> io;
-  if (emulation) {
-    auto sim = std::make_unique<CIoY>();
-    sim->SetConsolePrinter([](const std::string& text) { ::PrintConsole("%s", text.c_str()); });
-    sim->SetTraceLog(
-        [](int level, const std::string& line) { ::DebugTrace(level, "%s", line.c_str()); });
-    io = std::move(sim);
-  } else {
-    // The adapter's library and device come from the settings (DRIVER).
-    if (app == nullptr || !app->m_pIniInfo) return nullptr;
-    io = MakeHardwareBackEnd(*app->m_pIniInfo);
-  }
-  io->SetChipTables(&TheChipTables());
-  io->SetHost(&host);
-  if (app != nullptr) io->SetDefaultProfile(app->m_pProfile.get());
-  return std::make_unique<CIoTarget>(std::move(io));
+  return debugger_front::MakeTarget(emulation, host);
 }
 
 std::unique_ptr<CExtIf> ConsoleHost::CreateExternalInterface(int version) {
-  CZemApp* app = TheZemApp();
-  return app != nullptr ? CreateExtIf(version, *app) : nullptr;
+  return debugger_front::MakeExternalInterface(version);
 }
 
 void ConsoleHost::PostFrameCommand(int id) {

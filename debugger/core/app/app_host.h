@@ -12,6 +12,7 @@
 #include "debugger/core/app/window_system.h"
 
 class CExtIf;
+class IFrameWords;
 class IoHost;
 class ITargetIo;
 class IUiServices;
@@ -74,4 +75,16 @@ class IAppHost {
   virtual void PostFrameCommand(int) {}
   // The main frame's close with its confirmation.
   virtual void CloseMainFrame() {}
+
+  // The frame words (KD, WINdow, TOOL, ...) and what the status files do to
+  // the windows; null leaves those words untaken.
+  virtual IFrameWords* FrameWords() { return nullptr; }
+  // Sends a copy-data record of `kind` to another program's window, the
+  // main frame being the sender, and waits at most `timeoutMs` for it to
+  // be handled; false when it did not arrive. A host without a frame sends
+  // nothing.
+  virtual bool SendCopyData(uint32_t /*window*/, uint64_t /*kind*/, std::string_view /*bytes*/,
+                            int /*timeoutMs*/) {
+    return false;
+  }
 };

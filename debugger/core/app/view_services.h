@@ -51,4 +51,12 @@ class CViewBas : public ICommandView {
   virtual bool CanCopy() = 0;
   // The drag-data formats the view would take at the cursor (0: none).
   virtual uint32_t CanPaste() = 0;
+  // The clipboard words at the selection start (or the cursor).
+  virtual void Cut() {}
+  virtual void Copy() {}
+  virtual void Paste() {}
+  // The window's state under its title in a profile (status files, the
+  // window's own settings).
+  virtual void LoadState(const std::string& /*title*/, CProfile& /*profile*/) {}
+  virtual void SaveState(const std::string& /*title*/, CProfile& /*profile*/) {}
 };

@@ -46,7 +46,9 @@ TEST(ProgramSteeringText, SourceLineRequestsCarryOneTokenOrNone) {
   EXPECT_EQ(*plain, "@SOURCELINE \"main.S\" 12");
   // A backquote would start a second command; it goes in escaped or not at all.
   const std::optional<std::string> odd = SourceLineRequest("/p/a`Q`.S", 1);
-  if (odd) EXPECT_EQ(odd->find("`Q`"), std::string::npos) << *odd;
+  if (odd) {
+    EXPECT_EQ(odd->find("`Q`"), std::string::npos) << *odd;
+  }
   EXPECT_FALSE(SourceLineRequest("/p/a\nQ.S", 1));
 }
 

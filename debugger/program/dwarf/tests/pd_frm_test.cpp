@@ -168,7 +168,9 @@ TEST(PdFrmTest, OverlappingFdesResolveToTheFirstInTheSection) {
       });
       SCOPED_TRACE(testing::Message() << "table " << table << " pc " << std::hex << pc);
       ASSERT_EQ(u.Step(pc), first != ranges.end());
-      if (first != ranges.end()) ASSERT_EQ(u.regs.dwFunctionStart, first->first);
+      if (first != ranges.end()) {
+        ASSERT_EQ(u.regs.dwFunctionStart, first->first);
+      }
     }
   }
 }

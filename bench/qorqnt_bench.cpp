@@ -1,0 +1,119 @@
+// The windowed debugger on a private Xvfb display: start-up until the first
+// command from another program has run (the start-up script done and the
+// idle loop quiet), the latency of a command sent from another process until
+// its result is on the console, and the CPU an idle QorQnt uses.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/desktop.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// User plus system time of a process, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::istringstream stat(Slurp("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 1; i <= 15 && stat >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+struct Session {
+  testing_support::TempFolder temp;
+  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  platform::Process qorqnt;
+  std::unique_ptr<platform::Desktop> desktop;
+  platform::WindowHandle window = 0;
+
+  bool Start() {
+    temp.Write("chips.zld", Slurp(std::string(QENTRA_SAMPLE_ZLD)));
+    temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
+                                 temp.File("chips.zld") + "\r\nENV_PATH=" + temp.File("s") + "\r\n");
+    display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
+    if (!display->Ok()) return false;
+    desktop = std::make_unique<platform::Desktop>(display->EndpointFolder());
+    return display->Start(qorqnt, {QENTRA_QORQNT_PROGRAM}, temp.Path(), temp.File("log"),
+                          {"QTMZ71_INI_PATH=" + temp.File("QTMZ71.INI")});
+  }
+  // Sends `line` until its result shows (a text sent during start-up waits
+  // for the idle loop, a newer one replaces it).
+  bool RunUntilShown(const std::string& line, const std::string& result) {
+    return testing_gui::WaitUntil(
+        [&] {
+          if (window == 0) window = desktop->FindWindow("KiwanVavZemDebuggerClass");
+          if (window == 0) return false;
+          if (Slurp(temp.File("log")).find(result) != std::string::npos) return true;
+          desktop->SendCopyData(window, 0, 0, line, 1000);
+          return false;
+        },
+        kTimeoutMs);
+  }
+  ~Session() {
+    if (qorqnt.Started()) {
+      qorqnt.Terminate(15);
+      qorqnt.Wait(5000);
+    }
+  }
+};
+
+void BM_StartupToFirstCommand(benchmark::State& state) {
+  for (auto _ : state) {
+    Session s;
+    if (!s.Start()) return state.SkipWithError("no display");
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!s.RunUntilShown("? 1", "* Result : (0001)h")) return state.SkipWithError("no result");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+BENCHMARK(BM_StartupToFirstCommand)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CommandLatencyAndIdleCpu(benchmark::State& state) {
+  Session s;
+  if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  int n = 0x100;
+  for (auto _ : state) {
+    // Numbers in commands are hexadecimal.
+    char line[16], text[16];
+    std::snprintf(line, sizeof line, "? %X", ++n);
+    std::snprintf(text, sizeof text, "(%04X)h", n);
+    const auto t0 = std::chrono::steady_clock::now();
+    s.desktop->SendCopyData(s.window, 0, 0, line, kTimeoutMs);
+    // Polled finely: the result is written by the next idle pass.
+    while (Slurp(s.temp.File("log")).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(kTimeoutMs)) {
+        return state.SkipWithError("no result");
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  // Nothing pending: the share of one core used over two seconds.
+  const long before = CpuTicks(s.qorqnt.Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long used = CpuTicks(s.qorqnt.Pid()) - before;
+  state.counters["idle_cpu_percent"] = 100.0 * used / ::sysconf(_SC_CLK_TCK) / 2.0;
+}
+BENCHMARK(BM_CommandLatencyAndIdleCpu)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,33 @@
+// QorQnt: the windowed debugger. The same command line, settings and
+// start-up as qorqnt-console, in a main frame with the debugger's windows.
+#include <wx/app.h>
+
+#include <memory>
+
+#include "debugger/app/qorqnt_host.h"
+#include "platform/path.h"
+
+class QorQntApp : public wxApp {
+ public:
+  bool OnInit() override {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
+    m_host = std::make_unique<qorqnt::QorQntHost>(platform::ProgramFolder() + "/QorQnt",
+                                                  std::move(arguments));
+    if (!m_host->Start()) {
+      m_host.reset();
+      return false;
+    }
+    return true;
+  }
+  int OnExit() override {
+    if (m_host) m_host->Shutdown();
+    m_host.reset();
+    return 0;
+  }
+
+ private:
+  std::unique_ptr<qorqnt::QorQntHost> m_host;
+};
+
+wxIMPLEMENT_APP(QorQntApp);

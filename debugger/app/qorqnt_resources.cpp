@@ -1,0 +1,135 @@
+#include "debugger/app/qorqnt_resources.h"
+
+namespace qorqnt {
+
+namespace {
+
+using gui::MenuRowKind;
+constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
+                      S = MenuRowKind::kSeparator, E = MenuRowKind::kEnd;
+
+const gui::MenuRow kMainMenu[] = {
+    {P, 0, "&File", "ファイル(&F)"},
+    {I, 31050, "&Load Program...", "プログラムのロード(&L)..."},
+    {I, 31051, "Load &HEX File...", "HEX ファイルのロード(&H)..."},
+    {S, 0, nullptr, nullptr},
+    {I, 31052, "&Save Status...", "状態の保存(&S)..."},
+    {I, 31053, "&Reload Status", "状態の再読み込み(&R)"},
+    {S, 0, nullptr, nullptr},
+    {I, kIdAppExit, "E&xit", "終了(&X)"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Edit", "編集(&E)"},
+    {I, 41084, "Cu&t\tShift+Del", "切り取り(&T)\tShift+Del"},
+    {I, 41085, "&Copy\tCtrl+Ins", "コピー(&C)\tCtrl+Ins"},
+    {I, 41086, "&Paste\tShift+Ins", "貼り付け(&P)\tShift+Ins"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Debug", "デバッグ(&D)"},
+    {I, 31150, "&Go", "実行(&G)"},
+    {I, 31151, "&Trace Step", "ステップ実行(&T)"},
+    {I, 31152, "&Procedure Step", "プロシージャステップ(&P)"},
+    {I, 31199, "&Stop", "停止(&S)"},
+    {S, 0, nullptr, nullptr},
+    {I, 31100, "&Reset", "リセット(&R)"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&View", "表示(&V)"},
+    {I, 50000, "&User", "ユーザ(&U)"},
+    {I, 50001, "&Code", "コード(&C)"},
+    {I, 50002, "&Register", "レジスタ(&R)"},
+    {I, 50003, "R&AM", "R&AM"},
+    {I, 50004, "R&OM", "R&OM"},
+    {I, 50005, "&Port", "ポート(&P)"},
+    {I, 50006, "&Trace", "トレース(&T)"},
+    {I, 50008, "&Break Condition", "ブレーク条件(&B)"},
+    {I, 50009, "&Watch Point", "ウォッチポイント(&W)"},
+    {I, 50011, "&Stack", "スタック(&S)"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Window", "ウィンドウ(&W)"},
+    {I, 31004, "&Cascade", "重ねて表示(&C)"},
+    {I, 31005, "&Tile", "並べて表示(&T)"},
+    {I, 31006, "&Arrange Icons", "アイコンの整列(&A)"},
+    {S, 0, nullptr, nullptr},
+    {I, 31015, "&Next Window\tCtrl+PgDn", "次のウィンドウ(&N)\tCtrl+PgDn"},
+    {I, 31016, "&Previous Window\tCtrl+PgUp", "前のウィンドウ(&P)\tCtrl+PgUp"},
+    {I, 31013, "Close A&ll Windows", "すべて閉じる(&L)"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, 31018, "&About...", "バージョン情報(&A)..."},
+    {E, 0, nullptr, nullptr},
+};
+
+// The 72 entries: F1-F10 in four shift states, Ctrl+A to Ctrl+Z, and six
+// editing and window keys.
+struct AcceleratorTable {
+  gui::AcceleratorRow rows[72];
+  constexpr AcceleratorTable() : rows{} {
+    int n = 0;
+    const unsigned states[4] = {gui::kAccelPlain, gui::kAccelShift, gui::kAccelCtrl,
+                                gui::kAccelShift | gui::kAccelCtrl};
+    for (int s = 0; s < 4; ++s) {
+      for (int k = 0; k < 10; ++k) rows[n++] = {states[s], gui::kKeyF1 + k, 51200 + s * 10 + k};
+    }
+    for (int c = 0; c < 26; ++c) rows[n++] = {gui::kAccelCtrl, 'A' + c, 51250 + c};
+    rows[n++] = {gui::kAccelPlain, gui::kKeyEscape, 31000};
+    rows[n++] = {gui::kAccelCtrl, gui::kKeyPageDown, 31015};
+    rows[n++] = {gui::kAccelCtrl, gui::kKeyPageUp, 31016};
+    rows[n++] = {gui::kAccelShift, gui::kKeyDelete, 41084};
+    rows[n++] = {gui::kAccelCtrl, gui::kKeyInsert, 41085};
+    rows[n++] = {gui::kAccelShift, gui::kKeyInsert, 41086};
+  }
+};
+constexpr AcceleratorTable kAccelerators;
+
+const gui::ToolRow kTools[] = {
+    // Tool (1060)
+    {31050, "Load", "Load program", "プログラムのロード"},
+    {31052, "Save", "Save status", "状態の保存"},
+    {0, nullptr, nullptr, nullptr},
+    // Debug (1061)
+    {31150, "Go", "Go program", "プログラム実行"},
+    {31199, "Stop", "Stop program", "プログラム停止"},
+    {31151, "Step", "Trace step", "ステップ実行"},
+    {31152, "Over", "Procedure step", "プロシージャステップ"},
+    {31100, "Reset", "Reset the CPU", "CPU のリセット"},
+    {0, nullptr, nullptr, nullptr},
+    // Window (1062)
+    {31004, "Cascade", "Cascade windows", "重ねて表示"},
+    {31005, "Tile", "Tile windows", "並べて表示"},
+};
+
+const gui::StringRow kEnglish[] = {
+    {kStrFrameTitle, "ZEM Debugger"},
+    {kStrExitQuestion, "Exit ZEM Debugger"},
+    {kStrExitWithSbp,
+     "Exit ZEM Debugger.\nSBP reains in FLASH-ROM, therefore chip doesn't work correctly in "
+     "stand-alone."},
+    {kStrConfirmCaption, "Confirmation"},
+    {kStrErrorCaption, "ERROR"},
+    {kStrConfirmationCaption, "CONFIRMATION"},
+    {kStrSplashLine, "Starting the debugger..."},
+};
+
+const gui::StringRow kJapanese[] = {
+    {kStrFrameTitle, "ZEM Debugger"},
+    {kStrExitQuestion, "ZEM Debugger を終了します"},
+    {kStrExitWithSbp,
+     "ZEM Debugger を終了します。\nFLASH-ROM に SBP が残っているため、チップは単体では正しく動作しません。"},
+    {kStrConfirmCaption, "確認"},
+    {kStrErrorCaption, "ERROR"},
+    {kStrConfirmationCaption, "CONFIRMATION"},
+    {kStrSplashLine, "デバッガを起動しています..."},
+};
+
+}  // namespace
+
+std::span<const gui::MenuRow> MainMenuRows() { return kMainMenu; }
+std::span<const gui::AcceleratorRow> MainAccelerators() { return kAccelerators.rows; }
+std::span<const gui::ToolRow> ToolBarRows() { return kTools; }
+
+const gui::StringTable& FrameStrings() {
+  static const gui::StringTable table(kEnglish, kJapanese);
+  return table;
+}
+
+std::string_view FrameText(int id) { return FrameStrings().Text(id, gui::CurrentLanguage()); }
+
+}  // namespace qorqnt

@@ -1,0 +1,40 @@
+// The windowed debugger's resources as tables: the main menu (1000), its
+// accelerators, the three tool bars in one row (1060-1062), and the frame's
+// own texts in English and Japanese.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "gui/resource_tables.h"
+#include "gui/string_tables.h"
+
+namespace qorqnt {
+
+std::span<const gui::MenuRow> MainMenuRows();
+std::span<const gui::AcceleratorRow> MainAccelerators();
+std::span<const gui::ToolRow> ToolBarRows();
+const gui::StringTable& FrameStrings();
+// A frame text in the current language.
+std::string_view FrameText(int id);
+
+enum FrameStringId : int {
+  kStrFrameTitle = 1000,       // "ZEM Debugger"
+  kStrExitQuestion = 21003,    // "Exit ZEM Debugger"
+  kStrExitWithSbp = 21004,
+  kStrConfirmCaption = 21005,  // "Confirmation"
+  kStrErrorCaption = 11000,
+  kStrConfirmationCaption = 11001,
+  kStrSplashLine = 11002,
+};
+
+// Framework command ids the frame handles itself.
+inline constexpr int kIdAppExit = 57665;
+inline constexpr int kIdAppAbout = 57664;
+// Menu command ids (the application's menu command range).
+inline constexpr int kMenuCommandFirst = 30000;
+inline constexpr int kMenuCommandLast = 50099;
+inline constexpr int kPfKeyFirst = 51200;
+inline constexpr int kPfKeyLast = 51275;
+
+}  // namespace qorqnt

@@ -1,0 +1,47 @@
+#include "debugger/app/placement_convert.h"
+
+#include <gtest/gtest.h>
+
+#include "debugger/app/qorqnt_host.h"
+
+namespace qorqnt {
+namespace {
+
+TEST(PlacementRecord, RoundTripsEveryShowState) {
+  for (gui::ShowState state :
+       {gui::ShowState::kNormal, gui::ShowState::kMinimised, gui::ShowState::kMaximised}) {
+    const gui::Placement p{state, {10, 20, 300, 200}, {0, 500}};
+    EXPECT_EQ(FromRecord(ToRecord(p)), p);
+  }
+  EXPECT_EQ(ToRecord({gui::ShowState::kNormal, {10, 20, 300, 200}, {}}).normal,
+            (FrameRect{10, 20, 310, 220}));
+}
+
+TEST(PlacementRecord, GarbageComesBackAsAUsableWindow) {
+  WindowPlacement garbage;
+  garbage.show = 77;
+  garbage.normal = {2000000000, -2000000000, -2000000000, 2000000000};
+  garbage.minimised = {-2147483647, 2147483647};
+  const gui::Placement p = FromRecord(garbage);
+  EXPECT_EQ(p.state, gui::ShowState::kNormal);
+  EXPECT_GE(p.normal.w, kMinChildWidth);
+  EXPECT_GE(p.normal.h, kMinChildHeight);
+  EXPECT_LE(p.normal.x, 32767);
+  EXPECT_GE(p.icon.x, -32768);
+  garbage.show = kShowHide;
+  EXPECT_EQ(FromRecord(garbage).state, gui::ShowState::kNormal);
+}
+
+TEST(ExternalCommand, TextEndsAtTheZeroOrTheRecord) {
+  EXPECT_EQ(ExternalCommandText(std::string("G\0junk", 6)), "G");
+  EXPECT_EQ(ExternalCommandText("R"), "R");
+  EXPECT_EQ(ExternalCommandText(""), "");
+  EXPECT_EQ(ExternalCommandText(std::string(kMaxExternalCommandBytes, 'x')).value().size(),
+            kMaxExternalCommandBytes);
+  EXPECT_FALSE(ExternalCommandText(std::string(kMaxExternalCommandBytes + 1, 'x')).has_value());
+  // Only the text before the zero counts towards the limit.
+  EXPECT_TRUE(ExternalCommandText("G" + std::string(1, '\0') + std::string(9000, 'x')).has_value());
+}
+
+}  // namespace
+}  // namespace qorqnt

@@ -1,0 +1,104 @@
+// The debugger's main frame as logic: the window class other programs find
+// it by, the records they send it (command text, panel subscriptions), the
+// 200 ms timer, the layout kept in a profile, and the close with its
+// confirmation and closing sequence. The window layer owns the real frame
+// (IMainFrameHost) and calls these handlers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "debugger/core/frame/frame_host.h"
+#include "debugger/core/frame/placement.h"
+#include "platform/event_loop.h"
+#include "platform/window_message.h"
+
+class CPfkGuide;
+class CProfile;
+class CWindowManager;
+class CZemApp;
+
+namespace platform {
+class Desktop;
+class WindowEndpoint;
+}  // namespace platform
+
+inline constexpr const char* kDebuggerWindowClass = "KiwanVavZemDebuggerClass";
+inline constexpr const char* kIdeWindowClass = "KiwanVavZemIdeClass";
+inline constexpr const char* kAsyncMessageName = "KiwanZemAsyncMessage";
+inline constexpr const char* kDebuggerTitle = "ZEM Debugger";
+// The bars' state in the per-user store, below the application's key.
+inline constexpr const char* kBarStateSection = "2.02\\FrameToolBarState";
+inline constexpr int kFrameTimerMs = 200;
+// A copy-data record of kind 0 carries command text.
+inline constexpr uint64_t kCopyDataCommand = 0;
+
+// The layout keys of a profile.
+inline constexpr const char* kKeyFramePlacement = "FrameWndPlacement";
+inline constexpr const char* kKeyAutoPopup = "AutoPopup";
+inline constexpr const char* kKeyWindowCount = "NumberOfWindow";
+inline constexpr size_t kMaxWindowNameBytes = 100;
+
+// Moves a rectangle so that at least an icon-sized part of it lies on the
+// virtual screen.
+FrameRect ClampToScreen(FrameRect rect, const ScreenArea& screen);
+
+class CMainFrame {
+ public:
+  CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windows, CPfkGuide& guide);
+  ~CMainFrame();
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // The frame was made: the bars' saved state is applied. The host starts
+  // its 200 ms timer (OnTimer) itself.
+  void OnCreate();
+  // Registers the frame under its window class, so other programs find it;
+  // its messages run on `loop`'s thread through OnWindowMessage. False with
+  // `error` when it cannot be registered.
+  bool CreateEndpoint(platform::Desktop& desktop, platform::EventLoop& loop,
+                      std::string* error = nullptr);
+  // The frame's handle (0 before CreateEndpoint) and the desktop it is on.
+  platform::WindowHandle Handle() const;
+  platform::Desktop* Desktop() const { return m_pDesktop; }
+
+  // A message from another program (or this one) to the frame.
+  int64_t OnWindowMessage(const platform::WindowMessage& message);
+  // A copy-data record: kind 0 is command text for the idle loop, 1 and up
+  // a panel subscription with the requester's 4-byte handle. True when the
+  // record was taken; malformed ones are refused.
+  bool OnCopyData(uint64_t kind, std::string_view bytes);
+  // "KiwanZemAsyncMessage": waits until no other thread holds the target's
+  // lock.
+  int64_t OnAsyncMessage();
+  // Every tick of the 200 ms timer.
+  void OnTimer();
+  // The close: asks (unless the quiet-exit flag is set), then runs the
+  // closing sequence and the framework's close. False when the user
+  // refused and everything stays open.
+  bool OnClose();
+  // The user logs off or the system shuts down.
+  void OnEndSession();
+
+  void SaveLayout(CProfile& profile, bool withFrame);
+  // False when a layout with the frame was asked and the profile has none.
+  bool RestoreLayout(CProfile& profile, bool withFrame);
+
+  void SetQuietExit(bool quiet) { m_bQuietExit = quiet ? 1 : 0; }
+  bool QuietExit() const { return m_bQuietExit != 0; }
+  uint32_t AsyncMessage() const { return m_nAsyncMessage; }
+
+ private:
+  void ClosingSequence();
+
+  CZemApp& m_app;
+  IMainFrameHost& m_host;
+  CWindowManager& m_windows;
+  CPfkGuide& m_guide;
+  uint32_t m_bQuietExit = 0;
+  uint32_t m_nAsyncMessage = 0;
+  platform::Desktop* m_pDesktop = nullptr;
+  std::unique_ptr<platform::WindowEndpoint> m_pEndpoint;
+};

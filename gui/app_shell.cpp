@@ -1,0 +1,132 @@
+#include "gui/app_shell.h"
+
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "gui/wheel.h"
+
+namespace gui {
+
+AppShell::AppShell(IShellClient& client)
+    : m_client(client), m_timer(&m_timerOwner), m_wake(&m_timerOwner) {
+  m_timerOwner.Bind(wxEVT_TIMER, &AppShell::OnTimer, this, m_timer.GetId());
+  m_timerOwner.Bind(wxEVT_TIMER, &AppShell::OnWake, this, m_wake.GetId());
+}
+
+AppShell::~AppShell() { Stop(); }
+
+void AppShell::Start() {
+  if (m_bRunning) return;
+  m_bRunning = true;
+  wxEvtHandler::AddFilter(this);
+  wxTheApp->Bind(wxEVT_IDLE, &AppShell::OnIdle, this);
+  m_timer.Start(kShellTimerMs);
+  WakeIdle();
+}
+
+void AppShell::Stop() {
+  if (!m_bRunning) return;
+  m_bRunning = false;
+  m_timer.Stop();
+  m_wake.Stop();
+  if (wxTheApp != nullptr) wxTheApp->Unbind(wxEVT_IDLE, &AppShell::OnIdle, this);
+  wxEvtHandler::RemoveFilter(this);
+}
+
+void AppShell::WakeIdle() {
+  if (m_bRunning) wxWakeUpIdle();
+}
+
+void AppShell::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  // A command run from an idle call may run a nested loop (a modal box);
+  // the idle calls of that loop must not re-enter the application object.
+  if (!m_bRunning || m_bInIdle) return;
+  m_bInIdle = true;
+  ++m_nIdleCalls;
+  const int more = m_client.Idle(m_nIdleCount++);
+  m_bInIdle = false;
+  if (!m_bRunning || more == 0) return;
+  const int waitMs = m_client.IdleWaitMs();
+  if (waitMs > 0) {
+    // Only a wait is pending: sleep in the toolkit's loop rather than spin.
+    if (!m_wake.IsRunning()) m_wake.StartOnce(waitMs);
+  } else {
+    event.RequestMore();
+  }
+}
+
+void AppShell::OnWake(wxTimerEvent&) { WakeIdle(); }
+
+void AppShell::OnTimer(wxTimerEvent&) {
+  if (!m_bRunning) return;
+  m_client.Timer();
+  // The timer may have made work for the idle calls (a run state changed).
+  WakeIdle();
+}
+
+namespace {
+
+InputKind KindOf(wxEventType type) {
+  if (type == wxEVT_KEY_DOWN) return InputKind::kKeyDown;
+  if (type == wxEVT_KEY_UP) return InputKind::kKeyUp;
+  if (type == wxEVT_MOTION) return InputKind::kMouseMove;
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
+    return InputKind::kButtonDown;
+  }
+  if (type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) {
+    return InputKind::kButtonUp;
+  }
+  if (type == wxEVT_MOUSEWHEEL) return InputKind::kWheel;
+  if (type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DCLICK || type == wxEVT_MIDDLE_DCLICK) {
+    return InputKind::kDoubleClick;
+  }
+  return InputKind::kOther;
+}
+
+}  // namespace
+
+bool AppShell::RouteWheel(wxMouseEvent& event) {
+  if (m_wheelArea == nullptr || !m_client.WheelConversion()) return false;
+  if (event.MiddleIsDown()) return false;
+  const wxPoint screen = wxGetMousePosition();
+  const wxRect area(m_wheelArea->ClientToScreen(wxPoint(0, 0)), m_wheelArea->GetClientSize());
+  if (!area.Contains(screen)) return false;
+  // The wheel is consumed over the main window; the window under the cursor
+  // (or the nearest of its parents that scrolls by lines) gets the lines.
+  // The background of the window area has none, so nothing happens there.
+  const WheelLines lines = WheelToLines(event.GetWheelRotation());
+  for (wxWindow* w = wxFindWindowAtPoint(screen); w != nullptr && w != m_wheelArea;
+       w = w->GetParent()) {
+    if (auto* target = dynamic_cast<IWheelScrollable*>(w)) {
+      for (int i = 0; i < lines.count; ++i) target->WheelScrollLine(lines.up);
+      break;
+    }
+  }
+  return true;
+}
+
+int AppShell::FilterEvent(wxEvent& event) {
+  if (!m_bRunning) return Event_Skip;
+  const wxEventType type = event.GetEventType();
+  const InputKind kind = KindOf(type);
+  if (kind == InputKind::kOther) return Event_Skip;
+  // New input starts the idle count again, as a message loop does.
+  if (kind != InputKind::kMouseMove) m_nIdleCount = 0;
+  int key = 0;
+  if (kind == InputKind::kKeyDown || kind == InputKind::kKeyUp) {
+    key = static_cast<wxKeyEvent&>(event).GetKeyCode();
+  }
+  if (m_client.FilterInput(kind, key)) return Event_Processed;
+  WakeIdle();
+  if (type == wxEVT_MOUSEWHEEL) {
+    if (RouteWheel(static_cast<wxMouseEvent&>(event))) return Event_Processed;
+  } else if (type == wxEVT_MIDDLE_DOWN) {
+    const wxPoint screen = wxGetMousePosition();
+    if (m_client.MiddleButtonDown(screen.x, screen.y)) return Event_Processed;
+  }
+  return Event_Skip;
+}
+
+}  // namespace gui

@@ -1,0 +1,98 @@
+// The application shell: drives a toolkit-free application object from the
+// toolkit's loop. Idle calls repeat while the object reports more work (with
+// a count that starts again at 0 after user input), a 200 ms timer ticks,
+// user input passes the object's filter first (quiet ticks, key waits), the
+// mouse wheel becomes line scrolls of the window under the cursor, and a
+// middle-button press may start a pan.
+#pragma once
+
+#include <wx/event.h>
+#include <wx/eventfilter.h>
+#include <wx/timer.h>
+
+#include <memory>
+
+namespace gui {
+
+enum class InputKind {
+  kKeyDown,
+  kKeyUp,
+  kMouseMove,
+  kButtonDown,
+  kButtonUp,
+  kWheel,
+  kDoubleClick,
+  kOther,
+};
+
+// What the shell drives; the program's application object behind it.
+class IShellClient {
+ public:
+  virtual ~IShellClient() = default;
+  // One idle call; nonzero when more idle work is wanted.
+  virtual int Idle(int count) = 0;
+  // After an idle call that wanted more: how long the shell may wait before
+  // the next one because only a timed wait is pending; 0 for at once.
+  virtual int IdleWaitMs() { return 0; }
+  // The 200 ms timer.
+  virtual void Timer() = 0;
+  // Input before the toolkit handles it; true when consumed. `key` is the
+  // toolkit's key code for key input, 0 otherwise.
+  virtual bool FilterInput(InputKind kind, int key) = 0;
+  // Wheel conversion is on (a program setting); off leaves the wheel to
+  // the toolkit.
+  virtual bool WheelConversion() { return true; }
+  // A middle-button press at a screen position; true when it started a pan
+  // (the press is then consumed).
+  virtual bool MiddleButtonDown(int /*screenX*/, int /*screenY*/) { return false; }
+};
+
+// A window that scrolls by lines when the wheel turns over it.
+class IWheelScrollable {
+ public:
+  virtual ~IWheelScrollable() = default;
+  virtual void WheelScrollLine(bool up) = 0;
+};
+
+inline constexpr int kShellTimerMs = 200;
+
+class AppShell : public wxEventFilter {
+ public:
+  // Hooks itself to the running application; `wheelArea` is the window
+  // whose client area takes the converted wheel (the main frame).
+  explicit AppShell(IShellClient& client);
+  ~AppShell() override;
+  AppShell(const AppShell&) = delete;
+  AppShell& operator=(const AppShell&) = delete;
+
+  void SetWheelArea(wxWindow* window) { m_wheelArea = window; }
+  // Starts the idle calls and the timer.
+  void Start();
+  // Stops both; the client is no longer called.
+  void Stop();
+  // Asks for an idle call soon (something arrived outside the toolkit).
+  void WakeIdle();
+
+  int FilterEvent(wxEvent& event) override;
+
+  // Idle calls made so far (for tests and benchmarks).
+  long IdleCalls() const { return m_nIdleCalls; }
+
+ private:
+  void OnIdle(wxIdleEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnWake(wxTimerEvent& event);
+  bool RouteWheel(wxMouseEvent& event);
+
+  IShellClient& m_client;
+  wxEvtHandler m_timerOwner;
+  wxTimer m_timer;
+  wxTimer m_wake;
+  wxWindow* m_wheelArea = nullptr;
+  bool m_bRunning = false;
+  bool m_bInIdle = false;
+  int m_nIdleCount = 0;
+  long m_nIdleCalls = 0;
+};
+
+}  // namespace gui

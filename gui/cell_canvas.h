@@ -1,0 +1,73 @@
+// A fixed-pitch cell canvas: draws rows of cells (text with colour letters)
+// in a teletype font, with scroll bars of its own placed beside the cells,
+// since overlay bars would cover them. The pane that owns it supplies the
+// rows of what is visible and handles the scroll events.
+#pragma once
+
+#include <wx/font.h>
+#include <wx/scrolbar.h>
+#include <wx/window.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "gui/app_shell.h"
+#include "gui/cell_rows.h"
+
+namespace gui {
+
+using Palette = std::array<wxColour, kPaletteSize>;
+
+// The font the panes share: the metric-compatible fixed-pitch face of the
+// system fonts, `pixelHeight` high (0: 12 points).
+wxFont MakeCellFont(int pixelHeight);
+
+class CellCanvas : public wxWindow, public IWheelScrollable {
+ public:
+  CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& font,
+             wxWindowID id = wxID_ANY);
+
+  // The size of one cell: the width of "0", the font's height plus leading.
+  wxSize CellSize() const { return m_cell; }
+  // Whole cells the text area shows (at least 1 by 1).
+  wxSize VisibleCells() const;
+  // The pixel rectangle of a cell of the visible rows.
+  wxRect CellRect(int column, int row) const;
+
+  // The rows to draw from the top of the text area; repaints.
+  void SetRows(std::vector<CellRow> rows);
+  const std::vector<CellRow>& Rows() const { return m_rows; }
+  void SetBackgroundLetter(char letter);
+  // Double-byte lead bytes of the program's code page (none when null).
+  void SetLeadByteTest(bool (*isLeadByte)(unsigned char)) { m_isLeadByte = isLeadByte; }
+
+  // Scroll bars: shown when `range` > 0.
+  void SetVerticalScroll(int position, int thumb, int range, int page);
+  void SetHorizontalScroll(int position, int thumb, int range, int page);
+  // A scroll bar was used: orientation (wxVERTICAL/wxHORIZONTAL), the
+  // toolkit's scroll event type, the new thumb position.
+  using ScrollHandler = std::function<void(int orientation, wxEventType type, int position)>;
+  void SetScrollHandler(ScrollHandler handler) { m_onScroll = std::move(handler); }
+
+  void WheelScrollLine(bool up) override;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void OnScroll(wxScrollEvent& event);
+  void PlaceBars();
+  wxRect TextArea() const;
+
+  const Palette& m_palette;
+  wxFont m_font;
+  wxSize m_cell;
+  std::vector<CellRow> m_rows;
+  char m_background = 'P';
+  bool (*m_isLeadByte)(unsigned char) = nullptr;
+  wxScrollBar* m_vbar;
+  wxScrollBar* m_hbar;
+  ScrollHandler m_onScroll;
+};
+
+}  // namespace gui

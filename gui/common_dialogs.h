@@ -1,0 +1,47 @@
+// The standard dialogs the programs use: file open and save, and message
+// boxes with their buttons and icons. Filters come in the programs' own form
+// ("text|pattern|text|pattern||").
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+#include <string_view>
+
+class wxWindow;
+
+namespace gui {
+
+// The toolkit's wildcard form of a filter: the pairs kept, the closing
+// empty fields and anything after them dropped, "All files" when empty.
+std::string FileDialogWildcard(std::string_view filter);
+
+enum class FileDialogMode {
+  kOpen,    // the file must exist
+  kSaveAs,  // asks before replacing a file
+};
+
+// True with the chosen full path on OK. `defaultExt` ("hex", ".hex") is
+// added to a name typed without an extension.
+bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
+                    const std::string& filter, std::string& path);
+
+// A path typed without an extension gets `defaultExt` (with or without its
+// dot); other paths are returned as they stand.
+std::string WithDefaultExtension(const std::string& path, const std::string& defaultExt);
+
+enum MessageBoxStyle : long {
+  kMbOk = 0,
+  kMbOkCancel = 1,
+  kMbIconExclamation = 0x30,
+  kMbIconQuestion = 0x20,
+  kMbIconError = 0x10,
+  kMbIconInformation = 0x40,
+};
+enum MessageBoxResult { kIdOk = 1, kIdCancel = 2 };
+
+// A modal message box; kIdOk or kIdCancel (Esc and the close box cancel).
+int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
+                   long style);
+
+}  // namespace gui

@@ -1,0 +1,87 @@
+#include "gui/gtk_stacking.h"
+
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace gui {
+
+namespace {
+
+struct Collected {
+  std::vector<GtkWidget*> children;
+};
+
+void Collect(GtkWidget* child, gpointer data) {
+  static_cast<Collected*>(data)->children.push_back(child);
+}
+
+gboolean DrawInStackingOrder(GtkWidget* widget, cairo_t* cr, gpointer) {
+  Collected collected;
+  gtk_container_forall(GTK_CONTAINER(widget), &Collect, &collected);
+  GdkWindow* parent = gtk_widget_get_window(widget);
+  // GDK lists a window's children topmost first.
+  GList* stacking = parent != nullptr ? gdk_window_peek_children(parent) : nullptr;
+  auto depth = [&](GtkWidget* child) {
+    GdkWindow* w = gtk_widget_get_window(child);
+    int index = 0;
+    for (GList* it = stacking; it != nullptr; it = it->next, ++index) {
+      if (it->data == w) return index;
+    }
+    return -1;  // no window of its own: drawn first
+  };
+  std::vector<std::pair<int, GtkWidget*>> order;
+  for (GtkWidget* child : collected.children) order.emplace_back(depth(child), child);
+  // Deepest first, so the topmost is drawn last.
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    const int da = a.first < 0 ? 1 << 30 : a.first;
+    const int db = b.first < 0 ? 1 << 30 : b.first;
+    return da > db;
+  });
+  for (const auto& [d, child] : order) {
+    gtk_container_propagate_draw(GTK_CONTAINER(widget), child, cr);
+  }
+  // The container's own pass, in creation order, is skipped.
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallStackingDrawOrder(wxWindow* container) {
+  GtkWidget* widget = container->GetHandle();
+  if (widget == nullptr || !GTK_IS_CONTAINER(widget)) return;
+  g_signal_connect(widget, "draw", G_CALLBACK(&DrawInStackingOrder), nullptr);
+}
+
+bool TakePendingKeyPress() {
+  // GDK's queue first: events it has read but not dispatched yet.
+  if (GdkEvent* peeked = gdk_event_peek()) {
+    const bool key = peeked->type == GDK_KEY_PRESS;
+    gdk_event_free(peeked);
+    if (key) {
+      if (GdkEvent* taken = gdk_event_get()) gdk_event_free(taken);
+      return true;
+    }
+  }
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  XEvent event;
+  return XCheckTypedEvent(x, KeyPress, &event) != 0;
+}
+
+}  // namespace gui
+
+namespace gui {
+
+void DisableMenuBarKey() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
+  }
+}
+
+}  // namespace gui

@@ -1,0 +1,110 @@
+#include "gui/menu_builder.h"
+
+#include <wx/artprov.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+
+#include <vector>
+
+namespace gui {
+
+wxString ToWx(std::string_view text) {
+  return wxString::FromUTF8(text.data(), text.size());
+}
+
+namespace {
+
+// Appends rows [i, end of the pop-up) to `menu`; returns the index after it.
+size_t Fill(wxMenu* menu, std::span<const MenuRow> rows, size_t i, Language language) {
+  while (i < rows.size()) {
+    const MenuRow& row = rows[i];
+    switch (row.kind) {
+      case MenuRowKind::kEnd:
+        return i + 1;
+      case MenuRowKind::kPopup: {
+        auto* sub = new wxMenu;
+        i = Fill(sub, rows, i + 1, language);
+        menu->AppendSubMenu(sub, ToWx(MenuRowText(row, language)));
+        continue;
+      }
+      case MenuRowKind::kItem:
+        menu->Append(row.id, ToWx(MenuRowText(row, language)));
+        break;
+      case MenuRowKind::kCheckItem:
+        menu->AppendCheckItem(row.id, ToWx(MenuRowText(row, language)));
+        break;
+      case MenuRowKind::kSeparator:
+        menu->AppendSeparator();
+        break;
+    }
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+wxMenuBar* BuildMenuBar(std::span<const MenuRow> rows, Language language) {
+  auto* bar = new wxMenuBar;
+  size_t i = 0;
+  while (i < rows.size()) {
+    const MenuRow& row = rows[i];
+    if (row.kind != MenuRowKind::kPopup) {
+      ++i;  // a malformed table loses the stray row, not the bar
+      continue;
+    }
+    auto* menu = new wxMenu;
+    i = Fill(menu, rows, i + 1, language);
+    bar->Append(menu, ToWx(MenuRowText(row, language)));
+  }
+  return bar;
+}
+
+wxMenu* BuildMenu(std::span<const MenuRow> rows, Language language) {
+  auto* menu = new wxMenu;
+  Fill(menu, rows, 0, language);
+  return menu;
+}
+
+int ToolkitKeyCode(int key) {
+  if (key >= kKeyF1 && key < kKeyF1 + 12) return WXK_F1 + (key - kKeyF1);
+  switch (key) {
+    case kKeyEscape: return WXK_ESCAPE;
+    case kKeyPageUp: return WXK_PAGEUP;
+    case kKeyPageDown: return WXK_PAGEDOWN;
+    case kKeyInsert: return WXK_INSERT;
+    case kKeyDelete: return WXK_DELETE;
+    case kKeyReturn: return WXK_RETURN;
+    case kKeyTab: return WXK_TAB;
+    default: return key;
+  }
+}
+
+wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows) {
+  std::vector<wxAcceleratorEntry> entries;
+  entries.reserve(rows.size());
+  for (const AcceleratorRow& row : rows) {
+    int flags = wxACCEL_NORMAL;
+    if (row.flags & kAccelShift) flags |= wxACCEL_SHIFT;
+    if (row.flags & kAccelCtrl) flags |= wxACCEL_CTRL;
+    if (row.flags & kAccelAlt) flags |= wxACCEL_ALT;
+    entries.emplace_back(flags, ToolkitKeyCode(row.key), row.id);
+  }
+  return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language) {
+  for (const ToolRow& row : rows) {
+    if (row.id == 0) {
+      bar->AddSeparator();
+      continue;
+    }
+    const char* tip = language == Language::kJapanese && row.tipJapanese != nullptr
+                          ? row.tipJapanese
+                          : row.tipEnglish;
+    bar->AddTool(row.id, ToWx(row.label), wxNullBitmap, ToWx(tip != nullptr ? tip : ""));
+  }
+  bar->Realize();
+}
+
+}  // namespace gui

@@ -1,0 +1,26 @@
+// Toolkit objects from the resource tables: a menu bar or a pop-up from
+// menu rows, an accelerator table, and tool-bar buttons.
+#pragma once
+
+#include <wx/accel.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include <span>
+
+#include "gui/resource_tables.h"
+
+namespace gui {
+
+wxMenuBar* BuildMenuBar(std::span<const MenuRow> rows, Language language);
+// The rows of one pop-up's contents (no enclosing kPopup row needed).
+wxMenu* BuildMenu(std::span<const MenuRow> rows, Language language);
+wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows);
+// The toolkit's key code for an accelerator row's key.
+int ToolkitKeyCode(int key);
+void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language);
+
+// A menu text in the toolkit's form: UTF-8 in, the toolkit's string out.
+wxString ToWx(std::string_view text);
+
+}  // namespace gui

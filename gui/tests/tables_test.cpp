@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+#include "gui/common_dialogs.h"
+#include "gui/resource_tables.h"
+#include "gui/string_tables.h"
+
+namespace gui {
+namespace {
+
+TEST(Language, JapaneseOnlyForJapaneseLocales) {
+  struct Case { const char* locale; Language language; };
+  const Case cases[] = {{"ja_JP.UTF-8", Language::kJapanese}, {"ja", Language::kJapanese},
+                        {"ja_JP.eucJP", Language::kJapanese}, {"C", Language::kEnglish},
+                        {"en_GB.UTF-8", Language::kEnglish},  {"jav_ID", Language::kEnglish},
+                        {"", Language::kEnglish}};
+  for (const Case& c : cases) EXPECT_EQ(LanguageFromLocale(c.locale), c.language) << c.locale;
+}
+
+TEST(StringTable, PicksTheLanguageAndFallsBackToEnglish) {
+  const StringRow en[] = {{1, "Open"}, {2, "Close"}, {3, "Only English"}};
+  const StringRow ja[] = {{1, "開く"}, {2, "閉じる"}, {4, "Only Japanese"}};
+  const StringTable table(en, ja);
+  EXPECT_EQ(table.Text(1, Language::kJapanese), "開く");
+  EXPECT_EQ(table.Text(1, Language::kEnglish), "Open");
+  EXPECT_EQ(table.Text(3, Language::kJapanese), "Only English");
+  EXPECT_EQ(table.Text(9, Language::kJapanese), "");
+  EXPECT_EQ(table.UnmatchedIds(), (std::vector<int>{3, 4}));
+}
+
+TEST(MenuRows, FindsUnclosedAndStrayRows) {
+  using K = MenuRowKind;
+  const MenuRow good[] = {{K::kPopup, 0, "&File", "ファイル(&F)"}, {K::kItem, 1, "&Open", nullptr},
+                          {K::kPopup, 0, "Sub", nullptr},          {K::kSeparator, 0, nullptr, nullptr},
+                          {K::kEnd, 0, nullptr, nullptr},          {K::kEnd, 0, nullptr, nullptr}};
+  EXPECT_EQ(FirstBadMenuRow(good), -1);
+  EXPECT_EQ(FirstBadMenuRow(std::span(good, 5)), 5);  // File never closed
+  const MenuRow stray[] = {{K::kItem, 1, "Open", nullptr}};
+  EXPECT_EQ(FirstBadMenuRow(stray), 0);
+  const MenuRow extraEnd[] = {{K::kPopup, 0, "F", nullptr}, {K::kEnd, 0, nullptr, nullptr},
+                              {K::kEnd, 0, nullptr, nullptr}};
+  EXPECT_EQ(FirstBadMenuRow(extraEnd), 2);
+  EXPECT_EQ(MenuRowText(good[0], Language::kJapanese), "ファイル(&F)");
+  EXPECT_EQ(MenuRowText(good[1], Language::kJapanese), "&Open");  // no Japanese text: English
+}
+
+TEST(FileDialogFilter, BecomesTheToolkitWildcard) {
+  struct Case { const char* filter; const char* wildcard; };
+  const Case cases[] = {
+      {"Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||", "Hex Files (*.hex)|*.hex|All Files (*.*)|*"},
+      {"Batch (*.cmd)|*.cmd||ignored|*.x", "Batch (*.cmd)|*.cmd"},
+      {"ELF (*.elf;*.out)|*.elf;*.out", "ELF (*.elf;*.out)|*.elf;*.out"},
+      {"", "All files (*)|*"},
+      {"Text without pattern||", "All files (*)|*"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileDialogWildcard(c.filter), c.wildcard) << c.filter;
+}
+
+TEST(FileDialogFilter, DefaultExtensionOnlyForNamesWithout) {
+  EXPECT_EQ(WithDefaultExtension("/tmp/a", "hex"), "/tmp/a.hex");
+  EXPECT_EQ(WithDefaultExtension("/tmp/a", ".hex"), "/tmp/a.hex");
+  EXPECT_EQ(WithDefaultExtension("/tmp/a.txt", "hex"), "/tmp/a.txt");
+  EXPECT_EQ(WithDefaultExtension("/tmp.d/a", "hex"), "/tmp.d/a.hex");
+  EXPECT_EQ(WithDefaultExtension("/tmp/a", ""), "/tmp/a");
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,216 @@
+#include "testing/gui/xvfb_display.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testing_gui {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int ColourDistance(Rgb a, Rgb b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+Rgb Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return {};
+  const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+  if (i + 2 >= rgb.size()) return {};
+  return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]),
+          static_cast<uint8_t>(rgb[i + 2])};
+}
+
+bool WaitUntil(const std::function<bool()>& test, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (true) {
+    if (test()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
+  namespace fs = std::filesystem;
+  runtime_ = root_ + "/run";
+  for (const char* sub : {"/run", "/config", "/cache", "/home"}) fs::create_directories(root_ + sub);
+  ::chmod(runtime_.c_str(), 0700);
+  // Only the two font packages the suite pins, so text looks the same on
+  // every machine that has them.
+  WriteText(root_ + "/fonts.conf",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+            "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
+            "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+            "  <cachedir>" + root_ + "/cache/fontconfig</cachedir>\n"
+            "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+            "  <alias><family>monospace</family><prefer><family>Liberation Mono</family></prefer></alias>\n"
+            "</fontconfig>\n");
+
+  platform::ProcessOptions options;
+  // Xvfb picks a free display number and writes it to the descriptor given,
+  // here its standard output: no fixed number shared between tests.
+  options.argv = {"Xvfb", "-displayfd", "1", "-screen", "0",
+                  std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                  "-nolisten", "tcp", "-noreset"};
+  options.out = platform::StreamMode::kPipe;
+  options.err = platform::StreamMode::kNull;
+  options.in = platform::StreamMode::kNull;
+  if (!server_.Start(options, &error_)) return;
+  std::string number;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+    pollfd fd{server_.StdoutFd(), POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    char buffer[32];
+    const ssize_t n = ::read(server_.StdoutFd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
+  }
+  if (number.find('\n') == std::string::npos) {
+    error_ = "Xvfb did not report its display";
+    server_.Terminate(9);
+    return;
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (server_.Started()) {
+    server_.Terminate(15);
+    if (!server_.Wait(5000)) {
+      server_.Terminate(9);
+      server_.Wait(5000);
+    }
+  }
+}
+
+std::vector<std::string> XvfbDisplay::Environment() const {
+  static const char* kReplaced[] = {"DISPLAY", "WAYLAND_DISPLAY", "GTK_THEME", "GDK_BACKEND",
+                                    "GTK_OVERLAY_SCROLLING", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+                                    "XDG_CACHE_HOME", "HOME", "FONTCONFIG_FILE", "NO_AT_BRIDGE",
+                                    "GTK_A11Y", "LANG", "LC_ALL", "LC_MESSAGES"};
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (std::find(std::begin(kReplaced), std::end(kReplaced), name) == std::end(kReplaced)) {
+      env.push_back(entry);
+    }
+  }
+  env.push_back("DISPLAY=" + display_);
+  env.push_back("GTK_THEME=Adwaita");
+  env.push_back("GDK_BACKEND=x11");
+  env.push_back("GTK_OVERLAY_SCROLLING=0");
+  env.push_back("XDG_RUNTIME_DIR=" + runtime_);
+  env.push_back("XDG_CONFIG_HOME=" + root_ + "/config");
+  env.push_back("XDG_CACHE_HOME=" + root_ + "/cache");
+  env.push_back("HOME=" + root_ + "/home");
+  env.push_back("FONTCONFIG_FILE=" + root_ + "/fonts.conf");
+  env.push_back("NO_AT_BRIDGE=1");
+  env.push_back("GTK_A11Y=none");
+  env.push_back("LANG=C.UTF-8");
+  return env;
+}
+
+bool XvfbDisplay::Start(platform::Process& process, std::vector<std::string> argv,
+                        const std::string& cwd, const std::string& logPath,
+                        const std::vector<std::string>& extraEnv) {
+  // Output goes to a file the test may show; a pipe nobody reads would stall.
+  platform::ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$@\" >\"$0\" 2>&1", logPath};
+  for (auto& a : argv) options.argv.push_back(std::move(a));
+  options.cwd = cwd;
+  options.env = Environment();
+  options.env->insert(options.env->end(), extraEnv.begin(), extraEnv.end());
+  options.in = platform::StreamMode::kNull;
+  std::string error;
+  return process.Start(options, &error);
+}
+
+namespace {
+
+// Runs a helper program to its end, its output dropped; true on exit 0.
+bool RunQuiet(std::vector<std::string> argv, std::optional<std::vector<std::string>> env) {
+  platform::ProcessOptions options;
+  options.argv = std::move(argv);
+  options.env = std::move(env);
+  options.out = platform::StreamMode::kNull;
+  options.err = platform::StreamMode::kNull;
+  options.in = platform::StreamMode::kNull;
+  std::string output;
+  auto code = platform::RunAndCapture(options, output);
+  return code && *code == 0;
+}
+
+}  // namespace
+
+bool XvfbDisplay::Grab(Image& image) const {
+  const std::string file = root_ + "/grab.rgb";
+  if (!RunQuiet({"import", "-display", display_, "-window", "root", "-depth", "8", "rgb:" + file},
+                std::nullopt)) {
+    return false;
+  }
+  image.width = kWidth;
+  image.height = kHeight;
+  image.rgb = Slurp(file);
+  return image.rgb.size() == static_cast<size_t>(kWidth) * kHeight * 3;
+}
+
+bool XvfbDisplay::WaitFor(const std::function<bool(const Image&)>& test, int timeoutMs,
+                          Image* last) const {
+  Image image;
+  const bool ok = WaitUntil([&] { return Grab(image) && test(image); }, timeoutMs);
+  if (last != nullptr) *last = std::move(image);
+  return ok;
+}
+
+bool XvfbDisplay::SavePng(const std::string& path) const {
+  return RunQuiet({"import", "-display", display_, "-window", "root", path}, std::nullopt);
+}
+
+bool XvfbDisplay::Xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunQuiet(std::move(argv), Environment());
+}
+
+bool XvfbDisplay::Click(int x, int y) const {
+  return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+std::string ArtefactPath(const std::string& name) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = QENTRA_ARTEFACT_DIR;
+  if (info != nullptr) folder += std::string("/") + info->test_suite_name() + "." + info->name();
+  std::filesystem::create_directories(folder);
+  return folder + "/" + name;
+}
+
+}  // namespace testing_gui

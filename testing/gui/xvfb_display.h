@@ -1,0 +1,86 @@
+// A private X display for one GUI test: Xvfb on a display number it picks
+// itself, with the theme, the toolkit back end, classic scroll bars and the
+// fonts pinned, and per-test folders for the runtime, settings and caches.
+// Programs started with Environment() run on it; the test grabs the screen,
+// probes pixels with polling and a time-out, drives input with xdotool and
+// keeps PNG screenshots as artefacts. Test code only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace testing_gui {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// How far two colours are apart (the largest channel difference).
+int ColourDistance(Rgb a, Rgb b);
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::string rgb;  // 3 bytes per pixel, rows top to bottom
+  Rgb At(int x, int y) const;
+  bool Near(int x, int y, Rgb colour, int tolerance = 8) const {
+    return ColourDistance(At(x, y), colour) <= tolerance;
+  }
+};
+
+class XvfbDisplay {
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 768;
+
+  // Starts Xvfb and waits until it serves its display; `root` is the test's
+  // own scratch folder.
+  explicit XvfbDisplay(const std::string& root);
+  ~XvfbDisplay();
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+  bool Ok() const { return !display_.empty(); }
+  const std::string& Error() const { return error_; }
+  const std::string& Display() const { return display_; }
+  // The per-user runtime folder programs on this display use.
+  const std::string& RuntimeDir() const { return runtime_; }
+  // The endpoint folder inside it, where the programs' windows register.
+  std::string EndpointFolder() const { return runtime_ + "/qentra"; }
+  // The environment block for a program on this display.
+  std::vector<std::string> Environment() const;
+  // Starts `argv` on the display, its output to `logPath`; `extraEnv`
+  // ("NAME=value") is added to Environment().
+  bool Start(platform::Process& process, std::vector<std::string> argv, const std::string& cwd,
+             const std::string& logPath, const std::vector<std::string>& extraEnv = {});
+
+  bool Grab(Image& image) const;
+  // Grabs until `test` holds or `timeoutMs` passes; the last grab in `last`.
+  bool WaitFor(const std::function<bool(const Image&)>& test, int timeoutMs,
+               Image* last = nullptr) const;
+  bool SavePng(const std::string& path) const;
+  // Runs xdotool with `args` on the display.
+  bool Xdotool(const std::vector<std::string>& args) const;
+  bool Click(int x, int y) const;
+
+ private:
+  std::string root_;
+  std::string runtime_;
+  std::string display_;
+  std::string error_;
+  platform::Process server_;
+};
+
+// The folder for this test's artefacts, build/test-artefacts/<suite>.<test>/,
+// created; `name` joined to it.
+std::string ArtefactPath(const std::string& name);
+
+// Polls `test` every 20 ms until it holds or `timeoutMs` passes.
+bool WaitUntil(const std::function<bool()>& test, int timeoutMs);
+
+}  // namespace testing_gui
