@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -218,6 +219,73 @@ void BM_RunThreadFreeRunning(benchmark::State& state) {
   state.counters["cpu"] = f.cpuSeconds / f.seconds;
 }
 BENCHMARK(BM_RunThreadFreeRunning)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Flat out while another thread polls the run state back to back, as a
+// caller waiting for a stop does: the run thread's rate against its own free
+// run in the same process (ratio), and how long each poll waited for the
+// lock. Each poll reads the stop cause and the clock counter under the lock,
+// so the cycles between two polls show how long the run thread's turns were.
+void BM_RunThreadWithBackToBackPoller(benchmark::State& state) {
+  using namespace std::chrono;
+  double ratio = 0, polls = 0, mean_us = 0, max_us = 0, cycles_per_poll = 0, max_cycles = 0;
+  for (auto _ : state) {
+    auto io = std::make_unique<CIoY>();
+    io->SetChipTables(&BuiltInChip());
+    io->OpenZem(0, 0);
+    io->IoAssertReset();
+    io->IoReleaseReset();
+    const std::vector<uint8_t> code = AssembleLoop();
+    io->IoWriteMemory(code.data(), 0x8000, static_cast<int>(code.size()));
+    const uint8_t clocks[2] = {0x40, 0x00};  // simulated time stands: no slice ends
+    io->IoWriteMemory(clocks, kSfrOcr0, 2);
+    ::DtIodReg reg{};
+    io->IoReadRegisters(&reg);
+    reg.dwPC = 0x8000;
+    io->IoWriteRegisters(&reg);
+    auto cycles = [&] { return io->WithSimLock([](CSimCore& s) { return *s.m_pClockCounter; }); };
+    io->IoGo();
+    std::this_thread::sleep_for(milliseconds(100));
+    const uint64_t free0 = cycles();
+    const Clock::time_point f0 = Clock::now();
+    std::this_thread::sleep_for(milliseconds(1000));
+    const double free_rate =
+        static_cast<double>(cycles() - free0) / duration<double>(Clock::now() - f0).count();
+
+    uint64_t n = 0, last = cycles(), largest_turn = 0;
+    double total_wait = 0, longest_wait = 0;
+    const uint64_t polled0 = last;
+    const Clock::time_point p0 = Clock::now();
+    while (Clock::now() - p0 < milliseconds(1000)) {
+      const Clock::time_point asked = Clock::now();
+      const auto [stop_cause, now] = io->WithSimLock([](CSimCore& s) {
+        return std::pair<uint16_t, uint64_t>{s.m_wStopCause, *s.m_pClockCounter};
+      });
+      benchmark::DoNotOptimize(stop_cause);
+      const double waited = duration<double, std::micro>(Clock::now() - asked).count();
+      total_wait += waited;
+      longest_wait = std::max(longest_wait, waited);
+      largest_turn = std::max(largest_turn, now - last);
+      last = now;
+      ++n;
+    }
+    const double seconds = duration<double>(Clock::now() - p0).count();
+    io->IoStop();
+    io->CloseZem();
+    ratio = static_cast<double>(last - polled0) / seconds / free_rate;
+    polls = static_cast<double>(n) / seconds;
+    mean_us = total_wait / static_cast<double>(n);
+    max_us = longest_wait;
+    cycles_per_poll = static_cast<double>(last - polled0) / static_cast<double>(n);
+    max_cycles = static_cast<double>(largest_turn);
+  }
+  state.counters["ratio"] = ratio;
+  state.counters["polls/s"] = polls;
+  state.counters["poll_mean_us"] = mean_us;
+  state.counters["poll_max_us"] = max_us;
+  state.counters["cycles/poll"] = cycles_per_poll;
+  state.counters["cycles/poll_max"] = max_cycles;
+}
+BENCHMARK(BM_RunThreadWithBackToBackPoller)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Flat out with the peripherals on: the clock runs (125 ns a cycle) and the
 // timers interrupt, while a pacer sets the tick event as fast as the run

@@ -12,11 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   arbolin::LinkGraph graph;
   arbolin::ReadCrossReferenceTable("Cross Reference Table\nSymbol File\n" + text, graph, "/w");
-  arbolin::DependencyTree tree(graph);
-  tree.BuildDependencyTree();
-  tree.MarkDuplicateOrigins();
-  tree.RemovePrunedBranches();
-  tree.WriteDependencyTree(true, nullptr);
+  // The pruned report only: the full one is exponential by design.
+  arbolin::WriteDependencyTree(graph, false, nullptr, [](std::string_view) {});
   arbolin::MemberSizesFromArchive("x.o", {data, size});
   const std::string archive = "!<arch>\n" + text;
   arbolin::MemberSizesFromArchive(

@@ -82,46 +82,74 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
   return true;
 }
 
-bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error) {
-  PathParts parts = SplitPath(path);
-  std::string folder = parts.folder.empty() ? "." : parts.folder;
-  std::string tmpl = JoinPath(folder, "." + parts.name + parts.ext + ".XXXXXX");
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot create a file in", folder, errno);
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temp_.c_str());
+  fd_ = -1;
+}
+
+bool AtomicFileWriter::Open(std::string* error) {
+  Discard();
+  error_ = 0;
+  PathParts parts = SplitPath(path_);
+  folder_ = parts.folder.empty() ? "." : parts.folder;
+  temp_ = JoinPath(folder_, "." + parts.name + parts.ext + ".XXXXXX");
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    SetError(error, "cannot create a file in", folder_, errno);
     return false;
   }
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(path_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
+  if (::fchmod(fd_, mode) != 0) error_ = errno;
+  return true;
+}
+
+bool AtomicFileWriter::Append(std::string_view data) {
+  if (fd_ < 0 && error_ == 0) error_ = EBADF;
+  if (error_ == 0 && !WriteAll(fd_, data)) error_ = errno;
+  return error_ == 0;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  if (fd_ < 0) {
+    SetError(error, "cannot write", path_, error_ ? error_ : EBADF);
+    return false;
   }
-  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    SetError(error, "cannot write", path, err);
+  int err = error_;
+  if (err == 0 && ::fsync(fd_) != 0) err = errno;
+  if (::close(fd_) != 0 && err == 0) err = errno;
+  fd_ = -1;
+  if (err == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp_.c_str());
+    SetError(error, "cannot write", path_, err);
     return false;
   }
   // Make the rename itself durable.
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
   return true;
+}
+
+bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error) {
+  AtomicFileWriter file(path);
+  if (!file.Open(error)) return false;
+  file.Append(data);
+  return file.Commit(error);
 }
 
 bool FileExists(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -18,6 +19,32 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 // file is untouched and the temporary file is removed.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr);
+
+// The same for a file written piece by piece: the data goes to the temporary
+// file as it comes, and Commit puts it in place. Without a successful Commit
+// the old file is untouched and the temporary file is removed.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  // Creates the temporary file; false with `error` set when it cannot be.
+  bool Open(std::string* error = nullptr);
+  // False once a write has failed; Commit then fails too.
+  bool Append(std::string_view data);
+  bool Commit(std::string* error = nullptr);
+
+ private:
+  void Discard();
+
+  std::string path_;
+  std::string temp_;
+  std::string folder_;
+  int fd_ = -1;
+  int error_ = 0;  // the errno of the first failed write
+};
 
 bool FileExists(const std::string& path);       // any kind of file
 bool IsRegularFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/debug_out.h"
@@ -43,6 +44,34 @@ TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
   EXPECT_FALSE(ReadWholeFile(f, back, &err, 3));      // over the size limit
   ASSERT_TRUE(MakeDirectories(t.File("p/q/r")));
   EXPECT_TRUE(IsDirectory(t.File("p/q/r")));
+}
+
+TEST(File, PieceByPieceWriteAppearsOnlyAtCommit) {
+  TempFolder t;
+  const std::string f = t.File("report.txt");
+  ASSERT_TRUE(AtomicWriteFile(f, "old"));
+  {
+    AtomicFileWriter w(f);
+    ASSERT_TRUE(w.Open());
+    ASSERT_TRUE(w.Append("new "));
+    EXPECT_EQ(t.Read("report.txt"), "old");  // nothing shows before the commit
+  }
+  EXPECT_EQ(t.Read("report.txt"), "old");  // dropped: the old file stays
+  AtomicFileWriter w(f);
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(w.Append("new "));
+  ASSERT_TRUE(w.Append("text"));
+  ASSERT_TRUE(w.Commit());
+  EXPECT_EQ(t.Read("report.txt"), "new text");
+  // Only the file itself is left in the folder: no temporaries.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.Path())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
+  std::string err;
+  AtomicFileWriter nowhere(t.File("no/such/dir/x"));
+  EXPECT_FALSE(nowhere.Open(&err));
+  EXPECT_FALSE(nowhere.Append("x"));
+  EXPECT_FALSE(nowhere.Commit());
 }
 
 TEST(Tick, IsMonotonic) {

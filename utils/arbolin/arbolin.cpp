@@ -51,16 +51,17 @@ bool ParseArbolinArguments(const std::vector<std::string>& args, ArbolinOptions&
   return true;
 }
 
-std::string ArbolinReport(const std::string& map_text, bool full, const std::string& folder) {
+void ArbolinReport(const std::string& map_text, bool full, const std::string& folder,
+                   const ReportSink& sink) {
   LinkGraph graph;
   ReadCrossReferenceTable(map_text, graph, folder);
-  DependencyTree tree(graph);
-  tree.BuildDependencyTree();
-  if (!full) {
-    tree.MarkDuplicateOrigins();
-    tree.RemovePrunedBranches();
-  }
-  return tree.WriteDependencyTree(full, ReadMemberSizes);
+  WriteDependencyTree(graph, full, ReadMemberSizes, sink);
+}
+
+std::string ArbolinReport(const std::string& map_text, bool full, const std::string& folder) {
+  std::string report;
+  ArbolinReport(map_text, full, folder, [&](std::string_view piece) { report += piece; });
+  return report;
 }
 
 int RunArbolin(const std::vector<std::string>& args,
@@ -78,14 +79,24 @@ int RunArbolin(const std::vector<std::string>& args,
     err(StrPrintf("ERROR : Fail to open %s\n", options.map_path.c_str()));
     return 1;
   }
-  // The report is a text file of the suite: CR LF, wherever it goes.
-  formats::CrLfWriter report;
-  report.Text(ArbolinReport(map_text, options.full));
-  if (platform::EqualsNoCase(options.output_path, "con")) {
-    out(report.Bytes());
-    return 0;
+  // The report is a text file of the suite: CR LF, wherever it goes. It is
+  // handed on as it is written, since a full report can be very large.
+  const bool console = platform::EqualsNoCase(options.output_path, "con");
+  platform::AtomicFileWriter file(platform::ToSlashes(options.output_path));
+  if (!console && !file.Open()) {
+    err(StrPrintf("ERROR : Fail to open %s\n", options.output_path.c_str()));
+    return 2;
   }
-  if (!report.WriteFile(platform::ToSlashes(options.output_path))) {
+  formats::CrLfWriter piece;
+  ArbolinReport(map_text, options.full, {}, [&](std::string_view text) {
+    piece.Text(text);
+    if (console)
+      out(piece.Bytes());
+    else
+      file.Append(piece.Bytes());
+    piece.Clear();
+  });
+  if (!console && !file.Commit()) {
     err(StrPrintf("ERROR : Fail to open %s\n", options.output_path.c_str()));
     return 2;
   }

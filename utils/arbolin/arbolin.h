@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/arbolin/dependency_tree.h"
+
 namespace arbolin {
 
 struct ArbolinOptions {
@@ -20,7 +22,10 @@ struct ArbolinOptions {
 bool ParseArbolinArguments(const std::vector<std::string>& args, ArbolinOptions& options,
                            std::string& message);
 
-// The report of a map text; paths are made absolute against `folder`.
+// The report of a map text, lines ending in "\n"; paths are made absolute
+// against `folder`. The first form hands the report on piece by piece.
+void ArbolinReport(const std::string& map_text, bool full, const std::string& folder,
+                   const ReportSink& sink);
 std::string ArbolinReport(const std::string& map_text, bool full, const std::string& folder = {});
 
 // The whole program: 0, -1 for the command line, 1 when the map cannot be

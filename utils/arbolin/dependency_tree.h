@@ -1,59 +1,34 @@
-// The dependency tree unfolded from the link graph: for each library member
-// that defines symbols, the chains of symbols and referring modules that
-// lead to the program's own objects (the origins), and its report.
+// The dependency tree of the link graph and its report: for each library
+// member that defines symbols, the chains of symbols and referring modules
+// that lead to the program's own objects (the origins).
+//
+// The tree is never built. The pruned report holds, for each origin under
+// each symbol, the shortest chain from the member to it, the first in name
+// order where several are as short: one breadth-first search per member
+// finds all of them. The full report unfolds every chain on which no library
+// member repeats, which grows exponentially with the members that refer to
+// each other; it is written as the depth-first walk goes, so memory stays at
+// the depth of one chain.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "utils/arbolin/link_graph.h"
 
 namespace arbolin {
 
-struct LinkTreeNode {
-  LinkTreeNode* parent = nullptr;
-  const LinkGraphNode* graph = nullptr;
-  int level = 0;  // the root is 0, top-level library members 1
-  bool duplicate = false;
-  std::vector<LinkTreeNode*> children;
-};
-
 // The sizes text of a top-level member (between the braces of its line),
 // from the member's name and its library's path.
 using MemberSizes = std::function<std::string(const std::string& name, const std::string& path)>;
 
-class DependencyTree {
- public:
-  explicit DependencyTree(const LinkGraph& graph);
-  DependencyTree(const DependencyTree&) = delete;
-  DependencyTree& operator=(const DependencyTree&) = delete;
+// Takes the report piece by piece, lines ending in "\n".
+using ReportSink = std::function<void(std::string_view)>;
 
-  const LinkTreeNode& Root() const { return *root_; }
-
-  // Unfolds the graph from the root; a library member already on the path
-  // from the root is not unfolded again.
-  void BuildDependencyTree();
-  // Marks each origin that repeats an earlier one of the same top-level
-  // member under a symbol of the same name at the same or a deeper level.
-  void MarkDuplicateOrigins();
-  // Removes marked nodes and then symbols and members left without children;
-  // the top-level members stay.
-  void RemovePrunedBranches();
-  // The report text, lines ending in "\n".
-  std::string WriteDependencyTree(bool full, const MemberSizes& sizes) const;
-
- private:
-  LinkTreeNode* NewNode(LinkTreeNode* parent, const LinkGraphNode* graph);
-  void Build(LinkTreeNode& node);
-  void Prune(LinkTreeNode& node);
-  void Write(const LinkTreeNode& node, const std::string& connector, const std::string& item,
-             const std::string& last, bool full, const MemberSizes& sizes,
-             std::string& out) const;
-
-  std::vector<std::unique_ptr<LinkTreeNode>> nodes_;  // owns every tree node
-  LinkTreeNode* root_ = nullptr;
-};
+// Writes the report: with `full` every chain, a member met again on its own
+// chain marked "<@>"; without it the shortest chain to each origin.
+void WriteDependencyTree(const LinkGraph& graph, bool full, const MemberSizes& sizes,
+                         const ReportSink& sink);
 
 }  // namespace arbolin

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "platform/strformat.h"
@@ -20,6 +21,14 @@ constexpr uint32_t kFlashPageSize = 1024;
 constexpr uint32_t kFlashBlockSize = 128;
 constexpr int kTraceDepthNoteLevel = 2;
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 void LowerThisThreadsPriority() {
   const id_t tid = static_cast<id_t>(gettid());
   errno = 0;
@@ -28,6 +37,22 @@ void LowerThisThreadsPriority() {
   // Best effort: a thread may always lower its own priority, and the run
   // thread works the same at any priority.
   setpriority(PRIO_PROCESS, tid, std::min(nice_now + kRunThreadNiceIncrement, 19));
+}
+
+// Waits until `done` holds. The other side of the lock's hand-over is
+// usually running on another processor and answers within microseconds, so
+// the wait first spins without giving the processor up (yielding would let
+// the run thread, below normal priority, lose it for a whole time slice on a
+// loaded machine) and only then yields between tries.
+template <typename Done>
+void SpinUntil(Done&& done) {
+  constexpr int kBusyTries = 4096;
+  for (int i = 0; !done(); ++i) {
+    if (i < kBusyTries)
+      CpuRelax();
+    else
+      std::this_thread::yield();
+  }
 }
 
 }  // namespace
@@ -92,20 +117,59 @@ bool CIoY::CanRun() const {
            (m_sim.m_wCpuMode == kModeRun && m_sim.m_wStopCause != 0));
 }
 
+void CIoY::LockForPrimitive() {
+  m_nLockWaiters.fetch_add(1, std::memory_order_relaxed);
+  for (;;) {
+    // The lock is never held long once somebody waits, so the wait spins
+    // instead of sleeping: a sleeper's wake-up would cost the run thread
+    // more than the turn it waits for.
+    SpinUntil([this] {
+      return !m_bRunThreadHolds.load(std::memory_order_relaxed) && m_simLock.try_lock();
+    });
+    if (!m_bRunThreadTurn.load(std::memory_order_relaxed)) break;
+    // Another primitive had the last turn: the run thread goes first.
+    m_simLock.unlock();
+    SpinUntil([this] { return !m_bRunThreadTurn.load(std::memory_order_acquire); });
+  }
+  if (m_bRunThreadBetweenTurns) m_bRunThreadTurn.store(true, std::memory_order_release);
+  m_nLockWaiters.fetch_sub(1, std::memory_order_release);
+}
+
 void CIoY::SimRunThread() {
+  using Clock = std::chrono::steady_clock;
+  // How often a turn that has to last checks the clock, in passes.
+  constexpr unsigned kClockCheckPasses = 8;
+  // The longest turn a waiting primitive sits out, however long the thread
+  // was kept from the processor while the lock was lent.
+  constexpr Clock::duration kLongestTurn = std::chrono::milliseconds(1);
+  // A turn lasts this many times as long as the lock was lent: the hand-over
+  // itself costs both sides, and the run thread is to keep most of its rate.
+  constexpr int kTurnShare = 6;
   LowerThisThreadsPriority();
   for (;;) {
     m_evWake.Wait(kWaitLimitMs);
     if (m_bQuit.load(std::memory_order_acquire)) return;
     bool can_run = true;
+    bool handed_over = false;
+    Clock::time_point released{};
     while (can_run) {
-      // Every pass runs wholly under the lock. Between two passes the lock
-      // goes to any primitive that waits for it, so none waits longer than
-      // one pass; while nobody waits the thread keeps it, which spares two
-      // atomic operations per instruction.
+      // Every pass runs wholly under the lock. While nobody waits the thread
+      // keeps it, which spares two atomic operations per instruction. When a
+      // primitive waits, the lock goes to it after the current pass, or,
+      // right after a hand-over, once this turn has lasted as long as the
+      // thread was without the lock.
       bool slice_end = false;
-      m_simLock.lock();
-      for (;;) {
+      if (handed_over)
+        SpinUntil([this] { return m_simLock.try_lock(); });  // a primitive holds it briefly
+      else
+        m_simLock.lock();
+      m_bRunThreadHolds.store(true, std::memory_order_relaxed);
+      const Clock::time_point turn_start = handed_over ? Clock::now() : Clock::time_point{};
+      const Clock::duration lent =
+          handed_over ? std::min<Clock::duration>(kTurnShare * (turn_start - released), kLongestTurn)
+                      : Clock::duration::zero();
+      m_bRunThreadTurn.store(false, std::memory_order_relaxed);
+      for (unsigned passes = 1;; ++passes) {
         can_run = CanRun();
         if (!can_run) break;
         m_sim.SimStep(false);
@@ -114,15 +178,35 @@ void CIoY::SimRunThread() {
           m_sim.m_qwTickMark += kSimSliceNs;
           break;
         }
-        if (m_nLockWaiters.load(std::memory_order_relaxed) != 0 ||
-            m_bQuit.load(std::memory_order_relaxed)) {
+        if (m_bQuit.load(std::memory_order_relaxed)) break;
+        if (m_nLockWaiters.load(std::memory_order_relaxed) != 0 &&
+            (lent == Clock::duration::zero() ||
+             (passes % kClockCheckPasses == 0 && Clock::now() - turn_start >= lent))) {
           break;
         }
       }
+      // Only a thread that comes straight back makes the primitives wait for
+      // its turn: not at a slice's end, not when it stops or ends.
+      handed_over = can_run && !slice_end && !m_bQuit.load(std::memory_order_relaxed);
+      m_bRunThreadBetweenTurns = handed_over;
+      m_bRunThreadHolds.store(false, std::memory_order_relaxed);
       m_simLock.unlock();
-      while (m_nLockWaiters.load(std::memory_order_relaxed) != 0) std::this_thread::yield();
+      if (handed_over) {
+        released = Clock::now();
+        // One primitive's turn: until one has taken the lock, or none waits.
+        SpinUntil([this] {
+          return m_bRunThreadTurn.load(std::memory_order_acquire) ||
+                 m_nLockWaiters.load(std::memory_order_acquire) == 0;
+        });
+      }
       if (slice_end) m_ticker.WaitTick(kWaitLimitMs);
-      if (m_bQuit.load(std::memory_order_relaxed)) return;
+      if (m_bQuit.load(std::memory_order_relaxed)) {
+        // Ending between turns: no primitive may wait for a turn that never comes.
+        std::lock_guard lock(m_simLock);
+        m_bRunThreadBetweenTurns = false;
+        m_bRunThreadTurn.store(false, std::memory_order_relaxed);
+        return;
+      }
     }
   }
 }

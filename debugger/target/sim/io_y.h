@@ -7,10 +7,12 @@
 // holds it for one pass (one instruction or interrupt acceptance and the
 // peripheral models) at a time; every primitive takes it for its whole body,
 // except the external-memory window copies, which the simulated program never
-// touches. A primitive that waits for the lock gets it at the end of the
-// current pass: the run thread steps aside while anybody waits. Lock order:
-// `CIo::Lock` first, then the simulator lock; the run thread takes only the
-// simulator lock.
+// touches. The lock changes hands fairly: a primitive that waits gets it at
+// the end of the current pass, and once one primitive has had its turn the
+// run thread goes next, for a turn at least as long as it was without the
+// lock, so a caller polling back to back takes at most half the run thread's
+// time and waits at most one such turn. Lock order: `CIo::Lock` first, then
+// the simulator lock; the run thread takes only the simulator lock.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,7 @@
 #include "platform/ticker.h"
 
 inline constexpr int kSimConsoleInputLimit = 100;  // characters kept for the program
+inline constexpr size_t kCacheLine = 64;
 
 class CIoY : public CIo {
  public:
@@ -96,15 +99,10 @@ class CIoY : public CIo {
   void PaceTick() { m_ticker.TickEvent().Set(); }
 
  private:
-  // Takes the simulator lock and tells the run thread that somebody waits,
-  // so it steps aside after its current pass.
+  // Takes the simulator lock for a primitive (LockForPrimitive).
   class SimLock {
    public:
-    explicit SimLock(CIoY& io) : m_io(io) {
-      m_io.m_nLockWaiters.fetch_add(1, std::memory_order_relaxed);
-      m_io.m_simLock.lock();
-      m_io.m_nLockWaiters.fetch_sub(1, std::memory_order_relaxed);
-    }
+    explicit SimLock(CIoY& io) : m_io(io) { m_io.LockForPrimitive(); }
     ~SimLock() { m_io.m_simLock.unlock(); }
     SimLock(const SimLock&) = delete;
     SimLock& operator=(const SimLock&) = delete;
@@ -113,6 +111,9 @@ class CIoY : public CIo {
     CIoY& m_io;
   };
 
+  // Tells the run thread that somebody waits, so it steps aside at the end
+  // of its turn, and waits while the run thread's turn is due.
+  void LockForPrimitive();
   void SimRunThread();
   void StopRunThread();
   bool CanRun() const;
@@ -124,8 +125,19 @@ class CIoY : public CIo {
   CSimCore m_sim;  // the simulated target
 
   Pacing m_pacing;
-  std::mutex m_simLock;
-  std::atomic<int> m_nLockWaiters{0};
+  // The lock and the words of its hand-over sit on cache lines of their own:
+  // a waiter spinning on one must not slow the run thread's passes down.
+  alignas(kCacheLine) std::mutex m_simLock;
+  bool m_bRunThreadBetweenTurns = false;  // under the lock: it comes straight back for it
+  // Primitives waiting for the simulator lock; the run thread reads it after
+  // every pass.
+  alignas(kCacheLine) std::atomic<int> m_nLockWaiters{0};
+  // Set under the lock by the primitive whose turn interrupted the run
+  // thread; no other primitive takes the lock until the run thread has.
+  alignas(kCacheLine) std::atomic<bool> m_bRunThreadTurn{false};
+  // Set while the run thread holds the lock: waiters spin on it, reading,
+  // instead of on the lock itself.
+  alignas(kCacheLine) std::atomic<bool> m_bRunThreadHolds{false};
   std::atomic<bool> m_bQuit{false};
   platform::Event m_evWake{platform::EventReset::kAuto};
   platform::Ticker m_ticker{std::chrono::milliseconds(10)};

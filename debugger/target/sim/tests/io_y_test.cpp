@@ -278,3 +278,22 @@ TEST_F(IoYTest, ProgramConditionalBranchTable) {
 }
 
 }  // namespace
+
+// A caller polling the run state with no pause between polls must not starve
+// the run thread: the lock changes hands fairly, so the program gets on.
+TEST_F(IoYTest, PollingBackToBackLeavesTheProgramRunning) {
+  Open();
+  const uint8_t ocr0 = 0x40;  // main oscillator selected, not running: flat out
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
+  Assemble(0x8000, {"INC R0,#0", "BR 8000"});
+  SetPC(0x8000);
+  io_->IoGo();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  uint64_t clock = 0;
+  while (clock < 200000 && std::chrono::steady_clock::now() < give_up) {
+    IoStatusBlock status{};
+    io_->IoReadStatus(&status);
+    clock = Clock();
+  }
+  EXPECT_GE(clock, 200000u);
+}
