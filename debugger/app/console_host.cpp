@@ -1,8 +1,10 @@
 #include "debugger/app/console_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -26,6 +28,8 @@ namespace {
 constexpr uint32_t kRunStatePollMs = 10;
 // The longest sleep while nothing is pending, so a stopping target is seen.
 constexpr int kIdlePollMs = 200;
+// The menu command of the Esc key's accelerator (CANCEL).
+constexpr int kMenuCancel = 31000;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -35,6 +39,20 @@ void WriteAll(int fd, const std::string& text) {
     if (n <= 0) return;  // a closed output loses only the console copy
     done += static_cast<size_t>(n);
   }
+}
+
+// Ctrl+C presses not yet taken; written by the signal handler.
+std::atomic<int> g_nInterrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) { g_nInterrupts.fetch_add(1, std::memory_order_relaxed); }
+
+// A typed line that stands for the Esc key: Esc alone, blanks around it
+// allowed.
+bool IsEscLine(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  const size_t last = line.find_last_not_of(" \t");
+  return first != std::string::npos && first == last && line[first] == '\x1b';
 }
 
 }  // namespace
@@ -103,17 +121,88 @@ void ConsoleHost::WaitForInput(int ms) {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
     m_bInputEnded = true;
-    if (!m_strPartialLine.empty()) m_typed.push_back(std::exchange(m_strPartialLine, {}));
+    if (!m_strPartialLine.empty()) QueueInputLine(std::exchange(m_strPartialLine, {}));
     return;
   }
   for (ssize_t i = 0; i < n; ++i) {
     const char c = buffer[i];
     if (c == '\n') {
-      m_typed.push_back(std::exchange(m_strPartialLine, {}));
+      QueueInputLine(std::exchange(m_strPartialLine, {}));
     } else if (c != '\r') {
       m_strPartialLine += c;
     }
   }
+}
+
+void ConsoleHost::QueueInputLine(std::string line) {
+  if (IsEscLine(line)) {
+    ++m_nKeyPresses;
+  } else {
+    m_typed.push_back(std::move(line));
+  }
+}
+
+void ConsoleHost::InstallAbortKey() {
+  g_nInterrupts.store(0);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait for input ends at once
+  ::sigaction(SIGINT, &action, nullptr);
+  m_ui.take_key = [this] { return TakeKeyPress(); };
+}
+
+void ConsoleHost::RemoveAbortKey() {
+  m_ui.take_key = nullptr;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool ConsoleHost::TakeKeyPress() {
+  // An Esc line typed during a long command is read here, ahead of the
+  // lines before it that still wait to run.
+  WaitForInput(0);
+  int pending = g_nInterrupts.load(std::memory_order_relaxed);
+  while (pending > 0 &&
+         !g_nInterrupts.compare_exchange_weak(pending, pending - 1, std::memory_order_relaxed)) {
+  }
+  if (pending > 0) return true;
+  if (m_nKeyPresses > 0) {
+    --m_nKeyPresses;
+    return true;
+  }
+  return false;
+}
+
+void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
+  while (TakeKeyPress()) {
+    // As in the windowed program: the key first ends a PAUSE, and Esc goes
+    // on to the frame, whose accelerator runs CANCEL.
+    if (!app.PreTranslateInput(InputKind::kKeyDown, kKeyEscape)) app.OnMenuCommand(kMenuCancel);
+  }
+}
+
+int ConsoleHost::ExitCode(CZemApp&, bool profileWritten) const {
+  if (!profileWritten) return kExitProfileNotWritten;
+  if (TheConsole().m_nErrorsReported > 0 || m_ui.errors > 0) return kExitCommandError;
+  return kExitOk;
+}
+
+std::string ConsoleHost::UsageText() {
+  return "Usage: qorqnt-console [debugger options] [program]\n"
+         "  The debugger without windows, on the simulator unless DRIVER names an adapter.\n"
+         "  Commands come from the initial batch file, then from standard input; the\n"
+         "  console ends at Q, or when input has ended, no batch file runs and the\n"
+         "  last command has finished.\n"
+         "  Ctrl+C, or a line holding only Esc, is the abort key: it stops a long\n"
+         "  command, else it cancels the running batch files and step sequence.\n"
+         "Exit codes:\n"
+         "  0  every command succeeded and the settings were written\n"
+         "  1  start-up failed\n"
+         "  2  a command reported an error (a batch file ended by an error among them)\n"
+         "  3  the profile (settings) could not be written\n";
 }
 
 bool ConsoleHost::Finished(CZemApp& app) const {
@@ -131,8 +220,9 @@ int ConsoleHost::Run() {
   auto app = std::make_unique<CZemApp>(*this);
   if (!app->InitInstance()) {
     app->ExitInstance();
-    return 1;
+    return kExitStartupFailed;
   }
+  InstallAbortKey();
   // The application clears the console target at start; console text from
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
@@ -155,6 +245,7 @@ int ConsoleHost::Run() {
   };
   while (true) {
     RunIdle(*app, hooks);
+    DeliverIdleKeyPress(*app);
     if (!m_typed.empty()) {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.
@@ -167,9 +258,15 @@ int ConsoleHost::Run() {
     WaitForInput(kIdlePollMs);
     pollRunState();
   }
+  RemoveAbortKey();
   app->ExitInstance();
+  // The profile is written here rather than when the application goes, so
+  // that a failure reaches the exit code.
+  const bool profileWritten = !app->m_pProfile || app->m_pProfile->Close();
+  const int code = ExitCode(*app, profileWritten);
+  app.reset();
   TheConsole().m_pUserView = nullptr;
-  return 0;
+  return code;
 }
 
 }  // namespace console_front

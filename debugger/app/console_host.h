@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,13 @@ class ConsoleUi : public IUiServices {
   void ShowErrorDialog(int code, const std::string& text, bool modal) override;
   bool ShowConfirmation(int code, const std::string& text) override;
   void Beep() override {}
-  bool PollKeyDown() override { return false; }
+  // The abort key: Ctrl+C, or a line holding only Esc, since the last poll.
+  bool PollKeyDown() override { return take_key ? take_key() : false; }
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
 
   int errors = 0;  // error boxes shown
+  std::function<bool()> take_key;
 };
 
 class NoWindows : public IWindowSystem {
@@ -85,10 +88,31 @@ class ConsoleHost : public IAppHost {
   void CloseMainFrame() override { m_bQuit = true; }
 
   // Starts the application, runs it until Q, or until standard input has
-  // ended and no batch file runs, and shuts it down. The process exit code: 0, or 1 when start-up failed.
+  // ended and no batch file runs, and shuts it down. Returns the process
+  // exit code (kExit...).
   int Run();
 
+  // Exit codes of the console, lowest first; the highest that applies wins.
+  static constexpr int kExitOk = 0;
+  static constexpr int kExitStartupFailed = 1;
+  static constexpr int kExitCommandError = 2;     // a command reported an error
+  static constexpr int kExitProfileNotWritten = 3;
+  // The --help text, with the exit codes.
+  static std::string UsageText();
+
  private:
+  // The abort key. Ctrl+C (SIGINT) and a typed line holding only Esc count
+  // as one key press each; a long command takes it through the abort poll,
+  // otherwise it runs the Esc key's command (CANCEL) at the next idle turn.
+  void InstallAbortKey();
+  void RemoveAbortKey();
+  bool TakeKeyPress();
+  void DeliverIdleKeyPress(CZemApp& app);
+  // A line read from standard input: a key press or a command line.
+  void QueueInputLine(std::string line);
+  // The exit code once the application has shut down.
+  int ExitCode(CZemApp& app, bool profileWritten) const;
+
   // Waits up to `ms` for standard input and queues the lines that came.
   void WaitForInput(int ms);
   bool Finished(CZemApp& app) const;
@@ -104,6 +128,7 @@ class ConsoleHost : public IAppHost {
   std::string m_strPartialLine;
   std::deque<std::string> m_typed;
   uint32_t m_dwLastPoll = 0;
+  int m_nKeyPresses = 0;  // Esc lines not yet taken
 };
 
 }  // namespace console_front

@@ -2,6 +2,7 @@
 // command line and settings (QTMZ71.INI, the chip description, the default
 // profile), runs the start-up script and the initial batch file, then the
 // lines read from standard input, and writes the console to standard output.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    std::fputs(console_front::ConsoleHost::UsageText().c_str(), stdout);
+    return console_front::ConsoleHost::kExitOk;
+  }
   // The settings are the debugger's own (QorQnt.ZPF beside it, or under
   // ENV_PATH), whichever front end runs it.
   console_front::ConsoleHost host(platform::ProgramFolder() + "/QorQnt", std::move(arguments));

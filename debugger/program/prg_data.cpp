@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -146,7 +148,8 @@ int CPrgData::LoadCommand(CDialogCommand& c, bool hexFirst, bool upload) {
   }
   std::string path;
   if (c.Match(1, "%f NOMSG", &path) == -1) {
-    LoadElf(path);
+    // A program that fails its checks changes nothing, so nothing is sent.
+    if (!LoadElf(path)) return 1;
     m_bUpload = upload;
     if (m_pHost) {
       m_pHost->Broadcast(ZN_PROGRAM_LOADED, kProgramNoMessage);
@@ -163,7 +166,12 @@ int CPrgData::LoadCommand(CDialogCommand& c, bool hexFirst, bool upload) {
   if (!noReset && c.Match(1, "%F", &path) != -1) return 0;
   c.m_nErrorCode = kStrFileReadError;
   c.m_strErrorParam = path;
-  const bool ok = LoadFile(path);
+  if (!LoadFile(path)) {
+    // The current program stays loaded, and the target as it was: no event,
+    // no reset. The report names the cause on a line of its own.
+    if (!m_strLoadError.empty()) c.m_strErrorParam += "\n  Cause : " + m_strLoadError;
+    return 0;
+  }
   m_bUpload = upload;
   const int code = RestoreProgramSettings();
   if (m_pHost) {
@@ -177,31 +185,73 @@ int CPrgData::LoadCommand(CDialogCommand& c, bool hexFirst, bool upload) {
     if (!noReset) m_pHost->ResetTarget();
     m_pHost->WaitUntilStopped();
   }
-  if (ok) {
-    c.m_nErrorCode = 0;
-    c.m_strErrorParam.clear();
-  }
-  return ok ? 1 : 0;
+  c.m_nErrorCode = 0;
+  c.m_strErrorParam.clear();
+  return 1;
 }
 
 bool CPrgData::LoadFile(const std::string& path) {
   if (m_pHost) m_pHost->AddRecentFile(path);
   const std::string full = platform::AbsolutePath(path);
   const platform::PathParts parts = platform::SplitPath(full);
-  m_strDirectory = parts.folder;
-  m_strName = parts.name;
   struct stat st {};
-  m_qwFileTime = ::stat(full.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+  const int64_t time = ::stat(full.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
   PrintConsole("Loading : %s\n", full.c_str());
-  if (platform::EqualsNoCase(parts.ext, ".hex")) return LoadHex(full);
-  return LoadElf(full);
+  // The name is the new program's only once it has passed its checks.
+  const std::string oldDirectory = std::exchange(m_strDirectory, parts.folder);
+  const std::string oldName = std::exchange(m_strName, parts.name);
+  const int64_t oldTime = std::exchange(m_qwFileTime, time);
+  const bool ok = platform::EqualsNoCase(parts.ext, ".hex") ? LoadHex(full) : LoadElf(full);
+  if (!ok) {
+    m_strDirectory = oldDirectory;
+    m_strName = oldName;
+    m_qwFileTime = oldTime;
+  }
+  return ok;
 }
 
-bool CPrgData::ReadFileBytes(const std::string& path) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes)) return false;
-  m_abFile.assign(bytes.begin(), bytes.end());
+bool CPrgData::RefuseLoad(std::string reason) {
+  m_strLoadError = std::move(reason);
+  DebugTrace(1, "Load : %s\n", m_strLoadError.c_str());
+  return false;
+}
+
+std::string CPrgData::ChipNotListed(const std::string& chip) const {
+  const bool text = !chip.empty() && std::all_of(chip.begin(), chip.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F;
+  });
+  // An image without a chip block holds erased bytes there: no name to show.
+  if (!text) return "no chip name in the chip information block";
+  return "chip \"" + chip + "\" is not in the chip list";
+}
+
+bool CPrgData::ReadCheckedElf(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::string text;
+  std::string error;
+  if (!platform::ReadWholeFile(path, text, &error)) return RefuseLoad(error);
+  bytes.assign(text.begin(), text.end());
+  if (!formats::IsQentraExecutable(bytes)) {
+    error.clear();
+    formats::CheckElfHeader(bytes, &error);
+    return RefuseLoad(error.empty() ? "not a program of this core" : error);
+  }
+  formats::Elf32Reader elf;
+  if (!elf.Parse(bytes)) return RefuseLoad(elf.Error());
+  if (m_settings.option_o) return true;  // any chip: the current one is kept
+  const std::string chip = formats::CollectChipInfoBlock(elf).ChipName(formats::kChipNameMax);
+  if (FindChipRecord(chip) < 0) {
+    WriteLastChip(chip);
+    return RefuseLoad(ChipNotListed(chip));
+  }
   return true;
+}
+
+void CPrgData::ClearForNewProgram() {
+  Clear();
+  if (m_pIo) {
+    m_pIo->AccessMemory(CIo::kOpClear, nullptr, formats::kProgramRomStart, 0);
+    m_pIo->DtIodBpt(3, nullptr);
+  }
 }
 
 void CPrgData::LoadDebugInfoTraced() {
@@ -212,12 +262,15 @@ void CPrgData::LoadDebugInfoTraced() {
 }
 
 bool CPrgData::LoadElf(const std::string& path) {
-  Clear();
-  if (m_pIo) {
-    m_pIo->AccessMemory(CIo::kOpClear, nullptr, formats::kProgramRomStart, 0);
-    m_pIo->DtIodBpt(3, nullptr);
-  }
-  if (!ReadFileBytes(path)) return false;
+  m_strLoadError.clear();
+  std::vector<uint8_t> bytes;
+  if (!ReadCheckedElf(path, bytes)) return false;
+  return TakeElf(std::move(bytes));
+}
+
+bool CPrgData::TakeElf(std::vector<uint8_t> bytes) {
+  ClearForNewProgram();
+  m_abFile = std::move(bytes);
   LoadDebugInfoTraced();
   if (!CheckChipOption()) {
     Clear();

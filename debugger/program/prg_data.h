@@ -66,10 +66,14 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int OnCommand(CDialogCommand& command) override { return Command(command); }
   int LoadCommand(CDialogCommand& command, bool hexFirst, bool upload);
 
+  // The loads read and check the whole new program first: one that fails
+  // leaves the current program, its target image and breakpoints as they
+  // were, and LoadError() says why.
   bool LoadFile(const std::string& path);
   bool LoadElf(const std::string& path);
   bool LoadHex(const std::string& path);
   void Clear();
+  const std::string& LoadError() const { return m_strLoadError; }
 
   bool CheckChipOption();
   // Walks the PT_LOAD bytes of the program: collects 0x7F00-0x7FFF into
@@ -167,7 +171,15 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   // name must begin "TQ").
   int FindChipRecord(const std::string& name) const;
   void WriteLastChip(const std::string& name) const;
-  bool ReadFileBytes(const std::string& path);
+  // Reads an ELF program and checks it as the load will (header, program
+  // table, chip); false with LoadError() set.
+  bool ReadCheckedElf(const std::string& path, std::vector<uint8_t>& bytes);
+  // Replaces the current program by `bytes`, already checked.
+  bool TakeElf(std::vector<uint8_t> bytes);
+  // Forgets the program and its image in the target.
+  void ClearForNewProgram();
+  bool RefuseLoad(std::string reason);
+  std::string ChipNotListed(const std::string& chip) const;
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
   void RestartCodeRows();
@@ -217,5 +229,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t m_nResidentCount = 0;
   std::vector<uint8_t> m_abResident;     // kResidentMaxBytes
   std::vector<uint32_t> m_adwResident;   // kResidentMaxInstructions
+  std::string m_strLoadError;
   std::vector<uint8_t> m_abHex;  // the HEX image, one byte per program address
 };

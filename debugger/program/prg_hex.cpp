@@ -11,6 +11,7 @@
 #include "formats/intel_hex.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/strformat.h"
 
 namespace {
 
@@ -49,25 +50,30 @@ std::string FindCompanion(const std::string& name) {
 }  // namespace
 
 bool CPrgData::LoadHex(const std::string& path) {
-  std::fill(m_abHex.begin(), m_abHex.end(), 0xFF);
+  m_strLoadError.clear();
+  // The image is read aside: a file that fails leaves the current one.
+  std::vector<uint8_t> image(kHexImageSize, 0xFF);
   const formats::HexReadResult read = formats::ReadHexFile(
       path, DebuggerHexPolicy(), [&](uint32_t address, std::span<const uint8_t> bytes) {
-        std::memcpy(m_abHex.data() + address, bytes.data(), bytes.size());
+        std::memcpy(image.data() + address, bytes.data(), bytes.size());
       });
   if (!read.Ok()) {
-    DebugTrace(1, "LoadHex : line %zu: %s\n", read.line, read.reason.c_str());
-    return false;
+    return RefuseLoad(read.line > 0
+                          ? platform::StrPrintf("line %zu: %s", read.line, read.reason.c_str())
+                          : read.reason);
   }
   formats::ChipInfoBlock block;
-  std::memcpy(block.bytes, m_abHex.data() + formats::kChipInfoAddress, formats::kChipInfoSize);
+  std::memcpy(block.bytes, image.data() + formats::kChipInfoAddress, formats::kChipInfoSize);
   const std::string chip = block.ChipName(formats::kChipNameMax);
   WriteLastChip(chip);
   const int index = FindChipRecord(chip);
-  if (index < 0) return false;
+  if (index < 0) return RefuseLoad(ChipNotListed(chip));
+  m_abHex.swap(image);
   const ChipRecord& record = m_pChips->records[index];
   // The companion ELF is loaded by a direct call: its name comes from the
-  // chip description and never passes through a command line.
-  LoadElf(FindCompanion(record.szSubName));
+  // chip description and never passes through a command line. Without it
+  // the image loads with no debug information, in place of the old program.
+  if (!LoadElf(FindCompanion(record.szSubName))) ClearForNewProgram();
   if (m_pIo) {
     const uint32_t size =
         std::min<uint32_t>(record.dwRomSize, kHexImageSize - formats::kProgramRomStart);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,59 +26,89 @@ struct RunResult {
 
 struct Session {
   testing_support::TempFolder folder;
+  platform::Process process;
+  RunResult result;
+  // Settings: the folder named by ENV_PATH (its QorQnt/ subfolder made
+  // unless told not to).
+  std::string config = folder.File("config");
+  bool make_settings_folder = true;
+  std::vector<std::string> arguments;
 
-  // Runs the console with `batch` as the initial batch file (none when
-  // empty) and `input` on standard input.
-  RunResult Run(const std::string& batch, const std::string& input) {
+  // Starts the console with `batch` as the initial batch file (none when
+  // empty); standard input stays open.
+  bool Start(const std::string& batch) {
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
                                std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::create_directories(folder.File("config/QorQnt"));
+    if (make_settings_folder) std::filesystem::create_directories(config + "/QorQnt");
     std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +
-                      "\r\nENV_PATH=" + folder.File("config") + "\r\n";
+                      "\r\nENV_PATH=" + config + "\r\n";
     if (!batch.empty()) ini += "INITIAL_BATCH=" + folder.Write("run.cmd", batch) + "\r\n";
     folder.Write("QTMZ71.INI", ini);
 
     platform::ProcessOptions options;
     options.argv = {QENTRA_CONSOLE_PROGRAM};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.cwd = folder.Path();
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
-    env.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+    env.push_back("XDG_CONFIG_HOME=" + config);
     options.env = env;
     options.in = platform::StreamMode::kPipe;
     options.out = platform::StreamMode::kPipe;
     options.err = platform::StreamMode::kStdout;
-    platform::Process process;
-    RunResult result;
     std::string error;
     if (!process.Start(options, &error)) {
       ADD_FAILURE() << error;
-      return result;
+      return false;
     }
+    return true;
+  }
+
+  void Type(const std::string& input) {
     for (size_t done = 0; done < input.size();) {
       const ssize_t n = ::write(process.StdinFd(), input.data() + done, input.size() - done);
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    process.CloseStdin();
-    // A console that never ends fails the test instead of hanging it.
-    char buffer[4096];
-    while (true) {
+  }
+
+  // Reads output until `marker` appears (true) or the output ends; a
+  // console that stays silent for 60 s fails the test instead of hanging it.
+  bool ReadUntil(const std::string& marker) {
+    char buffer[65536];
+    // Only the text that came since the last look is searched: a dump
+    // writes megabytes.
+    size_t from = 0;
+    while (marker.empty() || result.output.find(marker, from) == std::string::npos) {
+      from = result.output.size() > marker.size() ? result.output.size() - marker.size() : 0;
       pollfd fd{process.StdoutFd(), POLLIN, 0};
       if (::poll(&fd, 1, 60000) <= 0) {
-        ADD_FAILURE() << "no output for 60 s:\n" << result.output;
+        ADD_FAILURE() << "no output for 60 s:\n" << result.output.substr(0, 4000);
         process.Terminate(9);
-        break;
+        return false;
       }
       const ssize_t n = ::read(process.StdoutFd(), buffer, sizeof buffer);
-      if (n <= 0) break;
+      if (n <= 0) return false;
       result.output.append(buffer, static_cast<size_t>(n));
     }
+    return true;
+  }
+
+  // Ends the input, reads the rest of the output and waits for the exit.
+  RunResult Finish() {
+    process.CloseStdin();
+    ReadUntil("");
     result.exit_code = process.Wait(60000);
     return result;
+  }
+
+  RunResult Run(const std::string& batch, const std::string& input) {
+    if (!Start(batch)) return result;
+    Type(input);
+    return Finish();
   }
 };
 
@@ -114,9 +145,44 @@ TEST(Console, TakesTypedLinesAndEndsWithTheInput) {
 TEST(Console, AFailingBatchLineIsReportedAndTheRestSkipped) {
   Session session;
   const RunResult run = session.Run("R FOO=1\nR R3=1\n", "");
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.output.find("FOO=1"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("R R3=1"), std::string::npos) << run.output;
+}
+
+TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
+  const std::string deep = "? " + std::string(50000, '(') + "1\n";
+  const struct {
+    const char* what;
+    std::string batch;
+    std::string input;
+    int code;
+    const char* shown;  // in the output, when not null
+  } cases[] = {
+      {"all fine", "", "R R3=1\n", 0, nullptr},
+      {"a typed line fails", "", "R FOO=1\nR R3=1\n", 2, "FOO=1"},
+      {"deep nesting", "", deep, 2, "Code:21051"},
+      {"deep signs", "", "D " + std::string(50000, '-') + "1\n", 2, "Code:21051"},
+      {"a batch file that calls itself", "CALL run.cmd\n", "", 2, "Code:21051"},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, c.code) << c.what << ":\n" << run.output.substr(0, 2000);
+    if (c.shown != nullptr) {
+      EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST(Console, HelpListsTheExitCodes) {
+  Session session;
+  session.arguments = {"--help"};
+  const RunResult run = session.Run("", "");
+  EXPECT_EQ(run.exit_code, 0);
+  for (const char* line : {"Exit codes:", "  0  ", "  1  ", "  2  ", "  3  "}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << " in:\n" << run.output;
+  }
 }
 
 }  // namespace

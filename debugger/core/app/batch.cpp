@@ -37,15 +37,16 @@ CBatch::CBatch(IBatchHost& host) : m_host(host) {}
 
 CBatch::~CBatch() { PopAll(); }
 
-void CBatch::Push(bool nest, const std::string& file, const CDialogCommand& command) {
-  Push(nest, file, command.m_astrTokens);
+bool CBatch::Push(bool nest, const std::string& file, const CDialogCommand& command) {
+  return Push(nest, file, command.m_astrTokens);
 }
 
-void CBatch::Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) {
+bool CBatch::Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) {
   if (m_nDepth >= kMaxDepth) {
-    // A batch file that calls itself without end stops here, silently.
+    // A batch file that calls itself without end stops here; the caller
+    // says why.
     PopAll();
-    return;
+    return false;
   }
   if (!nest && m_nDepth > 0) Pop();
   m_bWaiting = 0;
@@ -53,6 +54,7 @@ void CBatch::Push(bool nest, const std::string& file, const std::vector<std::str
   m_aastrArgs.emplace_back(tokens.size() > 2 ? tokens.begin() + 2 : tokens.end(), tokens.end());
   m_adwOffsets.push_back(0);
   ++m_nDepth;
+  return true;
 }
 
 void CBatch::Pop() {

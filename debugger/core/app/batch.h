@@ -48,9 +48,9 @@ class CBatch : public IBatchState {
 
   // Starts `file`: inside the current level with `nest` (CALL), else in its
   // place (EX). The arguments are the tokens from index 2 on. At the full
-  // depth every level ends instead and nothing starts.
-  void Push(bool nest, const std::string& file, const CDialogCommand& command);
-  void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens);
+  // depth every level ends instead, nothing starts and the result is false.
+  bool Push(bool nest, const std::string& file, const CDialogCommand& command);
+  bool Push(bool nest, const std::string& file, const std::vector<std::string>& tokens);
   void Pop();
   // 1 when at least one level was running.
   int PopAll();

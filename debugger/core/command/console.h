@@ -55,6 +55,9 @@ class CConsole {
   // Log file; empty means no log. Cleared when a write fails.
   std::string m_strLogFile;
   int m_nErrorMode = kErrorModePopup;
+  // Command errors reported to the user (not into a capture) since start;
+  // front ends without windows turn them into their exit status.
+  int m_nErrorsReported = 0;
 
  private:
   void AppendToBuffer(std::string_view text);

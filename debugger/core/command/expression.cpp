@@ -58,9 +58,26 @@ bool SourceLineAddress(std::string_view digits, std::string_view name, uint32_t&
   return false;
 }
 
+// Parentheses and prefix operators recurse once per level; a typed or
+// batch line can nest them arbitrarily deep, so the nesting is bounded far
+// above any real expression and well inside the smallest thread stack.
+constexpr int kMaxNesting = 256;
+thread_local int t_nNesting = 0;
+
+class NestingGuard {
+ public:
+  NestingGuard() { ++t_nNesting; }
+  ~NestingGuard() { --t_nNesting; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool TooDeep() const { return t_nNesting > kMaxNesting; }
+};
+
 uint32_t EvalOperand(std::string_view text, size_t& pos, int& depth, bool& ok) {
-  if (pos >= text.size()) {
+  NestingGuard nesting;
+  if (pos >= text.size() || nesting.TooDeep()) {
     ok = false;
+    pos = text.size();
     return 0;
   }
   char c = text[pos];

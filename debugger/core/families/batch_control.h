@@ -8,8 +8,8 @@
 class CBatchControl : public IBatchControl {
  public:
   explicit CBatchControl(CBatch& batch) : batch_(batch) {}
-  void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override {
-    batch_.Push(nest, file, tokens);
+  bool Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override {
+    return batch_.Push(nest, file, tokens);
   }
   void Pop() override { batch_.Pop(); }
   int PopAll() override { return batch_.PopAll(); }

@@ -43,8 +43,9 @@ class IBatchControl {
  public:
   virtual ~IBatchControl() = default;
   // Starts `file` with the argument tokens, inside the current level when
-  // `nest`, else in its place.
-  virtual void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) = 0;
+  // `nest`, else in its place. False when the stack was full: every level
+  // has ended and nothing started.
+  virtual bool Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) = 0;
   virtual void Pop() = 0;
   virtual int PopAll() = 0;  // 1 when a level was running
   virtual bool StartWait(int kind, uint32_t timeoutMs) = 0;

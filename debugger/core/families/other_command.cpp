@@ -187,7 +187,12 @@ int COtherCommand::Call(CDialogCommand& command, bool nest) {
     command.m_strFilter = kBatchFilter;
     if (command.Match(1, "%F", &path) == 0) return 0;
   }
-  if (m_ctx.batch != nullptr) m_ctx.batch->Push(nest, path, command.m_astrTokens);
+  if (m_ctx.batch != nullptr && !m_ctx.batch->Push(nest, path, command.m_astrTokens)) {
+    // Too deep a nesting (a file that calls itself) has ended every level.
+    command.m_nErrorCode = kStrInvalidParameter;
+    command.m_strErrorParam = path;
+    return 0;
+  }
   return 1;
 }
 

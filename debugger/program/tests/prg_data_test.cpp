@@ -228,13 +228,75 @@ TEST_F(ProgramLoadTest, FormsDialogsAndFailures) {
   std::ofstream(folder_.File("text.hex")) << ":00000001FF\n";
   EXPECT_EQ(Run("LOAD " + hexNamed + " NOMSG"), 1);
   EXPECT_TRUE(prg_->Loaded());
+  // A file that is no program changes nothing, and NOMSG says nothing.
+  host_.events.clear();
   EXPECT_EQ(Run("LOAD " + folder_.File("text.hex") + " NOMSG"), 1);
-  EXPECT_FALSE(prg_->Loaded());
+  EXPECT_TRUE(prg_->Loaded());
+  EXPECT_TRUE(host_.events.empty());
   // An unreadable program: 0 with the read error preset.
   std::ofstream(folder_.File("bad.elf")) << "not a program";
   EXPECT_EQ(Run("LOAD " + folder_.File("bad.elf")), 0);
   EXPECT_EQ(last_error_, 21053);
-  EXPECT_FALSE(prg_->Loaded());
+}
+
+TEST_F(ProgramLoadTest, AFailedLoadKeepsTheLoadedProgram) {
+  const std::string good = Copy(QENTRA_COUNTER_ELF, "counter.elf");
+  const std::vector<uint8_t> elf = ReadBytes(good);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_.File(name), std::ios::binary | std::ios::trunc) << bytes;
+    return folder_.File(name);
+  };
+  const std::string whole(elf.begin(), elf.end());
+  std::string otherMachine = whole;
+  otherMachine[18] = 0x28;  // e_machine
+  SyntheticProgram unlisted;
+  unlisted.chip = "TQ99X000";
+  const std::vector<uint8_t> unlistedImage = unlisted.Build();
+  const std::string block = formats::FormatHexRecord(0, 0x8000, std::vector<uint8_t>(4, 0x12));
+  const struct {
+    const char* name;
+    std::string bytes;  // none: the file does not exist
+    const char* cause;  // in the error's parameter
+  } cases[] = {
+      {"gone.elf", "", nullptr},  // the file argument itself is refused
+      {"cut.elf", whole.substr(0, whole.size() / 2), ""},
+      {"machine.elf", otherMachine, "e_machine"},
+      {"unlisted.elf", std::string(unlistedImage.begin(), unlistedImage.end()),
+       "chip \"TQ99X000\" is not in the chip list"},
+      {"sum.hex", ":0480000012121212FF\n:00000001FF\n", "line 1: "},
+      {"digit.hex", block + "\n:04800000121G1212A8\n:00000001FF\n", "line 2: "},
+      {"unlisted.hex", block + "\n:00000001FF\n", "no chip name"},
+  };
+  uint32_t counter = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run("LOAD " + good), 1);
+    ASSERT_TRUE(prg_->FindSymbol("counter", counter));
+    const std::string path = c.bytes.empty() ? folder_.File(c.name) : write(c.name, c.bytes);
+    host_.events.clear();
+    host_.calls.clear();
+    CDialogCommand command("LOAD " + path, 0);
+    EXPECT_EQ(prg_->Command(command), 0) << c.name;
+    EXPECT_EQ(command.m_nErrorCode, 21053) << c.name;
+    if (c.cause != nullptr) {
+      EXPECT_EQ(command.m_strErrorParam.rfind(path + "\n  Cause : ", 0), 0u)
+          << c.name << ": " << command.m_strErrorParam;
+      EXPECT_NE(command.m_strErrorParam.find(c.cause), std::string::npos)
+          << c.name << ": " << command.m_strErrorParam;
+    }
+    // The old program, its name, its debug information and its image stay;
+    // no event tells the windows otherwise and the target is not reset.
+    EXPECT_TRUE(prg_->Loaded()) << c.name;
+    EXPECT_EQ(prg_->Name(), "counter") << c.name;
+    EXPECT_TRUE(prg_->FindSymbol("counter", counter)) << c.name;
+    EXPECT_EQ(prg_->FileBytes().size(), elf.size()) << c.name;
+    uint8_t rom[0x1C];
+    io_->AccessMemory(CIo::kOpGet, rom, 0x8000, sizeof rom);
+    EXPECT_EQ(std::vector<uint8_t>(rom, rom + sizeof rom),
+              std::vector<uint8_t>(elf.begin() + 0x194, elf.begin() + 0x194 + sizeof rom))
+        << c.name;
+    EXPECT_TRUE(host_.events.empty()) << c.name;
+    EXPECT_TRUE(host_.calls.empty()) << c.name;
+  }
 }
 
 TEST_F(ProgramLoadTest, UnknownChipIsRefusedUnlessOptionO) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/tests/command_fakes.h"
 
@@ -109,6 +111,31 @@ TEST_F(ExpressionTest, PcOnlyWhileStoppedAndSymbolsOnlyWithAProgram) {
   program.loaded = false;
   EXPECT_FALSE(CDialogCommand::ScanExpression(".main", value));
   EXPECT_FALSE(CDialogCommand::ScanExpression("12<main.s>", value));
+}
+
+TEST_F(ExpressionTest, NestingIsBoundedInsteadOfExhaustingTheStack) {
+  struct Nest {
+    std::string open;  // repeated in front of "1"
+    std::string close;  // repeated after it
+  };
+  for (const Nest& nest : {Nest{"(", ")"}, Nest{"-", ""}, Nest{"~", ""}, Nest{"(-", ")"},
+                           Nest{"+(", ")"}}) {
+    auto build = [&](int levels) {
+      std::string text;
+      for (int i = 0; i < levels; ++i) text += nest.open;
+      text += "1";
+      for (int i = 0; i < levels; ++i) text += nest.close;
+      return text;
+    };
+    uint32_t value = 0;
+    EXPECT_TRUE(CDialogCommand::ScanExpression(build(100), value)) << nest.open;
+    // Far past any stack: refused, and the evaluator is still usable after.
+    EXPECT_FALSE(CDialogCommand::ScanExpression(build(200000), value)) << nest.open;
+    EXPECT_TRUE(CDialogCommand::ScanExpression("(1+2)*3", value));
+    EXPECT_EQ(value, 9u);
+  }
+  uint32_t value = 0;
+  EXPECT_FALSE(CDialogCommand::ScanExpression(std::string(200000, '('), value));
 }
 
 }  // namespace

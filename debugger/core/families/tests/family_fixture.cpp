@@ -24,11 +24,12 @@ void RomFakeIo::SetFlashFound(const uint8_t* bytes, uint32_t address, uint32_t l
   m_flash.bCopiedOnce = 1;
 }
 
-void FamilyBatchControl::Push(bool nest, const std::string& file,
+bool FamilyBatchControl::Push(bool nest, const std::string& file,
                               const std::vector<std::string>& tokens) {
   std::string line = std::string("push ") + (nest ? "1 " : "0 ") + file;
   for (size_t i = 2; i < tokens.size(); ++i) line += " " + tokens[i];
   log.push_back(line);
+  return !full;
 }
 
 bool FamilyBatchControl::StartWait(int kind, uint32_t timeoutMs) {

@@ -57,7 +57,7 @@ struct FamilyBatch : IBatchState {
 // The batch stack's operations as a log: "push 1 file a b", "pop",
 // "popall", "wait 5 2000", "key 3000".
 struct FamilyBatchControl : IBatchControl {
-  void Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override;
+  bool Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) override;
   void Pop() override { log.push_back("pop"); }
   int PopAll() override {
     log.push_back("popall");
@@ -67,6 +67,7 @@ struct FamilyBatchControl : IBatchControl {
   bool WaitForKey(uint32_t timeoutMs) override;
   std::vector<std::string> log;
   bool running = true;
+  bool full = false;  // the stack is at its full depth
 };
 
 struct FamilyTargetState : ITargetState, IMemoryKinds {

@@ -131,6 +131,14 @@ TEST_F(OtherCommandTest, CallAndEx) {
             (Log{"push 1 " + file + " a b", "push 0 " + file, "push 0 " + file + " c"}));
 }
 
+TEST_F(OtherCommandTest, ACallPastTheDeepestNestingIsReported) {
+  const std::string file = temp.Write("self.cmd", "CALL self\n");
+  batch_control.full = true;
+  const std::string out = Run("CALL " + file);
+  EXPECT_EQ(LastErrorCode(out), 21051);
+  EXPECT_NE(out.find(file), std::string::npos) << out;
+}
+
 TEST_F(OtherCommandTest, LogFileStartsEmptyUnlessAppended) {
   const std::string log = temp.Write("run.log", "old\n");
   Run("LI " + log);
