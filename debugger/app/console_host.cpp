@@ -16,6 +16,7 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/families/other_command.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/tick.h"
 
 namespace console_front {
