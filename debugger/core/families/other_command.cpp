@@ -8,6 +8,7 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/families/frame_words.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "platform/env.h"
@@ -48,6 +49,27 @@ bool StartDetached(const std::vector<std::string>& argv) {
   return false;
 }
 
+// The frame's words that follow a word of the family, by the word that
+// comes before them in the dispatch order.
+struct FrameWordRow {
+  const char* word;
+  FrameWord id;
+  bool alone;  // the word must be the only token
+};
+constexpr FrameWordRow kClipboardWords[] = {
+    {"CUT", FrameWord::kCut, true},
+    {"COPY", FrameWord::kCopy, true},
+    {"PASTE", FrameWord::kPaste, true},
+    {"FONT", FrameWord::kFont, false},
+    {"TOOL", FrameWord::kTool, false},
+    {"TOOL1", FrameWord::kTool1, false},
+    {"TOOL2", FrameWord::kTool2, false},
+    {"TOOL3", FrameWord::kTool3, false},
+    {"STATUS", FrameWord::kStatus, false},
+    {"ERROR", FrameWord::kError, false},
+    {"MENUUI", FrameWord::kMenuUi, false},
+};
+
 // Rejects a line with an error the executor reports.
 int Reject(CDialogCommand& command, int code, const std::string& param) {
   command.m_nErrorCode = code;
@@ -69,6 +91,7 @@ int COtherCommand::Execute(CDialogCommand& command) {
   if (command.Match(0, "DELAY") != 0) return Delay(command);
   if (command.Match(0, "EX") != 0) return Call(command, false);
   if (command.Match(0, "HELP") != 0) return Help(command);
+  if (command.Match(0, "KD") != 0) return FrameWordOf(FrameWord::kKd, command);
   if (command.Match(0, "LI") != 0) return LogIn(command);
   if (command.Match(0, "LO") != 0) {
     if (!alone) return 0;
@@ -86,13 +109,24 @@ int COtherCommand::Execute(CDialogCommand& command) {
   if (command.Match(0, "RELOAD") != 0) return ReloadStatus(command);
   if (command.Match(0, "SAVE") != 0) return SaveStatus(command);
   if (command.Match(0, "WAIT") != 0) return Wait(command);
+  if (command.Match(0, "WINdow") != 0) return FrameWordOf(FrameWord::kWindow, command);
   if (command.Match(0, "CANCEL") != 0 || command.Match(0, "CANCELBATCH") != 0) {
     // Outside batch files CANCEL belongs to the target's own words.
     return m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0 ? 1 : 0;
   }
+  for (const FrameWordRow& row : kClipboardWords) {
+    if (command.Match(0, row.word) == 0) continue;
+    if (row.alone && !alone) return 0;
+    return FrameWordOf(row.id, command);
+  }
   if (command.Match(0, "COMPARE") != 0) return Compare(command);
   if (command.Match(0, "LEAVEIF") != 0) return LeaveIf(command);
+  if (command.Match(0, "FINDTEXT") != 0) return FrameWordOf(FrameWord::kFindText, command);
   return 0;
+}
+
+int COtherCommand::FrameWordOf(FrameWord word, CDialogCommand& command) {
+  return m_ctx.frame_words != nullptr ? m_ctx.frame_words->Execute(word, command) : 0;
 }
 
 int COtherCommand::Shell(CDialogCommand& command) {

@@ -36,6 +36,7 @@ class CWindowManager : public IWindowSystem {
   // Makes template `id` available; registration order is search order.
   void RegisterTemplate(int id);
   const std::vector<const WindowTemplate*>& Templates() const { return m_templates; }
+  IMdiHost& Host() { return m_mdi; }
 
   // Opens a new window of the template, visible; null when the host could
   // not make it. The view list is rebuilt.
