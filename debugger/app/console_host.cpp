@@ -11,6 +11,9 @@
 #include "debugger/core/app/ext_if.h"
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
+#include "debugger/core/frame/frame_words.h"
+#include "debugger/core/frame/pf_keys.h"
+#include "debugger/core/settings/profile.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/target/hw/io_x.h"
 #include "debugger/target/sim/io_y.h"
@@ -125,10 +128,27 @@ bool ConsoleHost::Finished(CZemApp& app) const {
   return !app.PostedEventsPending();
 }
 
+ConsoleHost::~ConsoleHost() = default;
+
+IFrameWords* ConsoleHost::FrameWords() { return m_pFrameWords.get(); }
+
+void ConsoleHost::MakeFrameWords(CZemApp& app) {
+  m_pGuide = std::make_unique<CPfkGuide>(nullptr, nullptr);
+  FrameParts parts;
+  parts.guide = m_pGuide.get();
+  m_pFrameWords = std::make_unique<CFrameWords>(app, parts);
+}
+
+void ConsoleHost::CloseFrame(CZemApp& app) {
+  app.PrepareFrameClose();
+  if (m_pGuide && app.m_pProfile) m_pGuide->Save(*app.m_pProfile);
+}
+
 int ConsoleHost::Run() {
   TheConsole().m_pUserView = &m_console;
   TheConsole().m_nErrorMode = kErrorModeUser;
   auto app = std::make_unique<CZemApp>(*this);
+  MakeFrameWords(*app);
   if (!app->InitInstance()) {
     app->ExitInstance();
     return 1;
@@ -136,6 +156,7 @@ int ConsoleHost::Run() {
   // The application clears the console target at start; console text from
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
+  if (app->m_pProfile) m_pGuide->Load(*app->m_pProfile);
 
   auto pollRunState = [&] {
     const uint32_t now = platform::GetTickCount();
@@ -167,6 +188,7 @@ int ConsoleHost::Run() {
     WaitForInput(kIdlePollMs);
     pollRunState();
   }
+  CloseFrame(*app);
   app->ExitInstance();
   TheConsole().m_pUserView = nullptr;
   return 0;

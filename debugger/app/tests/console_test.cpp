@@ -27,8 +27,9 @@ struct Session {
   testing_support::TempFolder folder;
 
   // Runs the console with `batch` as the initial batch file (none when
-  // empty) and `input` on standard input.
-  RunResult Run(const std::string& batch, const std::string& input) {
+  // empty) and `input` on standard input; `extraEnv` adds NAME=value lines.
+  RunResult Run(const std::string& batch, const std::string& input,
+                const std::vector<std::string>& extraEnv = {}) {
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(std::string(QENTRA_SAMPLE_DIR) + "/chips.zld",
@@ -47,6 +48,7 @@ struct Session {
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
     env.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     options.env = env;
     options.in = platform::StreamMode::kPipe;
     options.out = platform::StreamMode::kPipe;
@@ -118,6 +120,21 @@ TEST(Console, AFailingBatchLineIsReportedAndTheRestSkipped) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find("FOO=1"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("R R3=1"), std::string::npos) << run.output;
+}
+
+TEST(Console, TakesTheFrameWordsAndClosesAsTheFrameDoes) {
+  Session session;
+  // Words about windows and bars change nothing here, the others work; Q
+  // tells the program data the frame closes, which writes the run's map.
+  const RunResult run = session.Run(
+      "LOAD counter.elf\nTOOL ON\nSTATUS ONOFF\nWINDOW CASCADE\nWINDOW AUTOPOPUP DISABLE\n"
+      "KD F1 GO G\nMENUUI OFF\nERROR USER\nQ\n",
+      "", {"DUMPMAP_DIR=" + session.folder.Path(), "DUMPMAP_MODULE=counter.S"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.find("<< ERROR >>"), std::string::npos) << run.output;
+  std::string map;
+  ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.S.map"), map)) << run.output;
+  EXPECT_NE(map.find("->0<- |"), std::string::npos) << map;
 }
 
 }  // namespace
