@@ -52,7 +52,8 @@ void BM_CommandFromAnotherProgram(benchmark::State& state) {
       rig.d.app->OnIdle(0);
     }
     const auto ran = Clock::now().time_since_epoch().count();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::duration(ran - sentAt.load())).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(Clock::duration(ran - sentAt.load())).count());
   }
   quit = true;
   peer.join();

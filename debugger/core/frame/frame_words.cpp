@@ -87,28 +87,12 @@ int CFrameWords::Window(CDialogCommand& command) {
     return 1;
   }
   // Sub-words with no operand.
-  struct Simple {
-    const char* word;
-    void (*run)(CFrameWords& self);
-  };
-  static const Simple kSimple[] = {
-      {"VGASIZE", [](CFrameWords& s) { if (s.m_parts.frame_host) s.m_parts.frame_host->MoveFrame(0, 0, 640, 480); }},
-      {"XGASIZE", [](CFrameWords& s) { if (s.m_parts.frame_host) s.m_parts.frame_host->MoveFrame(0, 0, 1024, 730); }},
-      {"NEXT", [](CFrameWords& s) { if (s.m_parts.mdi) s.m_parts.mdi->ActivateNextChild(); }},
-      {"PREVIOUS", [](CFrameWords& s) {
-         if (s.m_parts.windows == nullptr) return;
-         std::vector<CDocBas*> docs = s.m_parts.windows->DocumentsTopFirst();
-         if (!docs.empty()) s.m_parts.windows->Host().BringChildToTop(docs.back()->frame, false);
-       }},
-      {"CASCADE", [](CFrameWords& s) { if (s.m_parts.mdi) s.m_parts.mdi->CascadeChildren(); }},
-      {"TILE", [](CFrameWords& s) { if (s.m_parts.mdi) s.m_parts.mdi->TileChildrenHorizontally(); }},
-      {"ARRANGE", [](CFrameWords& s) { if (s.m_parts.mdi) s.m_parts.mdi->ArrangeMinimisedChildren(); }},
-  };
-  for (const Simple& row : kSimple) {
-    const int r = command.Match(1, row.word);
+  for (const char* word :
+       {"VGASIZE", "XGASIZE", "NEXT", "PREVIOUS", "CASCADE", "TILE", "ARRANGE"}) {
+    const int r = command.Match(1, word);
     if (r == 0) continue;
     if (r != -1) return 0;
-    row.run(*this);
+    Arrange(word);
     return 1;
   }
   if (command.Match(1, "AUTOPOPUP") != 0) {
@@ -186,6 +170,29 @@ int CFrameWords::Window(CDialogCommand& command) {
   return 0;
 }
 
+void CFrameWords::Arrange(std::string_view word) {
+  IMainFrameHost* host = m_parts.frame_host;
+  IMdiHost* mdi = m_parts.mdi;
+  if (word == "VGASIZE") {
+    if (host != nullptr) host->MoveFrame(0, 0, 640, 480);
+    return;
+  }
+  if (word == "XGASIZE") {
+    // 730 high, not the 768 of such a screen.
+    if (host != nullptr) host->MoveFrame(0, 0, 1024, 730);
+    return;
+  }
+  if (mdi == nullptr) return;
+  if (word == "NEXT") mdi->ActivateNextChild();
+  if (word == "CASCADE") mdi->CascadeChildren();
+  if (word == "TILE") mdi->TileChildrenHorizontally();
+  if (word == "ARRANGE") mdi->ArrangeMinimisedChildren();
+  if (word == "PREVIOUS" && m_parts.windows != nullptr) {
+    const std::vector<CDocBas*> docs = m_parts.windows->DocumentsTopFirst();
+    if (!docs.empty()) mdi->BringChildToTop(docs.back()->frame, false);
+  }
+}
+
 int CFrameWords::Clipboard(FrameWord word) {
   if (m_app.m_views.empty()) return 0;
   CViewBas* top = m_app.m_views.front();
@@ -210,7 +217,8 @@ int CFrameWords::Font(CDialogCommand& command) {
     }
   };
   std::string error;
-  if (m_app.m_pIniInfo && !m_app.m_pIniInfo->SaveFontSize(static_cast<int>(size), infoBox, &error)) {
+  if (m_app.m_pIniInfo &&
+      !m_app.m_pIniInfo->SaveFontSize(static_cast<int>(size), infoBox, &error)) {
     ::DebugTrace(1, "FONT_SIZE not written: %s\n", error.c_str());
   }
   return 1;

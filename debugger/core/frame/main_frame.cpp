@@ -61,7 +61,8 @@ FrameRect ClampToScreen(FrameRect rect, const ScreenArea& screen) {
   return rect;
 }
 
-CMainFrame::CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windows, CPfkGuide& guide)
+CMainFrame::CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windows,
+                       CPfkGuide& guide)
     : m_app(app), m_host(host), m_windows(windows), m_guide(guide) {}
 
 CMainFrame::~CMainFrame() {
@@ -83,7 +84,9 @@ bool CMainFrame::CreateEndpoint(platform::Desktop& desktop, platform::EventLoop&
   return true;
 }
 
-platform::WindowHandle CMainFrame::Handle() const { return m_pEndpoint ? m_pEndpoint->Handle() : 0; }
+platform::WindowHandle CMainFrame::Handle() const {
+  return m_pEndpoint ? m_pEndpoint->Handle() : 0;
+}
 
 int64_t CMainFrame::OnWindowMessage(const platform::WindowMessage& message) {
   if (message.has_copy_data) return OnCopyData(message.copy_kind, message.copy_data) ? 1 : 0;
@@ -229,7 +232,8 @@ bool CMainFrame::RestoreLayout(CProfile& profile, bool withFrame) {
   for (int i = count - 1; i >= 0; --i) {
     char name[kMaxWindowNameBytes + 1] = {};
     WindowPlacement placement;
-    if (profile.GetProfile(Key("ChildWindowName", i), name, -static_cast<int>(kMaxWindowNameBytes)) < 0 ||
+    if (profile.GetProfile(Key("ChildWindowName", i), name,
+                           -static_cast<int>(kMaxWindowNameBytes)) < 0 ||
         !GetPlacement(profile, Key("ChildWindowPos", i), placement)) {
       continue;
     }

@@ -119,7 +119,8 @@ bool CPfkGuide::KeyCommand(int id, std::string& command) {
   }
   if (id >= kPfGuideButtonFirst && id < kPfGuideButtonFirst + kPfKeys) {
     HeldModifiers held = m_pBar != nullptr ? m_pBar->Modifiers() : HeldModifiers{};
-    command = m_table.commands[PfShiftState(held.shift, held.ctrl) * kPfKeys + id - kPfGuideButtonFirst];
+    command =
+        m_table.commands[PfShiftState(held.shift, held.ctrl) * kPfKeys + id - kPfGuideButtonFirst];
     return true;
   }
   return false;

@@ -5,7 +5,8 @@
 namespace {
 
 constexpr const char* kRunStateTexts[] = {
-    "CPU BREAK", "CPU RUN", "CPU HALT", "CPU HOLD", "CPU RESET", "CPU ERROR", "CPU RESTART", "CPU HOLDX",
+    "CPU BREAK", "CPU RUN",   "CPU HALT",    "CPU HOLD",
+    "CPU RESET", "CPU ERROR", "CPU RESTART", "CPU HOLDX",
 };
 constexpr const char* kTraceStateTexts[] = {"TRACE STOP", "TRACE WAIT", "TRACE RUN"};
 

@@ -11,8 +11,7 @@
 namespace {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return platform::AsciiUpper(x) == platform::AsciiUpper(y);
          });
 }
@@ -80,7 +79,8 @@ std::vector<CDocBas*> CWindowManager::DocumentsTopFirst() {
   std::vector<CDocBas*> docs;
   for (FrameHandle frame : m_mdi.ChildFramesTopFirst()) {
     CDocBas* doc = DocumentOf(frame);
-    if (doc != nullptr && std::find(docs.begin(), docs.end(), doc) == docs.end()) docs.push_back(doc);
+    if (doc != nullptr && std::find(docs.begin(), docs.end(), doc) == docs.end())
+      docs.push_back(doc);
   }
   // Documents the host does not list (yet) go to the bottom.
   for (const auto& doc : m_docs) {

@@ -21,8 +21,8 @@ struct CDocBas {
   const WindowTemplate* tmpl = nullptr;
   FrameHandle frame = nullptr;
   CViewBas* view = nullptr;
-  int number = 9999;      // a new window sorts after the open ones
-  bool is_new = true;     // its saved state is not loaded yet
+  int number = 9999;   // a new window sorts after the open ones
+  bool is_new = true;  // its saved state is not loaded yet
   std::string title;
 };
 

@@ -44,8 +44,8 @@ TEST(FrameEndpoint, AnotherProgramFindsTheFrameAndItsCommandRuns) {
     platform::Desktop peer(e.runtime.Path());
     const platform::WindowHandle frame = peer.FindWindow(kDebuggerWindowClass);
     if (frame == 0) return;
-    const auto sent = peer.SendCopyData(frame, 0, kCopyDataCommand,
-                                        std::string("WINDOW AUTOPOPUP DISABLE\0ignored", 32), 20000);
+    const auto sent = peer.SendCopyData(
+        frame, 0, kCopyDataCommand, std::string("WINDOW AUTOPOPUP DISABLE\0ignored", 32), 20000);
     replies = sent ? static_cast<int>(*sent) : -2;
   });
   ASSERT_TRUE(e.ServeUntil([&] { return replies != -1; }));
@@ -68,13 +68,14 @@ TEST(FrameEndpoint, APanelSubscriptionIsAnsweredAndBadOnesRefused) {
   std::atomic<platform::WindowHandle> panelHandle{0};
   std::thread panelThread([&] {
     platform::Desktop own(e.runtime.Path());
-    panel = own.CreateEndpoint("PanelClass", "panel", panelLoop, [&](const platform::WindowMessage& m) {
-      if (m.has_copy_data && m.copy_kind == kPanelRecordKind) {
-        recordBytes = m.copy_data.size();
-        got = true;
-      }
-      return 0;
-    });
+    panel =
+        own.CreateEndpoint("PanelClass", "panel", panelLoop, [&](const platform::WindowMessage& m) {
+          if (m.has_copy_data && m.copy_kind == kPanelRecordKind) {
+            recordBytes = m.copy_data.size();
+            got = true;
+          }
+          return 0;
+        });
     panelHandle = panel ? panel->Handle() : 1;
     panelLoop.RunUntil([&] { return stop.load(); }, 60000);
     panel.reset();

@@ -90,8 +90,12 @@ class FakeFrameHost : public IMainFrameHost {
   }
   bool BarVisible(FrameBar bar) override { return bars[static_cast<int>(bar)]; }
   void ShowBar(FrameBar bar, bool show) override { bars[static_cast<int>(bar)] = show; }
-  void SaveBarState(const std::string& section) override { calls.push_back("save bars " + section); }
-  void LoadBarState(const std::string& section) override { calls.push_back("load bars " + section); }
+  void SaveBarState(const std::string& section) override {
+    calls.push_back("save bars " + section);
+  }
+  void LoadBarState(const std::string& section) override {
+    calls.push_back("load bars " + section);
+  }
   void PostFrameCommand(int id) override { posted.push_back(id); }
   void PostClose() override { calls.push_back("post close"); }
   bool MessageBox(const std::string& text, const std::string& caption,

@@ -22,7 +22,9 @@ bool Reported(const std::string& console, int code) {
 }
 
 // A line nobody took: the executor reported it, whatever the code.
-bool Refused(const std::string& console) { return console.find("<< ERROR >>") != std::string::npos; }
+bool Refused(const std::string& console) {
+  return console.find("<< ERROR >>") != std::string::npos;
+}
 
 class FrameWordsTest : public ::testing::Test {
  protected:
@@ -37,10 +39,10 @@ TEST_F(FrameWordsTest, WindowFormsReachTheWindowLayer) {
     bool taken;
   };
   const Case cases[] = {
-      {"WINDOW", "window list", true},      {"WIN NEXT", "next", true},
-      {"WINDO CASCADE", "cascade", true},   {"WINDOW TILE", "tile", true},
-      {"WINDOW ARRANGE", "arrange", true},  {"WINDOW NEXT 1", "", false},
-      {"WINDOW CASC", "", false},           {"WINDOW AUTOPOPUP", "", false},
+      {"WINDOW", "window list", true},     {"WIN NEXT", "next", true},
+      {"WINDO CASCADE", "cascade", true},  {"WINDOW TILE", "tile", true},
+      {"WINDOW ARRANGE", "arrange", true}, {"WINDOW NEXT 1", "", false},
+      {"WINDOW CASC", "", false},          {"WINDOW AUTOPOPUP", "", false},
       {"WINDOW CLOSE", "", false},  // no window open
   };
   for (const Case& c : cases) {
@@ -111,6 +113,25 @@ TEST_F(FrameWordsTest, WindowStyleFilesKeepTheFrameAndTheAutoPopupSwitch) {
   EXPECT_TRUE(Reported(rig.Run("WINDOW RESTORE " + rig.d.folder.File("junk.zws")), 21053));
   const std::string unwritable = rig.Run("WINDOW SAVE " + rig.d.folder.File("no/such/dir/a.zws"));
   EXPECT_TRUE(Reported(unwritable, 21054)) << unwritable;
+}
+
+TEST_F(FrameWordsTest, StatusFilesCarryTheWindowsAndTheirState) {
+  rig.Run("WIN RAM");
+  rig.Run("WIN CODE");
+  rig.Idle();
+  auto* code = static_cast<FrameView*>(rig.d.app->m_views.front());
+  const std::string file = rig.d.folder.File("session.zds");
+  const std::string saved = rig.Run("SAVE " + file);
+  EXPECT_FALSE(Refused(saved)) << saved;
+  EXPECT_EQ(code->calls.back(), "save CODE:1");
+  rig.Run("WINDOW CLOSE ALL");
+  rig.Run("WIN REGISTER");
+  const std::string reloaded = rig.Run("RELOAD " + file);
+  EXPECT_FALSE(Refused(reloaded)) << reloaded;
+  rig.Idle();
+  EXPECT_EQ(rig.mdi.Titles(), (std::vector<std::string>{"CODE:1", "RAM:1"}));
+  auto* again = static_cast<FrameView*>(rig.d.app->m_views.front());
+  EXPECT_EQ(again->calls, (std::vector<std::string>{"load CODE:1"}));
 }
 
 TEST_F(FrameWordsTest, ClipboardWordsGoToTheTopmostView) {

@@ -28,10 +28,10 @@ TEST(ClampToScreen, PullsARectangleBackUntilAnIconOfItShows) {
     FrameRect in, out;
   };
   for (const Case& c : {
-           Case{{100, 100, 500, 400}, {100, 100, 500, 400}},        // on the screen
-           Case{{2000, 100, 2400, 400}, {968, 100, 2400, 400}},     // right of it
-           Case{{100, 900, 500, 1200}, {100, 768, 500, 1200}},      // below it
-           Case{{-900, -900, -500, -600}, {-900, -900, 32, 32}},    // left of and above it
+           Case{{100, 100, 500, 400}, {100, 100, 500, 400}},      // on the screen
+           Case{{2000, 100, 2400, 400}, {968, 100, 2400, 400}},   // right of it
+           Case{{100, 900, 500, 1200}, {100, 768, 500, 1200}},    // below it
+           Case{{-900, -900, -500, -600}, {-900, -900, 32, 32}},  // left of and above it
        }) {
     EXPECT_EQ(ClampToScreen(c.in, screen), c.out) << c.in.left << "," << c.in.top;
   }
@@ -101,24 +101,24 @@ TEST_F(MainFrameTest, GarbageLayoutEntriesRestoreASaneLayout) {
     profile.SetProfile("ChildWindowPos" + std::to_string(i), b.data(), b.size());
   };
   WindowPlacement frame;
-  frame.show = 77;                           // no show command
-  frame.normal = {500, 500, -300, -300};     // corners swapped
+  frame.show = 77;                        // no show command
+  frame.normal = {500, 500, -300, -300};  // corners swapped
   const auto fb = frame.Encode();
   profile.SetProfile(kKeyFramePlacement, fb.data(), fb.size());
-  set32(kKeyWindowCount, 1000000);           // far more than can be open
+  set32(kKeyWindowCount, 1000000);  // far more than can be open
   setName(0, "CODE");
   setPos(0, {10, 10, 310, 210});
-  set32("ChildWindowNum0", -5);              // no window number
+  set32("ChildWindowNum0", -5);  // no window number
   setName(1, "NOSUCHKIND");
   setPos(1, {0, 0, 10, 10});
-  setName(2, "_SBP");                        // forms are never stored
+  setName(2, "_SBP");  // forms are never stored
   setPos(2, {0, 0, 10, 10});
-  setName(3, std::string(300, 'R'));         // too long for a name
+  setName(3, std::string(300, 'R'));  // too long for a name
   setPos(3, {0, 0, 10, 10});
   setName(4, "REGISTER");
   profile.SetProfile("ChildWindowPos4", "short", 5);  // not a placement
   setName(5, "RAM");
-  setPos(5, {0x7fffff00, 0, 0x7fffffff, 10});         // absurd rectangle
+  setPos(5, {0x7fffff00, 0, 0x7fffffff, 10});           // absurd rectangle
   profile.SetProfile("ChildWindowName6", "CO\0DE", 6);  // cut at its zero
   setPos(6, {1, 1, 100, 100});
 
@@ -175,8 +175,9 @@ TEST_F(MainFrameTest, CloseAsksByStateAndRunsTheClosingSequence) {
     EXPECT_EQ(prepared, c.closes);
     const bool destroyed = !r.frame_host.calls.empty() && r.frame_host.calls.back() == "destroy";
     EXPECT_EQ(destroyed, c.closes);
-    const bool told = std::find(r.mdi.events.begin(), r.mdi.events.end(),
-                                headless::EventRecord{"CODE", ZN_FRAME_CLOSING, 0}) != r.mdi.events.end();
+    const bool told =
+        std::find(r.mdi.events.begin(), r.mdi.events.end(),
+                  headless::EventRecord{"CODE", ZN_FRAME_CLOSING, 0}) != r.mdi.events.end();
     EXPECT_EQ(told, c.closes);
     if (c.closes) {
       int32_t count = -1;

@@ -25,8 +25,9 @@ TEST(ErrorBoxes, WhichBoxAndHowItEnds) {
     DialogButton button;
     bool confirmed;
   };
-  for (const Case& c : {Case{true, DialogButton::kOk, true}, Case{true, DialogButton::kCancel, false},
-                        Case{true, DialogButton::kClose, false}, Case{false, DialogButton::kOk, true}}) {
+  for (const Case& c :
+       {Case{true, DialogButton::kOk, true}, Case{true, DialogButton::kCancel, false},
+        Case{true, DialogButton::kClose, false}, Case{false, DialogButton::kOk, true}}) {
     CDialogErr box(21556, "text", c.confirmation);
     EXPECT_EQ(box.DialogId(), c.confirmation ? kDialogConfirmation : kDialogError);
     EXPECT_EQ(std::string(box.Caption()), c.confirmation ? "CONFIRMATION" : "ERROR");

@@ -52,7 +52,8 @@ TEST(PfKeyTable, ShiftStatesAndBarMetrics) {
   struct Case {
     int letter, parent, width, height, bar;
   };
-  for (const Case& c : {Case{13, 815, 80, 24, 30}, Case{13, 100, 24, 24, 30}, Case{10, -1, 60, 21, 27}}) {
+  for (const Case& c :
+       {Case{13, 815, 80, 24, 30}, Case{13, 100, 24, 24, 30}, Case{10, -1, 60, 21, 27}}) {
     const GuideBarMetrics m = ComputeGuideBarMetrics(c.letter, c.parent);
     EXPECT_EQ(m.button_width, c.width) << c.parent;
     EXPECT_EQ(m.button_height, c.height);

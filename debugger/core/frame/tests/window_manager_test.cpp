@@ -25,9 +25,10 @@ TEST(WindowTemplates, TitlesMenusAndKinds) {
     const char* menu;
     bool form;
   };
-  for (const Case& c : {Case{2200, "CODE:2", "CODE&.", false}, Case{2300, "REGISTER", "REGISTER&.", false},
-                        Case{4100, "C-Watchpoint:2", "C-Watchpoint&.", false},
-                        Case{5000, "Mask Condition", "Mask Condition&.", true}}) {
+  for (const Case& c :
+       {Case{2200, "CODE:2", "CODE&.", false}, Case{2300, "REGISTER", "REGISTER&.", false},
+        Case{4100, "C-Watchpoint:2", "C-Watchpoint&.", false},
+        Case{5000, "Mask Condition", "Mask Condition&.", true}}) {
     const WindowTemplate* t = WindowTemplateById(c.id);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->Title(2), c.title2);
@@ -80,8 +81,8 @@ TEST_F(WindowManagerTest, FindsOpenWindowsByTitleOrKind) {
     const char* name;
     const char* title;
   };
-  for (const Case& c : {Case{"code", "CODE:2"}, Case{"CODE:1", "CODE:1"}, Case{"register", "REGISTER"},
-                        Case{"TRACE", nullptr}}) {
+  for (const Case& c : {Case{"code", "CODE:2"}, Case{"CODE:1", "CODE:1"},
+                        Case{"register", "REGISTER"}, Case{"TRACE", nullptr}}) {
     CDocBas* doc = rig.windows->FindOpenWindow(c.name);
     if (c.title == nullptr) {
       EXPECT_EQ(doc, nullptr) << c.name;
