@@ -79,25 +79,26 @@ std::vector<std::string> FakeMdi::Titles() const {
 bool FrameRig::Start(const headless::HeadlessDebugger::Options& options) {
   d.make_app = [](IAppHost& host) { return std::make_unique<CQntApp>(host); };
   d.on_app_made = [this](CZemApp& app) {
-    FrameParts parts;
-    guide = std::make_unique<CPfkGuide>(with_windows ? &bar : nullptr,
-                                        with_windows ? &frame_host : nullptr);
-    parts.guide = guide.get();
-    parts.desktop = desktop;
     if (with_windows) {
-      windows = std::make_unique<CWindowManager>(mdi, &app, app.m_pProfile.get());
-      mdi.manager = windows.get();
-      frame = std::make_unique<CMainFrame>(app, frame_host, *windows, *guide);
-      parts.windows = windows.get();
-      parts.frame = frame.get();
-      parts.frame_host = &frame_host;
-      parts.mdi = &mdi;
-      parts.clipboard = &clipboard;
-      d.host.window_system = windows.get();
-      d.host.on_template = [this](int id) { windows->RegisterTemplate(id); };
+      debugger_frame = std::make_unique<CDebuggerFrame>(
+          app, FrameHosts{&mdi, &frame_host, &bar, &clipboard, desktop});
+      windows = &debugger_frame->Windows();
+      guide = &debugger_frame->Guide();
+      frame = &debugger_frame->Frame();
+      words = &debugger_frame->Words();
+      mdi.manager = windows;
+      d.host.window_system = windows;
+      d.host.on_template = [this](int id) { debugger_frame->RegisterDocTemplate(id); };
+    } else {
+      own_guide = std::make_unique<CPfkGuide>(nullptr, nullptr);
+      FrameParts parts;
+      parts.guide = own_guide.get();
+      parts.desktop = desktop;
+      own_words = std::make_unique<CFrameWords>(app, parts);
+      guide = own_guide.get();
+      words = own_words.get();
     }
-    words = std::make_unique<CFrameWords>(app, parts);
-    d.host.frame_words = words.get();
+    d.host.frame_words = words;
   };
   return d.Start(options);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "debugger/core/app/tests/headless_host.h"
+#include "debugger/core/frame/debugger_frame.h"
 #include "debugger/core/frame/frame_host.h"
 #include "debugger/core/frame/frame_words.h"
 #include "debugger/core/frame/main_frame.h"
@@ -167,10 +168,15 @@ struct FrameRig {
   FakeClipboard clipboard;
   platform::Desktop* desktop = nullptr;
   headless::HeadlessDebugger d;
-  std::unique_ptr<CWindowManager> windows;
-  std::unique_ptr<CPfkGuide> guide;
-  std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<CFrameWords> words;
+  // The pieces, wired as the window layer wires them (CDebuggerFrame), or
+  // the guide and the words alone as the console front end has them.
+  std::unique_ptr<CDebuggerFrame> debugger_frame;
+  std::unique_ptr<CPfkGuide> own_guide;
+  std::unique_ptr<CFrameWords> own_words;
+  CWindowManager* windows = nullptr;
+  CPfkGuide* guide = nullptr;
+  CMainFrame* frame = nullptr;
+  CFrameWords* words = nullptr;
 };
 
 }  // namespace frame_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/run_state.h"
 #include "debugger/core/command/string_table.h"
@@ -191,6 +193,36 @@ TEST_F(MainFrameTest, CloseAsksByStateAndRunsTheClosingSequence) {
     }
     (void)doc;
   }
+}
+
+// A session closed with its windows and keys comes back at the next start.
+TEST(DebuggerFrame, TheNextStartRestoresTheLastSession) {
+  testing_support::TempFolder keep;
+  const std::string saved = keep.File("last.zpf");
+  {
+    FrameRig first;
+    ASSERT_TRUE(first.Start());
+    EXPECT_FALSE(first.debugger_frame->OnMainFrameCreated(nullptr));  // no profile yet
+    first.Idle();
+    first.Run("WIN REGISTER");
+    first.Run("WIN CODE");
+    first.Run("KD F2 STEP T");
+    first.Idle();
+    ASSERT_TRUE(first.frame->OnClose());
+    first.d.app.reset();  // writes the default profile
+    std::filesystem::copy_file(first.d.folder.File("QorQnt.ZPF"), saved);
+  }
+  headless::HeadlessDebugger::Options options;
+  options.profile_file = saved;
+  FrameRig next;
+  ASSERT_TRUE(next.Start(options));
+  EXPECT_TRUE(next.debugger_frame->OnMainFrameCreated(nullptr));
+  next.Idle();
+  EXPECT_EQ(next.mdi.Titles(), (std::vector<std::string>{"CODE:1", "REGISTER"}));
+  EXPECT_EQ(next.guide->Table().commands[1], "T");
+  EXPECT_TRUE(next.debugger_frame->HasWindowTemplate("trace"));
+  EXPECT_FALSE(next.debugger_frame->CanOpenNewWindow("REGISTER"));
+  EXPECT_TRUE(next.debugger_frame->CanOpenNewWindow("CODE"));
 }
 
 TEST_F(MainFrameTest, CommandTextFromAnotherProgramRunsAtTheNextIdle) {
