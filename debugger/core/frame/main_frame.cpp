@@ -65,8 +65,13 @@ CMainFrame::CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windo
                        CPfkGuide& guide)
     : m_app(app), m_host(host), m_windows(windows), m_guide(guide) {}
 
-CMainFrame::~CMainFrame() {
-  if (m_pEndpoint) m_app.SetMainWindow(nullptr, 0);
+// The application may be gone already: only the endpoint goes here.
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CloseEndpoint() {
+  if (!m_pEndpoint) return;
+  m_app.SetMainWindow(nullptr, 0);
+  m_pEndpoint.reset();
 }
 
 void CMainFrame::OnCreate() { m_host.LoadBarState(kBarStateSection); }
@@ -167,6 +172,8 @@ void CMainFrame::ClosingSequence() {
     SaveLayout(*m_app.m_pProfile, true);
     m_guide.Save(*m_app.m_pProfile);
   }
+  // Nothing reaches or leaves the frame's window once it closes.
+  CloseEndpoint();
   m_host.DestroyMainFrame();
 }
 
