@@ -17,6 +17,9 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/profile.h"
+#include "debugger/core/frame/frame_words.h"
+#include "debugger/core/frame/pf_keys.h"
+#include "debugger/core/settings/chip_description.h"
 #include "platform/tick.h"
 
 namespace console_front {
@@ -215,10 +218,27 @@ bool ConsoleHost::Finished(CZemApp& app) const {
   return !app.PostedEventsPending();
 }
 
+ConsoleHost::~ConsoleHost() = default;
+
+IFrameWords* ConsoleHost::FrameWords() { return m_pFrameWords.get(); }
+
+void ConsoleHost::MakeFrameWords(CZemApp& app) {
+  m_pGuide = std::make_unique<CPfkGuide>(nullptr, nullptr);
+  FrameParts parts;
+  parts.guide = m_pGuide.get();
+  m_pFrameWords = std::make_unique<CFrameWords>(app, parts);
+}
+
+void ConsoleHost::CloseFrame(CZemApp& app) {
+  app.PrepareFrameClose();
+  if (m_pGuide && app.m_pProfile) m_pGuide->Save(*app.m_pProfile);
+}
+
 int ConsoleHost::Run() {
   TheConsole().m_pUserView = &m_console;
   TheConsole().m_nErrorMode = kErrorModeUser;
   auto app = std::make_unique<CZemApp>(*this);
+  MakeFrameWords(*app);
   if (!app->InitInstance()) {
     app->ExitInstance();
     return kExitStartupFailed;
@@ -227,6 +247,7 @@ int ConsoleHost::Run() {
   // The application clears the console target at start; console text from
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
+  if (app->m_pProfile) m_pGuide->Load(*app->m_pProfile);
 
   auto pollRunState = [&] {
     const uint32_t now = platform::GetTickCount();
@@ -260,6 +281,7 @@ int ConsoleHost::Run() {
     pollRunState();
   }
   RemoveAbortKey();
+  CloseFrame(*app);
   app->ExitInstance();
   // The profile is written here rather than when the application goes, so
   // that a failure reaches the exit code.

@@ -19,6 +19,8 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/ui_services.h"
 
+class CFrameWords;
+class CPfkGuide;
 class CZemApp;
 
 namespace console_front {
@@ -56,6 +58,7 @@ class StdoutConsole : public IConsoleTarget {
 class ConsoleHost : public IAppHost {
  public:
   ConsoleHost(std::string programPath, std::vector<std::string> arguments);
+  ~ConsoleHost() override;
 
   IUiServices& Ui() override { return m_ui; }
   IWindowSystem& Windows() override { return m_windows; }
@@ -86,6 +89,9 @@ class ConsoleHost : public IAppHost {
   bool HasWindowTemplate(const std::string&) override { return false; }
   uint32_t ClipboardFormats() override { return 0; }
   void CloseMainFrame() override { m_bQuit = true; }
+  // The frame's words without windows or bars: KD keeps its table, the
+  // switches work, the window and bar forms change nothing.
+  IFrameWords* FrameWords() override;
 
   // Starts the application, runs it until Q, or until standard input has
   // ended and no batch file runs, and shuts it down. Returns the process
@@ -116,6 +122,11 @@ class ConsoleHost : public IAppHost {
   // Waits up to `ms` for standard input and queues the lines that came.
   void WaitForInput(int ms);
   bool Finished(CZemApp& app) const;
+  void MakeFrameWords(CZemApp& app);
+  // The end of the session, as the main frame's close has it: the windows
+  // and the program data are told, the target takes its software
+  // breakpoints out of flash, and the key table is kept.
+  void CloseFrame(CZemApp& app);
 
   std::string m_strProgramPath;
   std::string m_strHelpFile;
@@ -129,6 +140,8 @@ class ConsoleHost : public IAppHost {
   std::deque<std::string> m_typed;
   uint32_t m_dwLastPoll = 0;
   int m_nKeyPresses = 0;  // Esc lines not yet taken
+  std::unique_ptr<CPfkGuide> m_pGuide;
+  std::unique_ptr<CFrameWords> m_pFrameWords;
 };
 
 }  // namespace console_front

@@ -89,6 +89,11 @@ int CIo::OpenZem(int ramRandom, int optionO) {
   return 1;
 }
 
+bool CIo::BreaksInFlash() {
+  IoLockGuard guard(Lock);
+  return m_flash.bBreaksInFlash != 0;
+}
+
 void CIo::PrepareClose() {
   IoLockGuard guard(Lock);
   // No break words may stay in flash when the debugger ends.

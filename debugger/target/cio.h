@@ -183,6 +183,9 @@ class CIo {
   uint32_t GetRunState();
   uint32_t GetTraceState();
   uint32_t GetResetMode();
+  // Software breakpoints are planted in the flash image (a chip left alone
+  // would run into them).
+  bool BreaksInFlash();
   // The PC of the register block while stopped, else -1.
   int32_t GetPC();
   // `size` bytes (1, 2 or 4), little-endian; unmapped bytes read as 0xFF.

@@ -35,8 +35,8 @@ struct Session {
   std::vector<std::string> arguments;
 
   // Starts the console with `batch` as the initial batch file (none when
-  // empty); standard input stays open.
-  bool Start(const std::string& batch) {
+  // empty); standard input stays open. `extraEnv` adds NAME=value lines.
+  bool Start(const std::string& batch, const std::vector<std::string>& extraEnv = {}) {
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
@@ -55,6 +55,7 @@ struct Session {
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
     env.push_back("XDG_CONFIG_HOME=" + config);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     options.env = env;
     options.in = platform::StreamMode::kPipe;
     options.out = platform::StreamMode::kPipe;
@@ -105,8 +106,9 @@ struct Session {
     return result;
   }
 
-  RunResult Run(const std::string& batch, const std::string& input) {
-    if (!Start(batch)) return result;
+  RunResult Run(const std::string& batch, const std::string& input,
+                const std::vector<std::string>& extraEnv = {}) {
+    if (!Start(batch, extraEnv)) return result;
     Type(input);
     return Finish();
   }
@@ -183,6 +185,21 @@ TEST(Console, HelpListsTheExitCodes) {
   for (const char* line : {"Exit codes:", "  0  ", "  1  ", "  2  ", "  3  "}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line << " in:\n" << run.output;
   }
+}
+
+TEST(Console, TakesTheFrameWordsAndClosesAsTheFrameDoes) {
+  Session session;
+  // Words about windows and bars change nothing here, the others work; Q
+  // tells the program data the frame closes, which writes the run's map.
+  const RunResult run = session.Run(
+      "LOAD counter.elf\nTOOL ON\nSTATUS ONOFF\nWINDOW CASCADE\nWINDOW AUTOPOPUP DISABLE\n"
+      "KD F1 GO G\nMENUUI OFF\nERROR USER\nQ\n",
+      "", {"DUMPMAP_DIR=" + session.folder.Path(), "DUMPMAP_MODULE=counter.S"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.find("<< ERROR >>"), std::string::npos) << run.output;
+  std::string map;
+  ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.S.map"), map)) << run.output;
+  EXPECT_NE(map.find("->0<- |"), std::string::npos) << map;
 }
 
 }  // namespace

@@ -79,12 +79,4 @@ class IAppHost {
   // The frame words (KD, WINdow, TOOL, ...) and what the status files do to
   // the windows; null leaves those words untaken.
   virtual IFrameWords* FrameWords() { return nullptr; }
-  // Sends a copy-data record of `kind` to another program's window, the
-  // main frame being the sender, and waits at most `timeoutMs` for it to
-  // be handled; false when it did not arrive. A host without a frame sends
-  // nothing.
-  virtual bool SendCopyData(uint32_t /*window*/, uint64_t /*kind*/, std::string_view /*bytes*/,
-                            int /*timeoutMs*/) {
-    return false;
-  }
 };

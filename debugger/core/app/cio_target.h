@@ -22,6 +22,7 @@ class CIoTarget : public ITargetIo {
   // ITargetIo
   bool Open(int ramRandom, int optionO) override;
   void PrepareClose() override;
+  bool BreaksInFlash() override { return m_pIo->BreaksInFlash(); }
   void Close() override;
   platform::ReentrantLock& Lock() override { return m_pIo->Lock; }
   uint32_t TraceState() override;

@@ -28,6 +28,8 @@ class ITargetIo : public ITargetState, public IMemoryKinds {
   virtual bool Open(int ramRandom, int optionO) = 0;
   // Takes the software breakpoints out of flash before the frame closes.
   virtual void PrepareClose() = 0;
+  // Software breakpoints are planted in the flash image.
+  virtual bool BreaksInFlash() { return false; }
   // Stops the threads and writes the emulation speed and the chip block
   // into the default profile.
   virtual void Close() = 0;

@@ -9,6 +9,7 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/error_report.h"
 #include "debugger/core/command/executor.h"
+#include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/families/batch_control.h"
 #include "debugger/core/families/debug1_command.h"
@@ -18,6 +19,7 @@
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/core/settings/settings_trace.h"
+#include "platform/desktop.h"
 #include "platform/path.h"
 #include "platform/tick.h"
 
@@ -189,6 +191,15 @@ int CZemApp::ExitInstance() {
   return 0;
 }
 
+void CZemApp::PrepareFrameClose() {
+  Notify(ZN_FRAME_CLOSING, 0, true);
+  if (m_pExtIf) {
+    m_pExtIf->Close();
+    m_pExtIf = std::make_unique<CExtIf>();
+  }
+  if (m_pIo) m_pIo->PrepareClose();
+}
+
 void CZemApp::RunWithPath(const char* word, const std::string& path) {
   std::string token;
   if (!QuoteCommandToken(path, token)) {
@@ -302,3 +313,12 @@ bool CZemApp::IsInSourceFile(uint32_t address) {
 bool CZemApp::ProgramUploadFlag() { return m_pPrgData && m_pPrgData->UploadFlag(); }
 
 void CZemApp::SetStatusText(const std::string& text) { m_host.SetStatusText(text); }
+
+bool CZemApp::SendCopyData(uintptr_t window, uint64_t kind, std::string_view bytes) {
+  if (m_pDesktop == nullptr || m_hMainWindow == 0 || window == 0 || window > UINT32_MAX) return false;
+  std::string error;
+  const auto result = m_pDesktop->SendCopyData(static_cast<platform::WindowHandle>(window), m_hMainWindow,
+                                               kind, bytes, kCopyDataTimeoutMs, &error);
+  if (!result) ::DebugTrace(2, "Copy data to %08X not delivered: %s\n", static_cast<unsigned>(window), error.c_str());
+  return result.has_value();
+}

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "debugger/core/app/app_host.h"
@@ -32,6 +33,9 @@ class CIniInfo;
 class COtherCommand;
 class CProfile;
 struct FamilyContext;
+namespace platform {
+class Desktop;
+}
 
 // The start-up script takes this many idle calls.
 inline constexpr int kStartupSteps = 20;
@@ -68,6 +72,12 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   int OnIdle(int count);
   int ExitInstance();
   virtual void RegisterDocTemplates();
+  IAppHost& Host() { return m_host; }
+  // The first steps of the closing sequence, before the windows and the
+  // target go: ZN_FRAME_CLOSING is sent to every window and the program
+  // data, the external-program interface closes and the target takes its
+  // software breakpoints out of flash.
+  void PrepareFrameClose();
 
   // ---- Commands from the user and the shell, gated while start-up is busy
   void OpenDocumentFile(const std::string& path);
@@ -136,6 +146,16 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   bool IsInSourceFile(uint32_t address) override;
   bool ProgramUploadFlag() override;
   void SetStatusText(const std::string& text) override;
+  // Waits at most kCopyDataTimeoutMs; nothing is sent before the main
+  // frame registered its window (SetMainWindow).
+  bool SendCopyData(uintptr_t window, uint64_t kind, std::string_view bytes) override;
+  static constexpr int kCopyDataTimeoutMs = 1000;
+  // The main frame's window on the user's desktop: the sender of the
+  // records the target sends other programs.
+  void SetMainWindow(platform::Desktop* desktop, uint32_t handle) {
+    m_pDesktop = desktop;
+    m_hMainWindow = handle;
+  }
 
   // The tick source of batch waits (milliseconds); the platform's by default.
   void SetTickSource(std::function<uint32_t()> tick) { m_fnTick = std::move(tick); }
@@ -205,6 +225,8 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   bool ViewAlive(CViewBas* view);
 
   IAppHost& m_host;
+  platform::Desktop* m_pDesktop = nullptr;
+  uint32_t m_hMainWindow = 0;
   bool m_bSplash = false;
   bool m_bIdleOnlyWaiting = false;
   std::function<uint32_t()> m_fnTick;

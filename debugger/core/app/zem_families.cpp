@@ -9,6 +9,7 @@
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/family_context.h"
+#include "debugger/core/families/frame_words.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
@@ -40,6 +41,14 @@ void CZemApp::CreateFamilies() {
       m_host.CloseMainFrame();
     }
   };
+
+  if (IFrameWords* words = m_host.FrameWords()) {
+    ctx.frame_words = words;
+    ctx.save_views = [words](CProfile& profile) { words->SaveViews(profile); };
+    ctx.save_layout = [words](CProfile& profile) { words->SaveLayout(profile); };
+    ctx.restore_layout = [words](CProfile& profile) { words->RestoreLayout(profile); };
+    ctx.close_all_windows = [words] { words->CloseAllWindows(); };
+  }
 
   m_pOtherCommand = std::make_unique<COtherCommand>(ctx);
   SetCommandFamily(kFamilyOther, m_pOtherCommand.get());

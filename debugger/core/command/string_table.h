@@ -30,6 +30,9 @@ std::string FormatMessageText(std::string_view format, std::initializer_list<Mes
 
 // String numbers used by the command language.
 enum CommandStringId : int {
+  kStrExitQuestion = 21003,      // "Exit ZEM Debugger"
+  kStrExitWithFlashBreaks = 21004,
+  kStrExitCaption = 21005,        // "Confirmation"
   kStrErrorTitle = 21006,         // "ERROR"
   kStrReportFormat = 21007,       // report without a parameter
   kStrReportFormatParam = 21008,  // report with a parameter

@@ -6,6 +6,11 @@
 namespace {
 
 const StringTableRow kRows[] = {
+    {21003, "Exit ZEM Debugger"},
+    {21004,
+     "Exit ZEM Debugger.\nSBP reains in FLASH-ROM, therefore chip doesn't work correctly in "
+     "stand-alone."},
+    {21005, "Confirmation"},
     {21006, "ERROR"},
     {21007, "Code:%d\n\n%s\n\n  Command : %s\n\n"},
     {21008, "Code:%d\n\n%s\n\n  Command : %s\n  Paramater : %s\n"},

@@ -12,6 +12,7 @@
 class CIo;
 class CProfile;
 struct ChipTables;
+class IFrameWords;
 class IoHost;
 
 // What the families ask of the loaded program's symbols and source lines
@@ -71,6 +72,9 @@ struct FamilyContext {
 
   // ---- The debugger's own words
   IBatchControl* batch = nullptr;
+  // KD and the words of the frame, its windows, bars and clipboard; not
+  // taken without it.
+  IFrameWords* frame_words = nullptr;
   CProfile* default_profile = nullptr;
   // A framework command posted to the main window (help, about).
   std::function<void(int id)> post_frame_command;

@@ -8,6 +8,7 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/families/frame_words.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "platform/env.h"
@@ -48,6 +49,14 @@ bool StartDetached(const std::vector<std::string>& argv) {
   return false;
 }
 
+// The frame's words that follow a word of the family, by the word that
+// comes before them in the dispatch order.
+struct FrameWordRow {
+  int word;  // the row of the family's word table
+  FrameWord id;
+  bool alone;  // the word must be the only token
+};
+
 // Rejects a line with an error the executor reports.
 int Reject(CDialogCommand& command, int code, const std::string& param) {
   command.m_nErrorCode = code;
@@ -66,6 +75,7 @@ enum OtherWord {
   kWordDelay,
   kWordEx,
   kWordHelp,
+  kWordKd,
   kWordLogIn,
   kWordLogOut,
   kWordPause,
@@ -74,10 +84,23 @@ enum OtherWord {
   kWordReload,
   kWordSave,
   kWordWait,
+  kWordWindow,
   kWordCancel,
   kWordCancelBatch,
+  kWordCut,
+  kWordCopy,
+  kWordPaste,
+  kWordFont,
+  kWordTool,
+  kWordTool1,
+  kWordTool2,
+  kWordTool3,
+  kWordStatus,
+  kWordError,
+  kWordMenuUi,
   kWordCompare,
   kWordLeaveIf,
+  kWordFindText,
 };
 
 constexpr CommandWord kOtherWords[] = {
@@ -87,6 +110,7 @@ constexpr CommandWord kOtherWords[] = {
     {"DELAY", "[tenths of a second]", "waits in a batch file (one second without a number)"},
     {"EX", "file [arguments]", "runs a batch file in place of the current one"},
     {"HELP", "[INDEX|FINDER|USING|CONTEXT|ABOUT]", "opens the help, or one of its pages"},
+    {"KD", "[key [label] [command]]", "shows or sets the function keys and their guide labels"},
     {"LI", "file [APPEND]", "writes the console output to a log file, emptied first unless APPEND"},
     {"LO", "", "closes the log file"},
     {"PAUSE", "[seconds] [text]", "shows the text and waits in a batch file for a key"},
@@ -96,11 +120,35 @@ constexpr CommandWord kOtherWords[] = {
     {"SAVE", "[file]", "saves the target state to a status file (.zds)"},
     {"WAIT", "[TRACE|seconds]",
      "waits in a batch file until the target stops, the trace ends or the time passed"},
+    {"WINdow", "NEW kind|CASCADE|TILE|ARRANGE|NEXT|SAVE|LOAD|...",
+     "opens, arranges, saves and restores the debugger's windows"},
     {"CANCEL", "", "ends every running batch file"},
     {"CANCELBATCH", "", "ends every running batch file"},
+    {"CUT", "", "cuts the selection of the active window"},
+    {"COPY", "", "copies the selection of the active window"},
+    {"PASTE", "", "pastes into the active window"},
+    {"FONT", "[name size]", "chooses the windows' font"},
+    {"TOOL", "[ON|OFF|ONOFF]", "shows or hides the tool bars"},
+    {"TOOL1", "[ON|OFF|ONOFF]", "shows or hides the first tool bar"},
+    {"TOOL2", "[ON|OFF|ONOFF]", "shows or hides the second tool bar"},
+    {"TOOL3", "[ON|OFF|ONOFF]", "shows or hides the third tool bar"},
+    {"STATUS", "[ON|OFF|ONOFF]", "shows or hides the status bar"},
+    {"ERROR", "[USER|BOX]", "chooses where command errors are shown"},
+    {"MENUUI", "[ON|OFF]", "turns the menus' state updates on or off"},
     {"COMPARE", "value value|STOP|NOSTOP",
      "reports two values that differ and then ends the batch files, unless NOSTOP"},
     {"LEAVEIF", "value value", "leaves the batch file when the two values are equal"},
+    {"FINDTEXT", "text", "puts the text into the IDE's search box"},
+};
+
+// The frame's clipboard, bar and switch words, in their dispatch order.
+constexpr FrameWordRow kClipboardWords[] = {
+    {kWordCut, FrameWord::kCut, true},       {kWordCopy, FrameWord::kCopy, true},
+    {kWordPaste, FrameWord::kPaste, true},   {kWordFont, FrameWord::kFont, false},
+    {kWordTool, FrameWord::kTool, false},    {kWordTool1, FrameWord::kTool1, false},
+    {kWordTool2, FrameWord::kTool2, false},  {kWordTool3, FrameWord::kTool3, false},
+    {kWordStatus, FrameWord::kStatus, false}, {kWordError, FrameWord::kError, false},
+    {kWordMenuUi, FrameWord::kMenuUi, false},
 };
 
 }  // namespace
@@ -109,7 +157,7 @@ std::span<const CommandWord> COtherCommand::Words() { return kOtherWords; }
 
 int COtherCommand::Execute(CDialogCommand& command) {
   const bool alone = command.TokenCount() == 1;
-  auto is = [&command](OtherWord word) { return command.Match(0, kOtherWords[word].pattern) != 0; };
+  auto is = [&command](int word) { return command.Match(0, kOtherWords[word].pattern) != 0; };
   if (is(kWordShell)) return Shell(command);
   if (is(kWordValue)) {
     if (!alone) return Value(command);
@@ -120,6 +168,7 @@ int COtherCommand::Execute(CDialogCommand& command) {
   if (is(kWordDelay)) return Delay(command);
   if (is(kWordEx)) return Call(command, false);
   if (is(kWordHelp)) return Help(command);
+  if (is(kWordKd)) return FrameWordOf(FrameWord::kKd, command);
   if (is(kWordLogIn)) return LogIn(command);
   if (is(kWordLogOut)) {
     if (!alone) return 0;
@@ -137,13 +186,24 @@ int COtherCommand::Execute(CDialogCommand& command) {
   if (is(kWordReload)) return ReloadStatus(command);
   if (is(kWordSave)) return SaveStatus(command);
   if (is(kWordWait)) return Wait(command);
+  if (is(kWordWindow)) return FrameWordOf(FrameWord::kWindow, command);
   if (is(kWordCancel) || is(kWordCancelBatch)) {
     // Outside batch files CANCEL belongs to the target's own words.
     return m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0 ? 1 : 0;
   }
+  for (const FrameWordRow& row : kClipboardWords) {
+    if (!is(row.word)) continue;
+    if (row.alone && !alone) return 0;
+    return FrameWordOf(row.id, command);
+  }
   if (is(kWordCompare)) return Compare(command);
   if (is(kWordLeaveIf)) return LeaveIf(command);
+  if (is(kWordFindText)) return FrameWordOf(FrameWord::kFindText, command);
   return 0;
+}
+
+int COtherCommand::FrameWordOf(FrameWord word, CDialogCommand& command) {
+  return m_ctx.frame_words != nullptr ? m_ctx.frame_words->Execute(word, command) : 0;
 }
 
 int COtherCommand::Shell(CDialogCommand& command) {

@@ -1,7 +1,8 @@
 // COtherCommand: the words that concern the debugger itself rather than the
 // target: starting programs, the value and help words, batch-file control
-// and checks, the log file, exit, and status files. No word carries a
-// run-state guard.
+// and checks, the log file, exit, and status files; the words about the
+// frame, its windows, bars and the clipboard it hands to the frame logic
+// in their place in the order. No word carries a run-state guard.
 #pragma once
 
 #include <span>
@@ -9,6 +10,7 @@
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/command_words.h"
 #include "debugger/core/families/family_context.h"
+#include "debugger/core/families/frame_words.h"
 
 class CDialogCommand;
 
@@ -45,6 +47,8 @@ class COtherCommand : public ICommandFamily {
   int LogIn(CDialogCommand& command);
   int Compare(CDialogCommand& command);
   int LeaveIf(CDialogCommand& command);
+  // The words the frame answers (KD, WINdow, CUT, ...).
+  int FrameWordOf(FrameWord word, CDialogCommand& command);
   int SaveStatus(CDialogCommand& command);
   int ReloadStatus(CDialogCommand& command);
 

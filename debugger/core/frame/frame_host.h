@@ -7,8 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "debugger/core/app/window_system.h"
 #include "debugger/core/frame/placement.h"
@@ -56,18 +56,18 @@ class IMdiHost {
 
 // The main frame's bars, in the order of the menu check marks.
 enum class FrameBar : int {
-  kTool = 0,    // bar 1060
-  kDebug = 1,   // bar 1061
-  kWindow = 2,  // bar 1062
-  kPfGuide = 3, // bar 1260
-  kStatus = 4,  // the status bar (0xE801)
+  kTool = 0,     // bar 1060
+  kDebug = 1,    // bar 1061
+  kWindow = 2,   // bar 1062
+  kPfGuide = 3,  // bar 1260
+  kStatus = 4,   // the status bar (0xE801)
 };
 inline constexpr int kFrameBarCount = 5;
 
 enum class MessageBoxKind {
-  kOkExclamation,      // a notice: only OK
-  kOkCancelQuestion,   // a question: OK and Cancel
-  kOkInformation,      // a notice: only OK
+  kOkExclamation,     // a notice: only OK
+  kOkCancelQuestion,  // a question: OK and Cancel
+  kOkInformation,     // a notice: only OK
 };
 
 // The framework's status-bar command: inverts the status bar's visibility.

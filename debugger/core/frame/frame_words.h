@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "debugger/core/families/frame_words.h"
 
@@ -47,6 +48,8 @@ class CFrameWords : public IFrameWords {
 
  private:
   int Window(CDialogCommand& command);
+  // The WINdow sub-words that size the frame or arrange the windows.
+  void Arrange(std::string_view word);
   int Clipboard(FrameWord word);
   int Font(CDialogCommand& command);
   int Bars(FrameWord word, CDialogCommand& command);

@@ -62,6 +62,9 @@ class CMainFrame {
                       std::string* error = nullptr);
   // The frame's handle (0 before CreateEndpoint) and the desktop it is on.
   platform::WindowHandle Handle() const;
+  // Unregisters the frame's window (the closing sequence does it); the
+  // desktop must outlive the frame and the application.
+  void CloseEndpoint();
   platform::Desktop* Desktop() const { return m_pDesktop; }
 
   // A message from another program (or this one) to the frame.

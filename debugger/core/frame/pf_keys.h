@@ -26,9 +26,9 @@ inline constexpr size_t kPfKeyTableBytes = kPfEntries * (kPfCommandChars + 1) +
 inline constexpr const char* kPfKeyProfileKey = "PfKeyStatus";
 
 // Command ids of the keys.
-inline constexpr int kPfKeyIdFirst = 51200;       // F1-F10, then Shift, Ctrl, Shift+Ctrl
-inline constexpr int kPfGuideButtonFirst = 51240; // the guide's buttons F1-F10
-inline constexpr int kCtrlLetterIdFirst = 51250;  // Ctrl+A-Ctrl+Z
+inline constexpr int kPfKeyIdFirst = 51200;        // F1-F10, then Shift, Ctrl, Shift+Ctrl
+inline constexpr int kPfGuideButtonFirst = 51240;  // the guide's buttons F1-F10
+inline constexpr int kCtrlLetterIdFirst = 51250;   // Ctrl+A-Ctrl+Z
 inline constexpr int kPfKeyIdLast = 51275;
 
 struct PfKeyTable {

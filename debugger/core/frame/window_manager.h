@@ -21,8 +21,8 @@ struct CDocBas {
   const WindowTemplate* tmpl = nullptr;
   FrameHandle frame = nullptr;
   CViewBas* view = nullptr;
-  int number = 9999;      // a new window sorts after the open ones
-  bool is_new = true;     // its saved state is not loaded yet
+  int number = 9999;   // a new window sorts after the open ones
+  bool is_new = true;  // its saved state is not loaded yet
   std::string title;
 };
 
@@ -36,6 +36,7 @@ class CWindowManager : public IWindowSystem {
   // Makes template `id` available; registration order is search order.
   void RegisterTemplate(int id);
   const std::vector<const WindowTemplate*>& Templates() const { return m_templates; }
+  IMdiHost& Host() { return m_mdi; }
 
   // Opens a new window of the template, visible; null when the host could
   // not make it. The view list is rebuilt.

@@ -139,7 +139,7 @@ std::string RunDebugger(const testing_support::TempFolder& temp, const std::stri
   fs::create_directories(work + "/config/QorQnt");
   // The sample's chip description, without its start-up program.
   std::string zld;
-  platform::ReadWholeFile(Source("debugger/app/sample/chips.zld"), zld);
+  platform::ReadWholeFile(Source("suite/DEBUGGER/TQ71F000.ZLD"), zld);
   zld.replace(zld.find("B:counter.elf"), 13, "B:");
   temp.Write("debug/chips.zld", zld);
   temp.Write("debug/run.cmd", batch);

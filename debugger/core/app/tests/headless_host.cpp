@@ -143,7 +143,8 @@ bool HeadlessDebugger::Start(const Options& options) {
   setenv("QTMZ71_INI_PATH", folder.Write("QTMZ71.INI", ini).c_str(), 1);
   host.arguments = options.arguments;
 
-  app = std::make_unique<CZemApp>(host);
+  app = make_app ? make_app(host) : std::make_unique<CZemApp>(host);
+  if (on_app_made) on_app_made(*app);
   app->SetTickSource([this] { return clock.Now(); });
   script = std::make_unique<ScriptFamily>(*app);
   // The real families take the words they know first.

@@ -121,6 +121,7 @@ class FakeTargetIo : public ITargetIo {
   uint32_t ClassifyAddressRange(uint32_t, uint32_t) override { return 1; }
   bool Open(int ramRandom, int optionO) override;
   void PrepareClose() override { calls.push_back("PrepareClose"); }
+  bool BreaksInFlash() override { return breaks_in_flash; }
   void Close() override { calls.push_back("Close"); }
   platform::ReentrantLock& Lock() override { return lock; }
   uint32_t TraceState() override { return trace_state; }
@@ -134,6 +135,7 @@ class FakeTargetIo : public ITargetIo {
   RunStateSnapshot state;
   uint32_t trace_state = 0;
   uint32_t reset_mode = 1;
+  bool breaks_in_flash = false;
   BreakConditionState bcn;
   bool open_ok = true;
   int run_state_polls = 0;
@@ -146,7 +148,10 @@ class FakeTargetIo : public ITargetIo {
 class HeadlessHost : public IAppHost {
  public:
   IUiServices& Ui() override { return ui; }
-  IWindowSystem& Windows() override { return windows; }
+  IWindowSystem& Windows() override {
+    return window_system != nullptr ? *window_system : windows;
+  }
+  IFrameWords* FrameWords() override { return frame_words; }
   uint32_t RegisterWindowMessage(std::string_view name) override;
   std::string ProgramFilePath() override { return program_path; }
   std::vector<std::string> CommandLineArguments() override { return arguments; }
@@ -156,7 +161,10 @@ class HeadlessHost : public IAppHost {
   void SetRegistryKey(const std::string& key, int) override { registry_key = key; }
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost&) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
-  void RegisterDocTemplate(int id) override { templates.push_back(id); }
+  void RegisterDocTemplate(int id) override {
+    templates.push_back(id);
+    if (on_template) on_template(id);
+  }
   bool CreateMainFrame() override { events.push_back("main frame"); return frame_ok; }
   int FrameworkIdle(int) override { return 0; }
   void PostedEventsWaiting() override { ++posted_wakes; }
@@ -171,6 +179,10 @@ class HeadlessHost : public IAppHost {
 
   HeadlessUi ui;
   FakeWindowSystem windows;
+  // The frame logic under test replaces the fake window system when set.
+  IWindowSystem* window_system = nullptr;
+  IFrameWords* frame_words = nullptr;
+  std::function<void(int id)> on_template;
   std::string program_path = "/opt/qentra/QorQnt";
   std::vector<std::string> arguments;
   std::vector<std::string> events;
@@ -252,6 +264,10 @@ class HeadlessDebugger {
 
   testing_support::TempFolder folder;
   HeadlessHost host;
+  // Makes the application (a CZemApp when empty) before InitInstance.
+  std::function<std::unique_ptr<CZemApp>(IAppHost& host)> make_app;
+  // Runs once the application exists, before InitInstance.
+  std::function<void(CZemApp& app)> on_app_made;
   FakeClock clock;
   std::unique_ptr<CZemApp> app;
   std::unique_ptr<ScriptFamily> script;

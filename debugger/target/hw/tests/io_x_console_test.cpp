@@ -20,7 +20,7 @@ struct ConsoleRun {
 // batch file; settings and the chip description live in a folder of the
 // test's own.
 ConsoleRun RunConsole(const testing_support::TempFolder& folder, const std::string& driver,
-                      const std::string& batch) {
+                      const std::string& batch, const std::vector<std::string>& arguments = {}) {
   // One flash chip; the adapter's link at speed 2 with one interface register.
   folder.Write("chips.zld",
                "!:2\r\n\":FD0010=ABCD\r\nA:TQ71F000\r\nC:TQ71F000/\r\nD:400\r\nF:8000\r\n"
@@ -32,6 +32,7 @@ ConsoleRun RunConsole(const testing_support::TempFolder& folder, const std::stri
   platform::ProcessOptions options;
   // A console that never ends fails the test instead of hanging it.
   options.argv = {"timeout", "60", QENTRA_CONSOLE_PROGRAM};
+  options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
   options.cwd = folder.Path();
   // The emulated usbfs reaches the child through the inherited environment.
   std::vector<std::string> env = platform::EnvironmentBlock();
@@ -46,14 +47,18 @@ ConsoleRun RunConsole(const testing_support::TempFolder& folder, const std::stri
   return run;
 }
 
+// A stopped target out of reset, whatever reset control the debugger writes.
+void HoldStopped(HwFixture& hw) {
+  hw.SetHostReadOverride(0x120000, 0);
+  hw.SetHostReadOverride(0x120001, kStopRequest);
+}
+
 TEST(IoXConsole, RunsABatchOnTheAdapterDriverNames) {
   HwFixture hw(Generation::kSecond);
   SKIP_WITHOUT_EMULATED_USB(hw);
   ASSERT_TRUE(hw.added());
-  // A stopped target out of reset, whatever reset control the debugger
-  // writes; registers R0 = 0x1234 and R13 = 0xBEEF.
-  hw.SetHostReadOverride(0x120000, 0);
-  hw.SetHostReadOverride(0x120001, kStopRequest);
+  // Registers R0 = 0x1234 and R13 = 0xBEEF.
+  HoldStopped(hw);
   hw.SetHostWords(0x200000, {0x1234});
   hw.SetHostWords(0x20000D, {0xBEEF});
   testing_support::TempFolder folder;
@@ -73,6 +78,35 @@ TEST(IoXConsole, RunsABatchOnTheAdapterDriverNames) {
   // the adapter.
   EXPECT_FALSE(hw.FramesAt(usbif::kOpWrite, 0xFE0000).empty());
   EXPECT_EQ(hw.FramesAt(usbif::kOpRead, usbif::kCloseStatus).size(), 1u);
+}
+
+// Q ends the session as the main frame's close does: the software
+// breakpoints that a run planted in the flash come out again.
+TEST(IoXConsole, QTakesTheSoftwareBreakpointsOutOfFlash) {
+  HwFixture hw(Generation::kSecond);
+  SKIP_WITHOUT_EMULATED_USB(hw);
+  ASSERT_TRUE(hw.added());
+  HoldStopped(hw);
+  // Every erase of the flash succeeds (function 0x81, by page address / 256).
+  hw.SetHostWords(0x810000, std::vector<uint16_t>(0x100, 1));
+  testing_support::TempFolder folder;
+  std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
+  // Option O: the flash is erased without asking.
+  const ConsoleRun run = RunConsole(folder, "0," + SuiteLibrary(Generation::kSecond),
+                                    "LOAD counter.elf\nSBP 800A\nG\nQ\n", {"/O"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  // Flash byte 0x800A is word 0x4005 of the flash function 0x90; the page
+  // of 0x8000 goes out whole.
+  constexpr uint32_t kPageWord = 0x904000;
+  constexpr uint16_t kBreakWord = 0x0007;
+  const auto pages = hw.FramesAt(usbif::kOpWrite, kPageWord);
+  ASSERT_FALSE(pages.empty()) << run.output;
+  const bool planted = std::any_of(pages.begin(), pages.end(), [](const std::vector<uint16_t>& p) {
+    return p.size() > 5 && p[5] == kBreakWord;
+  });
+  EXPECT_TRUE(planted) << run.output;
+  EXPECT_NE(hw.HostWord(kPageWord + 5), kBreakWord) << run.output;
+  EXPECT_EQ(hw.HostWord(kPageWord + 5), 0x2200) << run.output;  // BNZ's first word
 }
 
 TEST(IoXConsole, EndsWhenTheLibraryCannotBeLoaded) {
