@@ -224,8 +224,10 @@ int CDebug2Command::Cpu(CDialogCommand& command) {
   }
   // The file name becomes one quoted token, so that it loads that file and
   // nothing else runs; a record without a companion program has nothing to
-  // load.
+  // load. The current chip without one is already selected, which is what
+  // start-up's "+CPU *" asks; another chip without one cannot be reached.
   const std::string companion = chip != nullptr ? BoundedText(chip->szSubName) : std::string();
+  if (companion.empty() && chip == &current) return 1;
   std::string file;
   if (companion.empty() || !QuoteCommandToken(companion, file)) {
     command.SetParamError(1);

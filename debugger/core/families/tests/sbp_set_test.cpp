@@ -300,4 +300,11 @@ TEST_F(CpuTest, SwitchingLoadsTheChipsCompanionProgramAsOneToken) {
   EXPECT_EQ(batch_control.log.size(), 2u);
 }
 
+TEST_F(CpuTest, TheCurrentChipWithoutACompanionIsKeptQuietly) {
+  // Start-up's "+CPU *" on such a chip is no error: it is already selected.
+  chips.records[0].szSubName[0] = '\0';
+  EXPECT_EQ(Run("CPU *"), "");
+  EXPECT_TRUE(loads.lines.empty());
+}
+
 }  // namespace
