@@ -17,6 +17,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "gui/toolkit_asserts.h"
 #include "launcher/wx/wx_loader_ui.h"
 #endif
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     char* wx_argv[] = {argv[0], nullptr};
     // A GUI application object, so that the toolkit opens the display.
     wxApp::SetInstance(new wxApp());
+    gui::ReportToolkitAssertsOnStderr();
     if (wxEntryStart(wx_argc, wx_argv)) {
       wxTheApp->CallOnInit();
       {

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the main job: the suite's tool folder is laid out
-# and reported, then the debugger runs the sample session on the simulator.
+# and reported, then the debugger runs the sample session on the simulator,
+# first without windows and then in the windowed debugger.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 build/bin/suite-info build/suite
 bash scripts/run_sample.sh build
+# The same session in the windowed debugger (under Xvfb when there is no
+# display), leaving a screenshot and the console log in build/sample-run-gui/.
+bash scripts/run_sample_gui.sh build

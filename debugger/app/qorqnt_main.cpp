@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "debugger/app/qorqnt_host.h"
+#include "gui/toolkit_asserts.h"
 #include "platform/path.h"
 
 class QorQntApp : public wxApp {
  public:
   bool OnInit() override {
+    gui::ReportToolkitAssertsOnStderr();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
     m_host = std::make_unique<qorqnt::QorQntHost>(platform::ProgramFolder() + "/QorQnt",

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "gui/toolkit_asserts.h"
 #include "gui/app_shell.h"
 #include "gui/cell_canvas.h"
 #include "gui/mdi_child.h"
@@ -41,6 +42,7 @@ const char* StateName(gui::ShowState s) {
 class DemoApp : public wxApp, public gui::IShellClient {
  public:
   bool OnInit() override {
+    gui::ReportToolkitAssertsOnStderr();
     m_frame = new wxFrame(nullptr, wxID_ANY, "gui demo", wxPoint(0, 0), wxSize(900, 650));
     m_client = new gui::MdiClient(m_frame);
     m_frame->Show();
