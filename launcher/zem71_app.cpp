@@ -211,8 +211,8 @@ std::optional<int> CZem71App::LaunchDebugger(const LaunchChoice& choice) {
     }
   }
 
-  const std::string program =
-      m_strMyDirectory + choice.debuggerName + "/" + choice.debuggerName;
+  // The suite's programs all sit at the top of the tool folder.
+  const std::string program = m_strMyDirectory + choice.debuggerName;
   trace_(2, "Debugger Path = %s\n", program.c_str());
   if (!OpensForReading(program)) {
     trace_(3, "Not found\n");

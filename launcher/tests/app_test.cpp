@@ -201,7 +201,7 @@ TEST_F(AppTest, LaunchWritesTheKeysAndRunsTheDebuggerWithTheArgumentsUnchanged) 
   EXPECT_EQ(app_.LaunchDebugger(choice), 3);
   EXPECT_TRUE(ui_.errors.empty());
   EXPECT_EQ(RecordedArgs(temp_, "QorQnt"), args);
-  EXPECT_EQ(temp_.Read("QorQnt/ini"), temp_.File("QTMZ71.INI"));
+  EXPECT_EQ(temp_.Read("QorQnt.ini"), temp_.File("QTMZ71.INI"));
   const std::string ini = temp_.File("QTMZ71.INI");
   EXPECT_EQ(platform::IniGetString(ini, "DIVAR_ZEM71", "DRIVER"), "2,/suite/QntIfUSB.so");
   EXPECT_EQ(platform::IniGetString(ini, "DIVAR_ZEM71", "ZCB_ID"), "00010002-0003-0004");
@@ -239,7 +239,7 @@ TEST_F(AppTest, ADebuggerOutsideTheSuiteOrMissingIsNotStarted) {
               c.keys_written)
         << c.name;
   }
-  EXPECT_FALSE(platform::FileExists(temp_.File("x/argv")));
+  EXPECT_FALSE(platform::FileExists(temp_.File("x.argv")));
 }
 
 }  // namespace

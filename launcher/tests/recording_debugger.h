@@ -1,4 +1,4 @@
-// A stand-in for the debugger in a tool folder: <folder>/<name>/<name>, a
+// A stand-in for the debugger in a tool folder: <folder>/<name>, a
 // script that records the arguments it was started with and ends with
 // code 3.
 #pragma once
@@ -16,11 +16,10 @@ namespace launcher_test {
 
 inline void InstallRecordingDebugger(const testing_support::TempFolder& folder,
                                      const std::string& name) {
-  std::filesystem::create_directories(folder.File(name));
   const std::string path = folder.Write(
-      name + "/" + name,
-      "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > "
-      "\"$d/argv\"\nprintf '%s' \"$QTMZ71_INI_PATH\" > \"$d/ini\"\nexit 3\n");
+      name,
+      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.argv\"\n"
+      "printf '%s' \"$QTMZ71_INI_PATH\" > \"$0.ini\"\nexit 3\n");
   ::chmod(path.c_str(), 0755);
 }
 
@@ -28,8 +27,8 @@ inline void InstallRecordingDebugger(const testing_support::TempFolder& folder,
 inline std::vector<std::string> RecordedArgs(const testing_support::TempFolder& folder,
                                              const std::string& name) {
   std::vector<std::string> args;
-  if (!platform::FileExists(folder.File(name + "/argv"))) return args;
-  const std::string bytes = folder.Read(name + "/argv");
+  if (!platform::FileExists(folder.File(name + ".argv"))) return args;
+  const std::string bytes = folder.Read(name + ".argv");
   size_t start = 0;
   for (size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] == '\0') {

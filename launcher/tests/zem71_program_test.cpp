@@ -182,8 +182,7 @@ TEST_F(Zem71Program, OptionTProbesNoAdapterAndTheDebuggerComesUpOnTheSimulator) 
   AdapterModel model(Generation::kSecond);
   ASSERT_TRUE(AddAdapter(model));
   // The console debugger stands in for the windowed one.
-  fs::create_directories(tool_.File("QorQnt"));
-  fs::copy_file(QENTRA_CONSOLE_PROGRAM, tool_.File("QorQnt/QorQnt"));
+  fs::copy_file(QENTRA_CONSOLE_PROGRAM, tool_.File("QorQnt"));
   tool_.Write("zld/sim.zld", std::string(kEmulationRecord) + kChipKeys);
   Ini("INITIAL_BATCH=" + tool_.Write("run.cmd", "R\nQ\n") + "\r\n");
   const LaunchRun run = Launch({"/TTQ71F000"}, "");
