@@ -3,13 +3,50 @@
 #include <wx/artprov.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/window.h>
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace gui {
 
 wxString ToWx(std::string_view text) {
   return wxString::FromUTF8(text.data(), text.size());
+}
+
+namespace {
+
+struct WideIds {
+  std::mutex lock;
+  std::map<int, int> toToolkit;
+  std::map<int, int> toCommand;
+};
+WideIds& Wide() {
+  static WideIds ids;
+  return ids;
+}
+
+}  // namespace
+
+int ToolkitId(int commandId) {
+  if (commandId < kFirstWideCommandId) return commandId;
+  WideIds& ids = Wide();
+  std::lock_guard<std::mutex> hold(ids.lock);
+  auto it = ids.toToolkit.find(commandId);
+  if (it != ids.toToolkit.end()) return it->second;
+  // Reserved for good: a command keeps its id while the program runs.
+  const int id = wxWindow::NewControlId();
+  ids.toToolkit.emplace(commandId, id);
+  ids.toCommand.emplace(id, commandId);
+  return id;
+}
+
+int CommandId(int toolkitId) {
+  WideIds& ids = Wide();
+  std::lock_guard<std::mutex> hold(ids.lock);
+  auto it = ids.toCommand.find(toolkitId);
+  return it != ids.toCommand.end() ? it->second : toolkitId;
 }
 
 namespace {
@@ -28,10 +65,10 @@ size_t Fill(wxMenu* menu, std::span<const MenuRow> rows, size_t i, Language lang
         continue;
       }
       case MenuRowKind::kItem:
-        menu->Append(row.id, ToWx(MenuRowText(row, language)));
+        menu->Append(ToolkitId(row.id), ToWx(MenuRowText(row, language)));
         break;
       case MenuRowKind::kCheckItem:
-        menu->AppendCheckItem(row.id, ToWx(MenuRowText(row, language)));
+        menu->AppendCheckItem(ToolkitId(row.id), ToWx(MenuRowText(row, language)));
         break;
       case MenuRowKind::kSeparator:
         menu->AppendSeparator();
@@ -88,7 +125,7 @@ wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows) {
     if (row.flags & kAccelShift) flags |= wxACCEL_SHIFT;
     if (row.flags & kAccelCtrl) flags |= wxACCEL_CTRL;
     if (row.flags & kAccelAlt) flags |= wxACCEL_ALT;
-    entries.emplace_back(flags, ToolkitKeyCode(row.key), row.id);
+    entries.emplace_back(flags, ToolkitKeyCode(row.key), ToolkitId(row.id));
   }
   return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
 }
@@ -102,7 +139,7 @@ void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language) 
     const char* tip = language == Language::kJapanese && row.tipJapanese != nullptr
                           ? row.tipJapanese
                           : row.tipEnglish;
-    bar->AddTool(row.id, ToWx(row.label), wxNullBitmap, ToWx(tip != nullptr ? tip : ""));
+    bar->AddTool(ToolkitId(row.id), ToWx(row.label), wxNullBitmap, ToWx(tip != nullptr ? tip : ""));
   }
   bar->Realize();
 }

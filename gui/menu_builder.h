@@ -20,6 +20,14 @@ wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows);
 int ToolkitKeyCode(int key);
 void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language);
 
+// Command ids from 0x7fff up do not fit the toolkit's ids (GTK refuses
+// them): each gets one of the toolkit's reserved ids, the same one every
+// time it is asked. Menus, accelerators and tools are built with ToolkitId;
+// CommandId turns an event's id back. Lower ids are their own.
+inline constexpr int kFirstWideCommandId = 0x7fff;
+int ToolkitId(int commandId);
+int CommandId(int toolkitId);
+
 // A menu text in the toolkit's form: UTF-8 in, the toolkit's string out.
 wxString ToWx(std::string_view text);
 

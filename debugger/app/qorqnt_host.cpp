@@ -1,20 +1,25 @@
 #include "debugger/app/qorqnt_host.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/propdlg.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <cctype>
-#include <deque>
-#include <map>
+#include <array>
+#include <functional>
 
 #include "debugger/app/placement_convert.h"
 #include "debugger/app/qorqnt_resources.h"
@@ -24,7 +29,9 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/run_state.h"
-#include "debugger/core/families/other_command.h"
+#include "debugger/core/frame/pf_keys.h"
+#include "debugger/core/frame/qnt_app.h"
+#include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
 #include "gui/common_dialogs.h"
 #include "gui/gtk_stacking.h"
@@ -32,31 +39,23 @@
 #include "gui/mdi_client.h"
 #include "gui/menu_builder.h"
 #include "platform/user_folders.h"
+#include "platform/user_store.h"
 
 namespace qorqnt {
 
-std::optional<std::string> ExternalCommandText(std::string_view record) {
-  const size_t end = std::min(record.find('\0'), record.size());
-  if (end > kMaxExternalCommandBytes) return std::nullopt;
-  return std::string(record.substr(0, end));
-}
-
 namespace {
 
-// The texts of the status bar's state panes.
-const char* RunStateText(int state) {
-  static const char* const kTexts[] = {"CPU BREAK", "CPU RUN",   "CPU HALT",    "CPU HOLD",
-                                       "CPU RESET", "CPU ERROR", "CPU RESTART", "CPU HOLDX"};
-  return state >= 0 && state < 8 ? kTexts[state] : nullptr;
-}
-const char* TraceStateText(uint32_t state) {
-  static const char* const kTexts[] = {"TRACE STOP", "TRACE WAIT", "TRACE RUN"};
-  return state < 3 ? kTexts[state] : nullptr;
-}
+// The bars' window ids, as the bar state names them.
+constexpr int kBarIds[kFrameBarCount] = {1060, 1061, 1062, 1260, 0xE801};
+// The program's file in the per-user store (the bars' state).
+constexpr const char* kUserStoreName = "QorQnt";
+// The status bar's panes: the prompt, then the run and trace states.
+constexpr int kPaneRunState = 1;
+constexpr int kPaneTraceState = 2;
 
 }  // namespace
 
-// A debugger window's frame: its kind, its number, an empty pane for now.
+// A debugger window's frame: its kind and an empty pane for now.
 class DebuggerChild : public gui::MdiChild {
  public:
   DebuggerChild(gui::MdiClient* client, const std::string& title, const wxRect& rect,
@@ -69,16 +68,76 @@ class DebuggerChild : public gui::MdiChild {
     pane->SetBackgroundColour(wxColour(0xFF, 0xFB, 0xF0));  // the views' background, 'S'
     SetContent(pane);
   }
+  // Whatever destroys the frame, the window list hears it first, while the
+  // content is still alive (the base destroys the children afterwards).
+  ~DebuggerChild() override {
+    if (m_onGone) m_onGone(this);
+  }
   const std::string& Kind() const { return m_kind; }
   bool IsForm() const { return m_bForm; }
-  int number = 9999;
+  void SetOnGone(std::function<void(DebuggerChild*)> onGone) { m_onGone = std::move(onGone); }
 
  private:
   std::string m_kind;
   bool m_bForm;
+  std::function<void(DebuggerChild*)> m_onGone;
 };
 
-// The main frame: menu bar, accelerators, tool bar, MDI area, status bar.
+// The function-key guide bar: ten buttons along the bottom of the frame
+// with the labels of the shift state held; a button runs its key.
+class GuideBar : public wxPanel {
+ public:
+  explicit GuideBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    for (int i = 0; i < kPfKeys; ++i) {
+      m_buttons[i] = new wxButton(this, gui::ToolkitId(kPfGuideButtonFirst + i), "     ",
+                                  wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+      sizer->Add(m_buttons[i], 0, wxALL, 1);
+    }
+    SetSizer(sizer);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      Resize();
+      e.Skip();
+    });
+  }
+  void SetLabels(const std::array<std::string, kPfKeys>& labels) {
+    for (int i = 0; i < kPfKeys; ++i) {
+      const wxString text = wxString::FromUTF8(labels[i]);
+      if (m_buttons[i]->GetLabel() != text) m_buttons[i]->SetLabel(text);
+    }
+    Resize();
+  }
+  std::array<std::string, kPfKeys> Labels() const {
+    std::array<std::string, kPfKeys> out;
+    for (int i = 0; i < kPfKeys; ++i) out[i] = m_buttons[i]->GetLabel().utf8_string();
+    return out;
+  }
+
+ private:
+  // Ten equal buttons across the parent's width, as high as the font asks.
+  void Resize() {
+    const int letter = GetTextExtent("B").GetHeight();
+    const int width = GetParent() != nullptr ? GetParent()->GetClientSize().GetWidth() : -1;
+    const GuideBarMetrics m = ComputeGuideBarMetrics(letter, width);
+    const wxSize size(m.button_width, m.button_height);
+    bool changed = false;
+    for (wxButton* b : m_buttons) {
+      if (b->GetMinSize() != size) {
+        b->SetMinSize(size);
+        changed = true;
+      }
+    }
+    if (changed) {
+      SetMinSize(wxSize(-1, m.bar_height));
+      Layout();
+      if (GetParent() != nullptr) GetParent()->Layout();
+    }
+  }
+  std::array<wxButton*, kPfKeys> m_buttons{};
+};
+
+// The main frame: menu bar, accelerators, the three tool bars in one row,
+// the MDI area, the guide bar and the status bar.
 class MainFrame : public wxFrame {
  public:
   explicit MainFrame(QorQntHost& host)
@@ -88,61 +147,142 @@ class MainFrame : public wxFrame {
     const gui::Language language = gui::CurrentLanguage();
     SetMenuBar(gui::BuildMenuBar(MainMenuRows(), language));
     SetAcceleratorTable(gui::BuildAccelerators(MainAccelerators()));
-    m_tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
-    gui::AddTools(m_tools, ToolBarRows(), language);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_barRow = new wxPanel(this);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    for (int bar = 0; bar < 3; ++bar) {
+      m_tools[bar] = new wxToolBar(m_barRow, kBarIds[bar], wxDefaultPosition, wxDefaultSize,
+                                   wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT |
+                                       wxTB_NODIVIDER);
+      gui::AddTools(m_tools[bar], ToolBarRows(bar), language);
+      row->Add(m_tools[bar], 0, wxRIGHT, 6);
+    }
+    m_barRow->SetSizer(row);
+    sizer->Add(m_barRow, 0, wxEXPAND);
+    client = new gui::MdiClient(this);
+    sizer->Add(client, 1, wxEXPAND);
+    guide = new GuideBar(this);
+    sizer->Add(guide, 0, wxEXPAND);
+    SetSizer(sizer);
     m_status = CreateStatusBar(3);
     const int widths[3] = {-1, 120, 130};
     m_status->SetStatusWidths(3, widths);
-    client = new gui::MdiClient(this);
-    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { m_host.OnMenu(e.GetId()); });
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { m_host.OnUpdateMenu(e); },
-         kMenuCommandFirst, kMenuCommandLast);
+    // Menus, accelerators, tools and guide buttons all come here with
+    // toolkit ids; the host sees command ids.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) { m_host.OnMenu(gui::CommandId(e.GetId())); });
+    Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { m_host.OnMenu(gui::CommandId(e.GetId())); });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
+      const int id = gui::CommandId(e.GetId());
+      if (id >= kPfGuideButtonFirst && id < kPfGuideButtonFirst + kPfKeys) {
+        m_host.OnMenu(id);
+      } else {
+        e.Skip();
+      }
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { m_host.OnUpdateMenu(e); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { m_host.OnFrameClose(e); });
   }
   void SetPane(int pane, const char* text) {
     if (text != nullptr && m_status->GetStatusText(pane) != text) m_status->SetStatusText(text, pane);
   }
   wxStatusBar* Status() { return m_status; }
-  wxToolBar* Tools() { return m_tools; }
+  wxWindow* Bar(FrameBar bar) {
+    switch (bar) {
+      case FrameBar::kTool: return m_tools[0];
+      case FrameBar::kDebug: return m_tools[1];
+      case FrameBar::kWindow: return m_tools[2];
+      case FrameBar::kPfGuide: return guide;
+      case FrameBar::kStatus: return m_status;
+    }
+    return nullptr;
+  }
+  void ShowBar(FrameBar bar, bool show) {
+    wxWindow* w = Bar(bar);
+    if (w == nullptr || w->IsShown() == show) return;
+    w->Show(show);
+    // The row goes when its last tool bar does, so the area moves up.
+    const bool anyTools = m_tools[0]->IsShown() || m_tools[1]->IsShown() || m_tools[2]->IsShown();
+    m_barRow->Show(anyTools);
+    m_barRow->Layout();
+    Layout();
+    SendSizeEvent();
+  }
   gui::MdiClient* client = nullptr;
+  GuideBar* guide = nullptr;
 
  private:
   QorQntHost& m_host;
-  wxToolBar* m_tools = nullptr;
+  wxPanel* m_barRow = nullptr;
+  std::array<wxToolBar*, 3> m_tools{};
   wxStatusBar* m_status = nullptr;
 };
 
-// The window words the frame serves until the frame logic's WINdow command
-// takes them over: NEW opens a window of a kind, CASCADE and TILE arrange.
-// Every other line goes on to the commands of the slot it took.
-class WindowWords : public ICommandFamily {
+// The function-key sheet: a page per shift state with each key's label and
+// command, and a page of the Ctrl letters' commands.
+class PfKeySheet : public wxPropertySheetDialog {
  public:
-  WindowWords(QorQntHost& host, ICommandFamily* next) : m_host(host), m_next(next) {}
-  int OnCommand(CDialogCommand& command) override {
-    if (command.Match(0, "WINdow") != 0) {
-      if (command.Match(1, "CASCADE") == -1) return m_host.CascadeChildren(), 1;
-      if (command.Match(1, "TILE") == -1) return m_host.TileChildrenHorizontally(), 1;
-      if (command.Match(1, "ARRANGE") == -1) return m_host.ArrangeMinimisedChildren(), 1;
-      if (command.Match(1, "NEXT") == -1) return m_host.ActivateNextChild(), 1;
-      if (command.Match(1, "NEW") == 2 && command.TokenCount() == 3) {
-        std::string kind = command.m_astrTokens[2];
-        for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        m_names.push_back(kind + ":");
-        m_kinds.push_back(kind);
-        WindowTemplate tmpl;
-        tmpl.document = m_names.back().c_str();
-        tmpl.kind = m_kinds.back().c_str();
-        m_host.OpenChildFrame(tmpl);
-        return 1;
+  PfKeySheet(wxWindow* parent, const PfKeyTable& table)
+      : wxPropertySheetDialog(parent, wxID_ANY, "Function Keys") {
+    CreateButtons(wxOK | wxCANCEL);
+    static const char* const kPages[kPfStates] = {"F1-F10", "Shift+F1-F10", "Ctrl+F1-F10",
+                                                  "Shift+Ctrl+F1-F10"};
+    static const char* const kPrefix[kPfStates] = {"F", "Shift+F", "Ctrl+F", "Shift+Ctrl+F"};
+    for (int state = 0; state < kPfStates; ++state) {
+      auto* page = new wxPanel(GetBookCtrl());
+      auto* grid = new wxFlexGridSizer(3, 4, 8);
+      grid->AddGrowableCol(2);
+      grid->Add(new wxStaticText(page, wxID_ANY, ""));
+      grid->Add(new wxStaticText(page, wxID_ANY, "Label"));
+      grid->Add(new wxStaticText(page, wxID_ANY, "Command"));
+      for (int key = 0; key < kPfKeys; ++key) {
+        const int entry = state * kPfKeys + key;
+        grid->Add(new wxStaticText(page, wxID_ANY, wxString::Format("%s%d", kPrefix[state], key + 1)),
+                  0, wxALIGN_CENTER_VERTICAL);
+        m_labels[entry] = Field(page, table.labels[entry], kPfLabelChars, 90);
+        m_commands[entry] = Field(page, table.commands[entry], kPfCommandChars, 360);
+        grid->Add(m_labels[entry]);
+        grid->Add(m_commands[entry], 1, wxEXPAND);
       }
+      auto* box = new wxBoxSizer(wxVERTICAL);
+      box->Add(grid, 1, wxEXPAND | wxALL, 8);
+      page->SetSizer(box);
+      GetBookCtrl()->AddPage(page, kPages[state]);
     }
-    return m_next != nullptr ? m_next->OnCommand(command) : 0;
+    auto* letters = new wxScrolledWindow(GetBookCtrl());
+    auto* grid = new wxFlexGridSizer(2, 4, 8);
+    grid->AddGrowableCol(1);
+    for (int c = 0; c < kCtrlLetters; ++c) {
+      grid->Add(new wxStaticText(letters, wxID_ANY, wxString::Format("Ctrl+%c", 'A' + c)), 0,
+                wxALIGN_CENTER_VERTICAL);
+      m_letters[c] = Field(letters, table.ctrl_commands[c], kPfCommandChars, 360);
+      grid->Add(m_letters[c], 1, wxEXPAND);
+    }
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(grid, 1, wxEXPAND | wxALL, 8);
+    letters->SetSizer(box);
+    letters->SetScrollRate(0, 10);
+    GetBookCtrl()->AddPage(letters, "Ctrl+A-Z");
+    LayoutDialog();
+  }
+  // The fields as typed, into `table`.
+  void CopyTo(PfKeyTable& table) const {
+    for (int i = 0; i < kPfEntries; ++i) {
+      table.labels[i] = m_labels[i]->GetValue().utf8_string();
+      table.commands[i] = m_commands[i]->GetValue().utf8_string();
+    }
+    for (int c = 0; c < kCtrlLetters; ++c) table.ctrl_commands[c] = m_letters[c]->GetValue().utf8_string();
   }
 
  private:
-  QorQntHost& m_host;
-  ICommandFamily* m_next;
-  std::deque<std::string> m_names, m_kinds;  // the templates' texts live on
+  static wxTextCtrl* Field(wxWindow* parent, const std::string& text, size_t chars, int width) {
+    auto* field = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition,
+                                 wxSize(width, -1));
+    field->SetMaxLength(static_cast<unsigned long>(chars));
+    return field;
+  }
+  std::array<wxTextCtrl*, kPfEntries> m_labels{};
+  std::array<wxTextCtrl*, kPfEntries> m_commands{};
+  std::array<wxTextCtrl*, kCtrlLetters> m_letters{};
 };
 
 QorQntHost::QorQntHost(std::string programPath, std::vector<std::string> arguments)
@@ -153,19 +293,25 @@ QorQntHost::~QorQntHost() = default;
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
   m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
-  m_nAsyncMessage = m_desktop->RegisterWindowMessage(kAsyncMessageName);
   // The console is written to standard output until a USER window shows it.
   TheConsole().m_pUserView = &m_console;
-  m_app = std::make_unique<CZemApp>(*this);
+  m_app = std::make_unique<CQntApp>(*this);
+  m_dbgFrame = std::make_unique<CDebuggerFrame>(
+      *m_app, FrameHosts{this, this, this, this, m_desktop.get()});
   if (!m_app->InitInstance()) {
+    m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
+    if (m_frame != nullptr) {
+      m_bClosing = true;
+      m_dbgFrame->Windows().CloseAllWindows();
+      m_frame->Destroy();
+      m_frame = nullptr;
+    }
+    m_dbgFrame.reset();
     m_app.reset();
-    if (m_frame != nullptr) m_frame->Destroy();
     return false;
   }
   TheConsole().m_pUserView = &m_console;
-  m_windowWords = std::make_unique<WindowWords>(*this, m_app->m_pOtherCommand.get());
-  m_app->SetCommandFamily(kFamilyOther, m_windowWords.get());
   m_shell = std::make_unique<gui::AppShell>(*this);
   m_shell->SetWheelArea(m_frame->client);
   m_loop.SetAfterCallback([this] {
@@ -177,10 +323,10 @@ bool QorQntHost::Start() {
 
 void QorQntHost::Shutdown() {
   if (m_shell) m_shell->Stop();
-  m_endpoint.reset();
   if (m_app) {
-    m_app->SetCommandFamily(kFamilyOther, nullptr);
+    m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
+    m_dbgFrame.reset();
     m_app.reset();
   }
   TheConsole().m_pUserView = nullptr;
@@ -228,48 +374,25 @@ bool QorQntHost::CreateMainFrame() {
     if (m_app) m_app->RebuildViewList();
   });
   m_frame->Show();
+  // The bars' state, the window other programs find, the key table and the
+  // saved layout; without a layout the frame stays as made.
   std::string error;
-  // Other programs find the debugger by this class.
-  m_endpoint = m_desktop->CreateEndpoint(
-      kDebuggerWindowClass, m_frame->GetTitle().utf8_string(), m_loop,
-      [this](const platform::WindowMessage& m) { return OnWindowMessage(m); }, &error);
-  if (!m_endpoint) {
-    ::DebugTrace(1, "window endpoint: %s\n", error.c_str());
-  }
+  m_dbgFrame->OnMainFrameCreated(&m_loop, &error);
+  m_dbgFrame->Guide().UpdateLabels();
   UpdateStatePanes();
   return true;
 }
 
-int64_t QorQntHost::OnWindowMessage(const platform::WindowMessage& message) {
-  if (!m_app) return 0;
-  if (message.has_copy_data) {
-    if (message.copy_kind == 0) {
-      // A command line for the next idle pass; a newer one replaces it.
-      std::optional<std::string> text = ExternalCommandText(message.copy_data);
-      if (!text) return 0;
-      m_app->SetExternalCommand(*text);
-      if (m_shell) m_shell->WakeIdle();
-    }
-    // Panel data subscriptions (kinds from 1) are answered by the target.
-    return 1;
-  }
-  if (message.message == m_nAsyncMessage && m_app->m_pIo) {
-    // Waits until no other thread holds the target.
-    std::lock_guard<platform::ReentrantLock> hold(m_app->m_pIo->Lock());
-    return 0;
-  }
-  return 0;
-}
-
 int QorQntHost::FrameworkIdle(int) {
+  if (m_dbgFrame) m_dbgFrame->Guide().UpdateLabels();
   UpdateStatePanes();
   return 0;
 }
 
 void QorQntHost::UpdateStatePanes() {
   if (m_frame == nullptr || !m_app || !m_app->m_pIo) return;
-  m_frame->SetPane(1, RunStateText(m_app->m_pIo->ReadRunState().run_state));
-  m_frame->SetPane(2, TraceStateText(m_app->m_pIo->TraceState()));
+  m_frame->SetPane(kPaneRunState, RunStatePaneText(m_app->m_pIo->ReadRunState().run_state));
+  m_frame->SetPane(kPaneTraceState, TraceStatePaneText(m_app->m_pIo->TraceState()));
 }
 
 void QorQntHost::PostedEventsWaiting() {
@@ -281,23 +404,14 @@ bool QorQntHost::MouseButtonsDown() {
   return state.LeftIsDown() || state.MiddleIsDown() || state.RightIsDown();
 }
 
-void QorQntHost::CloseMainFrameQuietly() {
-  m_bQuietExit = true;
-  PostClose();
-}
-
-void QorQntHost::CloseMainFrame() { PostClose(); }
-
 void QorQntHost::PostClose() {
-  if (m_frame != nullptr) m_frame->CallAfter([this] { m_frame->Close(); });
+  if (m_frame != nullptr) m_frame->CallAfter([this] {
+    if (m_frame != nullptr) m_frame->Close();
+  });
 }
 
 void QorQntHost::ShowAbout() {
   gui::ShowMessageBox(m_frame, std::string(FrameText(kStrFrameTitle)), "About", gui::kMbOk);
-}
-
-bool QorQntHost::BarVisible(int bar) {
-  return BarVisible(static_cast<FrameBar>(bar));
 }
 
 void QorQntHost::SetStatusText(const std::string& text) {
@@ -312,75 +426,31 @@ void QorQntHost::OnMenu(int id) {
   if (!m_app) return;
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
+  if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
   if (id >= kMenuCommandFirst && id <= kMenuCommandLast) m_app->OnMenuCommand(id);
 }
 
 void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   if (!m_app) return;
-  const MenuItemState state = m_app->OnUpdateMenuCommand(event.GetId());
+  const int id = gui::CommandId(event.GetId());
+  if (id < kMenuCommandFirst || id > kMenuCommandLast) return;
+  const MenuItemState state = m_app->OnUpdateMenuCommand(id);
   event.Enable(state.enabled);
   if (state.check >= 0) event.Check(state.check != 0);
 }
 
 void QorQntHost::OnFrameClose(wxCloseEvent& event) {
-  if (m_bClosing) return;
-  if (!m_bQuietExit && event.CanVeto() && m_app) {
-    if (!MessageBox(std::string(FrameText(kStrExitQuestion)),
-                    std::string(FrameText(kStrConfirmCaption)), MessageBoxKind::kOkCancelQuestion)) {
-      event.Veto();
-      return;
-    }
+  if (m_bClosing || !m_app) {
+    event.Skip();
+    return;
   }
-  m_bClosing = true;
-  // The closing sequence: the windows hear it, the outside interface closes,
-  // the target takes its breakpoints out of flash before it goes.
-  if (m_app) {
-    m_app->Notify(ZN_FRAME_CLOSING, 0, true);
-    if (m_app->m_pExtIf) m_app->m_pExtIf->Close();
-    if (m_app->m_pIo) m_app->m_pIo->PrepareClose();
-  }
-  if (m_shell) m_shell->Stop();
-  DestroySplash();
-  m_frame->Destroy();
+  // The frame logic asks, runs the closing sequence and then destroys the
+  // frame itself (DestroyMainFrame); a refusal keeps everything open.
+  if (!event.CanVeto()) m_dbgFrame->Frame().SetQuietExit(true);
+  event.Veto();
+  m_dbgFrame->Frame().OnClose();
 }
-
-// ---- IWindowSystem
-
-DebuggerChild* QorQntHost::ReadyChild(gui::MdiChild* child) const {
-  return m_ready.count(child) != 0 ? static_cast<DebuggerChild*>(child) : nullptr;
-}
-
-std::vector<FrameEntry> QorQntHost::FramesTopFirst() {
-  std::vector<FrameEntry> out;
-  if (m_frame == nullptr) return out;
-  for (gui::MdiChild* child : m_frame->client->ChildrenTopFirst()) {
-    // A child still being made has told the area but is not ours yet.
-    auto* dc = ReadyChild(child);
-    if (dc != nullptr) out.push_back({child, dc->IsForm(), nullptr, child});
-  }
-  return out;
-}
-
-void QorQntHost::RenumberWindowTitles() {
-  if (m_frame == nullptr) return;
-  // Per kind, by window number (then opening order), numbered from 1.
-  std::map<std::string, std::vector<DebuggerChild*>> kinds;
-  const auto& order = m_frame->client->ChildrenTopFirst();
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    if (auto* child = ReadyChild(*it)) kinds[child->Kind()].push_back(child);
-  }
-  for (auto& [kind, children] : kinds) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const DebuggerChild* a, const DebuggerChild* b) { return a->number < b->number; });
-    for (size_t i = 0; i < children.size(); ++i) {
-      children[i]->number = static_cast<int>(i) + 1;
-      children[i]->SetTitle(wxString::FromUTF8(kind + ":" + std::to_string(i + 1)));
-    }
-  }
-}
-
-void QorQntHost::BringFrameToTop(FrameHandle frame) { BringChildToTop(frame, true); }
 
 // ---- IUiServices
 
@@ -431,7 +501,7 @@ gui::MdiChild* QorQntHost::ChildOf(FrameHandle frame) const {
 }
 
 OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
-  if (m_frame == nullptr) return {};
+  if (m_frame == nullptr || m_bClosing) return {};
   gui::MdiClient* client = m_frame->client;
   const int n = static_cast<int>(client->ChildrenTopFirst().size());
   const wxSize area = client->GetClientSize();
@@ -441,24 +511,21 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
   if (tmpl.IsForm()) rect = rect.CentreIn(wxRect(wxPoint(0, 0), area));
   auto* child = new DebuggerChild(client, tmpl.document, rect, tmpl.kind, tmpl.IsForm());
   child->SetCloseRequest([this](gui::MdiChild* c) { DestroyChildFrame(c); });
-  m_ready.insert(child);
-  if (m_app) {
-    m_app->RebuildViewList();
-    m_app->m_bRenumberTitles = 1;
-  }
+  child->SetOnGone([this](DebuggerChild* c) { OnChildGone(c); });
+  if (m_app) m_app->m_bRenumberTitles = 1;
   if (m_shell) m_shell->WakeIdle();
   return {child, nullptr};
+}
+
+void QorQntHost::OnChildGone(DebuggerChild* child) {
+  if (m_dbgFrame) m_dbgFrame->Windows().OnChildFrameClosing(child);
+  if (m_app) m_app->m_bRenumberTitles = 1;
 }
 
 void QorQntHost::DestroyChildFrame(FrameHandle frame) {
   gui::MdiChild* child = ChildOf(frame);
   if (child == nullptr) return;
-  m_ready.erase(child);
   delete child;
-  if (m_app) {
-    m_app->RebuildViewList();
-    m_app->m_bRenumberTitles = 1;
-  }
 }
 
 std::vector<FrameHandle> QorQntHost::ChildFramesTopFirst() {
@@ -485,6 +552,20 @@ bool QorQntHost::GetChildPlacement(FrameHandle frame, WindowPlacement& placement
 
 void QorQntHost::SetChildPlacement(FrameHandle frame, const WindowPlacement& placement) {
   if (gui::MdiChild* child = ChildOf(frame)) child->SetPlacement(FromRecord(placement));
+}
+
+void QorQntHost::ShowWindowList() {
+  if (m_frame == nullptr || !m_dbgFrame) return;
+  std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (docs.empty()) return;
+  wxArrayString titles;
+  for (CDocBas* doc : docs) titles.Add(wxString::FromUTF8(doc->title));
+  wxSingleChoiceDialog dialog(m_frame, "Select a window", "Windows", titles);
+  if (dialog.ShowModal() != wxID_OK) return;
+  const int chosen = dialog.GetSelection();
+  // The list may have changed while the dialog was up.
+  docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (chosen >= 0 && chosen < static_cast<int>(docs.size())) BringChildToTop(docs[chosen]->frame, true);
 }
 
 void QorQntHost::ActivateNextChild() {
@@ -536,26 +617,39 @@ void QorQntHost::MoveFrame(int32_t x, int32_t y, int32_t width, int32_t height) 
 
 bool QorQntHost::BarVisible(FrameBar bar) {
   if (m_frame == nullptr) return false;
-  switch (bar) {
-    case FrameBar::kTool:
-    case FrameBar::kDebug:
-    case FrameBar::kWindow:
-      return m_frame->Tools()->IsShown();
-    case FrameBar::kStatus:
-      return m_frame->Status()->IsShown();
-    default:
-      return false;
-  }
+  wxWindow* w = m_frame->Bar(bar);
+  return w != nullptr && w->IsShown();
 }
 
 void QorQntHost::ShowBar(FrameBar bar, bool show) {
   if (m_frame == nullptr) return;
-  if (bar == FrameBar::kStatus) {
-    m_frame->Status()->Show(show);
-  } else if (bar != FrameBar::kPfGuide) {
-    m_frame->Tools()->Show(show);
+  m_frame->ShowBar(bar, show);
+  if (bar == FrameBar::kPfGuide && m_dbgFrame) m_dbgFrame->Guide().InvalidateLabels();
+}
+
+// The bars' visibility, one entry per bar under its id.
+void QorQntHost::SaveBarState(const std::string& section) {
+  if (m_frame == nullptr) return;
+  platform::UserStore store(kUserStoreName);
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int bar = 0; bar < kFrameBarCount; ++bar) {
+    entries.emplace_back("Bar" + std::to_string(kBarIds[bar]),
+                         BarVisible(static_cast<FrameBar>(bar)) ? "1" : "0");
   }
-  m_frame->SendSizeEvent();
+  std::string error;
+  if (!store.ReplaceSection(section, entries, &error)) {
+    ::DebugTrace(1, "Bar state not saved: %s\n", error.c_str());
+  }
+}
+
+void QorQntHost::LoadBarState(const std::string& section) {
+  if (m_frame == nullptr) return;
+  const platform::UserStore store(kUserStoreName);
+  for (int bar = 0; bar < kFrameBarCount; ++bar) {
+    // A missing or unreadable entry leaves the bar as it is.
+    const int shown = store.GetInt(section, "Bar" + std::to_string(kBarIds[bar]), -1);
+    if (shown == 0 || shown == 1) ShowBar(static_cast<FrameBar>(bar), shown == 1);
+  }
 }
 
 bool QorQntHost::MessageBox(const std::string& text, const std::string& caption,
@@ -567,13 +661,39 @@ bool QorQntHost::MessageBox(const std::string& text, const std::string& caption,
 }
 
 void QorQntHost::DestroyMainFrame() {
-  if (m_frame != nullptr) m_frame->Destroy();
+  if (m_frame == nullptr) return;
+  m_bClosing = true;
+  // The windows go first, each heard by the window list with its view.
+  if (m_dbgFrame) m_dbgFrame->Windows().CloseAllWindows();
+  if (m_shell) m_shell->Stop();
+  DestroySplash();
+  MainFrame* frame = m_frame;
+  m_frame = nullptr;
+  frame->Destroy();
 }
 
 bool QorQntHost::RaiseOtherWindow(platform::WindowHandle) {
   // Window managers refuse focus stealing: the raise is left to the other
   // program, which the caller messages next.
   return false;
+}
+
+// ---- IGuideBarHost
+
+void QorQntHost::SetGuideLabels(const std::array<std::string, 10>& labels) {
+  if (m_frame != nullptr) m_frame->guide->SetLabels(labels);
+}
+
+HeldModifiers QorQntHost::Modifiers() {
+  return {wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL)};
+}
+
+bool QorQntHost::ShowPfKeySheet(PfKeyTable& table) {
+  if (m_frame == nullptr) return false;
+  PfKeySheet sheet(m_frame, table);
+  if (sheet.ShowModal() != wxID_OK) return false;
+  sheet.CopyTo(table);
+  return true;
 }
 
 // ---- IClipboard
@@ -605,9 +725,8 @@ int QorQntHost::IdleWaitMs() {
 }
 
 void QorQntHost::Timer() {
-  if (!m_app) return;
-  m_app->BringFormToTop();
-  if (m_app->m_pIo) m_app->m_pIo->UpdateRunState();
+  if (!m_dbgFrame) return;
+  m_dbgFrame->Frame().OnTimer();
   UpdateStatePanes();
 }
 

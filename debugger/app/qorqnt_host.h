@@ -1,15 +1,14 @@
 // QorQnt, the windowed debugger: the application object of qorqnt-console
 // hosted in a main frame with our MDI area, the menus, accelerators and tool
 // bars of the resource tables, the status bar with the CPU and trace states,
-// the splash window, and the frame's window endpoint under the class other
-// programs look for. The host implements the application's services and the
-// frame logic's window layer over gui/.
+// the function-key guide bar and the splash window. The frame logic
+// (CDebuggerFrame) decides; the host implements the application's services
+// and the frame logic's window layer over gui/.
 #pragma once
 
 #include <wx/frame.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "debugger/core/app/app_host.h"
 #include "debugger/core/app/window_system.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/frame/debugger_frame.h"
 #include "debugger/core/frame/frame_host.h"
 #include "gui/app_shell.h"
 #include "gui/wx_event_loop.h"
@@ -33,26 +33,14 @@ class MdiClient;
 
 namespace qorqnt {
 
-inline constexpr const char* kDebuggerWindowClass = "KiwanVavZemDebuggerClass";
-inline constexpr const char* kAsyncMessageName = "KiwanZemAsyncMessage";
-// Command text from another program longer than this is refused: no command
-// line of the language is this long.
-inline constexpr size_t kMaxExternalCommandBytes = 4096;
-
-// The text of a command record (kind 0): the bytes up to the first zero, or
-// all of them when there is none. Nullopt when it is too long to be a
-// command line.
-std::optional<std::string> ExternalCommandText(std::string_view record);
-
 class DebuggerChild;
 class MainFrame;
-class WindowWords;
 
 class QorQntHost : public IAppHost,
-                   public IWindowSystem,
                    public IUiServices,
                    public IMdiHost,
                    public IMainFrameHost,
+                   public IGuideBarHost,
                    public IClipboard,
                    public gui::IShellClient {
  public:
@@ -64,13 +52,15 @@ class QorQntHost : public IAppHost,
   // After the frame is gone: the application's exit.
   void Shutdown();
   void OnFrameClose(wxCloseEvent& event);
+  // A menu, accelerator, tool or guide-bar command, by its command id.
   void OnMenu(int id);
   void OnUpdateMenu(wxUpdateUIEvent& event);
   CZemApp* App() { return m_app.get(); }
+  CDebuggerFrame& Debugger() { return *m_dbgFrame; }
 
   // ---- IAppHost
   IUiServices& Ui() override { return *this; }
-  IWindowSystem& Windows() override { return *this; }
+  IWindowSystem& Windows() override { return m_dbgFrame->Windows(); }
   uint32_t RegisterWindowMessage(std::string_view name) override;
   std::string ProgramFilePath() override { return m_strProgramPath; }
   std::vector<std::string> CommandLineArguments() override { return m_arguments; }
@@ -80,26 +70,26 @@ class QorQntHost : public IAppHost,
   void SetRegistryKey(const std::string&, int) override {}
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
-  void RegisterDocTemplate(int) override {}
+  void RegisterDocTemplate(int id) override { m_dbgFrame->RegisterDocTemplate(id); }
   bool CreateMainFrame() override;
   int FrameworkIdle(int count) override;
   void PostedEventsWaiting() override;
   bool MouseButtonsDown() override;
-  void PfKeyCommand(int) override {}
-  void CloseMainFrameQuietly() override;
+  void PfKeyCommand(int id) override { m_dbgFrame->PfKeyCommand(id); }
+  void CloseMainFrameQuietly() override { m_dbgFrame->CloseMainFrame(true); }
   void ShowAbout() override;
-  bool BarVisible(int bar) override;
-  bool CanOpenNewWindow(const std::string&) override { return true; }
-  bool HasWindowTemplate(const std::string&) override { return true; }
+  bool BarVisible(int bar) override { return m_dbgFrame->BarVisible(bar); }
+  bool CanOpenNewWindow(const std::string& kind) override {
+    return m_dbgFrame->CanOpenNewWindow(kind);
+  }
+  bool HasWindowTemplate(const std::string& name) override {
+    return m_dbgFrame->HasWindowTemplate(name);
+  }
   uint32_t ClipboardFormats() override { return 0; }
   void SetStatusText(const std::string& text) override;
   void PostFrameCommand(int id) override;
-  void CloseMainFrame() override;
-
-  // ---- IWindowSystem
-  std::vector<FrameEntry> FramesTopFirst() override;
-  void RenumberWindowTitles() override;
-  void BringFrameToTop(FrameHandle frame) override;
+  void CloseMainFrame() override { m_dbgFrame->CloseMainFrame(false); }
+  IFrameWords* FrameWords() override { return &m_dbgFrame->Words(); }
 
   // ---- IUiServices
   bool ShowFileDialog(FileDialogKind kind, const std::string& default_ext,
@@ -123,7 +113,7 @@ class QorQntHost : public IAppHost,
   void CascadeChildren() override;
   void TileChildrenHorizontally() override;
   void ArrangeMinimisedChildren() override;
-  void ShowWindowList() override {}
+  void ShowWindowList() override;
 
   // ---- IMainFrameHost
   bool GetFramePlacement(WindowPlacement& placement) override;
@@ -132,13 +122,18 @@ class QorQntHost : public IAppHost,
   void MoveFrame(int32_t x, int32_t y, int32_t width, int32_t height) override;
   bool BarVisible(FrameBar bar) override;
   void ShowBar(FrameBar bar, bool show) override;
-  void SaveBarState(const std::string&) override {}
-  void LoadBarState(const std::string&) override {}
+  void SaveBarState(const std::string& section) override;
+  void LoadBarState(const std::string& section) override;
   void PostClose() override;
   bool MessageBox(const std::string& text, const std::string& caption,
                   MessageBoxKind kind) override;
   void DestroyMainFrame() override;
   bool RaiseOtherWindow(platform::WindowHandle window) override;
+
+  // ---- IGuideBarHost
+  void SetGuideLabels(const std::array<std::string, 10>& labels) override;
+  HeldModifiers Modifiers() override;
+  bool ShowPfKeySheet(PfKeyTable& table) override;
 
   // ---- IClipboard
   bool SetText(const std::string& text) override;
@@ -151,27 +146,22 @@ class QorQntHost : public IAppHost,
   bool FilterInput(gui::InputKind kind, int key) override;
 
  private:
-  int64_t OnWindowMessage(const platform::WindowMessage& message);
   void UpdateStatePanes();
   gui::MdiChild* ChildOf(FrameHandle frame) const;
-  // The child as a debugger window once it is completely made.
-  DebuggerChild* ReadyChild(gui::MdiChild* child) const;
+  // A debugger window is going, its content still alive.
+  void OnChildGone(DebuggerChild* child);
 
   std::string m_strProgramPath;
   std::vector<std::string> m_arguments;
   console_front::StdoutConsole m_console;
   std::unique_ptr<CZemApp> m_app;
+  std::unique_ptr<CDebuggerFrame> m_dbgFrame;
   std::unique_ptr<gui::AppShell> m_shell;
   gui::WxEventLoop m_loop;
   std::unique_ptr<platform::Desktop> m_desktop;
-  std::unique_ptr<platform::WindowEndpoint> m_endpoint;
-  std::unique_ptr<WindowWords> m_windowWords;
   MainFrame* m_frame = nullptr;
   wxFrame* m_splash = nullptr;
-  uint32_t m_nAsyncMessage = 0;
-  bool m_bQuietExit = false;
   bool m_bClosing = false;
-  std::set<const gui::MdiChild*> m_ready;
 };
 
 }  // namespace qorqnt

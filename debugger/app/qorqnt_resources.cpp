@@ -6,7 +6,8 @@ namespace {
 
 using gui::MenuRowKind;
 constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
-                      S = MenuRowKind::kSeparator, E = MenuRowKind::kEnd;
+                      C = MenuRowKind::kCheckItem, S = MenuRowKind::kSeparator,
+                      E = MenuRowKind::kEnd;
 
 const gui::MenuRow kMainMenu[] = {
     {P, 0, "&File", "ファイル(&F)"},
@@ -42,6 +43,14 @@ const gui::MenuRow kMainMenu[] = {
     {I, 50008, "&Break Condition", "ブレーク条件(&B)"},
     {I, 50009, "&Watch Point", "ウォッチポイント(&W)"},
     {I, 50011, "&Stack", "スタック(&S)"},
+    {S, 0, nullptr, nullptr},
+    {C, 41000, "T&ool Bar", "ツールバー(&O)"},
+    {C, 41001, "&Debug Bar", "デバッグバー(&D)"},
+    {C, 41002, "&Window Bar", "ウィンドウバー(&W)"},
+    {C, 41003, "&Function Key Guide", "ファンクションキーガイド(&F)"},
+    {C, 41004, "Status &Bar", "ステータスバー(&B)"},
+    {S, 0, nullptr, nullptr},
+    {I, 31003, "Function &Keys...", "ファンクションキーの設定(&K)..."},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Window", "ウィンドウ(&W)"},
     {I, 31004, "&Cascade", "重ねて表示(&C)"},
@@ -79,30 +88,25 @@ struct AcceleratorTable {
 };
 constexpr AcceleratorTable kAccelerators;
 
-const gui::ToolRow kTools[] = {
-    // Tool (1060)
+// The three tool bars: Tool (1060), Debug (1061), Window (1062).
+const gui::ToolRow kToolBar[] = {
     {31050, "Load", "Load program", "プログラムのロード"},
     {31052, "Save", "Save status", "状態の保存"},
-    {0, nullptr, nullptr, nullptr},
-    // Debug (1061)
+};
+const gui::ToolRow kDebugBar[] = {
     {31150, "Go", "Go program", "プログラム実行"},
     {31199, "Stop", "Stop program", "プログラム停止"},
     {31151, "Step", "Trace step", "ステップ実行"},
     {31152, "Over", "Procedure step", "プロシージャステップ"},
     {31100, "Reset", "Reset the CPU", "CPU のリセット"},
-    {0, nullptr, nullptr, nullptr},
-    // Window (1062)
+};
+const gui::ToolRow kWindowBar[] = {
     {31004, "Cascade", "Cascade windows", "重ねて表示"},
     {31005, "Tile", "Tile windows", "並べて表示"},
 };
 
 const gui::StringRow kEnglish[] = {
     {kStrFrameTitle, "ZEM Debugger"},
-    {kStrExitQuestion, "Exit ZEM Debugger"},
-    {kStrExitWithSbp,
-     "Exit ZEM Debugger.\nSBP reains in FLASH-ROM, therefore chip doesn't work correctly in "
-     "stand-alone."},
-    {kStrConfirmCaption, "Confirmation"},
     {kStrErrorCaption, "ERROR"},
     {kStrConfirmationCaption, "CONFIRMATION"},
     {kStrSplashLine, "Starting the debugger..."},
@@ -110,10 +114,6 @@ const gui::StringRow kEnglish[] = {
 
 const gui::StringRow kJapanese[] = {
     {kStrFrameTitle, "ZEM Debugger"},
-    {kStrExitQuestion, "ZEM Debugger を終了します"},
-    {kStrExitWithSbp,
-     "ZEM Debugger を終了します。\nFLASH-ROM に SBP が残っているため、チップは単体では正しく動作しません。"},
-    {kStrConfirmCaption, "確認"},
     {kStrErrorCaption, "ERROR"},
     {kStrConfirmationCaption, "CONFIRMATION"},
     {kStrSplashLine, "デバッガを起動しています..."},
@@ -123,7 +123,14 @@ const gui::StringRow kJapanese[] = {
 
 std::span<const gui::MenuRow> MainMenuRows() { return kMainMenu; }
 std::span<const gui::AcceleratorRow> MainAccelerators() { return kAccelerators.rows; }
-std::span<const gui::ToolRow> ToolBarRows() { return kTools; }
+std::span<const gui::ToolRow> ToolBarRows(int bar) {
+  switch (bar) {
+    case 0: return kToolBar;
+    case 1: return kDebugBar;
+    case 2: return kWindowBar;
+    default: return {};
+  }
+}
 
 const gui::StringTable& FrameStrings() {
   static const gui::StringTable table(kEnglish, kJapanese);

@@ -1,5 +1,5 @@
 // The windowed debugger's resources as tables: the main menu (1000), its
-// accelerators, the three tool bars in one row (1060-1062), and the frame's
+// accelerators, the three tool bars (1060-1062), and the frame's
 // own texts in English and Japanese.
 #pragma once
 
@@ -13,16 +13,14 @@ namespace qorqnt {
 
 std::span<const gui::MenuRow> MainMenuRows();
 std::span<const gui::AcceleratorRow> MainAccelerators();
-std::span<const gui::ToolRow> ToolBarRows();
+// The rows of tool bar 0 (Tool, 1060), 1 (Debug, 1061) or 2 (Window, 1062).
+std::span<const gui::ToolRow> ToolBarRows(int bar);
 const gui::StringTable& FrameStrings();
 // A frame text in the current language.
 std::string_view FrameText(int id);
 
 enum FrameStringId : int {
   kStrFrameTitle = 1000,       // "ZEM Debugger"
-  kStrExitQuestion = 21003,    // "Exit ZEM Debugger"
-  kStrExitWithSbp = 21004,
-  kStrConfirmCaption = 21005,  // "Confirmation"
   kStrErrorCaption = 11000,
   kStrConfirmationCaption = 11001,
   kStrSplashLine = 11002,

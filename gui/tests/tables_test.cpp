@@ -2,7 +2,10 @@
 
 #include <iterator>
 
+#include <set>
+
 #include "gui/common_dialogs.h"
+#include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
 
@@ -63,6 +66,30 @@ TEST(FileDialogFilter, DefaultExtensionOnlyForNamesWithout) {
   EXPECT_EQ(WithDefaultExtension("/tmp/a.txt", "hex"), "/tmp/a.txt");
   EXPECT_EQ(WithDefaultExtension("/tmp.d/a", "hex"), "/tmp.d/a.hex");
   EXPECT_EQ(WithDefaultExtension("/tmp/a", ""), "/tmp/a");
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(ToolkitIds, WideCommandIdsMapIntoTheToolkitRangeAndBack) {
+  // Ids below 0x7fff are their own; the wide ones (function keys, the
+  // framework's commands) get distinct toolkit ids that map back.
+  for (int id : {0, 1000, 31050, kFirstWideCommandId - 1}) {
+    EXPECT_EQ(ToolkitId(id), id);
+    EXPECT_EQ(CommandId(id), id);
+  }
+  std::set<int> seen;
+  for (int id : {kFirstWideCommandId, 41084, 51200, 51275, 57665, 0xE801}) {
+    const int wx = ToolkitId(id);
+    EXPECT_LT(wx, kFirstWideCommandId) << id;
+    EXPECT_NE(wx, wxID_ANY) << id;
+    EXPECT_EQ(ToolkitId(id), wx) << "asked twice: " << id;
+    EXPECT_EQ(CommandId(wx), id);
+    EXPECT_TRUE(seen.insert(wx).second) << id;
+  }
 }
 
 }  // namespace

@@ -32,16 +32,5 @@ TEST(PlacementRecord, GarbageComesBackAsAUsableWindow) {
   EXPECT_EQ(FromRecord(garbage).state, gui::ShowState::kNormal);
 }
 
-TEST(ExternalCommand, TextEndsAtTheZeroOrTheRecord) {
-  EXPECT_EQ(ExternalCommandText(std::string("G\0junk", 6)), "G");
-  EXPECT_EQ(ExternalCommandText("R"), "R");
-  EXPECT_EQ(ExternalCommandText(""), "");
-  EXPECT_EQ(ExternalCommandText(std::string(kMaxExternalCommandBytes, 'x')).value().size(),
-            kMaxExternalCommandBytes);
-  EXPECT_FALSE(ExternalCommandText(std::string(kMaxExternalCommandBytes + 1, 'x')).has_value());
-  // Only the text before the zero counts towards the limit.
-  EXPECT_TRUE(ExternalCommandText("G" + std::string(1, '\0') + std::string(9000, 'x')).has_value());
-}
-
 }  // namespace
 }  // namespace qorqnt

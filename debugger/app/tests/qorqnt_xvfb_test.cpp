@@ -38,7 +38,7 @@ class QorQntSession : public ::testing::Test {
                                 {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
     ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(qorqnt::kDebuggerWindowClass)) != 0; },
+        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
         kTimeoutMs))
         << Log();
   }
@@ -91,7 +91,7 @@ TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
 TEST_F(QorQntSession, RefusesRecordsThatCannotBeCommandLines) {
   ASSERT_TRUE(LogHas("PC")) << Log();
   // Too long to be a command line: refused, nothing runs.
-  auto refused = Send("? 7+7" + std::string(qorqnt::kMaxExternalCommandBytes, ' '));
+  auto refused = Send("? 7+7" + std::string(4096, ' '));
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(*refused, 0);
   // Without a terminating zero the record's length ends the text.
