@@ -1,12 +1,16 @@
 // QorQnt under a private Xvfb display: it starts on the simulator with the
 // sample program, a second process finds its window by class and sends
-// command lines that run, and its windows open, cascade and tile.
+// command lines that run, its windows open, cascade and tile, the layout
+// survives a restart (and garbage in the profile), and the function keys
+// and their guide bar run their commands.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "debugger/app/qorqnt_host.h"
+#include "debugger/core/frame/main_frame.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
@@ -19,6 +23,8 @@ using testing_gui::Rgb;
 constexpr int kTimeoutMs = 30000;
 const Rgb kActiveTitle{0x00, 0x00, 0x80};
 const Rgb kCream{0xFF, 0xFB, 0xF0};
+// The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
+constexpr int kGuideY = 683;
 
 class QorQntSession : public ::testing::Test {
  protected:
@@ -34,14 +40,48 @@ class QorQntSession : public ::testing::Test {
                                   temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
     display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
     ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  }
+  // Starts QorQnt (again) and waits for its window and the start-up batch.
+  void Launch() {
+    window_ = 0;
+    qorqnt_ = platform::Process();  // a restart gets a new process
     ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
                                 {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
     ASSERT_TRUE(testing_gui::WaitUntil(
         [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
         kTimeoutMs))
         << Log();
+    const bool started = LogHas("PC");
+    if (!started) Shot("not-started");
+    ASSERT_TRUE(started) << Log();
   }
+  // QQ: the close without asking; the program ends by itself.
+  void QuitQuietly() {
+    ASSERT_TRUE(Send("QQ").has_value());
+    ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+    EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+  }
+  // Runs lines from a batch file, which ends with a marker the test waits
+  // for (a text from another program replaces one that has not run yet).
+  void RunBatch(const std::string& name, const std::string& lines, const std::string& marker) {
+    const std::string batch = temp_.Write(name, lines);
+    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+    ASSERT_TRUE(LogHas(marker)) << Log();
+  }
+  // How many separate bands of the views' background a column crosses.
+  static int CreamBands(const Image& i, int x) {
+    int bands = 0;
+    bool inCream = false;
+    for (int y = 0; y < i.height; ++y) {
+      const bool c = i.Near(x, y, kCream);
+      if (c && !inCream) ++bands;
+      inCream = c;
+    }
+    return bands;
+  }
+  std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
+
   void TearDown() override {
     if (qorqnt_.Started() && qorqnt_.Running()) {
       qorqnt_.Terminate(15);
@@ -52,7 +92,9 @@ class QorQntSession : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing);
   }
 
-  std::string Log() { return temp_.Read("console.log"); }
+  std::string Log() {
+    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
+  }
   bool LogHas(const std::string& text) {
     return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
   }
@@ -71,7 +113,7 @@ class QorQntSession : public ::testing::Test {
 
 TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   // The start-up batch ran the program to its breakpoint and showed the registers.
-  ASSERT_TRUE(LogHas("PC")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   EXPECT_NE(Log().find("SBP"), std::string::npos);
   auto result = Send("? 1+2");
   ASSERT_TRUE(result.has_value());
@@ -89,7 +131,7 @@ TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
 }
 
 TEST_F(QorQntSession, RefusesRecordsThatCannotBeCommandLines) {
-  ASSERT_TRUE(LogHas("PC")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   // Too long to be a command line: refused, nothing runs.
   auto refused = Send("? 7+7" + std::string(4096, ' '));
   ASSERT_TRUE(refused.has_value());
@@ -103,7 +145,7 @@ TEST_F(QorQntSession, RefusesRecordsThatCannotBeCommandLines) {
 }
 
 TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
-  ASSERT_TRUE(LogHas("PC")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Launch());
   // Q closes with a confirmation: the box is found by its caption.
   auto findBox = [&] { return display_->Xdotool({"search", "--name", "^Confirmation$"}); };
   // Without a window manager the box gets the keyboard from us; the key
@@ -130,13 +172,9 @@ TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
 }
 
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
-  ASSERT_TRUE(LogHas("PC")) << Log();
-  // A text that arrives before the last one ran replaces it, so the lines
-  // go in one batch file, with a marker at its end.
-  const std::string batch = temp_.Write(
-      "windows.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW CASCADE\n? 99\n");
-  ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
-  ASSERT_TRUE(LogHas("(0099)h")) << Log();
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("windows.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW CASCADE\n? 99\n",
+           "(0099)h");
   // The last opened window is on top, active, furthest down the stack.
   Image shot;
   const bool cascaded = display_->WaitFor(
@@ -154,20 +192,125 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   EXPECT_TRUE(cascaded);
   ASSERT_TRUE(Send("WINDOW TILE").has_value());
   // Tiled: three panes, one above the other, each showing its background.
-  const bool tiled = display_->WaitFor(
-      [&](const Image& i) {
-        int bands = 0;
-        bool inCream = false;
-        for (int y = 0; y < i.height; ++y) {
-          const bool c = i.Near(500, y, kCream);
-          if (c && !inCream) ++bands;
-          inCream = c;
-        }
-        return bands == 3;
-      },
-      kTimeoutMs, &shot);
+  const bool tiled =
+      display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 3; }, kTimeoutMs, &shot);
   Shot("tiled");
   EXPECT_TRUE(tiled);
+}
+
+TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("layout.cmd",
+           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\nKD OFF\n? 77\n",
+           "(0077)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 3; }, kTimeoutMs));
+  Image before;
+  ASSERT_TRUE(display_->Grab(before));
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  ASSERT_TRUE(std::filesystem::exists(Profile()));
+
+  // The breakpoint is kept with the program's state: the second start-up
+  // only shows the registers.
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The three windows come back where they were, tiled, with nothing
+  // arranged anew; the guide bar stays hidden.
+  Image after;
+  const bool restored = display_->WaitFor(
+      [&](const Image& i) {
+        if (CreamBands(i, 500) != 3) return false;
+        for (int y = 0; y < i.height; y += 3) {
+          if (i.Near(500, y, kCream) != before.Near(500, y, kCream)) return false;
+        }
+        return true;
+      },
+      kTimeoutMs, &after);
+  Shot("restored");
+  EXPECT_TRUE(restored);
+  ASSERT_TRUE(Send("? 78").has_value());
+  EXPECT_TRUE(LogHas("(0078)h")) << Log();
+  bool barHidden = false;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.File("config"))) {
+    if (entry.is_regular_file() && temp_.Read(std::filesystem::relative(entry.path(), temp_.Path()).string())
+                                           .find("Bar1260=0") != std::string::npos) {
+      barHidden = true;
+    }
+  }
+  EXPECT_TRUE(barHidden) << "the guide bar's state is kept in the per-user store";
+}
+
+TEST_F(QorQntSession, GarbageLayoutEntriesRestoreASaneLayout) {
+  {
+    CProfile profile;
+    profile.Open(Profile(), false, true);
+    auto set32 = [&](const std::string& key, int32_t v) { profile.SetProfile(key, &v, 4); };
+    auto setName = [&](int i, const std::string& name) {
+      profile.SetProfile("ChildWindowName" + std::to_string(i), name.c_str(), name.size() + 1);
+    };
+    auto setPos = [&](int i, FrameRect r) {
+      WindowPlacement p;
+      p.normal = r;
+      const auto b = p.Encode();
+      profile.SetProfile("ChildWindowPos" + std::to_string(i), b.data(), b.size());
+    };
+    WindowPlacement frame;
+    frame.show = 77;                          // no show command
+    frame.normal = {5000, 5000, -3000, -300};  // corners swapped, off the screen
+    const auto fb = frame.Encode();
+    profile.SetProfile(kKeyFramePlacement, fb.data(), fb.size());
+    set32(kKeyWindowCount, 1000000);
+    setName(0, "CODE");
+    setPos(0, {10, 10, 410, 310});
+    setName(1, "NOSUCHKIND");
+    setPos(1, {0, 0, 10, 10});
+    setName(2, "RAM");
+    setPos(2, {0x7fffff00, 0, 0x7fffffff, 10});
+    setName(3, "REGISTER");
+    profile.SetProfile("ChildWindowPos3", "short", 5);
+    ASSERT_TRUE(profile.Close());
+  }
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The frame is on the screen with its menu bar, the one good window shows,
+  // and commands run.
+  Image shot;
+  const bool sane = display_->WaitFor(
+      [&](const Image& i) {
+        const Rgb bg = i.At(5, 5);
+        return bg != Rgb{0, 0, 0} && i.Near(200, 250, kCream);
+      },
+      kTimeoutMs, &shot);
+  Shot("garbage");
+  EXPECT_TRUE(sane);
+  ASSERT_TRUE(Send("? 66").has_value());
+  EXPECT_TRUE(LogHas("(0066)h")) << Log();
+  EXPECT_TRUE(qorqnt_.Running());
+}
+
+TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("keys.cmd", "KD F2 SUM \"? 2+40\"\nKD F3 TEN \"? 3+D\"\n? 55\n", "(0055)h");
+  // The guide bar shows the labels: dark text on the second and third
+  // buttons, none on the fifth.
+  auto inked = [](const Image& i, int x0) {
+    int dark = 0;
+    for (int x = x0 + 10; x < x0 + 90; ++x) {
+      for (int y = kGuideY - 8; y <= kGuideY + 8; ++y) dark += i.At(x, y).r < 0x60 ? 1 : 0;
+    }
+    return dark;
+  };
+  Image shot;
+  const bool labelled = display_->WaitFor(
+      [&](const Image& i) { return inked(i, 100) > 10 && inked(i, 200) > 10 && inked(i, 400) == 0; },
+      kTimeoutMs, &shot);
+  Shot("guide");
+  EXPECT_TRUE(labelled);
+  // F2 on the keyboard runs its command.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "F2"}));
+  EXPECT_TRUE(LogHas("(0042)h")) << Log();
+  // The guide's third button runs F3's.
+  ASSERT_TRUE(display_->Click(250, kGuideY));
+  EXPECT_TRUE(LogHas("(0010)h")) << Log();
 }
 
 }  // namespace
