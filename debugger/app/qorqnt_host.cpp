@@ -400,8 +400,12 @@ void QorQntHost::PostedEventsWaiting() {
 }
 
 bool QorQntHost::MouseButtonsDown() {
-  const wxMouseState state = wxGetMouseState();
-  return state.LeftIsDown() || state.MiddleIsDown() || state.RightIsDown();
+  if (m_bInputSinceButtons || m_bButtonsDown) {
+    m_bInputSinceButtons = false;
+    const wxMouseState state = wxGetMouseState();
+    m_bButtonsDown = state.LeftIsDown() || state.MiddleIsDown() || state.RightIsDown();
+  }
+  return m_bButtonsDown;
 }
 
 void QorQntHost::PostClose() {
@@ -684,8 +688,15 @@ void QorQntHost::SetGuideLabels(const std::array<std::string, 10>& labels) {
   if (m_frame != nullptr) m_frame->guide->SetLabels(labels);
 }
 
+// The keys and buttons held change only with input to the program, and
+// asking the display is a round trip: it is asked again only after input
+// arrived (or while a button is still down, whose release may go elsewhere).
 HeldModifiers QorQntHost::Modifiers() {
-  return {wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL)};
+  if (m_bInputSinceKeys) {
+    m_bInputSinceKeys = false;
+    m_held = {wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL)};
+  }
+  return m_held;
 }
 
 bool QorQntHost::ShowPfKeySheet(PfKeyTable& table) {
@@ -731,6 +742,8 @@ void QorQntHost::Timer() {
 }
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
+  m_bInputSinceKeys = true;
+  m_bInputSinceButtons = true;
   if (!m_app) return false;
   InputKind k = InputKind::kOther;
   switch (kind) {

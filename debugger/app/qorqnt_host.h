@@ -162,6 +162,11 @@ class QorQntHost : public IAppHost,
   MainFrame* m_frame = nullptr;
   wxFrame* m_splash = nullptr;
   bool m_bClosing = false;
+  // The held keys and buttons as last asked of the display.
+  HeldModifiers m_held;
+  bool m_bInputSinceKeys = true;
+  bool m_bButtonsDown = false;
+  bool m_bInputSinceButtons = true;
 };
 
 }  // namespace qorqnt

@@ -311,6 +311,32 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   // The guide's third button runs F3's.
   ASSERT_TRUE(display_->Click(250, kGuideY));
   EXPECT_TRUE(LogHas("(0010)h")) << Log();
+
+  // Held Shift shows the Shift labels: only the fifth button has one.
+  RunBatch("shift.cmd", "KD SF5 UP \"? 5+5\"\n? 56\n", "(0056)h");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"keydown", "shift"}));
+  const bool shifted = display_->WaitFor(
+      [&](const Image& i) { return inked(i, 400) > 10 && inked(i, 100) == 0; }, kTimeoutMs, &shot);
+  Shot("guide-shift");
+  ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
+  EXPECT_TRUE(shifted);
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return inked(i, 400) == 0 && inked(i, 100) > 10; }, kTimeoutMs));
+
+  // KD alone opens the key table's sheet; Escape leaves the table as it was.
+  ASSERT_TRUE(Send("KD").has_value());
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
+  Shot("sheet");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "F2"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return Log().find("(0042)h") != Log().rfind("(0042)h"); }, kTimeoutMs))
+      << "F2 runs its command once more";
 }
 
 }  // namespace
