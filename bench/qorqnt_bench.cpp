@@ -4,6 +4,7 @@
 // its result is on the console, and the CPU an idle QorQnt uses.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,7 @@ struct Session {
   platform::Process qorqnt;
   std::unique_ptr<platform::Desktop> desktop;
   platform::WindowHandle window = 0;
+  std::chrono::steady_clock::time_point windowAt;  // when its window was found
 
   bool Start() {
     temp.Write("chips.zld", Slurp(std::string(QENTRA_SAMPLE_ZLD)));
@@ -61,7 +63,10 @@ struct Session {
   bool RunUntilShown(const std::string& line, const std::string& result) {
     return testing_gui::WaitUntil(
         [&] {
-          if (window == 0) window = desktop->FindWindow("KiwanVavZemDebuggerClass");
+          if (window == 0) {
+            window = desktop->FindWindow("KiwanVavZemDebuggerClass");
+            windowAt = std::chrono::steady_clock::now();
+          }
           if (window == 0) return false;
           if (Slurp(temp.File("log")).find(result) != std::string::npos) return true;
           desktop->SendCopyData(window, 0, 0, line, 1000);
@@ -77,18 +82,26 @@ struct Session {
   }
 };
 
+// The command runs at the first idle pass after the start-up steps, so this
+// is the time to the first quiet idle; window_ms is the part until the
+// main frame's window was registered.
 void BM_StartupToFirstCommand(benchmark::State& state) {
+  double windowMs = 0;
+  int runs = 0;
   for (auto _ : state) {
     Session s;
     if (!s.Start()) return state.SkipWithError("no display");
     const auto t0 = std::chrono::steady_clock::now();
     if (!s.RunUntilShown("? 1", "* Result : (0001)h")) return state.SkipWithError("no result");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    windowMs += std::chrono::duration<double, std::milli>(s.windowAt - t0).count();
+    ++runs;
   }
+  state.counters["window_ms"] = windowMs / std::max(runs, 1);
 }
 BENCHMARK(BM_StartupToFirstCommand)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_CommandLatencyAndIdleCpu(benchmark::State& state) {
+void BM_CommandLatency(benchmark::State& state) {
   Session s;
   if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
   int n = 0x100;
@@ -108,12 +121,27 @@ void BM_CommandLatencyAndIdleCpu(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
-  // Nothing pending: the share of one core used over two seconds.
-  const long before = CpuTicks(s.qorqnt.Pid());
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const long used = CpuTicks(s.qorqnt.Pid()) - before;
-  state.counters["idle_cpu_percent"] = 100.0 * used / ::sysconf(_SC_CLK_TCK) / 2.0;
 }
-BENCHMARK(BM_CommandLatencyAndIdleCpu)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandLatency)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Nothing pending, after the start-up has settled: the share of one core
+// used, over windows long enough for the clock ticks /proc counts in.
+void BM_IdleCpu(benchmark::State& state) {
+  Session s;
+  if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  constexpr int kWindowSeconds = 5;
+  long used = 0;
+  int windows = 0;
+  for (auto _ : state) {
+    const long before = CpuTicks(s.qorqnt.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(kWindowSeconds));
+    used += CpuTicks(s.qorqnt.Pid()) - before;
+    ++windows;
+  }
+  state.counters["idle_cpu_percent"] =
+      100.0 * used / ::sysconf(_SC_CLK_TCK) / (kWindowSeconds * std::max(windows, 1));
+}
+BENCHMARK(BM_IdleCpu)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -514,7 +514,11 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
               std::max(area.y * 3 / 5, 120));
   if (tmpl.IsForm()) rect = rect.CentreIn(wxRect(wxPoint(0, 0), area));
   auto* child = new DebuggerChild(client, tmpl.document, rect, tmpl.kind, tmpl.IsForm());
-  child->SetCloseRequest([this](gui::MdiChild* c) { DestroyChildFrame(c); });
+  // The close box is pressed inside the child's own mouse handler: the child
+  // goes once that handler has returned.
+  child->SetCloseRequest([this](gui::MdiChild* c) {
+    if (m_frame != nullptr) m_frame->CallAfter([this, c] { DestroyChildFrame(c); });
+  });
   child->SetOnGone([this](DebuggerChild* c) { OnChildGone(c); });
   if (m_app) m_app->m_bRenumberTitles = 1;
   if (m_shell) m_shell->WakeIdle();

@@ -196,6 +196,13 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
       display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 3; }, kTimeoutMs, &shot);
   Shot("tiled");
   EXPECT_TRUE(tiled);
+  // The top band's close box closes that window; the debugger goes on.
+  ASSERT_TRUE(display_->Click(985, 78));
+  EXPECT_TRUE(
+      display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 2; }, kTimeoutMs, &shot));
+  Shot("closed");
+  ASSERT_TRUE(Send("? 98").has_value());
+  EXPECT_TRUE(LogHas("(0098)h")) << Log();
 }
 
 TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
