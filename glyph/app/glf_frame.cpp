@@ -93,10 +93,11 @@ std::string FileName(const std::string& path) { return path.substr(path.find_las
 
 }  // namespace
 
-GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line)
+GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_code)
     : wxFrame(nullptr, wxID_ANY, kGlfWindowTitle, wxPoint(0, 0), wxSize(640, 480)),
       m_app(app),
-      m_line(line) {
+      m_line(line),
+      m_exit_code(exit_code) {
   wxMenuBar* bar = gui::BuildMenuBar(kMenu, gui::Language::kEnglish);
   // The font configurations and edit modes of the active view.
   wxMenu* view_menu = bar->GetMenu(bar->FindMenu("View"));
@@ -135,7 +136,13 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line)
   Bind(wxEVT_CLOSE_WINDOW, &GlfFrame::OnClose, this);
 }
 
-GlfFrame::~GlfFrame() = default;
+GlfFrame::~GlfFrame() { CloseAll(); }
+
+void GlfFrame::CloseAll() {
+  // A child window is deleted at once; its view leaves the document first.
+  for (auto& w : m_docs) w->child->Destroy();
+  m_docs.clear();
+}
 
 void GlfFrame::Report(const std::string& text) {
   if (m_line.quick) {
@@ -269,7 +276,7 @@ bool GlfFrame::Idle() {
   m_line.quick = false;
   DocWindow* w = Active();
   m_app.quick = true;
-  if (!w || !Save(*w, false)) m_exit_code = 1;
+  if (!w || !Save(*w, false)) *m_exit_code = 1;
   m_app.quick = false;
   CallAfter([this] { Destroy(); });
   return false;
@@ -371,9 +378,8 @@ void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   }
 }
 
-void GlfFrame::OnClose(wxCloseEvent& event) {
-  (void)event;
-  m_docs.clear();
+void GlfFrame::OnClose(wxCloseEvent&) {
+  CloseAll();
   Destroy();
 }
 

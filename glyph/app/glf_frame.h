@@ -27,7 +27,8 @@ inline constexpr char kDatabaseNotFound[] = "GLF Database not found!";
 
 class GlfFrame : public wxFrame {
  public:
-  GlfFrame(GlfAppContext& app, const GlfCommandLine& line);
+  // `exit_code` outlives the frame: the /Q run leaves its result there.
+  GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_code);
   ~GlfFrame() override;
 
   // Opens the command line's documents (or a new one); false when none opened.
@@ -35,7 +36,6 @@ class GlfFrame : public wxFrame {
   // The /Q run: every idle call counts; at the hundredth the active document
   // is saved and the program ends. Returns whether more idle calls are needed.
   bool Idle();
-  int ExitCode() const { return m_exit_code; }
 
  private:
   struct DocWindow {
@@ -50,6 +50,8 @@ class GlfFrame : public wxFrame {
   bool OpenPath(const std::string& path);
   bool Save(DocWindow& w, bool ask_name);
   void CloseDocument(gui::MdiChild* child);
+  // Views go before their documents.
+  void CloseAll();
   void Report(const std::string& text);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUi(wxUpdateUIEvent& event);
@@ -64,7 +66,7 @@ class GlfFrame : public wxFrame {
   std::vector<std::unique_ptr<DocWindow>> m_docs;
   int m_idle_count = 0;
   bool m_fixed_message_pending = false;
-  int m_exit_code = 0;
+  int* m_exit_code;
 };
 
 }  // namespace glyph

@@ -50,7 +50,7 @@ class Glf2App : public wxApp {
       choice.last_font = choice.chip->fonts_range_end != 0 ? choice.chip->fonts_range_end : 0x3FFF;
       return choice;
     };
-    m_frame = new glyph::GlfFrame(m_context, line);
+    m_frame = new glyph::GlfFrame(m_context, line, &m_exit_code);
     // With /Q no window is shown at all.
     if (!line.quick) m_frame->Show();
     if (!m_frame->OpenStartDocuments() && line.quick) {
@@ -59,6 +59,10 @@ class Glf2App : public wxApp {
       m_frame = nullptr;
       return false;
     }
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == m_frame) m_frame = nullptr;
+      event.Skip();
+    });
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
       if (m_frame && m_frame->Idle()) event.RequestMore();
       event.Skip();
@@ -67,7 +71,6 @@ class Glf2App : public wxApp {
     return true;
   }
   int OnExit() override {
-    if (m_frame) m_exit_code = std::max(m_exit_code, m_frame->ExitCode());
     // The clipboard's content outlives the program where a manager keeps it.
     if (wxTheClipboard->Open()) {
       wxTheClipboard->Flush();

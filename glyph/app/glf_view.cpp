@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "glyph/app/glf_font.h"
 #include "glyph/app/glf_ids.h"
 #include "glyph/edit/source_table.h"
 
@@ -18,6 +19,8 @@ const wxColour kGridPen(0, 0, 128);
 const wxColour kSelectionPen(192, 192, 0);
 const wxColour kNotEditablePen(128, 0, 0);
 const wxColour kYellow(255, 255, 0);
+
+wxFont NameFont(int height) { return GlfFace(wxFontInfo(wxSize(0, height))); }
 
 wxColour ToWx(Colour c) { return wxColour(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF); }
 
@@ -194,8 +197,7 @@ void GlfView::DrawCell(wxDC& dc, int cell) {
       }
     }
     if (m_model.caption > 0) {
-      wxFont name_font(wxFontInfo(wxSize(0, m_model.caption)).Family(wxFONTFAMILY_MODERN).FaceName("Courier New"));
-      dc.SetFont(name_font);
+      dc.SetFont(NameFont(m_model.caption));
       dc.SetTextForeground(*wxWHITE);
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
       wxSize extent = dc.GetTextExtent(font.name);
@@ -219,6 +221,7 @@ void GlfView::DrawCell(wxDC& dc, int cell) {
       }
     }
     if (m_model.placement_mode) {
+      dc.SetFont(NameFont(std::clamp(m_model.cell_h / 2, 6, 30)));
       dc.SetTextForeground(*wxWHITE);
       dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
       wxSize extent = dc.GetTextExtent(font.name);

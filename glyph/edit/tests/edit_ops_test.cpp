@@ -201,6 +201,15 @@ TEST(BitmapPaste, NearestColourWithTiesToTheLowerIndexAndTheSizeLimit) {
   EXPECT_EQ(block.height, 40);
   EXPECT_EQ(block.kind, 2);
   EXPECT_EQ(block.At(255, 39), 3);
+  // An absurd picture keeps only what a block holds.
+  std::vector<uint8_t> wide(size_t{1000000} * 2 * 3, 0);
+  BlockFromRgb(block, 1000000, 2, wide.data(), palette, 4);
+  EXPECT_EQ(block.width, 256);
+  EXPECT_EQ(block.bitmap.size(), 512u);
+  block.SetBitmap(-5, 1 << 30);
+  EXPECT_EQ(block.width, 0);
+  EXPECT_EQ(block.height, kMaxBitmapHeight);
+  EXPECT_TRUE(block.bitmap.empty());
 }
 
 }  // namespace
