@@ -80,7 +80,9 @@ TEST_F(ViewModel, LayoutSizes) {
 
 TEST_F(ViewModel, HitTestAndItsInverseAgreeInBothKinds) {
   for (int mode : {0, 1}) {
-    if (mode == 1) ASSERT_TRUE(view.SelectEditMode(1));
+    if (mode == 1) {
+      ASSERT_TRUE(view.SelectEditMode(1));
+    }
     for (int entry : {0, 5, 15}) {
       for (auto [dx, dy] : {std::pair{0, 0}, {1, 1}, {7, 7}}) {
         PixelRect r;
