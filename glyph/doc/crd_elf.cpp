@@ -121,7 +121,7 @@ std::string WriteCrdElf(const CGlfDoc& doc, const CrdViewState& view) {
   return b;
 }
 
-bool ReadCrdElf(CGlfDoc& doc, CrdViewState& view, std::string_view bytes) {
+bool ReadCrdElf(CGlfDoc& doc, CrdViewState& view, std::string_view bytes, std::string* why) {
   if (bytes.size() > kElfWorkBytes) return false;
   // The work buffer: the file, then zeros.
   std::string work(bytes);
@@ -130,7 +130,11 @@ bool ReadCrdElf(CGlfDoc& doc, CrdViewState& view, std::string_view bytes) {
   std::string id(work.c_str() + kIdOffset);
   const chipdb::CChipDatabase* db = doc.App().db;
   const chipdb::CChipDB* chip = db ? db->FindChipById(id) : nullptr;
-  if (!chip || !doc.SetupForChip(chip, true)) return false;
+  if (!chip) {
+    if (why) *why = kChipNotInDatabase;
+    return false;
+  }
+  if (!doc.SetupForChip(chip, true)) return false;
   doc.last_font = Get32(work, kLastFontOffset);
   doc.comment.assign(work.data() + kCommentOffset,
                      strnlen(work.data() + kCommentOffset, kCommentChars));

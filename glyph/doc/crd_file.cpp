@@ -62,10 +62,10 @@ std::string SaveCrd(CGlfDoc& doc, const CrdViewState& view, const std::string& f
   return WriteCrdElf(doc, view);
 }
 
-bool LoadCrd(CGlfDoc& doc, CrdViewState& view, std::string_view bytes) {
+bool LoadCrd(CGlfDoc& doc, CrdViewState& view, std::string_view bytes, std::string* why) {
   bool ok = false;
-  if (!bytes.empty() && bytes[0] == ';') ok = ReadCrdText(doc, view, bytes.substr(1));
-  if (!bytes.empty() && bytes[0] == '\x7F') ok = ReadCrdElf(doc, view, bytes);
+  if (!bytes.empty() && bytes[0] == ';') ok = ReadCrdText(doc, view, bytes.substr(1), why);
+  if (!bytes.empty() && bytes[0] == '\x7F') ok = ReadCrdElf(doc, view, bytes, why);
   if (!ok) {
     doc.Reset();
     return false;
@@ -96,8 +96,9 @@ bool OpenGlfDocument(CGlfDoc& doc, CrdViewState* view, const std::string& path,
     if (!platform::ReadWholeFile(path, bytes, error, uint64_t{64} << 20)) return false;
   }
   if (!bytes.empty() && view) {
-    if (!LoadCrd(doc, *view, bytes)) {
-      if (error) *error = kUnexpectedFormat;
+    std::string why;
+    if (!LoadCrd(doc, *view, bytes, &why)) {
+      if (error) *error = why.empty() ? std::string(kUnexpectedFormat) : kUnexpectedFormat + ("\n" + why);
       return false;
     }
   }

@@ -18,6 +18,10 @@ inline constexpr size_t kViewHeaderBytes = 128;
 inline constexpr char kViewHeaderMagic[] = "GLFHEADER20";  // 12 bytes with its NUL
 inline constexpr size_t kElfWorkBytes = size_t{2} << 20;
 inline constexpr char kUnexpectedFormat[] = "Unexpected file format.";
+// Lines of the text form are read whole up to this length: a record of 255
+// bytes is 521 characters, and the header carries the file name.
+inline constexpr size_t kMaxCrdLineChars = 4096;
+inline constexpr char kChipNotInDatabase[] = "The document's chip is not in the chip database.";
 
 // What the document's first view keeps in the file: its 128-byte header and
 // the placement table (max fonts entries).
@@ -50,10 +54,13 @@ std::string SaveCrd(CGlfDoc& doc, const CrdViewState& view, const std::string& f
 
 // Reads either form into `doc` and `view`, then applies the font-range
 // clamp and the command-line chip. False (document reset) for an
-// unreadable file, which the caller reports with kUnexpectedFormat.
-bool LoadCrd(CGlfDoc& doc, CrdViewState& view, std::string_view bytes);
-bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest);
-bool ReadCrdElf(CGlfDoc& doc, CrdViewState& view, std::string_view bytes);
+// unreadable file, which the caller reports with kUnexpectedFormat; `why`
+// then holds a detail when there is one.
+bool LoadCrd(CGlfDoc& doc, CrdViewState& view, std::string_view bytes, std::string* why = nullptr);
+bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest,
+                 std::string* why = nullptr);
+bool ReadCrdElf(CGlfDoc& doc, CrdViewState& view, std::string_view bytes,
+                std::string* why = nullptr);
 
 // The palette block for the chip's pixel-bits mask, and its size.
 std::string PaletteBlock(const CGlfDoc& doc);

@@ -14,8 +14,6 @@ namespace glyph {
 
 namespace {
 
-constexpr size_t kMaxLinePiece = 255;
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -97,12 +95,34 @@ std::string WriteCrdText(const CGlfDoc& doc, const CrdViewState& view,
   return out;
 }
 
-bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest) {
+namespace {
+
+// The next line of `text` from `pos`, without its CR LF; `pos` moves past
+// it. False when the line is longer than kMaxCrdLineChars.
+bool NextLine(std::string_view text, size_t& pos, std::string_view& line) {
+  size_t end = text.find('\n', pos);
+  if (end == std::string_view::npos) end = text.size();
+  line = text.substr(pos, end - pos);
+  pos = std::min(end + 1, text.size());
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line.size() <= kMaxCrdLineChars;
+}
+
+std::string LongLineError(int number) {
+  return platform::StrPrintf("Line %d is longer than %zu characters.", number, kMaxCrdLineChars);
+}
+
+}  // namespace
+
+bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest, std::string* why) {
   if (rest.empty()) return false;
-  size_t eol = rest.find('\n');
-  std::string first(rest.substr(0, std::min({eol, rest.size(), kMaxLinePiece})));
-  if (!first.empty() && first.back() == '\r') first.pop_back();
-  size_t pos = eol == std::string_view::npos ? rest.size() : eol + 1;
+  size_t pos = 0;
+  std::string_view first_line;
+  if (!NextLine(rest, pos, first_line)) {
+    if (why) *why = LongLineError(1);
+    return false;
+  }
+  std::string first(first_line);
 
   const chipdb::CChipDatabase* db = doc.App().db;
   if (!db) return false;
@@ -125,7 +145,11 @@ bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest) {
     }
     if (found) break;
   }
-  if (!found || !doc.SetupForChip(found, true)) return false;
+  if (!found) {
+    if (why) *why = kChipNotInDatabase;
+    return false;
+  }
+  if (!doc.SetupForChip(found, true)) return false;
   if (found->fonts_range_end != 0) {
     size_t at = id_end;
     for (int i = 0; i < 3 && at != std::string::npos; ++i) {
@@ -139,36 +163,35 @@ bool ReadCrdText(CGlfDoc& doc, CrdViewState& view, std::string_view rest) {
 
   bool error = false, end_seen = false, data_seen = false;
   uint32_t base = 0;
+  int number = 1;
   while (pos < rest.size() && !end_seen) {
-    size_t line_end = rest.find('\n', pos);
-    if (line_end == std::string_view::npos) line_end = rest.size();
-    for (size_t piece = pos; piece < line_end && !end_seen; piece += kMaxLinePiece) {
-      std::string_view line = rest.substr(piece, std::min(kMaxLinePiece, line_end - piece));
-      if (line.empty() || line[0] != ':') continue;
-      formats::HexRecord record;
-      if (formats::ParseHexRecord(line, record) != formats::HexError::kNone) {
+    std::string_view line;
+    ++number;
+    if (!NextLine(rest, pos, line)) {
+      if (why) *why = LongLineError(number);
+      return false;
+    }
+    if (line.empty() || line[0] != ':') continue;
+    formats::HexRecord record;
+    if (formats::ParseHexRecord(line, record) != formats::HexError::kNone) {
+      error = true;
+      continue;
+    }
+    if (record.type == formats::kHexData) {
+      data_seen = true;
+      // Data outside the image has no place in a document: the file is bad.
+      if (uint64_t{base} + record.offset + record.data.size() > kImageBytes) {
         error = true;
         continue;
       }
-      if (record.type == formats::kHexData) {
-        data_seen = true;
-        // Data outside the image has no place in a document: the file is bad.
-        if (uint64_t{base} + record.offset + record.data.size() > kImageBytes) {
-          error = true;
-          continue;
-        }
-        std::copy(record.data.begin(), record.data.end(),
-                  doc.image.begin() + base + record.offset);
-      } else if (record.type == formats::kHexExtendedSegment && record.data.size() >= 2) {
-        base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
-      } else if (record.type == formats::kHexEndOfFile) {
-        end_seen = true;
-      } else {
-        error = true;
-      }
-      pos = std::min(line_end + 1, rest.size());
+      std::copy(record.data.begin(), record.data.end(), doc.image.begin() + base + record.offset);
+    } else if (record.type == formats::kHexExtendedSegment && record.data.size() >= 2) {
+      base = (uint32_t{record.data[0]} << 8 | record.data[1]) << 4;
+    } else if (record.type == formats::kHexEndOfFile) {
+      end_seen = true;
+    } else {
+      error = true;
     }
-    pos = std::max(pos, std::min(line_end + 1, rest.size()));
   }
   if (error || !end_seen || !data_seen) return false;
 

@@ -300,3 +300,88 @@ TEST(DefaultImage, UsesCleanRecordsOnlyAndReportsMissingFilesOncePerChip) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace glyph;
+
+TEST_F(CrdFile, LongRecordsAndLongFileNamesLoadAgain) {
+  f.chip->end_address = 0x3FF;
+  for (int i = 0; i < 0x400; ++i) doc.image[i] = static_cast<uint8_t>(i * 13 + 5);
+  for (int length : {123, 124, 200, 255}) {
+    f.chip->record_length = length;
+    std::string bytes = SaveCrd(doc, view, std::string(240, 'n') + ".crd", &when, true);
+    CGlfDoc back(f.app);
+    CrdViewState back_view;
+    std::string why;
+    ASSERT_TRUE(LoadCrd(back, back_view, bytes, &why)) << length << ": " << why;
+    EXPECT_TRUE(std::equal(doc.image.begin(), doc.image.begin() + 0x400, back.image.begin()));
+  }
+}
+
+TEST_F(CrdFile, ALineBeyondTheBoundIsNamedInTheError) {
+  std::string bytes = SaveCrd(doc, view, "a.crd", nullptr, true);
+  bytes.insert(bytes.find("\r\n") + 2, std::string(kMaxCrdLineChars + 1, 'x') + "\r\n");
+  std::string why;
+  EXPECT_FALSE(LoadCrd(loaded, loaded_view, bytes, &why));
+  EXPECT_EQ(why, "Line 2 is longer than 4096 characters.");
+  EXPECT_EQ(loaded.chip, nullptr);
+
+  testing_support::TempFolder t;
+  t.Write("long.crd", bytes);
+  std::string error;
+  EXPECT_FALSE(OpenGlfDocument(loaded, &loaded_view, t.File("long.crd"), &error));
+  EXPECT_EQ(error, "Unexpected file format.\nLine 2 is longer than 4096 characters.");
+}
+
+TEST_F(CrdFile, AChipMissingFromTheDatabaseIsSaidSo) {
+  for (int elf : {0, 1}) {
+    f.chip->elf_form = elf;
+    std::string bytes = SaveCrd(doc, view, "a.crd", nullptr, false);
+    f.chip->id_strings = {"GONE"};
+    std::string why;
+    EXPECT_FALSE(LoadCrd(loaded, loaded_view, bytes, &why));
+    EXPECT_EQ(why, kChipNotInDatabase);
+    f.chip->id_strings = {"ML71A", "ALT"};
+  }
+}
+
+TEST_F(CrdFile, DocumentsCutAtEveryOffsetFailCleanlyOrKeepWhatTheyHold) {
+  for (int elf : {0, 1}) {
+    f.chip->elf_form = elf;
+    std::string bytes = SaveCrd(doc, view, "a.crd", &when, false);
+    size_t records_end = elf ? 0x200 : bytes.find(":00000001FF") + 11;
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      CGlfDoc back(f.app);
+      CrdViewState back_view;
+      bool ok = LoadCrd(back, back_view, std::string_view(bytes).substr(0, cut));
+      if (!ok) {
+        EXPECT_EQ(back.chip, nullptr);
+      } else {
+        // A text document cut in its trailer, or an ELF one cut after its
+        // data, still holds the whole image.
+        EXPECT_GE(cut, records_end) << cut;
+        EXPECT_EQ(back.image, doc.image);
+      }
+    }
+  }
+}
+
+TEST_F(CrdFile, AFailedSaveKeepsTheDocumentAndTheFileThere) {
+  testing_support::TempFolder t;
+  doc.modified = true;
+  std::string error;
+  EXPECT_FALSE(SaveGlfDocument(doc, view, t.File("missing/doc.crd"), false, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(doc.modified);
+  // The target is a folder with a file inside: the save fails and the
+  // folder and its file stay.
+  t.Write("taken.crd/inside", "keep");
+  error.clear();
+  EXPECT_FALSE(SaveGlfDocument(doc, view, t.File("taken.crd"), false, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(t.Read("taken.crd/inside"), "keep");
+  EXPECT_TRUE(doc.modified);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// The editor's command line: the flags after '/' or '-' upper-cased and
+// tested in order (Q, IDE, TD<chip>, EDITFIXFONT, VGA); everything else is
+// a document to open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "glyph/chipdb/chip_db.h"
+
+namespace glyph {
+
+struct GlfCommandLine {
+  bool quick = false;
+  bool ide = false;
+  bool edit_fixed_fonts = false;
+  bool vga = false;
+  const chipdb::CChipDB* chip = nullptr;  // TD<name>
+  std::vector<std::string> files;
+};
+
+GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
+                                   const chipdb::CChipDatabase& db);
+
+}  // namespace glyph

@@ -1,0 +1,93 @@
+// Glf2, the character-ROM editor: the chip database beside the program (or
+// below the tool folder), the command line, the main frame and its idle work.
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/clipbrd.h>
+
+#include <cstdio>
+
+#include "glyph/app/command_line.h"
+#include "glyph/app/glf_frame.h"
+#include "glyph/chipdb/zcd_script.h"
+#include "gui/common_dialogs.h"
+#include "gui/toolkit_asserts.h"
+#include "platform/path.h"
+
+class Glf2App : public wxApp {
+ public:
+  bool OnInit() override {
+    gui::ReportToolkitAssertsOnStderr();
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    chipdb::ZcdOptions options;
+    options.messages = [](const std::string& text) {
+      gui::ShowMessageBox(nullptr, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
+    };
+    if (!chipdb::LocateChipDb(m_db, platform::ProgramFolder(), options)) {
+      std::fprintf(stderr, "%s\n", glyph::kDatabaseNotFound);
+      gui::ShowMessageBox(nullptr, glyph::kDatabaseNotFound, glyph::kGlfWindowTitle,
+                          gui::kMbOk | gui::kMbIconError);
+      m_exit_code = 1;
+      return false;
+    }
+    glyph::GlfCommandLine line = glyph::ParseGlfCommandLine(args, m_db);
+    m_context.db = &m_db;
+    m_context.command_line_chip = line.chip;
+    m_context.quick = line.quick;
+    m_context.ide = line.ide;
+    m_context.edit_fixed_fonts = line.edit_fixed_fonts;
+    m_context.message = [](const std::string& text) {
+      gui::ShowMessageBox(nullptr, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
+    };
+    m_context.chip_dialog = [this]() -> std::optional<glyph::ChipChoice> {
+      wxArrayString names;
+      for (const auto& chip : m_db.chips) names.Add(wxString::FromUTF8(chip->name));
+      wxSingleChoiceDialog dialog(m_frame, "Chip", "CPU Type", names);
+      if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+      glyph::ChipChoice choice;
+      choice.chip = m_db.chips[static_cast<size_t>(dialog.GetSelection())].get();
+      choice.comment = glyph::kGeneratedComment;
+      choice.last_font = choice.chip->fonts_range_end != 0 ? choice.chip->fonts_range_end : 0x3FFF;
+      return choice;
+    };
+    m_frame = new glyph::GlfFrame(m_context, line, &m_exit_code);
+    // With /Q no window is shown at all.
+    if (!line.quick) m_frame->Show();
+    if (!m_frame->OpenStartDocuments() && line.quick) {
+      m_exit_code = 1;
+      m_frame->Destroy();
+      m_frame = nullptr;
+      return false;
+    }
+    m_frame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+      if (event.GetEventObject() == m_frame) m_frame = nullptr;
+      event.Skip();
+    });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+      if (m_frame && m_frame->Idle()) event.RequestMore();
+      event.Skip();
+    });
+    SetExitOnFrameDelete(true);
+    return true;
+  }
+  int OnExit() override {
+    // The clipboard's content outlives the program where a manager keeps it.
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->Flush();
+      wxTheClipboard->Close();
+    }
+    return m_exit_code;
+  }
+  int OnRun() override {
+    int code = wxApp::OnRun();
+    return code != 0 ? code : m_exit_code;
+  }
+
+ private:
+  chipdb::CChipDatabase m_db;
+  glyph::GlfAppContext m_context;
+  glyph::GlfFrame* m_frame = nullptr;
+  int m_exit_code = 0;
+};
+
+wxIMPLEMENT_APP(Glf2App);

@@ -1,0 +1,620 @@
+#include "glyph/app/glf_view.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+#include "glyph/app/glf_font.h"
+#include "glyph/app/glf_ids.h"
+#include "glyph/edit/source_table.h"
+
+namespace glyph {
+
+namespace {
+
+const wxColour kOutline(166, 201, 240);
+const wxColour kGridPen(0, 0, 128);
+const wxColour kSelectionPen(192, 192, 0);
+const wxColour kNotEditablePen(128, 0, 0);
+const wxColour kYellow(255, 255, 0);
+
+wxFont NameFont(int height) { return GlfFace(wxFontInfo(wxSize(0, height))); }
+
+wxColour ToWx(Colour c) { return wxColour(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF); }
+
+class FontClipObject : public wxCustomDataObject {
+ public:
+  FontClipObject() : wxCustomDataObject(wxDataFormat(kFontClipFormat)) {}
+};
+
+}  // namespace
+
+GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
+    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
+      m_doc(doc),
+      m_host(std::move(host)) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetCursor(wxCursor(wxCURSOR_CROSS));
+  // A line is 20 pixels; the wheel's 120 units scroll three of them.
+  SetScrollRate(20, 20);
+  m_doc.AddView(this);
+  m_model.Attach(m_doc);
+  Relayout();
+  Bind(wxEVT_PAINT, &GlfView::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &GlfView::OnMouseDown, this);
+  Bind(wxEVT_RIGHT_DOWN, &GlfView::OnMouseDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &GlfView::OnMouseDown, this);
+  Bind(wxEVT_RIGHT_DCLICK, &GlfView::OnMouseDown, this);
+  Bind(wxEVT_MOTION, &GlfView::OnMouseMove, this);
+  Bind(wxEVT_LEFT_UP, &GlfView::OnMouseUp, this);
+  Bind(wxEVT_RIGHT_UP, &GlfView::OnMouseUp, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &GlfView::OnCaptureLost, this);
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
+    if (m_host.status) m_host.status("");
+    e.Skip();
+  });
+}
+
+GlfView::~GlfView() {
+  if (HasCapture()) ReleaseMouse();
+  m_doc.RemoveView(this);
+}
+
+void GlfView::Relayout() {
+  m_model.Attach(m_doc);
+  m_model.NormalisePlacement();
+  m_model.Layout();
+  SetVirtualSize(m_model.TotalWidth(), m_model.TotalHeight());
+  Refresh();
+}
+
+void GlfView::OnDocUpdate(int hint, intptr_t object) {
+  switch (hint) {
+    case kHintDropSelection:
+      if (m_model.sel.kind != 0) {
+        m_model.DropSelection();
+        Refresh();
+      }
+      break;
+    case kHintFontChanged:
+      RefreshCell(m_model.CellOf(static_cast<int>(object)));
+      break;
+    case kHintImageChanged:
+      m_model.NormalisePlacement();
+      Refresh();
+      break;
+    default:
+      Relayout();
+      break;
+  }
+  if (m_host.changed) m_host.changed();
+}
+
+void GlfView::RefreshCell(int cell) {
+  if (cell < 0) return;
+  PixelRect r = m_model.CellRect(cell);
+  wxPoint p = CalcScrolledPosition(wxPoint(r.left, r.top));
+  RefreshRect(wxRect(p.x, p.y, r.right - r.left + 1, r.bottom - r.top + 1), false);
+}
+
+wxPoint GlfView::ViewPoint(const wxPoint& client) const { return CalcUnscrolledPosition(client); }
+
+void GlfView::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  DoPrepareDC(dc);
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+  dc.Clear();
+  m_model.NormalisePlacement();
+  wxRegionIterator it(GetUpdateRegion());
+  wxRect update;
+  for (; it; ++it) update.Union(it.GetRect());
+  wxPoint top_left = CalcUnscrolledPosition(update.GetTopLeft());
+  wxRect view_update(top_left, update.GetSize());
+  int count = m_model.FontCount();
+  for (int cell = 0; cell < count; ++cell) {
+    PixelRect r = m_model.CellRect(cell);
+    if (!view_update.Intersects(wxRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1))) {
+      continue;
+    }
+    DrawCell(dc, cell);
+  }
+  // The dot selection framed in yellow.
+  const Selection& s = m_model.sel;
+  if (s.kind == 3 || s.kind == 4) {
+    int x = s.left * m_model.dot, y = s.top * m_model.dot;
+    if (s.kind == 3) {
+      int cell = m_model.CellOf(s.first);
+      int ox, oy;
+      m_model.DotOrigin(cell, ox, oy);
+      x += ox;
+      y += oy;
+    }
+    dc.SetPen(wxPen(kYellow, 1));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(x, y, (s.right - s.left + 1) * m_model.dot + 1,
+                     (s.bottom - s.top + 1) * m_model.dot + 1);
+  }
+  if (m_float_shown) DrawFloating(dc);
+}
+
+void GlfView::DrawCell(wxDC& dc, int cell) {
+  const chipdb::FontConfig* config = m_model.Config();
+  const chipdb::EditModeEntry* mode = m_model.Mode();
+  if (!config) return;
+  int entry = m_model.EntryAt(cell);
+  const chipdb::FontEntry& font = config->fonts[entry];
+  const Colour* palette = m_doc.Palette(m_model.PixelBits());
+  int colours = m_model.PaletteSize();
+  bool dim = m_model.TileKind() && m_model.placement_mode;
+  auto brush_of = [&](uint8_t v) {
+    Colour c = palette[v % colours];
+    if (dim) c = (c >> 1) & 0x7F7F7F7F;
+    return wxBrush(ToWx(c));
+  };
+  PixelRect r = m_model.CellRect(cell);
+  int d = m_model.dot;
+  dc.SetPen(wxPen(kOutline, 1));
+  dc.SetBrush(*wxBLACK_BRUSH);
+  dc.DrawRectangle(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  bool selected = m_model.InFontSelection(cell);
+  wxColour grid_colour = selected ? kSelectionPen
+                         : !m_model.EntryEditable(entry) ? kNotEditablePen
+                                                         : kGridPen;
+  GlyphBuffer glyph;
+  GlyphSize size = ReadGlyph(m_doc, *config, static_cast<size_t>(entry), glyph);
+  bool grid = m_model.grid || selected;
+  dc.SetPen(wxPen(grid_colour, 1));
+  if (!m_model.TileKind()) {
+    int ox, oy;
+    m_model.DotOrigin(cell, ox, oy);
+    if (grid) {
+      for (int i = 0; i <= size.width; ++i) dc.DrawLine(ox + i * d, oy, ox + i * d, oy + size.height * d + 1);
+      for (int j = 0; j <= size.height; ++j) dc.DrawLine(ox, oy + j * d, ox + size.width * d + 1, oy + j * d);
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (int j = 0; j < size.height; ++j) {
+      for (int i = 0; i < size.width; ++i) {
+        dc.SetBrush(brush_of(glyph[j][i]));
+        dc.DrawRectangle(ox + i * d + 1, oy + j * d + 1, d - 1, d - 1);
+      }
+    }
+    if (mode && mode->rounding != 0) {
+      dc.SetBrush(brush_of(1));
+      for (int j = 0; j + 1 < size.height; ++j) {
+        for (int i = 0; i + 1 < size.width; ++i) {
+          int pattern = (glyph[j][i] != 0) | (glyph[j][i + 1] != 0) << 1 |
+                        (glyph[j + 1][i] != 0) << 2 | (glyph[j + 1][i + 1] != 0) << 3;
+          bool diagonal = pattern == 6 || pattern == 9;
+          bool smooth = mode->rounding == 2 && (pattern == 7 || pattern == 11 || pattern == 13 ||
+                                                pattern == 14);
+          if (!diagonal && !smooth) continue;
+          int cx = ox + (i + 1) * d, cy = oy + (j + 1) * d;
+          dc.DrawRectangle(cx - d / 4, cy - d / 4, std::max(d / 2, 1), std::max(d / 2, 1));
+        }
+      }
+    }
+    if (m_model.caption > 0) {
+      dc.SetFont(NameFont(m_model.caption));
+      dc.SetTextForeground(*wxWHITE);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      wxSize extent = dc.GetTextExtent(font.name);
+      dc.DrawText(font.name, r.left + (m_model.cell_w - extent.x) / 2,
+                  r.bottom - m_model.caption + (m_model.caption - extent.y) / 2);
+    }
+  } else {
+    bool inset = grid;
+    if (grid) {
+      for (int i = 1; i < m_model.area_w; ++i) dc.DrawLine(r.left + i * d, r.top, r.left + i * d, r.bottom);
+      for (int j = 1; j < m_model.area_h; ++j) dc.DrawLine(r.left, r.top + j * d, r.right, r.top + j * d);
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (int j = 0; j < m_model.area_h; ++j) {
+      for (int i = 0; i < m_model.area_w; ++i) {
+        int gx = m_model.s.clip_left + i, gy = m_model.s.clip_top + j;
+        uint8_t v = gx < size.width && gy < size.height ? glyph[gy][gx] : 0;
+        dc.SetBrush(brush_of(v));
+        int x = r.left + i * d + (inset ? 1 : 0), y = r.top + j * d + (inset ? 1 : 0);
+        dc.DrawRectangle(x, y, d - (inset ? 1 : 0), d - (inset ? 1 : 0));
+      }
+    }
+    if (m_model.placement_mode) {
+      dc.SetFont(NameFont(std::clamp(m_model.cell_h / 2, 6, 30)));
+      dc.SetTextForeground(*wxWHITE);
+      dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+      wxSize extent = dc.GetTextExtent(font.name);
+      dc.DrawText(font.name, r.left + (m_model.cell_w - extent.x) / 2,
+                  r.top + (m_model.cell_h - extent.y) / 2);
+    }
+  }
+}
+
+void GlfView::DrawFloating(wxDC& dc) {
+  const TransferBlock& b = m_track == Track::kFloatPaste ? *m_host.clip : m_work;
+  if (b.kind != 2) return;
+  int d = m_model.dot;
+  int w = b.width, h = b.height;
+  if (!m_model.TileKind() && m_model.Config()) {
+    w = std::min(w, m_model.Config()->max_width);
+    h = std::min(h, m_model.Config()->max_height);
+  }
+  wxSize client = GetClientSize();
+  w = std::min(w, client.x / d);
+  h = std::min(h, client.y / d);
+  const Colour* palette = m_doc.Palette(m_model.PixelBits());
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(kYellow));
+  dc.DrawRectangle(m_float.x, m_float.y, w * d + 1, h * d + 1);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      dc.SetBrush(wxBrush(ToWx(palette[b.At(i, j) % m_model.PaletteSize()])));
+      dc.DrawRectangle(m_float.x + i * d + 1, m_float.y + j * d + 1, d - 1, d - 1);
+    }
+  }
+}
+
+void GlfView::UpdateStatus(const wxPoint& client) {
+  if (!m_host.status) return;
+  HitResult h = m_model.HitTest(ViewPoint(client).x, ViewPoint(client).y);
+  const chipdb::FontConfig* config = m_model.Config();
+  std::string text;
+  char buffer[64];
+  if (h.hit == Hit::kDot && config) {
+    std::snprintf(buffer, sizeof buffer, "%s[x=%02d/y=%02d]", config->fonts[h.entry].name.c_str(),
+                  h.dx, h.dy);
+    text = buffer;
+  } else if (h.hit == Hit::kFont && config) {
+    text = config->fonts[h.entry].name + "[x=**/y=**]";
+  }
+  m_host.status(text);
+}
+
+void GlfView::OnMouseDown(wxMouseEvent& event) {
+  SetFocus();
+  if (m_track != Track::kNone) {
+    // A press during a drag is its second click.
+    if (m_track == Track::kFloatPaste) {
+      OnMouseUp(event);
+      return;
+    }
+    EndTrack();
+    return;
+  }
+  wxPoint p = ViewPoint(event.GetPosition());
+  HitResult h = m_model.HitTest(p.x, p.y);
+  if (h.hit == Hit::kNothing) return;
+  m_right = event.RightDown() || event.RightDClick();
+  m_shift = event.ShiftDown();
+  bool selecting = m_shift || m_model.dot_select;
+  if (h.hit == Hit::kDot && selecting) m_model.dot_select = false;
+  bool tile = m_model.TileKind();
+  const Selection& s = m_model.sel;
+  bool in_dots = false;
+  if (h.hit == Hit::kDot && s.kind == 3 && h.entry == s.first) {
+    in_dots = h.dx >= s.left && h.dx <= s.right && h.dy >= s.top && h.dy <= s.bottom;
+  } else if (h.hit == Hit::kDot && s.kind == 4) {
+    int vx = p.x / m_model.dot, vy = p.y / m_model.dot;
+    in_dots = vx >= s.left && vx <= s.right && vy >= s.top && vy <= s.bottom;
+  }
+
+  if (h.hit == Hit::kFont) {
+    int slot = tile ? h.cell : h.entry;
+    if (!m_right) {
+      m_model.sel = {tile ? 2 : 1, slot, slot, 0, 0, 0, 0};
+      m_anchor = slot;
+      m_track = Track::kSelectFonts;
+    } else {
+      if (!(m_model.InFontSelection(h.cell) && m_model.sel.kind == (tile ? 2 : 1))) {
+        m_model.sel = {tile ? 2 : 1, slot, slot, 0, 0, 0, 0};
+      }
+      m_track = Track::kFontDrag;
+    }
+  } else if (m_right && in_dots) {
+    EditTarget t = Target();
+    if (BeginDotDrag(t, m_shift, m_work)) {
+      m_track = Track::kDotDrag;
+      m_float = p;
+      m_float_shown = true;
+    }
+  } else if (selecting) {
+    if (tile) {
+      m_anchor_x = p.x / m_model.dot;
+      m_anchor_y = p.y / m_model.dot;
+      m_model.sel = {4, 0, 0, m_anchor_x, m_anchor_y, m_anchor_x, m_anchor_y};
+    } else {
+      m_anchor_x = h.dx;
+      m_anchor_y = h.dy;
+      m_model.sel = {3, h.entry, h.entry, h.dx, h.dy, h.dx, h.dy};
+    }
+    m_track = Track::kSelectDots;
+  } else {
+    if (m_model.sel.kind != 0) m_model.DropSelection();
+    m_doc.PushUndo();
+    m_pen = static_cast<uint8_t>(m_right ? m_model.s.right_colour : m_model.s.left_colour);
+    m_track = Track::kPen;
+    WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
+  }
+  if (m_track != Track::kNone && !HasCapture()) CaptureMouse();
+  Refresh();
+  if (m_host.changed) m_host.changed();
+}
+
+void GlfView::OnMouseMove(wxMouseEvent& event) {
+  UpdateStatus(event.GetPosition());
+  if (m_track == Track::kNone) return;
+  wxPoint p = ViewPoint(event.GetPosition());
+  bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
+  HitResult h = m_model.HitTest(p.x, p.y);
+  switch (m_track) {
+    case Track::kPen:
+      if (inside && h.hit == Hit::kDot) {
+        WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
+      }
+      break;
+    case Track::kSelectFonts:
+      if (h.hit != Hit::kNothing) {
+        int slot = m_model.TileKind() ? h.cell : h.entry;
+        m_model.sel.first = std::min(m_anchor, slot);
+        m_model.sel.last = std::max(m_anchor, slot);
+        Refresh();
+      }
+      break;
+    case Track::kSelectDots:
+      if (inside && h.hit == Hit::kDot) {
+        int x = h.dx, y = h.dy;
+        if (m_model.sel.kind == 4) {
+          x = p.x / m_model.dot;
+          y = p.y / m_model.dot;
+        } else if (h.entry != m_model.sel.first) {
+          break;
+        }
+        m_model.sel.left = std::min(m_anchor_x, x);
+        m_model.sel.right = std::max(m_anchor_x, x);
+        m_model.sel.top = std::min(m_anchor_y, y);
+        m_model.sel.bottom = std::max(m_anchor_y, y);
+        Refresh();
+      }
+      break;
+    case Track::kDotDrag:
+    case Track::kFloatPaste: {
+      PixelRect r;
+      if (h.hit == Hit::kDot && m_model.DotRect(h.entry, h.dx, h.dy, r)) {
+        m_float = wxPoint(r.left, r.top);
+      } else {
+        m_float = p;
+      }
+      m_float_shown = true;
+      Refresh();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void GlfView::OnMouseUp(wxMouseEvent& event) {
+  if (m_track == Track::kNone) return;
+  wxPoint p = ViewPoint(event.GetPosition());
+  bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
+  HitResult h = m_model.HitTest(p.x, p.y);
+  EditTarget t = Target();
+  if (m_track == Track::kFontDrag && inside && h.hit != Hit::kNothing) {
+    int slot = m_model.TileKind() ? h.cell : h.entry;
+    if (m_model.TileKind()) {
+      if (m_shift) {
+        CopyFontsToPositions(t, slot);
+      } else {
+        SwapPlacements(t, slot);
+      }
+    } else if (m_shift) {
+      CopyFonts(t, slot);
+    } else {
+      SwapFonts(t, slot);
+    }
+  } else if (m_track == Track::kDotDrag && h.hit == Hit::kDot) {
+    DropDots(t, m_work, h, p.x / m_model.dot, p.y / m_model.dot);
+  } else if (m_track == Track::kFloatPaste && h.hit == Hit::kDot) {
+    m_doc.PushUndo();
+    DropDots(t, *m_host.clip, h, p.x / m_model.dot, p.y / m_model.dot);
+  }
+  EndTrack();
+}
+
+void GlfView::OnCaptureLost(wxMouseCaptureLostEvent&) { EndTrack(); }
+
+void GlfView::EndTrack() {
+  m_track = Track::kNone;
+  m_float_shown = false;
+  if (HasCapture()) ReleaseMouse();
+  Refresh();
+  if (m_host.changed) m_host.changed();
+}
+
+void GlfView::PutClipboard() {
+  if (!wxTheClipboard->Open()) return;
+  const TransferBlock& clip = *m_host.clip;
+  if (clip.kind == 1) {
+    auto* object = new FontClipObject;
+    std::string bytes = EncodeFontClip(clip);
+    object->SetData(bytes.size(), bytes.data());
+    wxTheClipboard->SetData(object);
+  } else if (clip.kind == 2 && clip.width > 0 && clip.height > 0) {
+    wxImage image(clip.width, clip.height);
+    const Colour* palette = m_doc.Palette(m_model.PixelBits());
+    for (int y = 0; y < clip.height; ++y) {
+      for (int x = 0; x < clip.width; ++x) {
+        Colour c = palette[clip.At(x, y) % m_model.PaletteSize()];
+        image.SetRGB(x, y, c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
+      }
+    }
+    wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(image)));
+  }
+  wxTheClipboard->Close();
+}
+
+bool GlfView::Copy() {
+  if (!CopySelection(Target(), *m_host.clip)) return false;
+  PutClipboard();
+  return true;
+}
+
+bool GlfView::Cut() {
+  EditTarget t = Target();
+  if (!CutSelection(t, *m_host.clip)) return false;
+  PutClipboard();
+  Refresh();
+  return true;
+}
+
+bool GlfView::Paste() {
+  if (!wxTheClipboard->Open()) return false;
+  bool done = false;
+  if (wxTheClipboard->IsSupported(wxDataFormat(kFontClipFormat))) {
+    FontClipObject object;
+    if (wxTheClipboard->GetData(object)) {
+      std::string_view bytes(static_cast<const char*>(object.GetData()), object.GetSize());
+      TransferBlock block;
+      EditTarget t = Target();
+      if (DecodeFontClip(bytes, m_model.PixelBits(), block)) {
+        *m_host.clip = block;
+        done = PasteFonts(t, *m_host.clip);
+      }
+    }
+  } else if (wxTheClipboard->IsSupported(wxDF_BITMAP)) {
+    wxBitmapDataObject object;
+    if (wxTheClipboard->GetData(object) && object.GetBitmap().IsOk()) {
+      wxImage image = object.GetBitmap().ConvertToImage();
+      BlockFromRgb(*m_host.clip, image.GetWidth(), image.GetHeight(), image.GetData(),
+                   m_doc.Palette(m_model.PixelBits()), m_model.PaletteSize());
+      m_model.DropSelection();
+      m_track = Track::kFloatPaste;
+      m_float = ViewPoint(ScreenToClient(wxGetMousePosition()));
+      m_float_shown = true;
+      if (!HasCapture()) CaptureMouse();
+      done = true;
+    }
+  }
+  wxTheClipboard->Close();
+  Refresh();
+  return done;
+}
+
+bool GlfView::CopySource(int command) {
+  const chipdb::FontConfig* config = m_model.Config();
+  if (!config || (m_model.sel.kind != 1 && m_model.sel.kind != 2)) return false;
+  std::vector<size_t> entries;
+  for (int i = m_model.sel.first; i <= m_model.sel.last; ++i) {
+    int entry = m_model.sel.kind == 2 ? m_model.EntryAt(i) : i;
+    if (entry >= 0) entries.push_back(static_cast<size_t>(entry));
+  }
+  std::string text = GenerateSourceTable(m_doc, *config, entries, command);
+  if (!wxTheClipboard->Open()) return false;
+  wxTheClipboard->Clear();
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+  wxTheClipboard->Close();
+  return true;
+}
+
+bool GlfView::CommandEnabled(int id) const {
+  const chipdb::CChipDB* chip = m_model.chip;
+  const chipdb::FontConfig* config = m_model.Config();
+  int kind = m_model.sel.kind;
+  if (id >= kCmdFontConfig && id < kCmdFontConfig + 10) {
+    return chip && static_cast<uint32_t>(id - kCmdFontConfig) < chip->font_config_count;
+  }
+  if (id >= kCmdEditMode && id < kCmdEditMode + 20) {
+    return config && static_cast<uint32_t>(id - kCmdEditMode) < config->edit_mode_count;
+  }
+  if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) return id - kCmdLeftColour < m_model.PaletteSize();
+  if (id >= kCmdRightColour && id < kCmdRightColour + 16) return id - kCmdRightColour < m_model.PaletteSize();
+  if (id >= kCmdSourceFirst && id <= kCmdSourceLast) return kind == 1 || kind == 2;
+  switch (id) {
+    case kCmdCopy:
+    case kCmdCut:
+    case kCmdCancelSelection:
+    case kCmdClear:
+    case kCmdSet:
+    case kCmdInvertColour:
+    case kCmdInvertVertically:
+    case kCmdInvertHorizontally:
+      return kind != 0;
+    case kCmdUndo:
+      return m_doc.CanUndo();
+    case kCmdRedo:
+      return m_doc.CanRedo();
+    case kCmdChangePlacement:
+    case kCmdInitializeOrder:
+      return m_model.TileKind();
+    default:
+      return true;
+  }
+}
+
+bool GlfView::CommandChecked(int id) const {
+  if (id >= kCmdFontConfig && id < kCmdFontConfig + 10) return id - kCmdFontConfig == m_model.s.config;
+  if (id >= kCmdEditMode && id < kCmdEditMode + 20) return id - kCmdEditMode == m_model.s.mode;
+  if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) return id - kCmdLeftColour == m_model.s.left_colour;
+  if (id >= kCmdRightColour && id < kCmdRightColour + 16) return id - kCmdRightColour == m_model.s.right_colour;
+  if (id >= kCmdMagnification && id < kCmdMagnification + 4) return id - kCmdMagnification == m_model.s.magnification;
+  if (id == kCmdDotSelectMode) return m_model.dot_select;
+  if (id == kCmdGrid) return m_model.grid;
+  if (id == kCmdChangePlacement) return m_model.placement_mode;
+  return false;
+}
+
+bool GlfView::RunCommand(int id) {
+  if (!CommandEnabled(id)) return false;
+  EditTarget t = Target();
+  bool done = true;
+  if (id >= kCmdFontConfig && id < kCmdFontConfig + 10) {
+    done = m_model.SelectConfig(id - kCmdFontConfig);
+  } else if (id >= kCmdEditMode && id < kCmdEditMode + 20) {
+    int n = id - kCmdEditMode;
+    const chipdb::FontConfig* config = m_model.Config();
+    ViewSettings clip = m_model.s;
+    if (config->edit_modes[n].tile_kind == 2) {
+      // The whole tile grid stands in for the clipping-area dialog's choice.
+      clip.clip_left = clip.clip_top = 0;
+      clip.clip_right = std::max(config->edit_modes[n].tiles_across, 1);
+      clip.clip_bottom = std::max(config->edit_modes[n].tiles_down, 1);
+    }
+    done = m_model.SelectEditMode(n, &clip);
+  } else if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) {
+    done = m_model.SetLeftColour(id - kCmdLeftColour);
+  } else if (id >= kCmdRightColour && id < kCmdRightColour + 16) {
+    done = m_model.SetRightColour(id - kCmdRightColour);
+  } else if (id >= kCmdMagnification && id < kCmdMagnification + 4) {
+    done = m_model.SetMagnification(id - kCmdMagnification);
+  } else if (id >= kCmdSourceFirst && id <= kCmdSourceLast) {
+    done = CopySource(id);
+  } else {
+    switch (id) {
+      case kCmdCopy: done = Copy(); break;
+      case kCmdCut: done = Cut(); break;
+      case kCmdPaste: done = Paste(); break;
+      case kCmdUndo: m_doc.Undo(); break;
+      case kCmdRedo: m_doc.Redo(); break;
+      case kCmdDotSelectMode: m_model.dot_select = !m_model.dot_select; break;
+      case kCmdCancelSelection: m_model.DropSelection(); break;
+      case kCmdClear: done = ApplyRegionOp(t, RegionOp::kClear); break;
+      case kCmdSet: done = ApplyRegionOp(t, RegionOp::kSet); break;
+      case kCmdInvertColour: done = ApplyRegionOp(t, RegionOp::kInvertColour); break;
+      case kCmdInvertVertically: done = ApplyRegionOp(t, RegionOp::kInvertVertically); break;
+      case kCmdInvertHorizontally: done = ApplyRegionOp(t, RegionOp::kInvertHorizontally); break;
+      case kCmdGrid: m_model.grid = !m_model.grid; break;
+      case kCmdChangePlacement:
+        m_model.placement_mode = !m_model.placement_mode;
+        m_model.DropSelection();
+        break;
+      case kCmdInitializeOrder: m_model.ResetPlacement(); m_model.NormalisePlacement(); break;
+      default: return false;
+    }
+  }
+  Relayout();
+  if (m_host.changed) m_host.changed();
+  return done;
+}
+
+}  // namespace glyph

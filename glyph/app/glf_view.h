@@ -1,0 +1,73 @@
+// The editing view: the font grid of one document drawn from the view
+// model, mouse editing through one tracker at a time, and the view's
+// commands. The application owns the transfer blocks and the clipboard.
+#pragma once
+
+#include <wx/scrolwin.h>
+
+#include <functional>
+#include <string>
+
+#include "glyph/edit/edit_ops.h"
+
+namespace glyph {
+
+// What the view needs of the application.
+struct GlfViewHost {
+  TransferBlock* clip = nullptr;
+  std::function<void(const std::string&)> status;  // the pane under the mouse
+  std::function<void()> changed;                   // menus and title to refresh
+};
+
+class GlfView : public wxScrolledCanvas, public CGlfViewSink {
+ public:
+  GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host);
+  ~GlfView() override;
+
+  CGlfDoc& Doc() { return m_doc; }
+  GlfViewModel& Model() { return m_model; }
+  void OnDocUpdate(int hint, intptr_t object) override;
+  // Recomputes the layout and the scrolled area.
+  void Relayout();
+
+  // The view's commands; false when disabled.
+  bool RunCommand(int id);
+  bool CommandEnabled(int id) const;
+  bool CommandChecked(int id) const;
+
+  // Clipboard commands.
+  bool Copy();
+  bool Cut();
+  bool Paste();
+  bool CopySource(int command);
+
+ private:
+  enum class Track { kNone, kPen, kSelectFonts, kSelectDots, kFontDrag, kDotDrag, kFloatPaste };
+
+  void OnPaint(wxPaintEvent& event);
+  void OnMouseDown(wxMouseEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnMouseUp(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void EndTrack();
+  wxPoint ViewPoint(const wxPoint& client) const;
+  void DrawCell(wxDC& dc, int cell);
+  void DrawFloating(wxDC& dc);
+  void PutClipboard();
+  void RefreshCell(int cell);
+  void UpdateStatus(const wxPoint& client);
+  EditTarget Target() { return EditTarget{m_doc, m_model, this}; }
+
+  CGlfDoc& m_doc;
+  GlfViewModel m_model;
+  GlfViewHost m_host;
+  Track m_track = Track::kNone;
+  bool m_right = false, m_shift = false;
+  int m_anchor = 0, m_anchor_x = 0, m_anchor_y = 0;
+  uint8_t m_pen = 0;
+  TransferBlock m_work;
+  wxPoint m_float;  // view pixel of the floating picture's corner
+  bool m_float_shown = false;
+};
+
+}  // namespace glyph
