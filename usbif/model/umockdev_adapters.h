@@ -10,6 +10,7 @@
 #include <string>
 
 #include "usbif/model/adapter_model.h"
+#include "usbif/model/updater_model.h"
 #include "usbif/usb_ids.h"
 
 namespace usbif_model {
@@ -26,6 +27,11 @@ class UmockdevAdapters {
 
   // Shows `model` as device `device_number` on bus 1, port `device_number`.
   bool Add(AdapterModel& model, usbif::UsbId id, int device_number, std::string* error);
+  // Shows an updater device the same way; its control transfers reach `model`.
+  bool AddUpdater(UpdaterModel& model, usbif::UsbId id, int device_number, std::string* error);
+
+  // Sends a uevent ("add", "change", "remove") for device `device_number`.
+  void Uevent(int device_number, const char* action);
 
   // The models are used from umockdev's thread; hold this while touching them.
   std::mutex& mutex();
