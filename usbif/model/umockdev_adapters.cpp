@@ -319,6 +319,26 @@ bool UmockdevAdapters::AddUpdater(UpdaterModel& model, usbif::UsbId id, int devi
   return Attach(impl_->testbed, &impl_->mutex, s, id, device_number, error);
 }
 
+bool UmockdevAdapters::AddRootHub(int ports, std::string* error) {
+  const std::string record = platform::StrPrintf(
+      "P: /devices/usb1\n"
+      "E: SUBSYSTEM=usb\n"
+      "E: DEVTYPE=usb_device\n"
+      "A: busnum=1\\n\n"
+      "A: devnum=1\\n\n"
+      "A: bDeviceClass=09\\n\n"
+      "A: maxchild=%d\\n\n"
+      "A: product=Emulated Host Controller\\n\n",
+      ports);
+  GError* gerror = nullptr;
+  if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot add the root hub";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  return true;
+}
+
 void UmockdevAdapters::Uevent(int device_number, const char* action) {
   const std::string path = platform::StrPrintf("/sys/devices/usb1/1-%d", device_number);
   umockdev_testbed_uevent(impl_->testbed, path.c_str(), action);

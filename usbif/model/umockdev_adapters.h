@@ -30,6 +30,10 @@ class UmockdevAdapters {
   // Shows an updater device the same way; its control transfers reach `model`.
   bool AddUpdater(UpdaterModel& model, usbif::UsbId id, int device_number, std::string* error);
 
+  // Shows bus 1's root hub with `ports` ports in sysfs (no device node), for
+  // programs that walk the topology. Add it before the devices.
+  bool AddRootHub(int ports, std::string* error);
+
   // Sends a uevent ("add", "change", "remove") for device `device_number`.
   void Uevent(int device_number, const char* action);
 
