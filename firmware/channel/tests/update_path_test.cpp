@@ -10,6 +10,7 @@
 
 #include "firmware/channel/libusb_channel.h"
 #include "firmware/updater/update.h"
+#include "formats/intel_hex.h"
 #include "testing/temp_folder.h"
 #include "usbif/model/umockdev_adapters.h"
 
@@ -26,24 +27,12 @@ constexpr uint32_t kFirst = 0x1000;
 
 // Intel HEX of `count` bytes from `address`, 16 a record.
 std::string HexOf(uint32_t address, uint32_t count, uint8_t seed) {
-  std::string out;
-  for (uint32_t at = 0; at < count; at += 16) {
-    const uint32_t a = address + at;
-    std::vector<uint8_t> rec = {16, static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a), 0};
-    for (uint32_t i = 0; i < 16; ++i) rec.push_back(static_cast<uint8_t>(seed + (at + i) * 7));
-    uint8_t sum = 0;
-    char buf[4];
-    out += ':';
-    for (uint8_t b : rec) {
-      sum = static_cast<uint8_t>(sum + b);
-      snprintf(buf, sizeof buf, "%02X", b);
-      out += buf;
-    }
-    snprintf(buf, sizeof buf, "%02X", static_cast<uint8_t>(-sum));
-    out += buf;
-    out += "\r\n";
-  }
-  return out + ":00000001FF\r\n";
+  std::vector<uint8_t> bytes(count);
+  for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  formats::HexWriter hex;
+  hex.Data(address, bytes);
+  hex.End();
+  return hex.Text();
 }
 
 class UpdatePath : public ::testing::Test {
