@@ -119,11 +119,11 @@ int RunDrivalo(const DrivaloRun& run) {
     Say(message);
     return kExitFailure;
   }
-  const uint16_t lcid = command.lcid.value_or(LcidFromEnvironment());
+  // Without /L the installer takes the language of the same locale.
   std::vector<std::string> options = command.passed;
   if (command.lcid) {
     options.push_back("/L");
-    options.push_back(platform::StrPrintf("0x%04X", lcid));
+    options.push_back(platform::StrPrintf("0x%04X", *command.lcid));
   }
 
   const std::string own_folder = platform::FolderOf(run.program_path);
@@ -141,8 +141,6 @@ int RunDrivalo(const DrivaloRun& run) {
       Say(platform::StrPrintf("%s in %s is not an installer option; left out.", word.c_str(),
                               xml_path.c_str()));
   }
-  (void)lcid;  // without /L the installer follows the same locale itself
-
   std::string rules_folder = platform::IniGetString(
       platform::JoinPath(own_folder, own_name + ".ini"), kSettingsSection, kRulesFolderKey);
   if (rules_folder.empty()) rules_folder = kSystemRulesFolder;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "firmware/channel/libusb_channel.h"
+#include "firmware/updater/fui_firm.h"
 #include "formats/intel_hex.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
@@ -127,6 +128,27 @@ TEST_F(FlashorWindow, DoubleClickUpdatesTheModelAdapter) {
   std::lock_guard<std::mutex> hold(usb_.mutex());
   EXPECT_EQ(model_->writes(), 6);
   for (uint32_t a = 0x1040; a < 0x11C0; ++a) ASSERT_EQ(model_->flash[a - 0x1000], a & 0xFF) << a;
+}
+
+TEST_F(FlashorWindow, ReadOutWritesTheFlashToAHexFile) {
+  {
+    std::lock_guard<std::mutex> hold(usb_.mutex());
+    for (size_t i = 0; i < model_->flash.size(); ++i) model_->flash[i] = static_cast<uint8_t>(i * 5);
+  }
+  temp_.Write("update.fui", "TITLE \"Read out\"\nMODE AUTO\n"
+                            "UPDATE QDEV * 0 \"Model adapter\" \"dump%d.hex\" 1000-11FF\n");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x20; }, kTimeoutMs))
+      << temp_.Read("flashor.log");
+  int x = 0, y = 0;
+  EXPECT_TRUE(WaitForColour(kUpdated, &x, &y));
+  display_->SavePng(testing_gui::ArtefactPath("read-out.png"));
+  // The file lies beside the configuration and holds the device's flash.
+  CFuiFirm back;
+  ASSERT_TRUE(back.ReadHexFile(temp_.File("dump0.hex"), 0, CFuiFirm::kImageSize - 1, 0));
+  std::lock_guard<std::mutex> hold(usb_.mutex());
+  EXPECT_TRUE(std::equal(model_->flash.begin(), model_->flash.end(), back.image.begin() + 0x1000));
+  EXPECT_EQ(back.image[0x1000 + model_->flash.size()], 0xFF);
 }
 
 TEST_F(FlashorWindow, VerifyFailureShowsItsMessage) {
