@@ -153,13 +153,14 @@ TEST_F(UpdatePath, WritesVerifiesAndReadsOutTheImage) {
   EXPECT_TRUE(word & Bit(fwdrv::kBitFinished));
   EXPECT_FALSE(word & (Bit(fwdrv::kBitFailed) | Bit(fwdrv::kBitQueued) | Bit(fwdrv::kBitRunning)));
 
-  // The same device read out into dump0.hex: the file holds the image.
+  // The same device read out into dump0.hex: the file holds the image (kept
+  // here, since the next configuration replaces this one's entries).
+  const std::vector<uint8_t> image = entry.image;
   ASSERT_TRUE(Load("UPDATE QDEV * 0 \"Model device\" \"dump%d.hex\" 1000-11FF\n"));
   EXPECT_EQ(Results(Run(*channel)), std::vector<int>{kUpdateOk});
   CFuiFirm back;
   ASSERT_TRUE(back.ReadHexFile(temp_.File("dump0.hex"), 0, CFuiFirm::kImageSize - 1, 0));
-  EXPECT_TRUE(std::equal(entry.image.begin() + kFirst + kBlockSize,
-                         entry.image.begin() + kFirst + 7 * kBlockSize,
+  EXPECT_TRUE(std::equal(image.begin() + kFirst + kBlockSize, image.begin() + kFirst + 7 * kBlockSize,
                          back.image.begin() + kFirst + kBlockSize));
   EXPECT_EQ(back.image[kFirst], 0xFF);  // the unwritten first block reads back erased
 }
