@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <vector>
 
 #include "platform/strformat.h"
 
@@ -18,7 +19,8 @@ namespace {
 
 // What one emulated device node serves.
 struct Served {
-  AdapterModel* model = nullptr;
+  AdapterModel* model = nullptr;     // a frame-protocol adapter, or
+  UpdaterModel* updater = nullptr;   // an updater device on endpoint 0
   std::mutex* mutex = nullptr;
   UMockdevIoctlBase* handler = nullptr;
   bool claimed = false;
@@ -28,8 +30,40 @@ struct Served {
 
 usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 
+bool Unplugged(const Served& s) {
+  return s.model ? s.model->Unplugged() : s.updater->Unplugged();
+}
+
+// A control URB: the setup packet, then the data stage, in one buffer.
+void Control(Served& s, usbdevfs_urb* urb) {
+  urb->actual_length = 0;
+  urb->status = -EPIPE;
+  if (s.updater == nullptr || urb->buffer_length < 8) return;
+  const uint8_t* b = static_cast<const uint8_t*>(urb->buffer);
+  ControlSetup setup;
+  setup.request_type = b[0];
+  setup.request = b[1];
+  setup.value = static_cast<uint16_t>(b[2] | b[3] << 8);
+  setup.index = static_cast<uint16_t>(b[4] | b[5] << 8);
+  setup.length = static_cast<uint16_t>(b[6] | b[7] << 8);
+  const size_t room = std::min<size_t>(setup.length, static_cast<size_t>(urb->buffer_length) - 8);
+  std::vector<uint8_t> reply;
+  const bool to_host = (setup.request_type & 0x80) != 0;
+  if (!s.updater->Control(setup, std::span<const uint8_t>(b + 8, to_host ? 0 : room), &reply))
+    return;
+  if (to_host) {
+    if (reply.size() > room) return;
+    std::memcpy(static_cast<uint8_t*>(urb->buffer) + 8, reply.data(), reply.size());
+    urb->actual_length = static_cast<int>(reply.size());
+  } else {
+    urb->actual_length = static_cast<int>(room);
+  }
+  urb->status = 0;
+}
+
 // Hands the model's answers to waiting IN URBs, in order.
 void Deliver(Served& s) {
+  if (s.model == nullptr) return;
   while (!s.in_flight.empty() && (s.model->HasAnswer() || s.model->Unplugged())) {
     Answer answer = s.model->TakeAnswer();
     if (answer.kind == Answer::kNothing) break;
@@ -85,7 +119,7 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
       umockdev_ioctl_client_complete(client, 0, 0);
       return TRUE;
     case USBDEVFS_SUBMITURB: {
-      if (s.model->Unplugged()) {
+      if (Unplugged(s)) {
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return TRUE;
       }
@@ -95,7 +129,14 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
           umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
                                       static_cast<gsize>(urb->buffer_length), nullptr);
       if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);  // kept alive by `data`
-      if (urb->endpoint & 0x80) {
+      if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+        Control(s, urb);
+        s.finished.push_back(data);
+      } else if (s.model == nullptr) {
+        urb->actual_length = 0;
+        urb->status = -EPIPE;
+        s.finished.push_back(data);
+      } else if (urb->endpoint & 0x80) {
         s.in_flight.push_back(data);
         Deliver(s);
       } else {
@@ -202,6 +243,43 @@ std::string Descriptors(usbif::UsbId id) {
   return hex;
 }
 
+bool Attach(UMockdevTestbed* testbed, std::mutex* mutex, Served& s, usbif::UsbId id,
+            int device_number, std::string* error) {
+  s.mutex = mutex;
+  s.handler = umockdev_ioctl_base_new();
+  g_signal_connect(s.handler, "handle-ioctl", G_CALLBACK(HandleIoctl), &s);
+  const std::string node = platform::StrPrintf("/dev/bus/usb/001/%03d", device_number);
+  GError* gerror = nullptr;
+  if (!umockdev_testbed_attach_ioctl(testbed, node.c_str(), s.handler, &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot attach the device node";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  const std::string record = platform::StrPrintf(
+      "P: /devices/usb1/1-%d\n"
+      "N: bus/usb/001/%03d\n"
+      "E: SUBSYSTEM=usb\n"
+      "E: DRIVER=usb\n"
+      "E: BUSNUM=001\n"
+      "E: DEVNUM=%03d\n"
+      "E: DEVNAME=%s\n"
+      "E: DEVTYPE=usb_device\n"
+      "A: bConfigurationValue=1\\n\n"
+      "A: busnum=1\\n\n"
+      "A: devnum=%d\\n\n"
+      "A: speed=480\\n\n"
+      "A: product=%s\\n\n"
+      "H: descriptors=%s\n",
+      device_number, device_number, device_number, node.c_str(), device_number,
+      s.updater ? "Updater model" : "Adapter model", Descriptors(id).c_str());
+  if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot add the device";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct UmockdevAdapters::Impl {
@@ -231,38 +309,39 @@ bool UmockdevAdapters::Add(AdapterModel& model, usbif::UsbId id, int device_numb
                            std::string* error) {
   Served& s = impl_->served.emplace_back();
   s.model = &model;
-  s.mutex = &impl_->mutex;
-  s.handler = umockdev_ioctl_base_new();
-  g_signal_connect(s.handler, "handle-ioctl", G_CALLBACK(HandleIoctl), &s);
-  const std::string node = platform::StrPrintf("/dev/bus/usb/001/%03d", device_number);
-  GError* gerror = nullptr;
-  if (!umockdev_testbed_attach_ioctl(impl_->testbed, node.c_str(), s.handler, &gerror)) {
-    if (error) *error = gerror ? gerror->message : "cannot attach the device node";
-    if (gerror) g_error_free(gerror);
-    return false;
-  }
+  return Attach(impl_->testbed, &impl_->mutex, s, id, device_number, error);
+}
+
+bool UmockdevAdapters::AddUpdater(UpdaterModel& model, usbif::UsbId id, int device_number,
+                                  std::string* error) {
+  Served& s = impl_->served.emplace_back();
+  s.updater = &model;
+  return Attach(impl_->testbed, &impl_->mutex, s, id, device_number, error);
+}
+
+bool UmockdevAdapters::AddRootHub(int ports, std::string* error) {
   const std::string record = platform::StrPrintf(
-      "P: /devices/usb1/1-%d\n"
-      "N: bus/usb/001/%03d\n"
+      "P: /devices/usb1\n"
       "E: SUBSYSTEM=usb\n"
-      "E: DRIVER=usb\n"
-      "E: BUSNUM=001\n"
-      "E: DEVNUM=%03d\n"
-      "E: DEVNAME=%s\n"
       "E: DEVTYPE=usb_device\n"
-      "A: bConfigurationValue=1\\n\n"
       "A: busnum=1\\n\n"
-      "A: devnum=%d\\n\n"
-      "A: speed=480\\n\n"
-      "H: descriptors=%s\n",
-      device_number, device_number, device_number, node.c_str(), device_number,
-      Descriptors(id).c_str());
+      "A: devnum=1\\n\n"
+      "A: bDeviceClass=09\\n\n"
+      "A: maxchild=%d\\n\n"
+      "A: product=Emulated Host Controller\\n\n",
+      ports);
+  GError* gerror = nullptr;
   if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
-    if (error) *error = gerror ? gerror->message : "cannot add the device";
+    if (error) *error = gerror ? gerror->message : "cannot add the root hub";
     if (gerror) g_error_free(gerror);
     return false;
   }
   return true;
+}
+
+void UmockdevAdapters::Uevent(int device_number, const char* action) {
+  const std::string path = platform::StrPrintf("/sys/devices/usb1/1-%d", device_number);
+  umockdev_testbed_uevent(impl_->testbed, path.c_str(), action);
 }
 
 }  // namespace usbif_model

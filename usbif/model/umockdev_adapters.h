@@ -10,6 +10,7 @@
 #include <string>
 
 #include "usbif/model/adapter_model.h"
+#include "usbif/model/updater_model.h"
 #include "usbif/usb_ids.h"
 
 namespace usbif_model {
@@ -26,6 +27,15 @@ class UmockdevAdapters {
 
   // Shows `model` as device `device_number` on bus 1, port `device_number`.
   bool Add(AdapterModel& model, usbif::UsbId id, int device_number, std::string* error);
+  // Shows an updater device the same way; its control transfers reach `model`.
+  bool AddUpdater(UpdaterModel& model, usbif::UsbId id, int device_number, std::string* error);
+
+  // Shows bus 1's root hub with `ports` ports in sysfs (no device node), for
+  // programs that walk the topology. Add it before the devices.
+  bool AddRootHub(int ports, std::string* error);
+
+  // Sends a uevent ("add", "change", "remove") for device `device_number`.
+  void Uevent(int device_number, const char* action);
 
   // The models are used from umockdev's thread; hold this while touching them.
   std::mutex& mutex();

@@ -1,0 +1,188 @@
+// Flashor as a user runs it: the built program on a private X display,
+// started with a .fui, reaching a software updater device of this process
+// through the emulated usbfs and sysfs it inherits. Screenshots go to the
+// test artefacts. Runs under umockdev-wrapper.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "firmware/channel/libusb_channel.h"
+#include "firmware/updater/fui_firm.h"
+#include "formats/intel_hex.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+#include "usbif/model/umockdev_adapters.h"
+
+namespace {
+
+using testing_gui::Image;
+using testing_gui::Rgb;
+using usbif_model::UmockdevAdapters;
+using usbif_model::UpdaterModel;
+
+constexpr int kTimeoutMs = 30000;
+constexpr char kWindowClass[] = "KiwanFuWindowClassName";
+// Badge colours of the tree's pictures.
+constexpr Rgb kToUpdate{240, 140, 20};
+constexpr Rgb kUpdated{30, 160, 60};
+constexpr Rgb kFailed{210, 30, 30};
+
+// Eight blocks of 64 bytes from 0x1000, the firmware in blocks 1 to 6; each
+// byte holds the low byte of its address.
+std::string Firmware() {
+  std::vector<uint8_t> bytes;
+  for (uint32_t a = 0x1040; a < 0x11C0; ++a) bytes.push_back(static_cast<uint8_t>(a));
+  formats::HexWriter hex;
+  hex.Data(0x1040, bytes);
+  hex.End();
+  return hex.Text();
+}
+
+// Where a colour shows on the screen, the leftmost such pixel: the tree lies
+// left of the legend, which shows every picture once.
+bool Find(const Image& image, Rgb colour, int* x, int* y) {
+  for (int i = 0; i < image.width; ++i)
+    for (int j = 0; j < image.height; ++j)
+      if (image.Near(i, j, colour, 4)) {
+        *x = i;
+        *y = j;
+        return true;
+      }
+  return false;
+}
+
+class FlashorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!UmockdevAdapters::Available()) GTEST_SKIP() << "needs umockdev-wrapper";
+    std::string error;
+    ASSERT_TRUE(usb_.AddRootHub(3, &error)) << error;
+    model_ = std::make_unique<UpdaterModel>("QDEV", "FW-2.0", 0, 64, 8, 0x1000);
+    ASSERT_TRUE(usb_.AddUpdater(*model_, fwusb::DefaultUpdaterIds()[0], 2, &error)) << error;
+    temp_.Write("fw.hex", Firmware());
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  }
+  void TearDown() override {
+    for (platform::Process* p : {&first_, &second_}) {
+      if (p->Started() && p->Running()) {
+        p->Terminate(15);
+        p->Wait(5000);
+      }
+    }
+  }
+  void Config(const std::string& extra) {
+    temp_.Write("update.fui",
+                "TITLE \"Adapter Firmware Update\"\n"
+                "INSTRUCTION \"Connect the adapter with its USB cable.\\n\"\n"
+                "INSTRUCTION \"Keep it connected until the update has finished.\"\n" +
+                    extra +
+                    "UPDATE QDEV * 0 \"Model adapter: firmware 2.0\" \"fw.hex\" 1040-11BF\n");
+  }
+  bool Start(platform::Process& process, const char* log) {
+    return display_->Start(process, {QENTRA_FLASHOR_PROGRAM, temp_.File("update.fui")},
+                           temp_.Path(), temp_.File(log));
+  }
+  std::vector<platform::WindowInfo> Windows() {
+    std::vector<platform::WindowInfo> out;
+    for (const auto& w : desktop_->EnumWindows())
+      if (w.window_class == kWindowClass) out.push_back(w);
+    return out;
+  }
+  bool WaitForColour(Rgb colour, int* x, int* y, Image* last = nullptr) {
+    Image image;
+    const bool ok = display_->WaitFor([&](const Image& i) { return Find(i, colour, x, y); },
+                                      kTimeoutMs, &image);
+    if (last) *last = image;
+    return ok;
+  }
+  uint32_t Status() {
+    std::string text;
+    const std::string path = display_->RuntimeDir() + "/qentra/flashor/1-2.status";
+    if (!platform::ReadWholeFile(path, text) || text.size() != 4) return 0;
+    return static_cast<uint8_t>(text[0]);
+  }
+  UmockdevAdapters usb_;
+  std::unique_ptr<UpdaterModel> model_;
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  platform::Process first_, second_;
+};
+
+TEST_F(FlashorWindow, DoubleClickUpdatesTheModelAdapter) {
+  Config("");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  display_->SavePng(testing_gui::ArtefactPath("dialog.png"));
+  ASSERT_EQ(Windows().size(), 1u);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x + 30), std::to_string(y),
+                                 "click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(WaitForColour(kUpdated, &x, &y)) << temp_.Read("flashor.log");
+  display_->SavePng(testing_gui::ArtefactPath("updated.png"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x20; }, kTimeoutMs));
+  std::lock_guard<std::mutex> hold(usb_.mutex());
+  EXPECT_EQ(model_->writes(), 6);
+  for (uint32_t a = 0x1040; a < 0x11C0; ++a) ASSERT_EQ(model_->flash[a - 0x1000], a & 0xFF) << a;
+}
+
+TEST_F(FlashorWindow, ReadOutWritesTheFlashToAHexFile) {
+  {
+    std::lock_guard<std::mutex> hold(usb_.mutex());
+    for (size_t i = 0; i < model_->flash.size(); ++i) model_->flash[i] = static_cast<uint8_t>(i * 5);
+  }
+  temp_.Write("update.fui", "TITLE \"Read out\"\nMODE AUTO\n"
+                            "UPDATE QDEV * 0 \"Model adapter\" \"dump%d.hex\" 1000-11FF\n");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x20; }, kTimeoutMs))
+      << temp_.Read("flashor.log");
+  int x = 0, y = 0;
+  EXPECT_TRUE(WaitForColour(kUpdated, &x, &y));
+  display_->SavePng(testing_gui::ArtefactPath("read-out.png"));
+  // The file lies beside the configuration and holds the device's flash.
+  CFuiFirm back;
+  ASSERT_TRUE(back.ReadHexFile(temp_.File("dump0.hex"), 0, CFuiFirm::kImageSize - 1, 0));
+  std::lock_guard<std::mutex> hold(usb_.mutex());
+  EXPECT_TRUE(std::equal(model_->flash.begin(), model_->flash.end(), back.image.begin() + 0x1000));
+  EXPECT_EQ(back.image[0x1000 + model_->flash.size()], 0xFF);
+}
+
+TEST_F(FlashorWindow, VerifyFailureShowsItsMessage) {
+  {
+    std::lock_guard<std::mutex> hold(usb_.mutex());
+    model_->corrupt_read_block = 6;
+  }
+  Config("MODE AUTO\n");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kFailed, &x, &y)) << temp_.Read("flashor.log");
+  display_->SavePng(testing_gui::ArtefactPath("failed.png"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x60; }, kTimeoutMs));
+}
+
+TEST_F(FlashorWindow, SecondUpdaterTakesTheFirstOnesPlace) {
+  Config("REPLACERUNNINGRVT\n");
+  ASSERT_TRUE(Start(first_, "first.log"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Windows().size() == 1; }, kTimeoutMs))
+      << temp_.Read("first.log");
+  const platform::WindowHandle old_window = Windows()[0].handle;
+  ASSERT_TRUE(Start(second_, "second.log"));
+  // The first one ends; the second one's window is the only one left.
+  EXPECT_TRUE(first_.Wait(kTimeoutMs).has_value()) << temp_.Read("second.log");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        auto w = Windows();
+        return w.size() == 1 && w[0].handle != old_window && w[0].pid == second_.Pid();
+      },
+      kTimeoutMs));
+  EXPECT_TRUE(second_.Running());
+  int x = 0, y = 0;
+  EXPECT_TRUE(WaitForColour(kToUpdate, &x, &y));
+  display_->SavePng(testing_gui::ArtefactPath("taken-over.png"));
+}
+
+}  // namespace
