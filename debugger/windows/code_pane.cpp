@@ -80,6 +80,7 @@ bool CTextCod::FollowsPc() const {
 }
 
 void CTextCod::SizeToModule() {
+  m_nCellTypeLine = -1;
   CPrgData* prg = m_ctx.program;
   const bool mix = m_pView != nullptr && m_pView->m_nMix > 0;
   if (prg == nullptr) {
@@ -123,6 +124,7 @@ bool CTextCod::FindRow(uint32_t address, int& module, int32_t& row) {
 }
 
 void CTextCod::Rebuild(int32_t targetRow) {
+  m_nCellTypeLine = -1;
   m_nShownModule = m_pView != nullptr ? m_pView->m_nModule : -1;
   SizeToModule();
   const int32_t remembered = m_nRemembered;
@@ -160,6 +162,7 @@ void CTextCod::RememberCursorAddress() {
 }
 
 int CTextCod::OnIdle(int count) {
+  m_nCellTypeLine = -1;
   if (m_bGotoPending) {
     m_bGotoPending = false;
     int module = -1;
@@ -176,6 +179,7 @@ int CTextCod::OnIdle(int count) {
 }
 
 void CTextCod::OnNotify(int code, intptr_t lParam) {
+  m_nCellTypeLine = -1;
   auto answer = [lParam](const std::string& text) {
     if (lParam != 0) *reinterpret_cast<std::string*>(lParam) = text;
   };
@@ -256,8 +260,13 @@ int CTextCod::GetCellType(int32_t column, int32_t line, int mode) {
   if (mode != 0) return 0;
   if (column < 0) return 2;
   if (column == 0) return 1;
-  std::string row;
-  RowText(line, row);
+  // A cursor search asks cell after cell of one row: the row's text (a
+  // disassembly in the address list) is made once per message.
+  if (line != m_nCellTypeLine) {
+    RowText(line, m_strCellTypeRow);
+    m_nCellTypeLine = line;
+  }
+  const std::string& row = m_strCellTypeRow;
   if (static_cast<size_t>(column) >= row.size()) return 0;
   for (size_t i = 0; i < row.size();) {
     const bool lead =

@@ -122,6 +122,8 @@ class CTextCod : public CWndText {
   int m_nShownModule = -1;
   int32_t m_nRowCount = kInitialLines;
   int32_t m_nRowWidth = 80;
+  int32_t m_nCellTypeLine = -1;
+  std::string m_strCellTypeRow;
 };
 
 // One gutter line: what the view draws left of a pane line.

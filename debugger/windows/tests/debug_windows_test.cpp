@@ -122,6 +122,13 @@ TEST_F(CodeWindowTest, MixedRowsShowInstructionsUnderTheirLineAndKeepTheCursorAd
   EXPECT_EQ(view_->OnCommand(bad), 0);
   EXPECT_EQ(bad.m_nErrorCode, 21051);
   EXPECT_EQ(bad.m_strErrorParam, "NOFILE.C");
+  // A name is a file name only: one with folders names no file.
+  for (const char* path : {"CODE MODULE programs/counter.s", "CODE MODULE ..\\counter.s"}) {
+    CDialogCommand folders(path, 0);
+    EXPECT_EQ(view_->OnCommand(folders), 0) << path;
+    EXPECT_EQ(folders.m_nErrorCode, 21051) << path;
+  }
+  EXPECT_EQ(Pane().m_ptCursor, before);
 }
 
 TEST_F(CodeWindowTest, GutterShowsThePcCircleAndBreakpointTriangles) {
