@@ -9,6 +9,7 @@
 #include "debugger/core/isa/assemble.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"
+#include "debugger/windows/window_words.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ std::vector<CommandFamilyWords> CommandReference() {
       {"Line assembler", isa::CAssemble::Words()},
       {"Target", CIo::Words()},
       {"Executor", executor},
+      {"Windows", dbgwin::WindowWords()},
   };
 }
 

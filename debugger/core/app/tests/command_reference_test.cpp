@@ -42,3 +42,17 @@ TEST(CommandReference, HelpTextNamesEachWordOnceAndTheManual) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandReference, TheWindowWordsComeAfterTheFamilies) {
+  const std::string html = CommandReferenceHtml();
+  const size_t windows = html.find("<h2>Windows</h2>");
+  ASSERT_NE(windows, std::string::npos);
+  EXPECT_GT(windows, html.find("<h2>Executor</h2>"));
+  for (const char* word : {"<tr><td><code>PCREF</code>", "<tr><td><code>TRACE MASK</code>",
+                           "<tr><td><code>CODE</code>", "<tr><td><code>OK</code>"})
+    EXPECT_NE(html.find(word, windows), std::string::npos) << word;
+}
+
+}  // namespace
