@@ -61,9 +61,9 @@ void BM_SetEntries(benchmark::State& state) {
     for (size_t i = 0; i < keys.size(); ++i) {
       profile.SetProfile(keys[i], values[i].data(), values[i].size());
     }
-    benchmark::DoNotOptimize(profile.m_saveKeys.data());
+    benchmark::DoNotOptimize(profile.m_save.Size());
   }
 }
-BENCHMARK(BM_SetEntries)->Arg(100)->Arg(1000);
+BENCHMARK(BM_SetEntries)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace

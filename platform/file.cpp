@@ -1,10 +1,14 @@
 #include "platform/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/path.h"
@@ -31,6 +35,37 @@ bool WriteAll(int fd, std::string_view data) {
     left -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// Temporary files are named ".<name>.<pid>.XXXXXX" beside the file they
+// replace. One whose writer is gone (killed before it could rename or remove
+// it) is removed when the same file is next written; a process that still
+// lives under that id keeps its file.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const pid_t self = ::getpid();
+  const uid_t uid = ::getuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) continue;
+    long pid = 0;
+    bool digits = dot <= 9;
+    for (size_t i = 0; digits && i < dot; ++i) {
+      if (rest[i] < '0' || rest[i] > '9') digits = false;
+      pid = pid * 10 + (rest[i] - '0');
+    }
+    if (!digits || pid <= 0 || pid == self) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = JoinPath(folder, std::string(name));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != uid) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -96,7 +131,9 @@ bool AtomicFileWriter::Open(std::string* error) {
   error_ = 0;
   PathParts parts = SplitPath(path_);
   folder_ = parts.folder.empty() ? "." : parts.folder;
-  temp_ = JoinPath(folder_, "." + parts.name + parts.ext + ".XXXXXX");
+  const std::string prefix = "." + parts.name + parts.ext + ".";
+  RemoveStaleTemporaries(folder_, prefix);
+  temp_ = JoinPath(folder_, prefix + std::to_string(::getpid()) + ".XXXXXX");
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
     SetError(error, "cannot create a file in", folder_, errno);
@@ -177,6 +214,22 @@ bool MakeDirectories(const std::string& path, unsigned mode) {
   }
   if (::mkdir(path.c_str(), mode) == 0) return true;
   return errno == EEXIST && IsDirectory(path);
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 }  // namespace platform

@@ -16,7 +16,8 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
 // over `path`. An existing file keeps its permission bits. On failure the old
-// file is untouched and the temporary file is removed.
+// file is untouched and the temporary file is removed. Temporary files of the
+// same file left by a process that no longer runs are removed first.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr);
 
@@ -51,5 +52,20 @@ bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Creates the folder and its parents with `mode`; true when it exists after.
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);
+
+// An advisory lock on a folder, held while the object lives, for writers
+// that read a file, merge and replace it. Taken when the folder can be
+// opened; otherwise nothing is locked and Locked() says so.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Locked() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace platform

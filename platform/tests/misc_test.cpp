@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -72,6 +74,27 @@ TEST(File, PieceByPieceWriteAppearsOnlyAtCommit) {
   EXPECT_FALSE(nowhere.Open(&err));
   EXPECT_FALSE(nowhere.Append("x"));
   EXPECT_FALSE(nowhere.Commit());
+}
+
+// A writer killed between creating its temporary file and the rename leaves
+// the file behind; the next write of the same file removes it, and only it.
+TEST(File, NextWriteRemovesTemporariesOfWritersThatAreGone) {
+  TempFolder t;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = ".st.zds." + std::to_string(gone) + ".a1B2c3";
+  const std::string alive = ".st.zds." + std::to_string(::getppid()) + ".d4E5f6";
+  const std::string other_file = ".QTMZ71.INI." + std::to_string(gone) + ".g7H8i9";
+  const std::string not_ours = ".st.zds.notapid.j0K1l2";
+  for (const std::string& name : {dead, alive, other_file, not_ours}) t.Write(name, "x");
+  ASSERT_TRUE(AtomicWriteFile(t.File("st.zds"), "state"));
+  EXPECT_FALSE(std::filesystem::exists(t.File(dead)));
+  for (const std::string& name : {alive, other_file, not_ours}) {
+    EXPECT_TRUE(std::filesystem::exists(t.File(name))) << name;
+  }
+  EXPECT_EQ(t.Read("st.zds"), "state");
 }
 
 TEST(Tick, IsMonotonic) {

@@ -202,4 +202,69 @@ TEST(Console, TakesTheFrameWordsAndClosesAsTheFrameDoes) {
   EXPECT_NE(map.find("->0<- |"), std::string::npos) << map;
 }
 
+TEST(Console, SettingsFolderIsMadeAndAnUnwritableOneIsAnError) {
+  {
+    // A new user's ENV_PATH: the folder is there, the debugger's own is not.
+    Session session;
+    session.make_settings_folder = false;
+    std::filesystem::create_directories(session.config);
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(session.config + "/QorQnt/QorQnt.ZPF"));
+  }
+  {
+    Session session;
+    session.make_settings_folder = false;
+    session.folder.Write("config", "a file where the folder should be");
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 3) << run.output;
+    EXPECT_NE(run.output.find("cannot be made"), std::string::npos) << run.output;
+  }
+}
+
+TEST(Console, UnreadableSettingsFileIsKeptAsABackup) {
+  Session session;
+  std::filesystem::create_directories(session.config + "/QorQnt");
+  const std::string file = session.config + "/QorQnt/QorQnt.ZPF";
+  ASSERT_TRUE(platform::AtomicWriteFile(file, "random bytes \x01\x02\x03"));
+  const RunResult run = session.Run("", "R R3=1\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::string backup;
+  ASSERT_TRUE(platform::ReadWholeFile(file + ".bak", backup));
+  EXPECT_EQ(backup, "random bytes \x01\x02\x03");
+  const std::string said = "could not be read; it was kept as " + file + ".bak";
+  const size_t at = run.output.find(said);
+  EXPECT_NE(at, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << "said once";
+}
+
+// Two consoles on one settings folder, each with a program of its own, both
+// open while the other works: after both have ended, each program's
+// breakpoints come back with it.
+TEST(Console, TwoConsolesOnOneSettingsFolderLoseNothing) {
+  Session first, second;
+  second.config = first.config;
+  second.make_settings_folder = false;
+  ASSERT_TRUE(first.Start(""));
+  ASSERT_TRUE(second.Start(""));
+  first.Type("LOAD counter.elf\nSBP 800A\nSBP LIST\n");
+  second.Type("LOAD counter.elf\nSBP 8008\nSBP LIST\n");
+  ASSERT_TRUE(first.ReadUntil("[00800A] Enable"));
+  ASSERT_TRUE(second.ReadUntil("[008008] Enable"));
+  EXPECT_EQ(first.Finish().exit_code, 0) << first.result.output;
+  EXPECT_EQ(second.Finish().exit_code, 0) << second.result.output;
+
+  Session* owners[] = {&first, &second};
+  const char* expected[] = {"[00800A]", "[008008]"};
+  for (int i = 0; i < 2; ++i) {
+    Session& s = *owners[i];
+    Session again;
+    again.config = first.config;
+    again.make_settings_folder = false;
+    // The same program from the same folder as before.
+    const RunResult run = again.Run("", "LOAD " + s.folder.File("counter.elf") + "\nSBP LIST\n");
+    EXPECT_NE(run.output.find(expected[i]), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@ const AppStringRow kRows[] = {
     {kStrBannerTargetId, "    Target-ID : %s\n"},
     {kStrBannerCfgFile, "    Cfg. File : %s\n"},
     {kStrHelpBaseName, "EQorQnt"},
+    {kStrProfileKept, "Settings file %s could not be read; it was kept as %s\n"},
+    {kStrSettingsFolder, "Settings folder %s cannot be made: %s\n"},
 };
 
 }  // namespace

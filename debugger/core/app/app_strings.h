@@ -11,6 +11,8 @@ enum AppStringId : int {
   kStrBannerTargetId = 21103,  // "    Target-ID : %s\n"
   kStrBannerCfgFile = 21104,   // "    Cfg. File : %s\n"
   kStrHelpBaseName = 21105,    // "EQorQnt"
+  kStrProfileKept = 21106,     // "Settings file %s could not be read; it was kept as %s\n"
+  kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
 };
 
 // The banner's fixed line between the two identification lines.

@@ -2,6 +2,9 @@
 // of the application object.
 #include "debugger/core/app/zem_app.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/assembler_family.h"
 #include "debugger/core/command/command_text.h"
@@ -20,6 +23,7 @@
 #include "debugger/core/settings/profile.h"
 #include "debugger/core/settings/settings_trace.h"
 #include "platform/desktop.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/tick.h"
 
@@ -131,6 +135,21 @@ void CZemApp::SetUpPaths() {
   CommandEnv().program_folder = m_strExeDir;
 }
 
+void CZemApp::OpenProfile() {
+  // A new user's ENV_PATH names a folder without the debugger's own folder
+  // in it yet: make it, so the settings of this session are kept.
+  if (!platform::MakeDirectories(m_strSettingsDir, 0777)) {
+    ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
+                 std::strerror(errno));
+  }
+  const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
+  m_pProfile->Open(file, true, true);
+  if (!m_pProfile->m_strBackupFile.empty()) {
+    ::PrintConsole(std::string(AppStringText(kStrProfileKept)).c_str(), file.c_str(),
+                 m_pProfile->m_strBackupFile.c_str());
+  }
+}
+
 bool CZemApp::InitInstance() {
   ::DebugTrace(2, "Program Start\n");
   if (!m_bSplash) {
@@ -153,7 +172,7 @@ bool CZemApp::InitInstance() {
     m_pExtIf = std::move(ext);
   }
   LoadChipDescription(*m_pIniInfo);
-  m_pProfile->Open(m_strSettingsDir + m_strExeName + ".ZPF", true, true);
+  OpenProfile();
   m_host.SetRegistryKey(kRegistryKey, 4);
 
   m_pIo = m_host.CreateTarget(m_pIniInfo->m_bEmulation != 0, *this);

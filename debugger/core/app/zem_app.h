@@ -217,6 +217,7 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   // Unregisters and deletes them before the target goes.
   void ReleaseFamilies();
   void SetUpPaths();
+  void OpenProfile();
   void RunStartupStep(int step);
   void PrintBanner();
   // Runs `+LOAD` / `@EX` / `+load` with a path as one quoted token; a path

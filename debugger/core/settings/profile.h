@@ -10,9 +10,65 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "debugger/core/settings/profile_format.h"
+
+// One set of entries in the order they were last set. Setting a key replaces
+// every older entry of it in constant time: the old entry is only marked gone
+// and the set is compacted once the gone entries outnumber the live ones, so
+// setting n entries costs O(n) however often keys repeat.
+class ProfileEntrySet {
+ public:
+  // Takes a file's entries as they stand (a file may hold a key twice).
+  void Assign(std::vector<std::string> keys, std::vector<ProfileValue> values);
+  // `set`: the entry was set in this session (not carried from a file).
+  void Put(const std::string& key, ProfileValue value, bool set = false);
+  void Remove(const std::string& key);
+  bool IsSet(const std::string& key) const;
+  void Clear();
+  // The first live entry, in order, of the key whose size fits (size >= 0:
+  // exactly; size < 0: at most -size bytes), or null; `index` gets its
+  // position among the live entries.
+  const ProfileValue* Find(const std::string& key, int64_t size, int* index = nullptr) const;
+  size_t Size() const { return entries_.size() - gone_; }
+
+  std::vector<std::string> Keys() const;
+  std::vector<ProfileValue> Values() const;
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Entry& e : entries_) {
+      if (e.live) f(e.key, e.value);
+    }
+  }
+  std::vector<std::string> SetKeysWithPrefix(const std::string& prefix) const;
+
+ private:
+  static constexpr size_t kNone = ~size_t{0};
+  struct Entry {
+    std::string key;
+    ProfileValue value;
+    size_t next = kNone;  // the next live entry of the same key (files may repeat a key)
+    bool live = true;
+    bool set = false;
+  };
+  void Compact();
+  void Append(std::string key, ProfileValue value, bool set);
+  // Gone entries among the first `count`, from a Fenwick tree over the gone
+  // marks, so an entry's live position costs O(log n).
+  size_t GoneBefore(size_t count) const;
+
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> gone_tree_{0};  // 1-based
+  // Each key's first live entry and its last (where a repeat is chained).
+  struct Chain {
+    size_t first;
+    size_t last;
+  };
+  std::unordered_map<std::string, Chain> index_;
+  size_t gone_ = 0;
+};
 
 // The default profile is written at exit only once start-up reached this step.
 inline constexpr int kProfileSaveStartupStep = 15;
@@ -31,8 +87,10 @@ class CProfile {
   // is open either way, so a first run still writes its file at close.
   bool Open(const std::string& file, bool load, bool save_on_close);
   // Writes the save set when asked to and start-up got far enough, then
-  // frees both sets. False when the write failed; the old file is then
-  // untouched. Acts once per Open.
+  // frees both sets. A profile that was read is written with the changes
+  // another writer made since (under a lock on its folder), so two debuggers
+  // on one settings folder lose nothing. False when the write failed; the
+  // old file is then untouched. Acts once per Open.
   bool Close();
   // Replaces both sets with the named file's entries. On any failure the
   // sets stay as they were, so the carried-over entries are not lost.
@@ -42,6 +100,8 @@ class CProfile {
   // size >= 0: exactly that size; size < 0: at most -size bytes. The bytes
   // are copied into `buffer` when it is not null.
   int GetProfile(const std::string& key, void* buffer, int size) const;
+  // The loaded entry GetProfile would find, or null.
+  const ProfileValue* FindProfile(const std::string& key, int size) const;
   void SetProfile(const std::string& key, const void* data, size_t size);
   int GetApProfile(const std::string& key, void* buffer, int size) const;
   void SetApProfile(const std::string& key, const void* data, size_t size);
@@ -67,18 +127,31 @@ class CProfile {
   uint32_t m_bSaveOnClose = 0;
   uint32_t m_bLoaded = 0;
   std::string m_strFileName;
-  std::vector<std::string> m_loadedKeys;
-  std::vector<std::string> m_saveKeys;
-  std::vector<ProfileValue> m_loadedValues;
-  std::vector<ProfileValue> m_saveValues;
+  // Set by Open when the file was there but could not be read: it was kept
+  // under this name before being replaced.
+  std::string m_strBackupFile;
+  ProfileEntrySet m_loaded;  // what was read, and what was set since
+  ProfileEntrySet m_save;    // what Close writes
   std::string m_strReadPrefix;
   std::string m_strWritePrefix;
 
  private:
-  int FindLoaded(const std::string& key, int64_t size) const;
+  const ProfileValue* FindLoaded(const std::string& key, int64_t size, int* index = nullptr) const;
   // Reads the file; `partial` takes the entries of a damaged file.
-  bool ReadFile(const std::string& file, bool partial, ProfileEntries& entries) const;
+  // `unreadable`: the file was there but is not a profile or is damaged.
+  bool ReadFile(const std::string& file, bool partial, ProfileEntries& entries,
+                bool* unreadable = nullptr) const;
   void TakeLoaded(ProfileEntries&& entries);
+  void TakeOthersChanges();
+  void MoveClaimedSlots(const ProfileEntries& disk,
+                        const std::unordered_map<std::string, size_t>& on_disk,
+                        const std::function<bool(const std::string&)>& changed_on_disk);
+  bool WriteSaveSet();
+
+  // What the file held when it was opened (a hash of each value), and the
+  // keys set since: at close, entries another writer changed in between are
+  // kept unless this session set them too.
+  std::unordered_map<std::string, uint64_t> m_opened;
 };
 
 // The slot prefix "=~AP<n>~" of program slot n (1 to 9).

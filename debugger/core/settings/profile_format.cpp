@@ -155,12 +155,16 @@ ProfileParse ParseProfile(std::span<const uint8_t> bytes, ProfileEntries& out) {
   return {};
 }
 
-std::string SerializeProfile(const std::vector<std::string>& keys,
-                             const std::vector<ProfileValue>& values) {
+std::string SerializeProfileRefs(std::span<const std::string* const> keys,
+                                 std::span<const ProfileValue* const> values) {
+  size_t size = 64;
+  for (const std::string* key : keys) size += key->size() + 4;
+  for (const ProfileValue* value : values) size += value->size() + 8;
   std::string out;
+  out.reserve(size);
   PutString(out, kProfileHeader);
   PutCount(out, keys.size());
-  for (const std::string& key : keys) PutString(out, key);
+  for (const std::string* key : keys) PutString(out, *key);
   PutCount(out, values.size());
   for (size_t i = 0; i < values.size(); ++i) {
     if (i == 0) {
@@ -171,8 +175,19 @@ std::string SerializeProfile(const std::vector<std::string>& keys,
     } else {
       PutU16(out, kTypeReference);
     }
-    PutCount(out, values[i].size());
-    out.append(reinterpret_cast<const char*>(values[i].data()), values[i].size());
+    PutCount(out, values[i]->size());
+    out.append(reinterpret_cast<const char*>(values[i]->data()), values[i]->size());
   }
   return out;
+}
+
+std::string SerializeProfile(const std::vector<std::string>& keys,
+                             const std::vector<ProfileValue>& values) {
+  std::vector<const std::string*> key_ptrs;
+  std::vector<const ProfileValue*> value_ptrs;
+  key_ptrs.reserve(keys.size());
+  value_ptrs.reserve(values.size());
+  for (const std::string& key : keys) key_ptrs.push_back(&key);
+  for (const ProfileValue& value : values) value_ptrs.push_back(&value);
+  return SerializeProfileRefs(key_ptrs, value_ptrs);
 }

@@ -38,3 +38,6 @@ ProfileParse ParseProfile(std::span<const uint8_t> bytes, ProfileEntries& out);
 // The file's bytes for `keys` and `values` (of equal length).
 std::string SerializeProfile(const std::vector<std::string>& keys,
                              const std::vector<ProfileValue>& values);
+// The same from pointers, so a caller need not copy its entries.
+std::string SerializeProfileRefs(std::span<const std::string* const> keys,
+                                 std::span<const ProfileValue* const> values);

@@ -121,14 +121,13 @@ void FakeIo::IoTraceClear() { Record("IoTraceClear"); }
 ScratchProfile::ScratchProfile() { profile.Open(folder_.File("scratch.ZPF"), true, false); }
 
 int ScratchProfile::ValueSize(const std::string& key) const {
-  const int i = profile.GetProfile(key, nullptr, -0x7FFFFFFF);
-  return i < 0 ? -1 : static_cast<int>(profile.m_loadedValues[i].size());
+  const ProfileValue* value = profile.FindProfile(key, -0x7FFFFFFF);
+  return value ? static_cast<int>(value->size()) : -1;
 }
 
 std::vector<uint8_t> ScratchProfile::Value(const std::string& key) const {
-  const int i = profile.GetProfile(key, nullptr, -0x7FFFFFFF);
-  return i < 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>(profile.m_loadedValues[i].begin(),
-                                                                 profile.m_loadedValues[i].end());
+  const ProfileValue* value = profile.FindProfile(key, -0x7FFFFFFF);
+  return value ? *value : std::vector<uint8_t>{};
 }
 
 ChipRecord TestChip() {

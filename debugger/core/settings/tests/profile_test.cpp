@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <tuple>
 
 #include "debugger/core/settings/settings_trace.h"
 #include "platform/file.h"
@@ -97,16 +99,16 @@ TEST_F(ProfileTest, StringsAndStringArrays) {
   p.SetProfileString("S3", "abc");
   p.SetProfileString("S0", "");
   p.SetProfileStringArray("Arr", {"one", "", "three"});
-  EXPECT_EQ(p.m_saveKeys,
+  EXPECT_EQ(p.m_save.Keys(),
             (std::vector<std::string>{"S3.Length", "S3.Data", "S0.Length", "S0.Data",
                                       "Arr.Count", "Arr[0].Length", "Arr[0].Data",
                                       "Arr[1].Length", "Arr[1].Data", "Arr[2].Length",
                                       "Arr[2].Data"}));
-  EXPECT_EQ(p.m_saveValues[0], Bytes(std::string("\x04\0\0\0", 4)));
-  EXPECT_EQ(p.m_saveValues[1], Bytes(std::string("abc\0", 4)));
-  EXPECT_EQ(p.m_saveValues[2], Bytes(std::string("\x01\0\0\0", 4)));
-  EXPECT_EQ(p.m_saveValues[3], Bytes(std::string("\0", 1)));
-  EXPECT_EQ(p.m_saveValues[4], Bytes(std::string("\x03\0\0\0", 4)));
+  EXPECT_EQ(p.m_save.Values()[0], Bytes(std::string("\x04\0\0\0", 4)));
+  EXPECT_EQ(p.m_save.Values()[1], Bytes(std::string("abc\0", 4)));
+  EXPECT_EQ(p.m_save.Values()[2], Bytes(std::string("\x01\0\0\0", 4)));
+  EXPECT_EQ(p.m_save.Values()[3], Bytes(std::string("\0", 1)));
+  EXPECT_EQ(p.m_save.Values()[4], Bytes(std::string("\x03\0\0\0", 4)));
 
   std::string s = "old";
   EXPECT_EQ(p.GetProfileString("S3", s), 0);
@@ -172,14 +174,14 @@ TEST_F(ProfileTest, ReloadReplacesOnlyWithAWholeFile) {
   for (const std::string& bad : {not_profile, damaged, temp_.File("missing.zds")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(p.Reload(bad));
-    EXPECT_EQ(p.m_loadedKeys, (std::vector<std::string>{"=Slot", "Win"}));
-    EXPECT_EQ(p.m_saveKeys, (std::vector<std::string>{"=Slot"}));
+    EXPECT_EQ(p.m_loaded.Keys(), (std::vector<std::string>{"=Slot", "Win"}));
+    EXPECT_EQ(p.m_save.Keys(), (std::vector<std::string>{"=Slot"}));
   }
   ASSERT_TRUE(p.Reload(status));
   char c = 0;
   EXPECT_EQ(p.GetProfile("Ram", &c, 1), 1);
   EXPECT_EQ(p.GetProfile("Win", &c, 1), -1);
-  EXPECT_EQ(p.m_saveKeys, (std::vector<std::string>{"=Hbp"}));
+  EXPECT_EQ(p.m_save.Keys(), (std::vector<std::string>{"=Hbp"}));
   ASSERT_TRUE(p.Close());
   // Written to the profile's own file; the status file is untouched.
   EXPECT_EQ(temp_.Read("QorQnt.ZPF"), FileOf({"=Hbp"}, {Bytes("h")}));
@@ -192,7 +194,7 @@ TEST_F(ProfileTest, DamagedDefaultProfileKeepsItsWholeEntries) {
   const std::string file = Write("QorQnt.ZPF", full.substr(0, full.size() - 2));
   CProfile p;
   EXPECT_FALSE(p.Open(file, true, true));
-  EXPECT_EQ(p.m_loadedKeys, (std::vector<std::string>{"=~AP1~ApName.Data", "=Second"}));
+  EXPECT_EQ(p.m_loaded.Keys(), (std::vector<std::string>{"=~AP1~ApName.Data", "=Second"}));
   ASSERT_TRUE(p.Close());  // still open: the repaired file is written
   EXPECT_EQ(temp_.Read("QorQnt.ZPF"),
             FileOf({"=~AP1~ApName.Data", "=Second"}, {Bytes("a"), Bytes("b")}));
@@ -308,6 +310,85 @@ TEST_F(ProfileTest, TraceLines) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::make_pair(1, std::string("AP-prefix for GetProfile : \"\"\n")));
   EXPECT_EQ(lines[1], std::make_pair(1, std::string("AP-prefix for SetProfile : \"=~AP1~\"\n")));
+}
+
+// The entry set against the plain model it replaces: a vector where setting
+// a key erases its older entries and appends.
+TEST(ProfileEntrySetTest, MatchesTheOrderedModelUnderRandomSets) {
+  std::mt19937 random(7);
+  ProfileEntrySet set;
+  std::vector<std::pair<std::string, ProfileValue>> model;
+  for (int step = 0; step < 5000; ++step) {
+    const std::string key = "K" + std::to_string(random() % 97);
+    const ProfileValue value(random() % 4, static_cast<uint8_t>(step));
+    set.Put(key, value);
+    std::erase_if(model, [&](const auto& e) { return e.first == key; });
+    model.emplace_back(key, value);
+    if (step % 250 != 0) continue;
+    ASSERT_EQ(set.Size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) {
+      int index = -1;
+      const ProfileValue* found =
+          set.Find(model[i].first, static_cast<int64_t>(model[i].second.size()), &index);
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(index, static_cast<int>(i)) << step;
+      EXPECT_EQ(*found, model[i].second);
+    }
+    std::vector<std::string> keys;
+    for (const auto& e : model) keys.push_back(e.first);
+    EXPECT_EQ(set.Keys(), keys);
+  }
+}
+
+// Two debuggers on one settings folder: both open the same file, both
+// close; neither loses what it set, and where both set an entry the later
+// close wins.
+TEST_F(ProfileTest, TwoSessionsOnOneFileKeepBothSessionsChanges) {
+  const std::string file =
+      Write("QorQnt.ZPF", FileOf({"=Shared", "Plain"}, {Bytes("old"), Bytes("p")}));
+  CProfile first, second;
+  ASSERT_TRUE(first.Open(file, true, true));
+  ASSERT_TRUE(second.Open(file, true, true));
+  first.SelectApPrefix("a.elf", "/a", "1");
+  first.SetApProfile("=PreviousHBP", "aaa", 3);
+  first.SetProfile("=Shared", "first", 5);
+  first.SetProfile("OnlyFirst", "1", 1);
+  second.SelectApPrefix("b.elf", "/b", "2");  // the same free slot
+  second.SetApProfile("=PreviousHBP", "bbb", 3);
+  second.SetProfile("=Shared", "second", 6);
+  ASSERT_TRUE(first.Close());
+  ASSERT_TRUE(second.Close());
+
+  CProfile after;
+  ASSERT_TRUE(after.Open(file, true, false));
+  char buffer[8] = {};
+  EXPECT_GE(after.GetProfile("OnlyFirst", buffer, 1), 0);
+  EXPECT_GE(after.GetProfile("=Shared", buffer, 6), 0);
+  EXPECT_EQ(std::string(buffer, 6), "second");
+  EXPECT_EQ(after.GetProfile("Plain", nullptr, 1), -1);  // set by neither: dropped as ever
+  for (const auto& [name, dir, hbp] : {std::tuple{"a.elf", "/a", "aaa"}, {"b.elf", "/b", "bbb"}}) {
+    SCOPED_TRACE(name);
+    after.SelectApPrefix(name, dir, "");
+    char value[3] = {};
+    ASSERT_GE(after.GetApProfile("=PreviousHBP", value, 3), 0);
+    EXPECT_EQ(std::string(value, 3), hbp);
+  }
+}
+
+TEST_F(ProfileTest, UnreadableProfileIsKeptBesideTheNewOne) {
+  const std::string junk = "\x93\x11random bytes, not a profile";
+  const std::string file = Write("QorQnt.ZPF", junk);
+  CProfile p;
+  EXPECT_FALSE(p.Open(file, true, true));
+  EXPECT_EQ(p.m_strBackupFile, file + ".bak");
+  p.SetProfile("A", "a", 1);
+  ASSERT_TRUE(p.Close());
+  EXPECT_EQ(temp_.Read("QorQnt.ZPF.bak"), junk);
+  EXPECT_EQ(temp_.Read("QorQnt.ZPF"), FileOf({"A"}, {Bytes("a")}));
+  // A missing file is a first run, not a damaged one.
+  CProfile fresh;
+  EXPECT_FALSE(fresh.Open(temp_.File("New.ZPF"), true, true));
+  EXPECT_TRUE(fresh.m_strBackupFile.empty());
 }
 
 }  // namespace
