@@ -175,6 +175,13 @@ int CIo::RawAccess(int operation, uint16_t* buffer, int function, int subAddress
   }
 }
 
+bool CIo::ClearValueNotCurrent() {
+  IoLockGuard guard(Lock);
+  const bool flag = m_bValueNotCurrent != 0;
+  m_bValueNotCurrent = 0;
+  return flag;
+}
+
 int CIo::GetCpuIndex() {
   int32_t index = 0;
   DtIodCpu(kOpGet, &index, 0);

@@ -197,6 +197,9 @@ class CIo {
   int GetMemoryAttributes(uint8_t* buffer, uint32_t address, int length);
   // Bits kind(low) through kind(high) of the current chip's map.
   uint32_t ClassifyAddressRange(uint32_t low, uint32_t high);
+  // The flag a read sets when the running target could not deliver a
+  // current value: returned and cleared, under the lock.
+  bool ClearValueNotCurrent();
 
   // State blocks.
   int DtIodCpu(int operation, int32_t* value, int flag);

@@ -10,6 +10,9 @@
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/window_words.h"
+#include "debugger/windows/cwatch_tree.h"
+#include "debugger/windows/mem_pane.h"
+#include "debugger/windows/watch_pane.h"
 
 namespace {
 
@@ -72,6 +75,11 @@ std::vector<CommandFamilyWords> CommandReference() {
       {"Target", CIo::Words()},
       {"Executor", executor},
       {"Windows", dbgwin::WindowWords()},
+      // Listed last, though the open windows see each line before the families.
+      {"Windows", dbgwin::CViewMem::RamWords()},
+      {"Windows", dbgwin::CViewMem::RomWords()},
+      {"Windows", dbgwin::CViewWch::Words()},
+      {"Windows", dbgwin::CViewCwh::Words()},
   };
 }
 
@@ -92,7 +100,8 @@ std::string CommandReferenceHtml() {
       "th, td { border: 1px solid #999; padding: 0.2em 0.6em; text-align: left; }\n"
       "code { white-space: nowrap; }\n</style>\n</head>\n<body>\n"
       "<h1>QorQnt commands</h1>\n"
-      "<p>A command line is offered to the open windows and then to these families in this "
+      "<p>A command line is offered to the open windows (their words are listed last, under "
+      "Windows; the topmost window of a kind takes them) and then to these families in this "
       "order; the first that takes it runs it. Upper-case letters of a word must be typed, "
       "lower-case ones may be left off from the end. Words marked <i>stopped</i> are taken "
       "only while the target is stopped, <i>running</i> only while it runs. A first word that "

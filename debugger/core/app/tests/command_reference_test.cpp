@@ -13,7 +13,7 @@ TEST(CommandReference, TheManualListsTheFamiliesInDispatchOrder) {
   const std::string html = CommandReferenceHtml();
   size_t last = 0;
   for (const char* family : {"Other commands", "Debug commands 1", "Debug commands 2",
-                             "Program data", "Line assembler", "Target", "Executor"}) {
+                             "Program data", "Line assembler", "Target", "Executor", "Windows"}) {
     const size_t at = html.find(std::string("<h2>") + family + "</h2>");
     ASSERT_NE(at, std::string::npos) << family;
     EXPECT_GT(at, last) << family;
@@ -25,6 +25,7 @@ TEST(CommandReference, TheManualListsTheFamiliesInDispatchOrder) {
            "<tr><td><code>G</code></td><td><code>[start] [, break...]</code></td><td>stopped</td>",
            "<tr><td><code>STOP</code></td><td><code>[NOMSG]</code></td><td>running</td>",
            "<tr><td><code>HELP</code></td>",
+           "<tr><td><code>CWP</code></td>",
            "<tr><td><code>&lt;&lt;</code></td><td><code>text</code></td><td></td>",
            "<tr><td><code>address:</code></td><td><code>instruction</code></td><td>stopped</td>",
        }) {

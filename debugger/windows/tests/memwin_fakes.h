@@ -1,0 +1,85 @@
+// Support of the memory, watch and C-watch window tests: a view host with a
+// profile and a title, a pane host sized for a few lines, the command
+// environment on the target's chip, and a grid reader of a pane.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "debugger/core/command/chip_memory_kinds.h"
+#include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/target/tests/fake_io.h"
+#include "debugger/windows/tests/window_fakes.h"
+#include "debugger/windows/view_bas.h"
+
+namespace dbgwin::test {
+
+struct ProfileViewHost : IViewHost {
+  std::vector<ViewChild> Children() override { return {}; }
+  int FocusedChild() override { return -1; }
+  void FocusChild(int) override {}
+  bool PaneRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
+    x = 0, y = 24, w = 800, h = 400;
+    return true;
+  }
+  void ScreenToView(int32_t&, int32_t&) override {}
+  void PopupMenu(int id, int32_t, int32_t) override { menus.push_back(id); }
+  bool IsFormFrame() override { return false; }
+  void SetMaxClientSize(int32_t, int32_t) override {}
+  std::string DocumentTitle() override { return title; }
+  int TemplateId() override { return templateId; }
+  CProfile* DefaultProfile() override { return profile; }
+  std::string title = "WATCH:1";
+  int templateId = 3000;
+  CProfile* profile = nullptr;
+  std::vector<int> menus;
+};
+
+// One line of a pane as GetLineText fills it.
+struct Line {
+  std::string text, fg, bg;
+};
+inline Line ReadLine(CWndText& pane, int32_t line) {
+  const size_t n = static_cast<size_t>(pane.m_nCols);
+  Line l{std::string(n, ' '), std::string(n, 'A'), std::string(n, 'P')};
+  pane.GetLineText(line, l.text.data(), l.fg.data(), l.bg.data());
+  return l;
+}
+
+// The command environment on the target's chip, a fake target and an
+// application that records the lines the windows execute.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    chip = target_.io->CurrentChip();
+    CommandEnv() = CommandEnvironment{};
+    CommandEnv().memory_kinds = &kinds_;
+    paneHost.width = 800;
+    paneHost.height = 400;
+    viewHost.profile = &target_.defaultProfile.profile;
+  }
+  ~WindowTest() override { CommandEnv() = CommandEnvironment{}; }
+  FakeIo& Io() { return *target_.io; }
+  CProfile& Profile() { return target_.defaultProfile.profile; }
+  // Runs a line through a view as the executor offers it.
+  int Offer(ICommandView& view, const std::string& line, CDialogCommand** last = nullptr) {
+    commands_.push_back(std::make_unique<CDialogCommand>(line, 0));
+    if (last != nullptr) *last = commands_.back().get();
+    return view.OnCommand(*commands_.back());
+  }
+
+  FakeTarget target_;
+  ChipRecord chip{};
+  ChipMemoryKinds kinds_{&chip};
+  FakeApp app;
+  FakePaneHost paneHost;
+  ProfileViewHost viewHost;
+  std::vector<std::unique_ptr<CDialogCommand>> commands_;
+};
+
+}  // namespace dbgwin::test
