@@ -157,9 +157,14 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   wxStyledTextCtrl* v = m_pView;
   v->SetReadOnly(false);
   v->SetUndoCollection(false);
+  // No change notices while the text is replaced: each would copy the whole
+  // text into the notice.
+  v->SetModEventMask(0);
   v->ClearAll();
+  v->Allocate(static_cast<int>(file.utf8.size()) + 1);
   // The text as it is, line endings and NUL bytes included.
   v->AddTextRaw(file.utf8.data(), static_cast<int>(file.utf8.size()));
+  v->SetModEventMask(wxSTC_MODEVENTMASKALL);
   v->SetUndoCollection(true);
   v->EmptyUndoBuffer();
   v->SetSavePoint();

@@ -31,6 +31,10 @@ struct DecodedText {
 // so is a text that does not convert back to the same bytes.
 DecodedText DecodeText(std::string_view bytes, int code_page);
 
+// Converts UTF-8 back to `code_page`; false with `error` when a character
+// has no code there.
+bool EncodeText(std::string_view utf8, int code_page, std::string& out, std::string* error);
+
 struct LoadedFile {
   std::string utf8;
   bool exact = true;
