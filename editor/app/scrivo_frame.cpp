@@ -1,0 +1,493 @@
+#include "editor/app/scrivo_frame.h"
+
+#include <wx/fdrepdlg.h>
+#include <wx/fontenum.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "editor/app/scrivo_resources.h"
+#include "editor/core/editor_orders.h"
+#include "editor/core/source_language.h"
+#include "gui/cell_canvas.h"
+#include "gui/common_dialogs.h"
+#include "gui/menu_builder.h"
+#include "platform/path.h"
+#include "platform/strformat.h"
+#include "platform/user_folders.h"
+
+namespace scrivo {
+namespace {
+
+constexpr int kMruSize = 4;
+enum Pane { kPaneMessage, kPaneOverwrite, kPaneLine, kPaneCaps, kPaneCount };
+
+// Colours of the C and assembler words, comments and literals.
+const wxColour kKeywordColour(0x00, 0x00, 0xC0);
+const wxColour kSecondColour(0x80, 0x00, 0x80);
+const wxColour kCommentColour(0x00, 0x80, 0x00);
+const wxColour kLiteralColour(0xA0, 0x30, 0x00);
+const wxColour kPreprocessorColour(0x80, 0x50, 0x00);
+
+int StcEolMode(editor::LineEnding ending) {
+  switch (ending) {
+    case editor::LineEnding::kLf: return wxSTC_EOL_LF;
+    case editor::LineEnding::kCr: return wxSTC_EOL_CR;
+    default: return wxSTC_EOL_CRLF;
+  }
+}
+
+}  // namespace
+
+ScrivoFrame::ScrivoFrame(const StartOptions& options)
+    : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition, wxSize(800, 600)),
+      m_options(options),
+      m_store(editor::kStoreProgram),
+      m_recent(kMruSize) {
+  m_tabs = editor::TabExtensions::Load(m_store);
+  SetMenuBar(gui::BuildMenuBar(MainMenu(), gui::CurrentLanguage()));
+  m_pFileMenu = GetMenuBar()->GetMenu(0);
+  BuildBars();
+
+  m_pView = new wxStyledTextCtrl(this, wxID_ANY);
+  ApplyStyle();
+  if (!m_options.command.ide) {
+    m_recent.ReadList(m_store);
+    UpdateRecentMenu();
+  }
+
+  Bind(wxEVT_MENU, &ScrivoFrame::OnCommand, this);
+  Bind(wxEVT_TOOL, &ScrivoFrame::OnCommand, this);
+  Bind(wxEVT_UPDATE_UI, &ScrivoFrame::OnUpdateUi, this);
+  Bind(wxEVT_CLOSE_WINDOW, &ScrivoFrame::OnClose, this);
+  m_pView->Bind(wxEVT_STC_UPDATEUI, &ScrivoFrame::OnStcUpdate, this);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+    UpdatePanes();
+    e.Skip();
+  });
+  Bind(wxEVT_FIND, &ScrivoFrame::OnFind, this);
+  Bind(wxEVT_FIND_NEXT, &ScrivoFrame::OnFind, this);
+  Bind(wxEVT_FIND_REPLACE, &ScrivoFrame::OnFind, this);
+  Bind(wxEVT_FIND_REPLACE_ALL, &ScrivoFrame::OnFind, this);
+  Bind(wxEVT_FIND_CLOSE, &ScrivoFrame::OnFind, this);
+}
+
+ScrivoFrame::~ScrivoFrame() { m_endpoint.reset(); }
+
+void ScrivoFrame::BuildBars() {
+  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS, kIdViewToolbar, "Main");
+  gui::AddTools(tools, MainTools(), gui::CurrentLanguage());
+  tools->Realize();
+  wxStatusBar* status = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, kIdViewStatusBar);
+  const int widths[kPaneCount] = {-1, status->GetTextExtent("OVR").x + 16,
+                                  status->GetTextExtent("Line 00000").x + 16,
+                                  status->GetTextExtent("CAP").x + 16};
+  status->SetStatusWidths(kPaneCount, widths);
+  // The bars as they were left.
+  tools->Show(m_store.GetInt("BarSettings", "Toolbar", 1) != 0);
+  status->Show(m_store.GetInt("BarSettings", "StatusBar", 1) != 0);
+}
+
+void ScrivoFrame::ApplyStyle() {
+  wxStyledTextCtrl* v = m_pView;
+  // The text face of the string table, 12 points, fixed pitch; where that
+  // face is missing, the suite's fixed-pitch face of the panes.
+  const wxString face = gui::ToWx(Text(kStrFontFace));
+  const wxFont font = wxFontEnumerator::IsValidFacename(face)
+                          ? wxFont(wxFontInfo(12).Family(wxFONTFAMILY_MODERN).FaceName(face))
+                          : gui::MakeCellFont(0);
+  v->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+  v->StyleClearAll();
+  v->SetWrapMode(wxSTC_WRAP_NONE);
+  v->SetUseTabs(true);
+  v->SetMarginWidth(1, 0);
+  v->SetScrollWidthTracking(true);
+  v->SetScrollWidth(1);
+  v->SetReadOnly(m_options.command.read_only);
+}
+
+void ScrivoFrame::SetTabStops() {
+  // Tab stops are a view setting: the document's modified state stays.
+  m_pView->SetTabWidth(m_bTab4 ? 4 : 8);
+}
+
+bool ScrivoFrame::Connect(std::string* error) {
+  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  m_nCursorLineMessage = m_desktop->RegisterWindowMessage(editor::kCursorLineMessage, error);
+  m_endpoint = m_desktop->CreateEndpoint(
+      editor::kEditorWindowClass, GetTitle().utf8_string(), m_loop,
+      [this](const platform::WindowMessage& m) { return OnOrder(m); }, error);
+  return m_endpoint != nullptr;
+}
+
+int64_t ScrivoFrame::OnOrder(const platform::WindowMessage& message) {
+  const editor::Order order = editor::ParseOrder(message, m_nCursorLineMessage);
+  switch (order.kind) {
+    case editor::OrderKind::kGotoLine:
+      // Only once the view has had its first update.
+      if (m_bViewReady) GotoLine(order.line);
+      return 0;
+    case editor::OrderKind::kSave:
+      // The sender waits: the file is written before the answer, and any
+      // question comes after it.
+      Save(false);
+      return 0;
+    case editor::OrderKind::kClose:
+      CallAfter([this] { Close(); });
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void ScrivoFrame::Message(const std::string& text, long icon) {
+  wxMessageDialog box(this, gui::ToWx(text), gui::ToWx(Text(kStrAppTitle)), wxOK | icon);
+  box.ShowModal();
+}
+
+bool ScrivoFrame::LoadInto(const std::string& path) {
+  editor::LoadedFile file;
+  std::string error;
+  if (!editor::LoadTextFile(path, m_options.code_page, file, &error)) {
+    Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
+            wxICON_EXCLAMATION);
+    return false;
+  }
+  wxStyledTextCtrl* v = m_pView;
+  v->SetReadOnly(false);
+  v->SetUndoCollection(false);
+  // No change notices while the text is replaced: each would copy the whole
+  // text into the notice.
+  v->SetModEventMask(0);
+  v->ClearAll();
+  v->Allocate(static_cast<int>(file.utf8.size()) + 1);
+  // The text as it is, line endings and NUL bytes included.
+  v->AddTextRaw(file.utf8.data(), static_cast<int>(file.utf8.size()));
+  v->SetModEventMask(wxSTC_MODEVENTMASKALL);
+  v->SetUndoCollection(true);
+  v->EmptyUndoBuffer();
+  v->SetSavePoint();
+  v->SetEOLMode(StcEolMode(file.ending));
+  v->GotoPos(0);
+  m_bExact = file.exact;
+  v->SetReadOnly(m_options.command.read_only || !m_bExact);
+  m_strPath = path;
+  m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
+
+  const editor::SourceLanguage language = editor::LanguageForPath(path);
+  const editor::LanguageWords& words = editor::WordsOf(language);
+  v->SetLexer(language == editor::SourceLanguage::kPlain ? wxSTC_LEX_NULL : wxSTC_LEX_CPP);
+  v->SetKeyWords(0, gui::ToWx(words.primary));
+  v->SetKeyWords(1, gui::ToWx(words.secondary));
+  v->StyleSetForeground(wxSTC_C_WORD, kKeywordColour);
+  v->StyleSetBold(wxSTC_C_WORD, true);
+  v->StyleSetForeground(wxSTC_C_WORD2, kSecondColour);
+  for (int s : {wxSTC_C_COMMENT, wxSTC_C_COMMENTLINE, wxSTC_C_COMMENTDOC, wxSTC_C_COMMENTLINEDOC})
+    v->StyleSetForeground(s, kCommentColour);
+  for (int s : {wxSTC_C_NUMBER, wxSTC_C_STRING, wxSTC_C_CHARACTER})
+    v->StyleSetForeground(s, kLiteralColour);
+  v->StyleSetForeground(wxSTC_C_PREPROCESSOR, kPreprocessorColour);
+  UpdateTitle();
+  if (!m_bExact) {
+    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
+                                                 m_options.code_page,
+                                                 static_cast<long long>(file.first_bad_offset));
+    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
+  }
+  return true;
+}
+
+bool ScrivoFrame::OpenFile(const std::string& path) {
+  const std::string full = platform::AbsolutePath(path);
+  if (!LoadInto(full)) return false;
+  if (!m_options.command.ide) {
+    m_recent.Add(full);
+    m_recent.WriteList(m_store);
+    UpdateRecentMenu();
+  }
+  return true;
+}
+
+void ScrivoFrame::NewDocument() {
+  m_pView->SetReadOnly(false);
+  m_pView->ClearAll();
+  m_pView->EmptyUndoBuffer();
+  m_pView->SetSavePoint();
+  m_pView->SetEOLMode(wxSTC_EOL_CRLF);
+  m_pView->SetLexer(wxSTC_LEX_NULL);
+  m_strPath.clear();
+  m_bExact = true;
+  m_bTab4 = false;
+  SetTabStops();
+  UpdateTitle();
+}
+
+void ScrivoFrame::InitialUpdate(int line) {
+  SetTabStops();
+  if (line > 0) GotoLine(line - 1);
+  m_bViewReady = true;
+}
+
+void ScrivoFrame::GotoLine(int line) {
+  if (!editor::IsLineInText(line, m_pView->GetLineCount())) return;
+  m_pView->SetFirstVisibleLine(editor::FirstVisibleLineFor(line, m_pView->LinesOnScreen()));
+  m_pView->SetEmptySelection(m_pView->PositionFromLine(line));
+  m_pView->SetXOffset(0);
+}
+
+bool ScrivoFrame::Save(bool interactive) {
+  if (!editor::SaveWrites(m_pView->GetModify(), m_options.command.ide)) return true;
+  if (m_strPath.empty()) {
+    if (!interactive) {
+      CallAfter([this] { SaveAs(); });
+      return false;
+    }
+    return SaveAs();
+  }
+  if (!m_bExact) {
+    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), m_strPath.c_str(),
+                                                 m_options.code_page, -1LL);
+    if (interactive) Message(note, wxICON_EXCLAMATION);
+    else CallAfter([this, note] { Message(note, wxICON_EXCLAMATION); });
+    return false;
+  }
+  return WriteTo(m_strPath, interactive);
+}
+
+bool ScrivoFrame::SaveAs() {
+  std::string path = m_strPath;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "", Text(kStrFilter), path))
+    return false;
+  // The text was not read exactly; under a new name nothing old is lost.
+  if (!WriteTo(path, true)) return false;
+  m_strPath = path;
+  m_bExact = true;
+  m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
+  SetTabStops();
+  UpdateTitle();
+  if (!m_options.command.ide) {
+    m_recent.Add(path);
+    m_recent.WriteList(m_store);
+    UpdateRecentMenu();
+  }
+  return true;
+}
+
+bool ScrivoFrame::WriteTo(const std::string& path, bool interactive) {
+  const wxCharBuffer text = m_pView->GetTextRaw();
+  std::string error;
+  const editor::SaveResult r = editor::SaveTextFile(
+      path, std::string_view(text.data(), text.length()), m_options.code_page, &error);
+  std::string note;
+  switch (r) {
+    case editor::SaveResult::kSaved:
+      m_pView->SetSavePoint();
+      return true;
+    case editor::SaveResult::kReadOnly:
+      // A read-only file is saved under another name.
+      if (interactive) return SaveAs();
+      CallAfter([this] { SaveAs(); });
+      return false;
+    case editor::SaveResult::kNotRepresentable:
+      note = platform::StrPrintf(Text(kStrNotRepresentable).c_str(), path.c_str(), m_options.code_page);
+      break;
+    default:
+      note = platform::StrPrintf(Text(kStrSaveFailed).c_str(), path.c_str(), error.c_str());
+      break;
+  }
+  if (interactive) Message(note, wxICON_EXCLAMATION);
+  else CallAfter([this, note] { Message(note, wxICON_EXCLAMATION); });
+  return false;
+}
+
+void ScrivoFrame::UpdateTitle() {
+  const std::string name = m_strPath.empty() ? Text(kStrUntitled) : platform::FileNameOf(m_strPath);
+  const std::string title = name + " - " + Text(kStrAppTitle);
+  SetTitle(gui::ToWx(title));
+  if (m_endpoint) m_endpoint->SetTitle(title);
+}
+
+void ScrivoFrame::UpdatePanes() {
+  wxStatusBar* status = GetStatusBar();
+  if (!status || !status->IsShown()) return;
+  auto put = [status](int pane, const wxString& text) {
+    if (status->GetStatusText(pane) != text) status->SetStatusText(text, pane);
+  };
+  put(kPaneOverwrite, m_pView->GetOvertype() ? gui::ToWx(Text(kStrOverwrite)) : wxString());
+  const int line = m_pView->LineFromPosition(m_pView->GetSelectionStart()) + 1;
+  put(kPaneLine, gui::ToWx(platform::StrPrintf(Text(kStrLinePane).c_str(), line)));
+  put(kPaneCaps, wxGetKeyState(WXK_CAPITAL) ? gui::ToWx(Text(kStrCapsLock)) : wxString());
+}
+
+void ScrivoFrame::UpdateRecentMenu() {
+  for (int i = 0; i < kMruSize; ++i) {
+    if (wxMenuItem* item = m_pFileMenu->FindItem(kIdFileMru1 + i)) m_pFileMenu->Destroy(item);
+  }
+  // Before the separator above Exit.
+  size_t at = m_pFileMenu->GetMenuItemCount() - 2;
+  const auto& entries = m_recent.Entries();
+  for (size_t i = 0; i < entries.size() && i < kMruSize; ++i) {
+    const std::string label = platform::StrPrintf("&%zu %s", i + 1, entries[i].c_str());
+    m_pFileMenu->Insert(at++, kIdFileMru1 + static_cast<int>(i), gui::ToWx(label));
+  }
+}
+
+void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
+  UpdatePanes();
+  event.Skip();
+}
+
+void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  const bool ide = m_options.command.ide;
+  switch (event.GetId()) {
+    case kIdFileNew:
+    case kIdFileOpen:
+    case kIdFileSaveAs: event.Enable(!ide); break;
+    case kIdTab4: event.Check(m_bTab4); break;
+    case kIdViewToolbar: event.Check(GetToolBar() && GetToolBar()->IsShown()); break;
+    case kIdViewStatusBar: event.Check(GetStatusBar() && GetStatusBar()->IsShown()); break;
+    case kIdEditUndo: event.Enable(m_pView->CanUndo()); break;
+    case kIdEditPaste: event.Enable(m_pView->CanPaste()); break;
+    default: event.Skip(); break;
+  }
+}
+
+void ScrivoFrame::OnCommand(wxCommandEvent& event) {
+  const int id = event.GetId();
+  wxStyledTextCtrl* v = m_pView;
+  switch (id) {
+    case kIdFileNew:
+      if (!m_options.command.ide && ConfirmDiscard()) NewDocument();
+      return;
+    case kIdFileOpen: {
+      if (m_options.command.ide) return;
+      std::string path;
+      if (ConfirmDiscard() &&
+          gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "", Text(kStrFilter), path))
+        OpenFile(path);
+      return;
+    }
+    case kIdFileSave: Save(true); return;
+    case kIdFileSaveAs:
+      if (!m_options.command.ide) SaveAs();
+      return;
+    case kIdAppExit: Close(); return;
+    case kIdEditUndo: v->Undo(); return;
+    case kIdEditCut: v->Cut(); return;
+    case kIdEditCopy: v->Copy(); return;
+    // The control pastes the clipboard's text only, never its formatting.
+    case kIdEditPaste: v->Paste(); return;
+    case kIdEditClear: v->Clear(); return;
+    case kIdEditSelectAll: v->SelectAll(); return;
+    case kIdEditFind:
+    case kIdEditReplace:
+      if (m_pFind) m_pFind->Destroy();
+      if (!m_findData) m_findData = std::make_unique<wxFindReplaceData>(wxFR_DOWN);
+      if (v->GetSelectionEmpty() == false) m_findData->SetFindString(v->GetSelectedText());
+      m_pFind = new wxFindReplaceDialog(this, m_findData.get(), id == kIdEditFind ? "Find" : "Replace",
+                                        id == kIdEditReplace ? wxFR_REPLACEDIALOG : 0);
+      m_pFind->Show();
+      return;
+    case kIdEditRepeat:
+      if (m_findData && !m_findData->GetFindString().empty()) {
+        wxFindDialogEvent again(wxEVT_FIND_NEXT, wxID_ANY);
+        again.SetFlags(m_findData->GetFlags());
+        again.SetFindString(m_findData->GetFindString());
+        OnFind(again);
+      }
+      return;
+    case kIdViewToolbar:
+      if (GetToolBar()) GetToolBar()->Show(!GetToolBar()->IsShown());
+      SendSizeEvent();
+      return;
+    case kIdViewStatusBar:
+      if (GetStatusBar()) GetStatusBar()->Show(!GetStatusBar()->IsShown());
+      SendSizeEvent();
+      return;
+    case kIdTab4:
+      m_bTab4 = !m_bTab4;
+      SetTabStops();
+      if (m_tabs.SetTab4Extension(editor::ExtensionOf(m_strPath), m_bTab4)) m_tabs.Save(m_store);
+      return;
+    default:
+      if (id >= kIdFileMru1 && id < kIdFileMru1 + kMruSize) {
+        const size_t i = static_cast<size_t>(id - kIdFileMru1);
+        if (i < m_recent.Entries().size() && !m_options.command.ide && ConfirmDiscard()) {
+          const std::string path = m_recent.Entries()[i];
+          if (!OpenFile(path)) {
+            m_recent.Remove(i);
+            m_recent.WriteList(m_store);
+            UpdateRecentMenu();
+          }
+        }
+        return;
+      }
+      event.Skip();
+  }
+}
+
+void ScrivoFrame::OnFind(wxFindDialogEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_FIND_CLOSE) {
+    if (m_pFind) m_pFind->Destroy();
+    m_pFind = nullptr;
+    return;
+  }
+  wxStyledTextCtrl* v = m_pView;
+  const int flags = event.GetFlags();
+  int stc = 0;
+  if (flags & wxFR_WHOLEWORD) stc |= wxSTC_FIND_WHOLEWORD;
+  if (flags & wxFR_MATCHCASE) stc |= wxSTC_FIND_MATCHCASE;
+  const wxString what = event.GetFindString();
+  auto findNext = [&]() {
+    const bool down = (flags & wxFR_DOWN) != 0;
+    const int from = down ? v->GetSelectionEnd() : v->GetSelectionStart();
+    int end = 0;
+    const int at = v->FindText(from, down ? v->GetTextLength() : 0, what, stc, &end);
+    if (at < 0) {
+      wxBell();
+      return false;
+    }
+    v->SetSelection(at, end);
+    v->EnsureCaretVisible();
+    return true;
+  };
+  if (type == wxEVT_FIND || type == wxEVT_FIND_NEXT) {
+    findNext();
+  } else if (type == wxEVT_FIND_REPLACE) {
+    if (!v->GetSelectionEmpty() && v->GetSelectedText().IsSameAs(what, (flags & wxFR_MATCHCASE) != 0))
+      v->ReplaceSelection(event.GetReplaceString());
+    findNext();
+  } else if (type == wxEVT_FIND_REPLACE_ALL) {
+    v->BeginUndoAction();
+    v->SetEmptySelection(0);
+    while (findNext()) v->ReplaceSelection(event.GetReplaceString());
+    v->EndUndoAction();
+  }
+}
+
+bool ScrivoFrame::ConfirmDiscard() {
+  if (!m_pView->GetModify()) return true;
+  const std::string name = m_strPath.empty() ? Text(kStrUntitled) : platform::FileNameOf(m_strPath);
+  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrAskToSave).c_str(), name.c_str())),
+                      gui::ToWx(Text(kStrAppTitle)),
+                      wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_EXCLAMATION);
+  const int answer = ask.ShowModal();
+  if (answer == wxID_CANCEL) return false;
+  // A save that fails or is cancelled keeps the document.
+  return answer == wxID_NO || Save(true);
+}
+
+void ScrivoFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && !ConfirmDiscard()) {
+    event.Veto();
+    return;
+  }
+  m_store.WriteInt("BarSettings", "Toolbar", GetToolBar() && GetToolBar()->IsShown() ? 1 : 0);
+  m_store.WriteInt("BarSettings", "StatusBar", GetStatusBar() && GetStatusBar()->IsShown() ? 1 : 0);
+  m_endpoint.reset();
+  Destroy();
+}
+
+}  // namespace scrivo

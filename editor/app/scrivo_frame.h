@@ -1,0 +1,93 @@
+// Scrivo's single-document frame: one editing control showing one file, the
+// tool bar, the status bar with the overwrite, line and caps-lock panes, and
+// the window endpoint through which other programs of the user move it to a
+// line, make it save and close it.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/stc/stc.h>
+
+#include <memory>
+#include <string>
+
+#include "editor/core/editor_settings.h"
+#include "editor/core/text_file.h"
+#include "gui/wx_event_loop.h"
+#include "platform/desktop.h"
+#include "platform/user_store.h"
+
+class wxFindReplaceDialog;
+class wxFindDialogEvent;
+class wxFindReplaceData;
+
+namespace scrivo {
+
+struct StartOptions {
+  editor::CommandLine command;
+  int code_page = 0;
+};
+
+class ScrivoFrame : public wxFrame {
+ public:
+  explicit ScrivoFrame(const StartOptions& options);
+  ~ScrivoFrame() override;
+
+  // Registers the window endpoint; false with `error` when it cannot be.
+  bool Connect(std::string* error);
+  // Opens a file (the document is replaced); false after telling the user.
+  bool OpenFile(const std::string& path);
+  void NewDocument();
+  // The first view's update: tab stops and the command line's line.
+  void InitialUpdate(int line);
+  // 0-based; nothing outside the text.
+  void GotoLine(int line);
+  // The Save command; `interactive` false defers any question to the user
+  // until the caller has returned.
+  bool Save(bool interactive = true);
+  bool SaveAs();
+
+  wxStyledTextCtrl* Control() const { return m_pView; }
+  const std::string& Path() const { return m_strPath; }
+  bool Tab4() const { return m_bTab4; }
+
+ private:
+  void BuildBars();
+  void ApplyStyle();
+  void SetTabStops();
+  void UpdateTitle();
+  void UpdatePanes();
+  void UpdateRecentMenu();
+  bool WriteTo(const std::string& path, bool interactive);
+  bool LoadInto(const std::string& path);
+  // Asks to save a modified document; false when the user keeps it open.
+  bool ConfirmDiscard();
+  int64_t OnOrder(const platform::WindowMessage& message);
+  void Message(const std::string& text, long icon);
+
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateUi(wxUpdateUIEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnStcUpdate(wxStyledTextEvent& event);
+  void OnFind(wxFindDialogEvent& event);
+
+  StartOptions m_options;
+  wxStyledTextCtrl* m_pView = nullptr;
+  std::string m_strPath;
+  bool m_bTab4 = false;
+  bool m_bExact = true;
+  bool m_bViewReady = false;
+  editor::TabExtensions m_tabs;
+  platform::UserStore m_store;
+  platform::RecentFileList m_recent;
+  wxMenu* m_pFileMenu = nullptr;
+
+  gui::WxEventLoop m_loop;
+  std::unique_ptr<platform::Desktop> m_desktop;
+  std::unique_ptr<platform::WindowEndpoint> m_endpoint;
+  uint32_t m_nCursorLineMessage = 0;
+
+  wxFindReplaceDialog* m_pFind = nullptr;
+  std::unique_ptr<wxFindReplaceData> m_findData;
+};
+
+}  // namespace scrivo

@@ -1,0 +1,3 @@
+#include "editor/app/scrivo_app.h"
+
+wxIMPLEMENT_APP(scrivo::ScrivoApp);

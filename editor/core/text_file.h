@@ -1,0 +1,72 @@
+// Source files as the editor keeps them: bytes in the ANSI code page on
+// disk, UTF-8 in the editing control. A file is converted whole at load and
+// at save, its line endings are left exactly as found (the control holds
+// them as text), and a file whose bytes would not come back unchanged is
+// marked so that saving it can never rewrite them silently.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace editor {
+
+enum class LineEnding { kCrLf, kLf, kCr };
+
+// The ending of the first line that has one; CR LF for a file without any.
+LineEnding DetectLineEnding(std::string_view text);
+
+struct DecodedText {
+  std::string utf8;
+  // The text converts back to exactly the bytes it came from.
+  bool exact = true;
+  // Where the first byte that is not text of the code page sits (when not
+  // exact because of such bytes); -1 otherwise.
+  int64_t first_bad_offset = -1;
+};
+
+// Converts bytes of `code_page` to UTF-8. Bytes that are not valid in the
+// code page become U+FFFD, one for each byte, and the result is not exact;
+// so is a text that does not convert back to the same bytes.
+DecodedText DecodeText(std::string_view bytes, int code_page);
+
+// Converts UTF-8 back to `code_page`; false with `error` when a character
+// has no code there.
+bool EncodeText(std::string_view utf8, int code_page, std::string& out, std::string* error);
+
+struct LoadedFile {
+  std::string utf8;
+  bool exact = true;
+  int64_t first_bad_offset = -1;
+  LineEnding ending = LineEnding::kCrLf;
+  // The file exists but this user may not write it.
+  bool read_only_on_disk = false;
+};
+
+// Reads and converts a file. False with `error` set when it is missing, a
+// folder, unreadable or too large.
+bool LoadTextFile(const std::string& path, int code_page, LoadedFile& out, std::string* error);
+
+enum class SaveResult {
+  kSaved,
+  kReadOnly,          // the file exists and may not be written: nothing written
+  kNotRepresentable,  // the text has characters the code page lacks: nothing written
+  kFailed,            // the write failed: the old file is as it was
+};
+
+// What writes a file's bytes in place of the old ones; the default replaces
+// it through a temporary file and a rename, so a failure keeps the old file.
+using FileWriter =
+    std::function<bool(const std::string& path, std::string_view bytes, std::string* error)>;
+bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::string* error);
+
+// Converts the text back to the code page and writes it.
+SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
+                        std::string* error, const FileWriter& writer = AtomicFileWrite);
+
+// Creates an empty file when nothing is at `path`; true when a file is
+// there afterwards.
+bool CreateEmptyFileIfMissing(const std::string& path, std::string* error);
+
+}  // namespace editor

@@ -1,0 +1,183 @@
+// Scrivo under a private Xvfb display, steered by the IDE's own steering
+// logic as the IDE would: opened at a line, moved to another, told to save
+// and to close. The editor's state is read from its editing control through
+// the test build's probe endpoint.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "editor/core/editor_orders.h"
+#include "ide/core/program_steering.h"
+#include "platform/desktop.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The sample project's sources one after the other, with CR LF: one file
+// long enough for a line 42.
+std::string SampleSource() {
+  std::string out;
+  for (const char* name : {"counter.S", "count_step.S", "timers.S", "boot.S"}) {
+    std::istringstream in(ReadFile(std::string(QENTRA_SAMPLE_DIR) + "/" + name));
+    for (std::string line; std::getline(in, line);) out += line + "\r\n";
+  }
+  return out;
+}
+
+class ScrivoSteered : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    // The tool folder holds the test build of the editor under its name.
+    fs::create_directories(temp_.File("tools"));
+    fs::create_symlink(QENTRA_SCRIVO_PROBE, temp_.File("tools/Scrivo"));
+    ide::IdeSettings settings;
+    settings.tool_folder = temp_.File("tools");
+    std::vector<std::string> env = display_->Environment();
+    // The files of this test are in the Japanese code page.
+    env.push_back("LC_CTYPE=ja_JP.SJIS");
+    ide::ProgramSteering::Host host;
+    host.message = [this](const std::string& text) { messages_ += text + "\n"; };
+    host.ask = [](const std::string&, bool) { return ide::Answer::kNo; };
+    host.beep = [] {};
+    steering_ = std::make_unique<ide::ProgramSteering>(settings, desktop_.get(), env, host);
+  }
+  void TearDown() override {
+    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
+      if (w.window_class == "ScrivoProbeClass") ::kill(w.pid, SIGTERM);
+    }
+  }
+
+  // Opens the file as the IDE's Edit command does and waits for the editor.
+  void Open(const std::string& path, int line) {
+    ASSERT_TRUE(steering_->OpenSourceFile(path, line, false)) << messages_;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
+        << messages_;
+    editor_ = desktop_->FindWindow(editor::kEditorWindowClass);
+    ASSERT_NE(editor_, 0u);
+  }
+  int64_t Probe(const std::string& what) {
+    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
+  }
+  bool ProbeBecomes(const std::string& what, int64_t value) {
+    return testing_gui::WaitUntil([&] { return Probe(what) == value; }, kTimeoutMs);
+  }
+  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
+  std::optional<pid_t> EditorPid() {
+    auto info = desktop_->GetWindowInfo(editor_);
+    return info ? std::optional<pid_t>(info->pid) : std::nullopt;
+  }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<ide::ProgramSteering> steering_;
+  std::string messages_;
+  platform::WindowHandle probe_ = 0, editor_ = 0;
+};
+
+TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
+  const std::string path = temp_.Write("counter_all.S", SampleSource());
+  Open(path, 42);
+  ASSERT_TRUE(ProbeBecomes("line", 42)) << "caret on line " << Probe("line");
+  // The line sits in the middle of the window.
+  const int64_t onscreen = Probe("onscreen");
+  EXPECT_GT(onscreen, 10);
+  EXPECT_EQ(Probe("first"), std::max<int64_t>(0, 41 - onscreen / 2));
+  EXPECT_EQ(Probe("modified"), 0);
+  // An assembler source is coloured as such.
+  EXPECT_NE(Probe("lexer"), 1);
+  // The title names the file, which is how the IDE finds the window.
+  EXPECT_EQ(desktop_->GetWindowInfo(editor_)->title, "counter_all.S - Scrivo");
+  Shot("line42");
+
+  // Asked again for the same file, the IDE moves the running editor.
+  ASSERT_TRUE(steering_->OpenSourceFile(path, 80, false));
+  EXPECT_EQ(steering_->EditorCount(), 1u);
+  EXPECT_TRUE(ProbeBecomes("line", 80)) << Probe("line");
+  // A line beyond the text moves nothing.
+  const uint32_t cursor = desktop_->RegisterWindowMessage(editor::kCursorLineMessage);
+  ASSERT_TRUE(desktop_->SendMessage(editor_, cursor, 5000, 0, kTimeoutMs).has_value());
+  EXPECT_EQ(Probe("line"), 80);
+  Shot("line80");
+}
+
+TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {
+  // CP932 with 0x5C trail bytes, CR LF endings, a tab.
+  const std::string original = "\t// \x95\x5C\x8E\xA6 \x83\x5C\x83\x74\x83\x67\r\nmov r0, #1\r\n";
+  const std::string path = temp_.Write("main.c", original);
+  Open(path, 1);
+  ASSERT_TRUE(ProbeBecomes("line", 1));
+  EXPECT_EQ(Probe("tab"), 4);
+  EXPECT_EQ(Probe("readonly"), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  // Unchanged, an editor started by the IDE writes nothing.
+  steering_->SaveAllEditors();
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // An edit and a new line in the file's own ending.
+  ASSERT_EQ(Probe("insert x = 1;"), 1);
+  ASSERT_EQ(Probe("newline"), 1);
+  ASSERT_TRUE(ProbeBecomes("modified", 1));
+  steering_->SaveAllEditors();
+  EXPECT_EQ(ReadFile(path), "x = 1;\r\n" + original);
+  EXPECT_EQ(Probe("modified"), 0);
+  Shot("saved");
+}
+
+TEST_F(ScrivoSteered, CloseOrderWithChangesAsksFirst) {
+  const std::string original = "int a;\r\n";
+  const std::string path = temp_.Write("close.c", original);
+  Open(path, 0);
+  ASSERT_EQ(Probe("insert int b;"), 1);
+  ASSERT_TRUE(ProbeBecomes("modified", 1));
+  const pid_t pid = EditorPid().value_or(0);
+  ASSERT_GT(pid, 0);
+
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$"}); };
+  auto answer = [&](const char* key) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$", "windowfocus"}) &&
+           display_->Xdotool({"key", key});
+  };
+  // The IDE's close order: the editor asks instead of dropping the change.
+  steering_->CloseAllEditors();
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
+  Shot("asked");
+  ASSERT_TRUE(answer("Escape"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  // Cancelled: still open, still modified, the file untouched.
+  EXPECT_EQ(Probe("modified"), 1);
+  EXPECT_EQ(ReadFile(path), original);
+
+  // Asked again and answered Yes (the default button), it saves and ends.
+  ASSERT_TRUE(desktop_->PostMessage(editor_, platform::kWmSysCommand, platform::kScClose, 0));
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
+  ASSERT_TRUE(answer("Return"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !desktop_->IsWindow(editor_); }, kTimeoutMs));
+  EXPECT_EQ(ReadFile(path), "int b;" + original);
+}
+
+}  // namespace
