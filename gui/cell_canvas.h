@@ -4,6 +4,7 @@
 // rows of what is visible and handles the scroll events.
 #pragma once
 
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/scrolbar.h>
 #include <wx/window.h>
@@ -41,6 +42,17 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void SetBackgroundLetter(char letter);
   // Double-byte lead bytes of the program's code page (none when null).
   void SetLeadByteTest(bool (*isLeadByte)(unsigned char)) { m_isLeadByte = isLeadByte; }
+  // Asked for the rows at the start of every paint (instead of SetRows), so
+  // a pane that lays itself out lazily draws what is current.
+  using RowSource = std::function<void(std::vector<CellRow>& rows)>;
+  void SetRowSource(RowSource source) { m_rowSource = std::move(source); }
+  // A block caret over the cells it covers, drawn with their colours
+  // exchanged; an empty rectangle removes it. Pixels of the text area.
+  void SetCaretRect(const wxRect& rect);
+  // The width of the vertical bar and the height of the horizontal bar,
+  // shown or not; the border on each side.
+  wxSize ScrollBarSizes() const;
+  wxSize BorderSize() const;
 
   // Scroll bars: shown when `range` > 0.
   void SetVerticalScroll(int position, int thumb, int range, int page);
@@ -51,6 +63,10 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void SetScrollHandler(ScrollHandler handler) { m_onScroll = std::move(handler); }
 
   void WheelScrollLine(bool up) override;
+
+  // Draws the canvas's client area into `dc` as a paint does (benchmarks
+  // and tests draw into a memory bitmap).
+  void Draw(wxDC& dc);
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -68,6 +84,8 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   wxScrollBar* m_vbar;
   wxScrollBar* m_hbar;
   ScrollHandler m_onScroll;
+  RowSource m_rowSource;
+  wxRect m_caret;
 };
 
 }  // namespace gui

@@ -18,6 +18,7 @@
 
 #include "debugger/app/placement_convert.h"
 #include "debugger/app/qorqnt_resources.h"
+#include "debugger/app/qorqnt_views.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
@@ -65,9 +66,7 @@ class DebuggerChild : public gui::MdiChild {
                       form ? gui::kMdiCloseBox : gui::kMdiDefaultStyle),
         m_kind(std::move(kind)),
         m_bForm(form) {
-    auto* pane = new wxPanel(this);
-    pane->SetBackgroundColour(wxColour(0xFF, 0xFB, 0xF0));  // the views' background, 'S'
-    SetContent(pane);
+    SetContent(MakeWindowContent(this, m_kind));
   }
   const std::string& Kind() const { return m_kind; }
   bool IsForm() const { return m_bForm; }
