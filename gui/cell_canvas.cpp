@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/fontenum.h>
 
 #include <algorithm>
@@ -168,6 +169,40 @@ void CellCanvas::OnPaint(wxPaintEvent&) {
   Draw(dc);
 }
 
+// Laying text out is what a paint costs; a row drawn before is drawn again
+// from its image, so repainting a pane costs only the rows that changed.
+const wxBitmap& CellCanvas::RowImage(const CellRow& row, int width) {
+  std::string key;
+  key.reserve(row.text.size() + row.fg.size() + row.bg.size() + 16);
+  key.append(row.text).append(1, '\0').append(row.fg).append(1, '\0').append(row.bg);
+  key.append(1, '\0').append(1, m_background).append(std::to_string(width));
+  auto it = m_rowImages.find(key);
+  if (it != m_rowImages.end()) return it->second;
+  // Room for the visible rows twice over: a scroll keeps the rows that
+  // stay on screen, and no pane holds more than that.
+  if (m_rowImages.size() > 2 * m_rows.size() + 8) m_rowImages.clear();
+  wxBitmap image(width, m_cell.y);
+  {
+    wxMemoryDC dc(image);
+    dc.SetBackground(wxBrush(m_palette[ColourIndex(m_background)]));
+    dc.Clear();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetFont(m_font);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const CellRun& run : SplitRuns(row, m_isLeadByte)) {
+      const int x = run.column * m_cell.x;
+      if (x >= width) break;
+      if (BackgroundDrawn(run.bg)) {
+        dc.SetBrush(wxBrush(m_palette[ColourIndex(run.bg)]));
+        dc.DrawRectangle(x, 0, run.length * m_cell.x, m_cell.y);
+      }
+      dc.SetTextForeground(m_palette[ColourIndex(run.fg)]);
+      DrawCells(dc, row, run.column, run.length, x, 0, m_isLeadByte);
+    }
+  }
+  return m_rowImages.emplace(std::move(key), std::move(image)).first->second;
+}
+
 void CellCanvas::Draw(wxDC& dc) {
   if (m_rowSource) m_rowSource(m_rows);
   const wxRect area = TextArea();
@@ -181,16 +216,9 @@ void CellCanvas::Draw(wxDC& dc) {
     const int y = static_cast<int>(r) * m_cell.y;
     if (y >= area.height) break;
     const CellRow& row = m_rows[r];
-    for (const CellRun& run : SplitRuns(row, m_isLeadByte)) {
-      const int x = run.column * m_cell.x;
-      if (x >= area.width) break;
-      if (BackgroundDrawn(run.bg)) {
-        dc.SetBrush(wxBrush(m_palette[ColourIndex(run.bg)]));
-        dc.DrawRectangle(x, y, run.length * m_cell.x, m_cell.y);
-      }
-      dc.SetTextForeground(m_palette[ColourIndex(run.fg)]);
-      DrawCells(dc, row, run.column, run.length, x, y, m_isLeadByte);
-    }
+    const int width = std::min(static_cast<int>(row.text.size()) * m_cell.x, area.width);
+    if (width <= 0) continue;
+    dc.DrawBitmap(RowImage(row, width), 0, y, false);
   }
   // The caret: its cells again with foreground and background exchanged.
   if (!m_caret.IsEmpty()) {

@@ -4,6 +4,7 @@
 // rows of what is visible and handles the scroll events.
 #pragma once
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/scrolbar.h>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/app_shell.h"
@@ -74,6 +77,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void OnScroll(wxScrollEvent& event);
   void PlaceBars();
   wxRect TextArea() const;
+  const wxBitmap& RowImage(const CellRow& row, int width);
 
   const Palette& m_palette;
   wxFont m_font;
@@ -86,6 +90,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   ScrollHandler m_onScroll;
   RowSource m_rowSource;
   wxRect m_caret;
+  std::unordered_map<std::string, wxBitmap> m_rowImages;
 };
 
 }  // namespace gui

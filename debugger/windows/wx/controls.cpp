@@ -169,6 +169,7 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
 RichOutput::~RichOutput() { m_model.SetHost(nullptr); }
 
 void RichOutput::RemoveLeading(size_t chars) {
+  Flush();
   long remove = 0;
   size_t bytes = 0;
   while (bytes < chars && m_lines.size() > 1) {
@@ -176,9 +177,7 @@ void RichOutput::RemoveLeading(size_t chars) {
     remove += m_lines.front().chars + 1;
     m_lines.pop_front();
   }
-  Freeze();
   Remove(0, remove);
-  Thaw();
 }
 
 void RichOutput::Append(const std::string& text) {
@@ -193,22 +192,39 @@ void RichOutput::Append(const std::string& text) {
     m_lines.emplace_back();
     start = nl + 1;
   }
-  AppendText(shown);
+  // Text arriving in one turn of the loop goes into the control at once:
+  // a long command's output costs one layout, not one a line.
+  m_pending += shown;
+  Schedule();
 }
 
 void RichOutput::ScrollToLine(int32_t) {
-  // The newest line shows; many appends in one turn scroll once.
-  if (m_bFollowPending) return;
-  m_bFollowPending = true;
-  CallAfter([this] { Follow(); });
+  m_bFollow = true;
+  Schedule();
 }
 
-void RichOutput::Follow() {
-  m_bFollowPending = false;
-  ShowPosition(GetLastPosition());
+void RichOutput::Schedule() {
+  if (m_bFlushPending) return;
+  m_bFlushPending = true;
+  CallAfter([this] {
+    m_bFlushPending = false;
+    Flush();
+  });
+}
+
+void RichOutput::Flush() {
+  if (!m_pending.empty()) {
+    AppendText(m_pending);
+    m_pending.clear();
+  }
+  if (m_bFollow) {
+    m_bFollow = false;
+    ShowPosition(GetLastPosition());
+  }
 }
 
 void RichOutput::SyncSelection() {
+  Flush();
   long from = 0, to = 0;
   GetSelection(&from, &to);
   if (from == to) {

@@ -80,10 +80,12 @@ class RichOutput : public wxTextCtrl, public dbgwin::IRichHost {
   void ScrollToLine(int32_t firstVisible) override;
   // The control's selection into the model (byte offsets).
   void SyncSelection();
+  // Puts the text that arrived since the last turn of the loop in.
+  void Flush();
 
  private:
   void OnLeftDown(wxMouseEvent& event);
-  void Follow();
+  void Schedule();
 
   dbgwin::CRichUsr& m_model;
   // Per line of the text: its length in the model's bytes and in the
@@ -93,7 +95,9 @@ class RichOutput : public wxTextCtrl, public dbgwin::IRichHost {
     long chars = 0;
   };
   std::deque<LineLength> m_lines{LineLength{}};
-  bool m_bFollowPending = false;
+  wxString m_pending;
+  bool m_bFlushPending = false;
+  bool m_bFollow = false;
 };
 
 }  // namespace dbgwin_wx

@@ -16,7 +16,7 @@ bool LeadByte(unsigned char byte) { return platform::IsDbcsLeadByte(byte); }
 
 class FileDrop : public wxFileDropTarget {
  public:
-  explicit FileDrop(PaneCanvas::FileDropHandler handler) : m_handler(std::move(handler)) {}
+  explicit FileDrop(std::function<void(const std::vector<std::string>&)> handler) : m_handler(std::move(handler)) {}
   bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override {
     std::vector<std::string> paths;
     for (const wxString& name : names) paths.emplace_back(name.utf8_string());
@@ -25,10 +25,14 @@ class FileDrop : public wxFileDropTarget {
   }
 
  private:
-  PaneCanvas::FileDropHandler m_handler;
+  std::function<void(const std::vector<std::string>&)> m_handler;
 };
 
 }  // namespace
+
+wxDropTarget* MakeFileDrop(std::function<void(const std::vector<std::string>& paths)> handler) {
+  return new FileDrop(std::move(handler));
+}
 
 const gui::Palette& PanePalette() {
   static const gui::Palette palette = [] {
@@ -117,7 +121,7 @@ PaneCanvas::~PaneCanvas() {
   if (HasCapture()) wxWindow::ReleaseMouse();
 }
 
-void PaneCanvas::AcceptFiles(FileDropHandler handler) { SetDropTarget(new FileDrop(std::move(handler))); }
+void PaneCanvas::AcceptFiles(FileDropHandler handler) { SetDropTarget(MakeFileDrop(std::move(handler))); }
 
 void PaneCanvas::FillRows(std::vector<gui::CellRow>& rows) {
   const dbgwin::PaintPlan plan = m_pane.PrepareFullPaint();

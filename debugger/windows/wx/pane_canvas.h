@@ -64,6 +64,9 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   bool m_bCaptured = false;
 };
 
+// A drop target that hands the names of files dropped from outside on.
+wxDropTarget* MakeFileDrop(std::function<void(const std::vector<std::string>& paths)> handler);
+
 // Scroll event types of the toolkit as the model's scroll codes.
 dbgwin::ScrollCode ScrollCodeOf(wxEventType type);
 

@@ -221,6 +221,8 @@ UserWindow::UserWindow(wxWindow* parent, WindowApp& app, CConsole& console)
     }
     e.Skip();
   });
+  // A file dropped from outside is loaded.
+  m_output->SetDropTarget(MakeFileDrop([this](const std::vector<std::string>& paths) { m_view->DropFiles(paths); }));
   m_app.Follower().AddView(this, m_view.get());
 }
 
