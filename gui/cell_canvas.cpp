@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/fontenum.h>
 
 #include <algorithm>
@@ -82,6 +83,21 @@ void CellCanvas::SetBackgroundLetter(char letter) {
   Refresh(false);
 }
 
+void CellCanvas::SetCaretRect(const wxRect& rect) {
+  if (rect == m_caret) return;
+  m_caret = rect;
+  Refresh(false);
+}
+
+wxSize CellCanvas::ScrollBarSizes() const {
+  return wxSize(m_vbar->GetBestSize().x, m_hbar->GetBestSize().y);
+}
+
+wxSize CellCanvas::BorderSize() const {
+  const wxSize outer = GetSize(), client = GetClientSize();
+  return wxSize(std::max((outer.x - client.x) / 2, 0), std::max((outer.y - client.y) / 2, 0));
+}
+
 void CellCanvas::SetVerticalScroll(int position, int thumb, int range, int page) {
   const bool show = range > 0;
   if (show) m_vbar->SetScrollbar(position, thumb, range, page);
@@ -126,8 +142,69 @@ void CellCanvas::WheelScrollLine(bool up) {
   }
 }
 
+namespace {
+
+// Draws `length` bytes of a row from `column` at (x, y). Cells are bytes of
+// the program's code page: a double-byte page is converted; otherwise
+// Latin-1 shows each byte in its own cell.
+void DrawCells(wxDC& dc, const CellRow& row, int column, int length, int x, int y,
+               bool (*isLeadByte)(unsigned char)) {
+  const std::string bytes = row.text.substr(column, length);
+  std::string utf8;
+  if (isLeadByte != nullptr && platform::ToUtf8(bytes, platform::AnsiCodePage(), utf8)) {
+    dc.DrawText(wxString::FromUTF8(utf8.data(), utf8.size()), x, y);
+  } else {
+    dc.DrawText(wxString::From8BitData(bytes.data(), bytes.size()), x, y);
+  }
+}
+
+char LetterAt(const std::string& letters, size_t index, char fallback) {
+  return index < letters.size() ? letters[index] : fallback;
+}
+
+}  // namespace
+
 void CellCanvas::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
+  Draw(dc);
+}
+
+// Laying text out is what a paint costs; a row drawn before is drawn again
+// from its image, so repainting a pane costs only the rows that changed.
+const wxBitmap& CellCanvas::RowImage(const CellRow& row, int width) {
+  std::string key;
+  key.reserve(row.text.size() + row.fg.size() + row.bg.size() + 16);
+  key.append(row.text).append(1, '\0').append(row.fg).append(1, '\0').append(row.bg);
+  key.append(1, '\0').append(1, m_background).append(std::to_string(width));
+  auto it = m_rowImages.find(key);
+  if (it != m_rowImages.end()) return it->second;
+  // Room for the visible rows twice over: a scroll keeps the rows that
+  // stay on screen, and no pane holds more than that.
+  if (m_rowImages.size() > 2 * m_rows.size() + 8) m_rowImages.clear();
+  wxBitmap image(width, m_cell.y);
+  {
+    wxMemoryDC dc(image);
+    dc.SetBackground(wxBrush(m_palette[ColourIndex(m_background)]));
+    dc.Clear();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetFont(m_font);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (const CellRun& run : SplitRuns(row, m_isLeadByte)) {
+      const int x = run.column * m_cell.x;
+      if (x >= width) break;
+      if (BackgroundDrawn(run.bg)) {
+        dc.SetBrush(wxBrush(m_palette[ColourIndex(run.bg)]));
+        dc.DrawRectangle(x, 0, run.length * m_cell.x, m_cell.y);
+      }
+      dc.SetTextForeground(m_palette[ColourIndex(run.fg)]);
+      DrawCells(dc, row, run.column, run.length, x, 0, m_isLeadByte);
+    }
+  }
+  return m_rowImages.emplace(std::move(key), std::move(image)).first->second;
+}
+
+void CellCanvas::Draw(wxDC& dc) {
+  if (m_rowSource) m_rowSource(m_rows);
   const wxRect area = TextArea();
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(m_palette[ColourIndex(m_background)]));
@@ -139,23 +216,29 @@ void CellCanvas::OnPaint(wxPaintEvent&) {
     const int y = static_cast<int>(r) * m_cell.y;
     if (y >= area.height) break;
     const CellRow& row = m_rows[r];
-    for (const CellRun& run : SplitRuns(row, m_isLeadByte)) {
-      const int x = run.column * m_cell.x;
-      if (x >= area.width) break;
-      if (BackgroundDrawn(run.bg)) {
-        dc.SetBrush(wxBrush(m_palette[ColourIndex(run.bg)]));
-        dc.DrawRectangle(x, y, run.length * m_cell.x, m_cell.y);
+    const int width = std::min(static_cast<int>(row.text.size()) * m_cell.x, area.width);
+    if (width <= 0) continue;
+    dc.DrawBitmap(RowImage(row, width), 0, y, false);
+  }
+  // The caret: its cells again with foreground and background exchanged.
+  if (!m_caret.IsEmpty()) {
+    const size_t r = static_cast<size_t>(std::max(m_caret.y + m_caret.height / 2, 0) / m_cell.y);
+    const int first = std::max(m_caret.x, 0) / m_cell.x;
+    const int count = std::max(m_caret.width / m_cell.x, 1);
+    if (r < m_rows.size()) {
+      const CellRow& row = m_rows[r];
+      const int y = static_cast<int>(r) * m_cell.y;
+      for (int c = first; c < first + count && c < static_cast<int>(row.text.size()); ++c) {
+        const char fg = LetterAt(row.fg, static_cast<size_t>(c), 'A');
+        dc.SetBrush(wxBrush(m_palette[ColourIndex(fg)]));
+        dc.DrawRectangle(c * m_cell.x, y, m_cell.x, m_cell.y);
       }
-      dc.SetTextForeground(m_palette[ColourIndex(run.fg)]);
-      const std::string bytes = row.text.substr(run.column, run.length);
-      // Cells are bytes of the program's code page: a double-byte page is
-      // converted; otherwise Latin-1 shows each byte in its own cell.
-      std::string utf8;
-      if (m_isLeadByte != nullptr && platform::ToUtf8(bytes, platform::AnsiCodePage(), utf8)) {
-        dc.DrawText(wxString::FromUTF8(utf8.data(), utf8.size()), x, y);
-      } else {
-        dc.DrawText(wxString::From8BitData(bytes.data(), bytes.size()), x, y);
-      }
+      dc.SetTextForeground(m_palette[ColourIndex(LetterAt(row.bg, static_cast<size_t>(first), m_background))]);
+      const int length = std::min(count, static_cast<int>(row.text.size()) - first);
+      if (length > 0) DrawCells(dc, row, first, length, first * m_cell.x, y, m_isLeadByte);
+    } else {
+      dc.SetBrush(wxBrush(m_palette[0]));
+      dc.DrawRectangle(m_caret);
     }
   }
   dc.DestroyClippingRegion();

@@ -4,12 +4,16 @@
 // rows of what is visible and handles the scroll events.
 #pragma once
 
+#include <wx/bitmap.h>
+#include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/scrolbar.h>
 #include <wx/window.h>
 
 #include <array>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/app_shell.h"
@@ -41,6 +45,17 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void SetBackgroundLetter(char letter);
   // Double-byte lead bytes of the program's code page (none when null).
   void SetLeadByteTest(bool (*isLeadByte)(unsigned char)) { m_isLeadByte = isLeadByte; }
+  // Asked for the rows at the start of every paint (instead of SetRows), so
+  // a pane that lays itself out lazily draws what is current.
+  using RowSource = std::function<void(std::vector<CellRow>& rows)>;
+  void SetRowSource(RowSource source) { m_rowSource = std::move(source); }
+  // A block caret over the cells it covers, drawn with their colours
+  // exchanged; an empty rectangle removes it. Pixels of the text area.
+  void SetCaretRect(const wxRect& rect);
+  // The width of the vertical bar and the height of the horizontal bar,
+  // shown or not; the border on each side.
+  wxSize ScrollBarSizes() const;
+  wxSize BorderSize() const;
 
   // Scroll bars: shown when `range` > 0.
   void SetVerticalScroll(int position, int thumb, int range, int page);
@@ -52,12 +67,17 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
 
   void WheelScrollLine(bool up) override;
 
+  // Draws the canvas's client area into `dc` as a paint does (benchmarks
+  // and tests draw into a memory bitmap).
+  void Draw(wxDC& dc);
+
  private:
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollEvent& event);
   void PlaceBars();
   wxRect TextArea() const;
+  const wxBitmap& RowImage(const CellRow& row, int width);
 
   const Palette& m_palette;
   wxFont m_font;
@@ -68,6 +88,9 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   wxScrollBar* m_vbar;
   wxScrollBar* m_hbar;
   ScrollHandler m_onScroll;
+  RowSource m_rowSource;
+  wxRect m_caret;
+  std::unordered_map<std::string, wxBitmap> m_rowImages;
 };
 
 }  // namespace gui

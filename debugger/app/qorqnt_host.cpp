@@ -23,6 +23,7 @@
 
 #include "debugger/app/placement_convert.h"
 #include "debugger/app/qorqnt_resources.h"
+#include "debugger/app/qorqnt_views.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
@@ -64,9 +65,7 @@ class DebuggerChild : public gui::MdiChild {
                       form ? gui::kMdiCloseBox : gui::kMdiDefaultStyle),
         m_kind(std::move(kind)),
         m_bForm(form) {
-    auto* pane = new wxPanel(this);
-    pane->SetBackgroundColour(wxColour(0xFF, 0xFB, 0xF0));  // the views' background, 'S'
-    SetContent(pane);
+    SetContent(MakeWindowContent(this, m_kind));
   }
   // Whatever destroys the frame, the window list hears it first, while the
   // content is still alive (the base destroys the children afterwards).

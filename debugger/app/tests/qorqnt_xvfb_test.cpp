@@ -347,3 +347,48 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
+  ASSERT_TRUE(LogHas("PC")) << Log();
+  const std::string log = temp_.File("user.log");
+  // One window, tiled: it fills the window area, its command line at the
+  // bottom, just above the status bar.
+  const std::string batch = temp_.Write("user.cmd", "LI \"" + log + "\"\nWINDOW NEW USER\nWINDOW TILE\n? 77\n");
+  ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("user.log").find("(0077)h") != std::string::npos; },
+                                     kTimeoutMs));
+  Image shot;
+  int commandY = -1;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        for (int y = 715; y > 400; --y) {
+          if (i.Near(300, y, Rgb{0xFF, 0xFF, 0xFF}, 2)) return (commandY = y - 8), true;
+        }
+        return false;
+      },
+      kTimeoutMs, &shot));
+  ASSERT_TRUE(display_->Click(300, commandY));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", "? 1+2"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return temp_.Read("user.log").find("* Result : (0003)h") != std::string::npos; }, kTimeoutMs))
+      << temp_.Read("user.log");
+  // What the console printed shows in the window's output, not on standard
+  // output any more.
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        int dark = 0;
+        for (int y = 60; y < commandY - 20; ++y) {
+          for (int x = 5; x < 300; ++x) dark += i.Near(x, y, Rgb{0, 0, 0}, 90);
+        }
+        return dark > 100;
+      },
+      kTimeoutMs, &shot);
+  Shot("user");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Log().find("(0003)h"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The dialog-bar controls as toolkit adapters over their models: a push
+// button, a check box, a combo box and the USER window's read-only output.
+// Each mirrors its model and passes the user's input on; the models decide
+// what a press, a pick or an Enter does.
+#pragma once
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/textctrl.h>
+
+#include <deque>
+#include <string>
+
+#include "debugger/windows/buttons.h"
+#include "debugger/windows/combos.h"
+#include "debugger/windows/user_window.h"
+
+namespace dbgwin_wx {
+
+// Byte offsets of ANSI text and character positions of the toolkit's UTF-8
+// text, converted through the code page.
+long AnsiOffsetToPosition(const std::string& ansi, size_t offset);
+size_t PositionToAnsiOffset(const wxString& shown, long position);
+
+class ButtonAdapter : public wxButton {
+ public:
+  ButtonAdapter(wxWindow* parent, dbgwin::CButtonBas& model);
+
+ private:
+  dbgwin::CButtonBas& m_model;
+};
+
+// The check box shows the model's state; a click hands the model its
+// command and the box keeps showing the state until it is refreshed.
+class CheckAdapter : public wxCheckBox {
+ public:
+  CheckAdapter(wxWindow* parent, dbgwin::CCheckBas& model);
+  void RefreshFromModel();
+
+ private:
+  dbgwin::CCheckBas& m_model;
+};
+
+class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
+ public:
+  // `clipboard` is taken in before a paste; may be null.
+  ComboAdapter(wxWindow* parent, dbgwin::CComboBas& model, dbgwin::ClipboardBridge* clipboard,
+               wxWindowID id = wxID_ANY);
+  ~ComboAdapter() override;
+
+  dbgwin::CComboBas& Model() { return m_model; }
+  // IComboHost
+  void Changed() override;
+  void FocusParent() override;
+  void CommandToParent(int id) override;
+  // The control's edit selection into the model.
+  void SyncSelection();
+  void Paste();
+
+ private:
+  void OnKeyDown(wxKeyEvent& event);
+
+  dbgwin::CComboBas& m_model;
+  dbgwin::ClipboardBridge* m_clipboard;
+  std::vector<std::string> m_shownItems;
+  bool m_bMirroring = false;
+};
+
+// The USER window's output: a read-only multi-line text the model appends
+// to and trims from the front.
+class RichOutput : public wxTextCtrl, public dbgwin::IRichHost {
+ public:
+  RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& font, wxWindowID id = wxID_ANY);
+  ~RichOutput() override;
+
+  // IRichHost
+  void RemoveLeading(size_t chars) override;
+  void Append(const std::string& text) override;
+  void ScrollToLine(int32_t firstVisible) override;
+  // The control's selection into the model (byte offsets).
+  void SyncSelection();
+  // Puts the text that arrived since the last turn of the loop in.
+  void Flush();
+
+ private:
+  void OnLeftDown(wxMouseEvent& event);
+  void Schedule();
+
+  dbgwin::CRichUsr& m_model;
+  // Per line of the text: its length in the model's bytes and in the
+  // control's characters, so trimming whole lines needs no text scan.
+  struct LineLength {
+    size_t bytes = 0;
+    long chars = 0;
+  };
+  std::deque<LineLength> m_lines{LineLength{}};
+  wxString m_pending;
+  bool m_bFlushPending = false;
+  bool m_bFollow = false;
+};
+
+}  // namespace dbgwin_wx

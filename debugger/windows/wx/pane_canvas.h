@@ -1,0 +1,73 @@
+// The wx canvas of a text pane: a CWndText model drawn on the shared cell
+// canvas. It is the model's IPaneHost (size, repaint, scroll bars, caret,
+// focus, capture) and turns the toolkit's key, mouse, wheel, scroll, focus
+// and size events into the model's normalised input. It decides nothing:
+// what a key or a click does is the model's business.
+#pragma once
+
+#include <wx/dnd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "debugger/windows/wnd_text.h"
+#include "gui/cell_canvas.h"
+
+namespace dbgwin_wx {
+
+// The program's 32 colours as the canvas draws them.
+const gui::Palette& PanePalette();
+
+// One visible row of a paint plan as cells for the canvas: background
+// letters the pane leaves undrawn become lower case, letters without a
+// colour fall back to the defaults.
+gui::CellRow ToCellRow(const dbgwin::PaintRow& row);
+
+// The pane's cell and system metrics measured on a canvas.
+dbgwin::FontMetrics MeasureMetrics(const gui::CellCanvas& canvas);
+
+class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
+ public:
+  PaneCanvas(wxWindow* parent, dbgwin::CWndText& pane, const wxFont& font,
+             wxWindowID id = wxID_ANY);
+  ~PaneCanvas() override;
+
+  dbgwin::CWndText& Model() { return m_pane; }
+  // Files dropped from outside (names as the system gives them, UTF-8).
+  using FileDropHandler = std::function<void(const std::vector<std::string>& paths)>;
+  void AcceptFiles(FileDropHandler handler);
+
+  // IPaneHost
+  void OuterSize(int32_t& width, int32_t& height) override;
+  void Invalidate(bool erase) override;
+  void SetScrollBar(bool vertical, int32_t position, int32_t page, int32_t range) override;
+  void SetCaret(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void TakeFocus() override;
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
+  void ClientToScreen(int32_t& x, int32_t& y) override;
+  void PostTabToParent(bool shift) override;
+  void RedrawParentHeader() override;
+
+  // gui::IWheelScrollable: a wheel line scroll, marked as one.
+  void WheelScrollLine(bool up) override;
+
+ private:
+  void OnKeyDown(wxKeyEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnScrollBar(int orientation, wxEventType type, int position);
+  void FillRows(std::vector<gui::CellRow>& rows);
+
+  dbgwin::CWndText& m_pane;
+  bool m_bCaptured = false;
+};
+
+// A drop target that hands the names of files dropped from outside on.
+wxDropTarget* MakeFileDrop(std::function<void(const std::vector<std::string>& paths)> handler);
+
+// Scroll event types of the toolkit as the model's scroll codes.
+dbgwin::ScrollCode ScrollCodeOf(wxEventType type);
+
+}  // namespace dbgwin_wx

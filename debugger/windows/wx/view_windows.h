@@ -1,0 +1,137 @@
+// The debugger windows' view windows on the toolkit: the application
+// services the models use (WindowApp), the in-process drag the main frame
+// follows (DragFollower), a view window holding one text pane (PaneView)
+// and the USER window (UserWindow).
+#pragma once
+
+#include <wx/panel.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "debugger/windows/executor_app.h"
+#include "debugger/windows/user_window.h"
+#include "debugger/windows/view_bas.h"
+#include "debugger/windows/wx/controls.h"
+#include "debugger/windows/wx/pane_canvas.h"
+#include "debugger/windows/wx/system_clipboard.h"
+
+namespace dbgwin_wx {
+
+// The font every pane and the USER window use, and its metrics.
+const wxFont& WindowFont();
+dbgwin::FontMetrics MeasureFontMetrics(wxWindow* window);
+
+// Follows a drag while the given window (the main frame) holds the mouse
+// and hands the item to the view under the release point.
+class DragFollower : public wxEvtHandler, public dbgwin::IDragTargets {
+ public:
+  explicit DragFollower(dbgwin::DragTracker& tracker) : m_tracker(tracker) {}
+  ~DragFollower() override;
+  void SetFrame(wxWindow* frame) { m_frame = frame; }
+  // The tracker holds the item; the frame takes the mouse from here.
+  void Start();
+  bool Following() const { return m_capturing != nullptr; }
+
+  // The views items may be dropped on, by their window.
+  void AddView(wxWindow* window, dbgwin::CViewBas* view) { m_views[window] = view; }
+  void RemoveView(wxWindow* window);
+
+  // IDragTargets
+  dbgwin::CViewBas* ViewFromPoint(int32_t x, int32_t y, int32_t& viewX, int32_t& viewY) override;
+  void BringToTop(dbgwin::CViewBas* view) override;
+
+ private:
+  void OnMouse(wxMouseEvent& event);
+  void OnLost(wxMouseCaptureLostEvent& event);
+  void Stop();
+
+  dbgwin::DragTracker& m_tracker;
+  wxWindow* m_frame = nullptr;
+  wxWindow* m_capturing = nullptr;
+  std::map<wxWindow*, dbgwin::CViewBas*> m_views;
+};
+
+// The windows' application services on the toolkit: the command executor,
+// the clipboard item over the system clipboard, drags followed by the frame.
+class WindowApp : public dbgwin::ExecutorWindowApp {
+ public:
+  WindowApp();
+  void BeginDrag(const dbgwin::CDropData& item) override;
+  DragFollower& Follower() { return m_follower; }
+  // Measures the font on a window once one exists.
+  void MeasureOn(wxWindow* window);
+
+ private:
+  DragFollower m_follower;
+  bool m_bMeasured = false;
+};
+
+// What every view window answers the same way: focus among its direct
+// children, screen points, no menus or profile of its own yet.
+class ViewWindow : public wxPanel, public dbgwin::IViewHost {
+ public:
+  explicit ViewWindow(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+  int FocusedChild() override;
+  void FocusChild(int id) override;
+  void ScreenToView(int32_t& x, int32_t& y) override;
+  void PopupMenu(int, int32_t, int32_t) override {}
+  bool IsFormFrame() override { return false; }
+  void SetMaxClientSize(int32_t, int32_t) override {}
+  CProfile* DefaultProfile() override { return nullptr; }
+};
+
+// A view window with one text pane filling it; the view's Tab order is its
+// children's order.
+class PaneView : public ViewWindow {
+ public:
+  PaneView(wxWindow* parent, WindowApp& app, dbgwin::CViewBas& view, dbgwin::CWndText& pane,
+           int templateId);
+  ~PaneView() override;
+  PaneCanvas* Canvas() { return m_canvas; }
+
+  // IViewHost
+  std::vector<dbgwin::ViewChild> Children() override;
+  bool PaneRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override;
+  std::string DocumentTitle() override { return std::string(); }
+  int TemplateId() override { return m_nTemplate; }
+
+ private:
+  WindowApp& m_app;
+  dbgwin::CViewBas& m_view;
+  PaneCanvas* m_canvas;
+  int m_nTemplate;
+};
+
+// The USER window: the console's output above, the command line below.
+class UserWindow : public ViewWindow {
+ public:
+  UserWindow(wxWindow* parent, WindowApp& app, CConsole& console);
+  ~UserWindow() override;
+  dbgwin::CViewUsr& View() { return *m_view; }
+  RichOutput* Output() { return m_output; }
+  ComboAdapter* CommandLine() { return m_command; }
+  // Called after the window handed the console text back.
+  void OnClosed(std::function<void()> closed) { m_closed = std::move(closed); }
+
+  // IViewHost
+  std::vector<dbgwin::ViewChild> Children() override;
+  bool PaneRect(int32_t&, int32_t&, int32_t&, int32_t&) override { return false; }
+  std::string DocumentTitle() override { return "USER"; }
+  int TemplateId() override { return 2000; }
+
+ private:
+  void Place();
+
+  WindowApp& m_app;
+  std::unique_ptr<dbgwin::CViewUsr> m_view;
+  RichOutput* m_output = nullptr;
+  ComboAdapter* m_command = nullptr;
+  std::function<void()> m_closed;
+};
+
+// Tab and Shift+Tab in a view window go to its view, which moves the focus.
+void RouteTabToView(wxWindow* window, dbgwin::CViewBas& view, std::function<bool()> aimedAtPane);
+
+}  // namespace dbgwin_wx
