@@ -13,6 +13,7 @@
 #include "panel/db/panel_db.h"
 #include "panel/doc/panel_doc.h"
 #include "panel/link/debugger_link.h"
+#include "panel/link/tests/panel_record.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
 #include "platform/file.h"
@@ -31,12 +32,7 @@ const Rgb kUnlit{0x40, 0x40, 0x40}, kLit{0xFF, 0xFF, 0x80}, kConnected{0, 0, 0xF
 std::string SuiteFile(const std::string& name) { return std::string(QENTRA_SUITE_DIR) + "/" + name; }
 
 std::string Record(const std::string& chip, int32_t state, const std::string& data) {
-  std::string r(28, '\0');
-  std::memcpy(r.data(), chip.data(), std::min<size_t>(chip.size(), 19));
-  std::memcpy(r.data() + 20, &state, 4);
-  const int32_t n = static_cast<int32_t>(data.size());
-  std::memcpy(r.data() + 24, &n, 4);
-  return r + data;
+  return segmo_test::PanelRecord(chip, state, data);
 }
 
 // The default panel of the sample chip: 4 commons x 16 segments, element

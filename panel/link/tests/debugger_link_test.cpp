@@ -15,6 +15,7 @@
 
 #include "debugger/core/frame/tests/frame_fixture.h"
 #include "panel/link/debugger_link.h"
+#include "panel/link/tests/panel_record.h"
 #include "platform/event_loop.h"
 #include "testing/temp_folder.h"
 
@@ -33,12 +34,7 @@ paneldb::CPanelDatabase SampleDatabase() {
 }
 
 std::string Record(const std::string& chip, int32_t state, const std::string& data) {
-  std::string r(28, '\0');
-  std::memcpy(r.data(), chip.data(), std::min<size_t>(chip.size(), 19));
-  std::memcpy(r.data() + 20, &state, 4);
-  const int32_t n = static_cast<int32_t>(data.size());
-  std::memcpy(r.data() + 24, &n, 4);
-  return r + data;
+  return segmo_test::PanelRecord(chip, state, data);
 }
 
 // The emulator's side: its window on a loop of this thread and the link.
