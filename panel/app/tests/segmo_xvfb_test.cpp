@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -114,7 +116,7 @@ class SegmoScreen : public ::testing::Test {
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
   }
   void TearDown() override {
-    for (platform::Process* p : {&segmo_, &second_}) {
+    for (platform::Process* p : {&segmo_, &second_, &qorqnt_}) {
       if (p->Started() && p->Running()) {
         p->Terminate(15);
         p->Wait(5000);
@@ -166,7 +168,7 @@ class SegmoScreen : public ::testing::Test {
   testing_support::TempFolder temp_;
   std::unique_ptr<testing_gui::XvfbDisplay> display_;
   std::unique_ptr<platform::Desktop> desktop_;
-  platform::Process segmo_, second_;
+  platform::Process segmo_, second_, qorqnt_;
   platform::WindowHandle window_ = 0;
   int origin_x_ = 0, origin_y_ = 0;
 };
@@ -230,6 +232,83 @@ TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {
   EXPECT_FALSE(platform::FileExists(temp_.File("other.zpe")));
   EXPECT_EQ(desktop_->FindWindow(segmo::kSegmoWindowClass), window_);
   EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "after_second_start"));
+}
+
+// The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.
+std::string LastDisplayDump(const std::string& log) {
+  const size_t at = log.rfind("* 00000700 ");
+  if (at == std::string::npos) return {};
+  std::istringstream in(log.substr(at + 11, 3 * 8));
+  std::string bytes;
+  for (int i = 0; i < 8; ++i) {
+    unsigned v;
+    if (!(in >> std::hex >> v)) return {};
+    bytes.push_back(static_cast<char>(v));
+  }
+  return bytes;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// QorQnt runs a program that counts in the display memory; Segmo, started
+// with the sample panel, follows it: at two stops its elements show what DB
+// prints of the display memory. Runs only when QorQnt answers the panel's
+// subscriptions.
+TEST_F(SegmoScreen, FollowsQorQntCountingOnTheSimulator) {
+  namespace fs = std::filesystem;
+  fs::copy_file(QENTRA_DISPLAY_COUNTER_ELF, temp_.File("display.elf"));
+  fs::create_directories(temp_.File("settings/QorQnt"));
+  const std::string batch = temp_.Write("start.cmd", "LOAD display.elf\nSBP 800A\n");
+  temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + std::string(QENTRA_SAMPLE_ZLD) +
+                                "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
+  ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  platform::WindowHandle debugger = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (debugger = desktop_->FindWindow(segmo::kDebuggerWindowClass)) != 0; }, kTimeoutMs))
+      << temp_.Read("console.log");
+  auto log = [&] { return temp_.Read("console.log"); };
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return log().find("SBP 800A") != std::string::npos; }, kTimeoutMs))
+      << log();
+
+  // Does this QorQnt answer a subscription? A window of our own asks.
+  {
+    platform::PollLoop loop;
+    std::atomic<bool> answered{false};
+    auto probe = desktop_->CreateEndpoint("SegmoTestProbe", "", loop, [&](const platform::WindowMessage& m) {
+      if (m.has_copy_data && m.copy_kind == 1) answered = true;
+      return 1;
+    });
+    ASSERT_TRUE(probe);
+    const platform::WindowHandle me = probe->Handle();
+    ASSERT_TRUE(desktop_->SendCopyData(debugger, me, 1, std::string(reinterpret_cast<const char*>(&me), 4),
+                                       kTimeoutMs));
+    loop.RunUntil([&] { return answered.load(); }, 5000);
+    if (!answered) GTEST_SKIP() << "QorQnt takes the panel's subscriptions but does not answer them";
+  }
+
+  StartSegmo({SamplePanelFile(temp_.Path())});
+  auto send = [&](const std::string& line) {
+    return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
+  };
+  for (int stop = 1; stop <= 2; ++stop) {
+    const std::string before = log();
+    ASSERT_TRUE(send("G"));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Count(log(), "[Break]") > Count(before, "[Break]"); },
+                                       kTimeoutMs))
+        << log();
+    const size_t dumps = Count(log(), "* 00000700 ");
+    ASSERT_TRUE(send("DB 700 707"));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Count(log(), "* 00000700 ") > dumps; }, kTimeoutMs)) << log();
+    const std::string memory = LastDisplayDump(log());
+    ASSERT_EQ(memory.size(), 8u) << log();
+    EXPECT_EQ(static_cast<uint8_t>(memory[0]), stop - 1) << "the counter's low byte";
+    EXPECT_TRUE(WaitForPanel(memory, "qorqnt_stop_" + std::to_string(stop))) << "stop " << stop;
+  }
 }
 
 }  // namespace
