@@ -262,7 +262,9 @@ CMainFrame::CMainFrame(CSegmoApp& app)
   {
     wxClientDC dc(this);
     dc.SetFont(GetStatusBar()->GetFont());
-    const int widths[3] = {-1, dc.GetTextExtent("TQ43F1234  ").x + 8, dc.GetTextExtent("TQ43F1234/RESET  ").x + 8};
+    // Room for the pane's borders and the size grip besides the text.
+    const int widths[3] = {-1, dc.GetTextExtent("TQ43F1234  ").x + 16,
+                           dc.GetTextExtent("TQ43F1234/RESET  ").x + 32};
     SetStatusWidths(3, widths);
   }
 

@@ -136,7 +136,8 @@ class SegmoScreen : public ::testing::Test {
   bool FindPanel(const Image& image, Rgb colour) {
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width / 2; ++x) {
-        if (image.Near(x, y, colour, 2) && image.Near(x + 7, y + 7, colour, 2)) {
+        if (image.Near(x, y, colour, 2) && image.Near(x + 7, y + 7, colour, 2) &&
+            !image.Near(x - 1, y, colour, 2) && !image.Near(x, y - 1, colour, 2)) {
           origin_x_ = x - 1;
           origin_y_ = y - 1;
           return true;
@@ -292,6 +293,9 @@ TEST_F(SegmoScreen, FollowsQorQntCountingOnTheSimulator) {
   }
 
   StartSegmo({SamplePanelFile(temp_.Path())});
+  // The panel's first element, lit or not, gives its place.
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit) || FindPanel(i, kLit); },
+                                kTimeoutMs));
   auto send = [&](const std::string& line) {
     return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
   };
