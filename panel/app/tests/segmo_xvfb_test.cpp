@@ -15,6 +15,7 @@
 #include "panel/db/panel_db.h"
 #include "panel/doc/panel_doc.h"
 #include "panel/link/debugger_link.h"
+#include "panel/app/tests/fake_debugger.h"
 #include "panel/link/tests/panel_record.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
@@ -55,58 +56,6 @@ bool LitByData(const std::string& data, int common, int segment) {
   const int p = segment * 4 + common;
   return p / 8 < static_cast<int>(data.size()) && (static_cast<uint8_t>(data[p / 8]) >> (p % 8)) & 1;
 }
-
-// A debugger peer on its own thread, answering as the main frame does.
-class FakeDebugger {
- public:
-  explicit FakeDebugger(const std::string& folder) : desktop_(folder) {
-    thread_ = std::thread([this] {
-      endpoint_ = desktop_.CreateEndpoint(segmo::kDebuggerWindowClass, "ZEM Debugger", loop_,
-                                          [this](const platform::WindowMessage& m) -> int64_t {
-                                            if (!m.has_copy_data || m.copy_data.size() != 4) return 0;
-                                            if (m.copy_kind == 1) std::memcpy(&requester_, m.copy_data.data(), 4);
-                                            return 1;
-                                          });
-      ready_ = true;
-      while (!stop_) {
-        loop_.RunOnce(20);
-        if (requester_ != 0) {
-          const platform::WindowHandle to = requester_;
-          requester_ = 0;
-          std::string record;
-          {
-            std::lock_guard<std::mutex> g(mutex_);
-            record = record_;
-          }
-          if (desktop_.SendCopyData(to, endpoint_->Handle(), 1, record, 5000)) ++answered_;
-        }
-      }
-      endpoint_.reset();
-    });
-    while (!ready_) std::this_thread::yield();
-  }
-  ~FakeDebugger() { Stop(); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  void SetRecord(std::string record) {
-    std::lock_guard<std::mutex> g(mutex_);
-    record_ = std::move(record);
-  }
-  int Answered() const { return answered_; }
-
- private:
-  platform::Desktop desktop_;
-  platform::PollLoop loop_;
-  std::unique_ptr<platform::WindowEndpoint> endpoint_;
-  std::thread thread_;
-  std::atomic<bool> ready_{false}, stop_{false};
-  std::atomic<int> answered_{0};
-  platform::WindowHandle requester_ = 0;
-  std::mutex mutex_;
-  std::string record_ = Record("TQ71F000", 0, std::string(8, '\0'));
-};
 
 class SegmoScreen : public ::testing::Test {
  protected:
@@ -183,7 +132,7 @@ TEST_F(SegmoScreen, ThePanelFollowsTheDisplayRecordsAndGoesDarkWithoutADebugger)
       << temp_.Read("segmo.log");
   ASSERT_TRUE(WaitForPanel(std::string(8, '\0'), "no_debugger"));
 
-  FakeDebugger debugger(display_->EndpointFolder());
+  segmo_test::FakeDebugger debugger(display_->EndpointFolder());
   // Common 1, segment 3 (byte 1, bit 5) and common 0, segments 0 and 2.
   const std::string first("\x11\x20\0\0\0\0\0\0", 8);
   debugger.SetRecord(Record("TQ71F000", 1, first));
