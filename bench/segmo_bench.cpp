@@ -50,15 +50,6 @@ void BM_PollToPaintAndCpu(benchmark::State& state) {
   const std::string panel = temp.File("bench.zpe");
   platform::AtomicWriteFile(panel, doc.WritePanelFile());
 
-  segmo_test::FakeDebugger debugger(display.EndpointFolder());
-  std::atomic<int64_t> last_answer_ns{0}, period_sum_ns{0};
-  std::atomic<int> answers{0};
-  debugger.on_answer = [&] {
-    const int64_t now = Clock::now().time_since_epoch().count();
-    const int64_t before = last_answer_ns.exchange(now);
-    if (before != 0) period_sum_ns += now - before;
-    ++answers;
-  };
   platform::Process segmo;
   if (!display.Start(segmo, {std::string(QENTRA_SUITE_DIR) + "/Segmo", panel}, temp.Path(), temp.File("segmo.log"))) {
     return state.SkipWithError("Segmo did not start");
@@ -79,6 +70,17 @@ void BM_PollToPaintAndCpu(benchmark::State& state) {
     return false;
   }, 20000);
   if (px < 0) return state.SkipWithError("no panel on the screen");
+
+  // The peer comes once Segmo has made the endpoint folder.
+  segmo_test::FakeDebugger debugger(display.EndpointFolder());
+  std::atomic<int64_t> last_answer_ns{0}, period_sum_ns{0};
+  std::atomic<int> answers{0};
+  debugger.on_answer = [&] {
+    const int64_t now = Clock::now().time_since_epoch().count();
+    const int64_t before = last_answer_ns.exchange(now);
+    if (before != 0) period_sum_ns += now - before;
+    ++answers;
+  };
 
   bool on = false;
   const long cpuBefore = CpuTicks(segmo.Pid());
