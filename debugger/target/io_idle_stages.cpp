@@ -37,11 +37,14 @@ void CIo::ServiceCopyDataRequests() {
     const bool throughTarget = FirstChip().bFlagR || m_runState == BREAK;
     auto* data = reinterpret_cast<uint8_t*>(record.data() + sizeof(header));
     for (int i = 0; i < kDisplayRanges && length < kPanelMaxData; ++i) {
+      // The chip description holds start-end pairs; an end below its start,
+      // or 0-0, ends the list.
       const uint32_t start = chip.adwDispStart[i];
-      const uint32_t count = chip.adwDispEnd[i];
-      if (count == 0) break;
+      const uint32_t end = chip.adwDispEnd[i];
+      if (end < start || (start == 0 && end == 0)) break;
+      const uint64_t count = uint64_t{end} - start + 1;
       // Bytes beyond the data area are not sent, nor counted.
-      const uint32_t take = std::min(count, kPanelMaxData - length);
+      const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(count, kPanelMaxData - length));
       if (throughTarget) {
         AccessMemory(kOpGet, data + length, start, static_cast<int>(take));
       } else {

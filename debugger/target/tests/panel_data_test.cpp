@@ -26,16 +26,17 @@ PanelDataRecordHeader HeaderOf(const std::string& record) {
 
 std::string DataOf(const std::string& record) { return record.substr(sizeof(PanelDataRecordHeader)); }
 
-// A chip whose display memory is 0x100-0x103 and 0x200-0x201; the third
-// range has no bytes, so the fourth is never looked at.
+// A chip whose display memory is 0x100-0x103 and 0x200-0x201, as the chip
+// description's start-end pairs; the third pair ends below its start and so
+// ends the list: the fourth is never looked at.
 ChipRecord PanelChip(bool live = false) {
   ChipRecord chip = TestChip();
   std::strcpy(chip.szName, "TQ71F7A");
   uint32_t starts[] = {0x100, 0x200, 0x300, 0x400};
-  uint32_t counts[] = {4, 2, 0, 8};
+  uint32_t ends[] = {0x103, 0x201, 0x2FF, 0x407};
   for (int i = 0; i < kDisplayRanges; ++i) {
     chip.adwDispStart[i] = starts[i];
-    chip.adwDispEnd[i] = counts[i];
+    chip.adwDispEnd[i] = ends[i];
   }
   chip.bFlagR = live ? 1 : 0;
   return chip;
@@ -85,7 +86,8 @@ TEST(PanelData, UnknownMemoryOrNoRangesGiveAnEmptyRecord) {
   }
   {
     ChipRecord chip = PanelChip();
-    chip.adwDispEnd[0] = 0;  // the list ends at once
+    chip.adwDispStart[0] = 0;  // 0-0: the list ends at once
+    chip.adwDispEnd[0] = 0;
     PanelTarget t(chip);
     std::string record = t.Answer();
     EXPECT_EQ(record.size(), 28u);
@@ -154,15 +156,45 @@ TEST(PanelData, TheDataAreaAndTheChipNameAreBounded) {
   ChipRecord chip = PanelChip();
   std::strcpy(chip.szName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   chip.adwDispStart[0] = 0x0;
-  chip.adwDispEnd[0] = 0x7000;
+  chip.adwDispEnd[0] = 0x6FFF;
   chip.adwDispStart[1] = 0x0;
-  chip.adwDispEnd[1] = 0x7000;
+  chip.adwDispEnd[1] = 0x6FFF;
   PanelTarget t(chip);
   std::string record = t.Answer();
   PanelDataRecordHeader header = HeaderOf(record);
   EXPECT_EQ(std::string(header.szChip), "ABCDEFGHIJKLMNOPQRS");
   EXPECT_EQ(header.nLength, 32768);
   EXPECT_EQ(record.size(), 28u + 32768u);
+}
+
+// The pairs as the chip description's V key holds them, start-end, at the
+// edges of the form: bytes sent = end - start + 1 until a pair ends the list.
+TEST(PanelData, DisplayRangesAreStartEndPairsUpToTheFirstThatEndsTheList) {
+  struct Case {
+    const char* what;
+    uint32_t pairs[4][2];
+    int32_t length;
+  } cases[] = {
+      {"one byte", {{0x100, 0x100}, {0, 0}}, 1},
+      {"two ranges, then 0-0", {{0x100, 0x103}, {0x200, 0x201}, {0, 0}, {0x400, 0x407}}, 6},
+      {"0-0 first", {{0, 0}, {0x100, 0x103}}, 0},
+      {"a range from 0 counts its first byte", {{0, 5}, {0, 0}}, 6},
+      {"end below start", {{0x100, 0x103}, {0x201, 0x200}, {0x400, 0x407}}, 4},
+      {"all four", {{0x100, 0x100}, {0x200, 0x201}, {0x300, 0x302}, {0x400, 0x403}}, 10},
+      {"the whole address space is cut to the data area", {{0, 0xFFFFFFFF}}, 32768},
+      {"a range past the area's end", {{0x100, 0x103}, {0xFFFFFF00, 0xFFFFFFFF}}, 4 + 256},
+  };
+  for (const Case& c : cases) {
+    ChipRecord chip = PanelChip();
+    for (int i = 0; i < kDisplayRanges; ++i) {
+      chip.adwDispStart[i] = c.pairs[i][0];
+      chip.adwDispEnd[i] = c.pairs[i][1];
+    }
+    PanelTarget t(chip);
+    std::string record = t.Answer();
+    EXPECT_EQ(HeaderOf(record).nLength, c.length) << c.what;
+    EXPECT_EQ(record.size(), 28u + c.length) << c.what;
+  }
 }
 
 TEST(PanelData, ARealWindowReceivesTheRecord) {

@@ -1,0 +1,645 @@
+// Segmo, the panel emulator: one panel document in a window split into the
+// panel and the pin grid, lit from the display memory of the running
+// debugger, which it asks for through the window endpoints several times a
+// second. Its Debugger menu sends the debugger run commands.
+#include <wx/app.h>
+#include <wx/choicdlg.h>
+#include <wx/cmdline.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gui/common_dialogs.h"
+#include "gui/menu_builder.h"
+#include "gui/resource_tables.h"
+#include "gui/toolkit_asserts.h"
+#include "gui/wx_event_loop.h"
+#include "panel/app/segmo_views.h"
+#include "panel/db/chip_choice.h"
+#include "panel/db/panel_db.h"
+#include "panel/doc/panel_doc.h"
+#include "panel/link/debugger_link.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/user_folders.h"
+#include "platform/user_store.h"
+
+namespace segmo {
+namespace {
+
+constexpr const char* kTitle = "ZEM Panel Emulator";
+constexpr const char* kProfileSection = "ZEM_PANEL_EMULATOR";
+constexpr const char* kVersion = "1.02 ";
+constexpr uint64_t kScRestore = 0xF120;
+
+enum CommandId : int {
+  kIdNew = 57600,
+  kIdOpen = 57601,
+  kIdSave = 57603,
+  kIdSaveAs = 57604,
+  kIdExit = 57665,
+  kIdAbout = 57664,
+  kIdHelp = 57667,
+  kIdEmulation = 32770,
+  kIdPanelDefinition = 32771,
+  kIdShortDefinition = 32772,
+  kIdLoadDefinition = 32780,
+  kIdLoadBackground = 32781,
+  kIdDeleteAll = 32782,
+  kIdMultiple = 32783,
+  kIdImportCsv = 32784,
+  kIdExportCsv = 32785,
+  kIdZoom25 = 32790,  // to 32794: 25 % ... 400 %
+  kIdRateHi = 32795,  // to 32797: Hi, Middle, Low
+  kIdRight = 32810,   // Right, Left, Up, Down
+  kIdReset = 32800,
+  kIdGo = 32801,
+  kIdBreak = 32802,
+  kIdTrace = 32803,
+  kIdStep = 32804,
+};
+
+using gui::MenuRow;
+using gui::MenuRowKind;
+constexpr MenuRow kMenu[] = {
+    {MenuRowKind::kPopup, 0, "&File", "ファイル(&F)"},
+    {MenuRowKind::kItem, kIdNew, "&New\tCtrl+N", "新規作成(&N)\tCtrl+N"},
+    {MenuRowKind::kItem, kIdOpen, "&Open...\tCtrl+O", "開く(&O)...\tCtrl+O"},
+    {MenuRowKind::kItem, kIdSave, "&Save\tCtrl+S", "上書き保存(&S)\tCtrl+S"},
+    {MenuRowKind::kItem, kIdSaveAs, "Save &As...", "名前を付けて保存(&A)..."},
+    {MenuRowKind::kSeparator, 0, "", ""},
+    {MenuRowKind::kItem, kIdExit, "E&xit", "終了(&X)"},
+    {MenuRowKind::kEnd, 0, "", ""},
+    {MenuRowKind::kPopup, 0, "&Panel", "パネル(&P)"},
+    {MenuRowKind::kCheckItem, kIdEmulation, "&Emulation\tEnter", "エミュレーション(&E)\tEnter"},
+    {MenuRowKind::kCheckItem, kIdPanelDefinition, "&Panel Definition\tSpace", "パネル定義(&P)\tSpace"},
+    {MenuRowKind::kCheckItem, kIdShortDefinition, "&Short Definition\tInsert", "ショート定義(&S)\tInsert"},
+    {MenuRowKind::kSeparator, 0, "", ""},
+    {MenuRowKind::kItem, kIdLoadDefinition, "Load Bitmap for &Panel Definition\tCtrl+P",
+     "パネル定義用ビットマップ読込(&P)\tCtrl+P"},
+    {MenuRowKind::kItem, kIdLoadBackground, "Load Bitmap for &Background\tCtrl+B",
+     "背景用ビットマップ読込(&B)\tCtrl+B"},
+    {MenuRowKind::kItem, kIdDeleteAll, "&Delete All Connection", "全接続削除(&D)"},
+    {MenuRowKind::kCheckItem, kIdMultiple, "Enable &Multiple Connection\tCtrl-M", "多重接続を許可(&M)\tCtrl-M"},
+    {MenuRowKind::kItem, kIdImportCsv, "&Import CSV\tCtrl-I", "CSV読込(&I)\tCtrl-I"},
+    {MenuRowKind::kItem, kIdExportCsv, "&Export CSV\tCtrl-E", "CSV書出(&E)\tCtrl-E"},
+    {MenuRowKind::kEnd, 0, "", ""},
+    {MenuRowKind::kPopup, 0, "&View", "表示(&V)"},
+    {MenuRowKind::kCheckItem, kIdZoom25, "25%(&1)\tCtrl+1", "25%(&1)\tCtrl+1"},
+    {MenuRowKind::kCheckItem, kIdZoom25 + 1, "50%(&2)\tCtrl+2", "50%(&2)\tCtrl+2"},
+    {MenuRowKind::kCheckItem, kIdZoom25 + 2, "100%(&3)\tCtrl+3", "100%(&3)\tCtrl+3"},
+    {MenuRowKind::kCheckItem, kIdZoom25 + 3, "200%(&4)\tCtrl+4", "200%(&4)\tCtrl+4"},
+    {MenuRowKind::kCheckItem, kIdZoom25 + 4, "400%(5)\tCtrl+5", "400%(5)\tCtrl+5"},
+    {MenuRowKind::kSeparator, 0, "", ""},
+    {MenuRowKind::kCheckItem, kIdRateHi, "Hi\tCtrl+7", "高速\tCtrl+7"},
+    {MenuRowKind::kCheckItem, kIdRateHi + 1, "Middle\tCtrl+8", "中速\tCtrl+8"},
+    {MenuRowKind::kCheckItem, kIdRateHi + 2, "Low\tCtrl+9", "低速\tCtrl+9"},
+    {MenuRowKind::kEnd, 0, "", ""},
+    {MenuRowKind::kPopup, 0, "&Debugger", "デバッガ(&D)"},
+    {MenuRowKind::kItem, kIdReset, "&Reset\tF2", "リセット(&R)\tF2"},
+    {MenuRowKind::kItem, kIdGo, "&Go\tF5", "実行(&G)\tF5"},
+    {MenuRowKind::kItem, kIdBreak, "&Break\tF4", "停止(&B)\tF4"},
+    {MenuRowKind::kItem, kIdTrace, "&Trace\tF8", "トレース(&T)\tF8"},
+    {MenuRowKind::kItem, kIdStep, "&Step\tF10", "ステップ(&S)\tF10"},
+    {MenuRowKind::kEnd, 0, "", ""},
+    {MenuRowKind::kPopup, 0, "&Help", "ヘルプ(&H)"},
+    {MenuRowKind::kItem, kIdHelp, "&Help Topics", "トピックの検索(&H)"},
+    {MenuRowKind::kItem, kIdAbout, "&About Segmo...", "バージョン情報(&A)..."},
+    {MenuRowKind::kEnd, 0, "", ""},
+};
+
+struct Options {
+  bool ide = false;
+  std::string td;    // upper-cased
+  std::string file;  // absolute
+};
+
+Options ParseOptions(int argc, wxChar** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = wxString(argv[i]).utf8_string();
+    if (platform::IsOptionArgument(arg)) {
+      std::string flag = arg.substr(1);
+      std::string upper = flag;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+      if (upper == "IDE") {
+        o.ide = true;
+      } else if (upper.rfind("TD", 0) == 0) {
+        o.td = upper.substr(2);
+      }
+      continue;
+    }
+    if (o.file.empty()) o.file = platform::AbsolutePath(arg);
+  }
+  return o;
+}
+
+// Decodes a picture file into bottom-up 24-bit rows; a message on failure.
+bool LoadPicturePixels(const std::string& path, Picture& out, std::string& message) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(path, bytes, nullptr, uint64_t{256} << 20)) {
+    message = platform::FileExists(path) ? "Bitmap file read error!" : "Bitmap file open error!";
+    return false;
+  }
+  const std::string ext = platform::SplitPath(path).ext;
+  std::string lower = ext;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == ".emf" || lower == ".wmf") {
+    message = "EMF and WMF pictures cannot be read here; save the picture as BMP, GIF or JPEG.";
+    return false;
+  }
+  wxImage image;
+  {
+    wxLogNull quiet;
+    if (!image.LoadFile(wxString::FromUTF8(path)) || !image.IsOk()) {
+      message = "The picture cannot be decoded.";
+      return false;
+    }
+  }
+  const int w = image.GetWidth(), h = image.GetHeight();
+  if (w <= 0 || h <= 0 || w > kMaxPanelSide || h > kMaxPanelSide || int64_t{w} * h > kMaxPanelCells) {
+    message = "The picture is too large for a panel.";
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  const int stride = Picture::Stride(w);
+  out.rows.assign(static_cast<size_t>(stride) * h, 0);
+  const unsigned char* rgb = image.GetData();
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = &out.rows[static_cast<size_t>(h - 1 - y) * stride];
+    for (int x = 0; x < w; ++x, rgb += 3) {
+      row[3 * x] = rgb[2];
+      row[3 * x + 1] = rgb[1];
+      row[3 * x + 2] = rgb[0];
+    }
+  }
+  return true;
+}
+
+class CMainFrame;
+
+}  // namespace
+
+class CSegmoApp : public wxApp {
+ public:
+  bool OnInit() override;
+  int OnExit() override;
+  int OnRun() override { return m_frame ? wxApp::OnRun() : 0; }
+
+  paneldb::CPanelDatabase m_db;
+  std::unique_ptr<CSegmoDoc> m_doc;
+  std::unique_ptr<platform::Desktop> m_desktop;
+  std::unique_ptr<CDebuggerLink> m_link;
+  gui::WxEventLoop m_loop;
+  Options m_options;
+  const paneldb::CChipDB* m_optionChip = nullptr;
+  int32_t m_paneWidths[3] = {500, 400, 300};
+  CMainFrame* m_frame = nullptr;
+};
+
+namespace {
+
+class CMainFrame : public wxFrame {
+ public:
+  explicit CMainFrame(CSegmoApp& app);
+  ~CMainFrame() override;
+
+  bool NewDocument();
+  bool OpenDocument(const std::string& path);
+  void UpdatePanes();
+
+ private:
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateUi(wxUpdateUIEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnKey(wxKeyEvent& event);
+  int64_t OnWindowMessage(const platform::WindowMessage& message);
+  void DocRefreshed(int hint);
+  bool Save(bool ask);
+  bool ConfirmDiscard();
+  void Message(const std::string& text) { gui::ShowMessageBox(this, text, "Segmo", gui::kMbIconExclamation); }
+  const paneldb::CChipDB* ChooseChip();
+
+  CSegmoApp& m_app;
+  CSegmoDoc& m_doc;
+  CPanelEditor m_editor;
+  ViewContext m_ctx;
+  wxSplitterWindow* m_splitter = nullptr;
+  CZpeView1* m_left = nullptr;
+  CZpeView2* m_right = nullptr;
+  wxTimer m_timer;
+  std::unique_ptr<platform::WindowEndpoint> m_endpoint;
+  std::string m_path;
+  std::string m_lastPanes[3];
+};
+
+CMainFrame::CMainFrame(CSegmoApp& app)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxPoint(0, 0), wxSize(640, 480)),
+      m_app(app),
+      m_doc(*app.m_doc),
+      m_editor(*app.m_doc),
+      m_timer(this) {
+  const gui::Language language = gui::CurrentLanguage();
+  SetMenuBar(gui::BuildMenuBar(kMenu, language));
+  CreateStatusBar(3);
+  // Pane 1 is sized by "TQ43F1234  ", pane 2 by "TQ43F1234/RESET  ".
+  {
+    wxClientDC dc(this);
+    dc.SetFont(GetStatusBar()->GetFont());
+    // Room for the pane's borders and the size grip besides the text.
+    const int widths[3] = {-1, dc.GetTextExtent("TQ43F1234  ").x + 16,
+                           dc.GetTextExtent("TQ43F1234/RESET  ").x + 32};
+    SetStatusWidths(3, widths);
+  }
+
+  // The grid metrics of a 9-point fixed-pitch font and its turned twin.
+  m_ctx.doc = &m_doc;
+  m_ctx.editor = &m_editor;
+  m_ctx.normal = wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).FaceName("Liberation Mono"));
+  m_ctx.turned = m_ctx.normal;
+  {
+    wxClientDC dc(this);
+    dc.SetFont(m_ctx.normal);
+    const wxFontMetrics fm = dc.GetFontMetrics();
+    m_ctx.metrics.w = std::max(1, fm.averageWidth);
+    m_ctx.metrics.h = std::max(2, fm.height + fm.externalLeading);
+  }
+
+  m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+  m_left = new CZpeView1(m_splitter, m_ctx);
+  m_right = new CZpeView2(m_splitter, m_ctx);
+  m_left->SetPeer(m_right);
+  m_right->SetPeer(m_left);
+  m_splitter->SetMinimumPaneSize(20);
+  m_splitter->SplitVertically(m_left, m_right, 200);
+  // Each mode keeps its own left-pane width.
+  m_left->on_mode_change = [this](int mode) {
+    if (mode >= 0 && mode < 3) m_splitter->SetSashPosition(m_app.m_paneWidths[mode]);
+  };
+  m_splitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
+    e.Skip();
+    const int mode = m_left->SeenMode();
+    if (mode >= 0 && mode < 3) m_app.m_paneWidths[mode] = e.GetSashPosition();
+  });
+  m_doc.on_refresh = [this](int hint) { DocRefreshed(hint); };
+
+  std::vector<wxAcceleratorEntry> keys = {
+      {wxACCEL_NORMAL, WXK_RETURN, kIdEmulation},      {wxACCEL_NORMAL, WXK_SPACE, kIdPanelDefinition},
+      {wxACCEL_NORMAL, WXK_INSERT, kIdShortDefinition}, {wxACCEL_NORMAL, WXK_RIGHT, kIdRight},
+      {wxACCEL_NORMAL, WXK_LEFT, kIdRight + 1},         {wxACCEL_NORMAL, WXK_UP, kIdRight + 2},
+      {wxACCEL_NORMAL, WXK_DOWN, kIdRight + 3},
+  };
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
+
+  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
+  Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+  Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+
+  std::string error;
+  m_endpoint = m_app.m_desktop->CreateEndpoint(
+      kSegmoWindowClass, kTitle, m_app.m_loop,
+      [this](const platform::WindowMessage& m) { return OnWindowMessage(m); }, &error);
+  if (!m_endpoint) std::fprintf(stderr, "Segmo: no window endpoint: %s\n", error.c_str());
+  if (m_endpoint) m_app.m_link->SetOwnWindow(m_endpoint->Handle());
+  m_timer.Start(kLinkTimerMs);
+  UpdatePanes();
+}
+
+CMainFrame::~CMainFrame() {
+  m_timer.Stop();
+  m_doc.on_refresh = nullptr;
+  m_endpoint.reset();
+}
+
+int64_t CMainFrame::OnWindowMessage(const platform::WindowMessage& m) {
+  if (m.message == platform::kWmSysCommand && m.wparam == kScRestore) {
+    // A second start asks the first to come to the front.
+    Iconize(false);
+    Show();
+    Raise();
+    return 1;
+  }
+  if (m.message == platform::kWmClose) {
+    Close();
+    return 1;
+  }
+  const int64_t r = m_app.m_link->OnWindowMessage(m);
+  wxWakeUpIdle();
+  return r;
+}
+
+void CMainFrame::DocRefreshed(int hint) {
+  m_left->OnDocUpdate(hint);
+  m_right->OnDocUpdate(hint);
+}
+
+void CMainFrame::OnTimer(wxTimerEvent&) {
+  m_app.m_link->OnTimer();
+  wxWakeUpIdle();
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+  CDebuggerLink& link = *m_app.m_link;
+  link.SetUpdateRate(m_doc.rate);
+  link.OnIdle();
+  if (link.TakeRedraw()) {
+    m_doc.SetDisplayState(link.Display());
+    if (m_doc.valid && m_doc.mode == kEmulation) m_doc.RefreshPanel(1);
+  }
+  const std::string notice = link.TakeNotice();
+  if (!notice.empty()) SetStatusText(wxString::FromUTF8(notice), 0);
+  UpdatePanes();
+  event.RequestMore(false);
+}
+
+void CMainFrame::UpdatePanes() {
+  const std::string panes[3] = {"", m_doc.valid && m_doc.chip ? m_doc.chip->name : "", m_app.m_link->LinkPaneText()};
+  for (int i = 1; i < 3; ++i) {
+    if (panes[i] == m_lastPanes[i]) continue;
+    m_lastPanes[i] = panes[i];
+    SetStatusText(wxString::FromUTF8(panes[i]), i);
+  }
+}
+
+const paneldb::CChipDB* CMainFrame::ChooseChip() {
+  if (m_app.m_optionChip) return m_app.m_optionChip;
+  const paneldb::ChipChoice choice = paneldb::OpenChipChoice(m_app.m_db, m_app.m_link->ReportedChip());
+  wxArrayString names;
+  for (const std::string& n : choice.names) names.Add(wxString::FromUTF8(n));
+  wxSingleChoiceDialog dialog(this, "", gui::CurrentLanguage() == gui::Language::kJapanese ? wxString::FromUTF8("機種選択") : wxString("Select Chip"), names);
+  if (choice.selected >= 0) dialog.SetSelection(choice.selected);
+  if (dialog.ShowModal() != wxID_OK) return nullptr;
+  paneldb::ChipChoice picked = choice;
+  picked.selected = dialog.GetSelection();
+  return paneldb::AcceptChipChoice(m_app.m_db, picked);
+}
+
+bool CMainFrame::NewDocument() {
+  m_doc.Reset();
+  m_path.clear();
+  const bool ok = m_doc.NewPanelLayout(ChooseChip());
+  if (ok) {
+    m_doc.mode = kEmulation;
+    m_doc.modified = false;
+  }
+  m_doc.SetDisplayState(m_app.m_link->Display());
+  m_doc.RefreshPanel();
+  SetTitle(wxString::Format("Untitled - %s", kTitle));
+  return ok;
+}
+
+bool CMainFrame::OpenDocument(const std::string& path) {
+  if (m_app.m_options.ide && !platform::FileExists(path)) platform::AtomicWriteFile(path, "");
+  std::string bytes, error;
+  if (!platform::ReadWholeFile(path, bytes, &error)) {
+    Message("Cannot open " + path + ": " + error);
+    return false;
+  }
+  const CSegmoDoc::ReadResult r = m_doc.ReadPanelFile(bytes, &error);
+  if (r == CSegmoDoc::ReadResult::kDamaged) {
+    Message("The panel file " + path + " is damaged: " + error + ".");
+    m_doc.RefreshPanel();
+    return false;
+  }
+  if (r == CSegmoDoc::ReadResult::kNoPanel && !m_doc.NewPanelLayout(ChooseChip())) {
+    m_doc.RefreshPanel();
+    return false;
+  }
+  m_path = path;
+  m_doc.mode = kEmulation;
+  m_doc.modified = false;
+  m_doc.SetDisplayState(m_app.m_link->Display());
+  m_doc.RefreshPanel();
+  SetTitle(wxString::FromUTF8(platform::FileNameOf(path)) + " - " + kTitle);
+  return true;
+}
+
+bool CMainFrame::Save(bool ask) {
+  if (!m_doc.valid) return false;
+  std::string path = m_path;
+  if (ask || path.empty()) {
+    if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "zpe", "ZEM Panel File (*.zpe)|*.zpe||", path)) {
+      return false;
+    }
+  }
+  std::string error;
+  if (!platform::AtomicWriteFile(path, m_doc.WritePanelFile(), &error)) {
+    Message("Cannot write " + path + ": " + error);
+    return false;
+  }
+  m_path = path;
+  m_doc.modified = false;
+  SetTitle(wxString::FromUTF8(platform::FileNameOf(path)) + " - " + kTitle);
+  return true;
+}
+
+bool CMainFrame::ConfirmDiscard() {
+  if (!m_doc.valid || !m_doc.modified) return true;
+  const int answer = gui::ShowMessageBox(this, "Save changes to the panel?", "Segmo",
+                                         gui::kMbOkCancel | gui::kMbIconQuestion);
+  return answer == gui::kIdOk ? Save(false) : true;
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  const int id = event.GetId();
+  CDebuggerLink& link = *m_app.m_link;
+  std::string path, message;
+  Picture picture;
+  switch (id) {
+    case kIdNew:
+      if (ConfirmDiscard()) NewDocument();
+      return;
+    case kIdOpen:
+      if (ConfirmDiscard() &&
+          gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "zpe", "ZEM Panel File (*.zpe)|*.zpe||", path)) {
+        OpenDocument(path);
+      }
+      return;
+    case kIdSave: Save(false); return;
+    case kIdSaveAs: Save(true); return;
+    case kIdExit: Close(); return;
+    case kIdEmulation: m_doc.SetMode(kEmulation); return;
+    case kIdPanelDefinition: m_doc.SetMode(kPanelDefinition); return;
+    case kIdShortDefinition: m_doc.SetMode(kShortDefinition); return;
+    case kIdLoadDefinition:
+    case kIdLoadBackground:
+      if (!m_doc.valid) return;
+      path = ".";
+      if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "bmp",
+                               "Bitmap files(*.bmp;*.gif;*.jpg;*.emf;*.wmf)|*.bmp;*.gif;*.jpg;*.emf;*.wmf||", path)) {
+        return;
+      }
+      if (!LoadPicturePixels(path, picture, message)) {
+        Message(message);
+        return;
+      }
+      if (id == kIdLoadBackground) {
+        m_doc.ApplyBackgroundPicture(picture);
+      } else if (!m_doc.ApplyDefinitionPicture(picture, &message) || !message.empty()) {
+        if (!message.empty()) Message(message);
+      }
+      return;
+    case kIdDeleteAll: m_doc.UnassignAll(); return;
+    case kIdMultiple: m_doc.ToggleMultiple(); return;
+    case kIdImportCsv: {
+      if (!m_doc.valid) return;
+      path = ".";
+      if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "csv", "CSV files(*.csv)|*.csv|All files(*.*)|*.*||",
+                               path)) {
+        return;
+      }
+      std::string text;
+      if (!platform::ReadWholeFile(path, text, nullptr, uint64_t{64} << 20)) {
+        Message("Fail to open CSV file!");
+        return;
+      }
+      m_doc.ImportConnectionsCsv(text);
+      return;
+    }
+    case kIdExportCsv:
+      if (!m_doc.valid) return;
+      path = ".";
+      if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "csv",
+                               "CSV files(*.csv)|*.csv|All files(*.*)|*.*||", path)) {
+        return;
+      }
+      if (!platform::AtomicWriteFile(path, m_doc.ExportConnectionsCsv())) Message("Fail to create CSV file!");
+      return;
+    case kIdReset: link.SendCommand("@RESET"); return;
+    case kIdGo: link.SendCommand("+G NOMSG"); return;
+    case kIdBreak: link.SendCommand("_STOP NOMSG"); return;
+    case kIdTrace: link.SendCommand("+T NOMSG"); return;
+    case kIdStep: link.SendCommand("+P NOMSG"); return;
+    case kIdAbout:
+      gui::ShowMessageBox(this, std::string("Segmo Version ") + kVersion, "About Segmo", gui::kMbIconInformation);
+      return;
+    case kIdHelp: {
+      const std::string help = platform::JoinPath(platform::ProgramFolder(),
+                                                  gui::CurrentLanguage() == gui::Language::kJapanese ? "Segmo_J.chm" : "Segmo_E.chm");
+      if (!platform::FileExists(help) || !wxLaunchDefaultApplication(wxString::FromUTF8(help))) {
+        Message("The help file " + help + " cannot be opened.");
+      }
+      return;
+    }
+    default: break;
+  }
+  if (id >= kIdZoom25 && id <= kIdZoom25 + 4) m_doc.SetZoom(id - kIdZoom25 - 2);
+  else if (id >= kIdRateHi && id <= kIdRateHi + 2) m_doc.rate = id - kIdRateHi;
+  else if (id >= kIdRight && id <= kIdRight + 3) {
+    static constexpr CSegmoDoc::Step kSteps[] = {CSegmoDoc::Step::kRight, CSegmoDoc::Step::kLeft,
+                                                 CSegmoDoc::Step::kUp, CSegmoDoc::Step::kDown};
+    m_doc.StepSelection(kSteps[id - kIdRight]);
+  } else {
+    event.Skip();
+  }
+}
+
+void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  const bool valid = m_doc.valid != 0;
+  switch (id) {
+    case kIdEmulation: event.Enable(valid); event.Check(m_doc.mode == kEmulation); return;
+    case kIdPanelDefinition: event.Enable(valid); event.Check(m_doc.mode == kPanelDefinition); return;
+    case kIdShortDefinition:
+      event.Enable(valid && m_doc.chip && m_doc.chip->panel_type == paneldb::kVfdPanel);
+      event.Check(m_doc.mode == kShortDefinition);
+      return;
+    case kIdMultiple: event.Enable(m_doc.MultipleAllowed()); event.Check(m_doc.multiple != 0); return;
+    case kIdLoadDefinition:
+    case kIdLoadBackground:
+    case kIdDeleteAll:
+    case kIdImportCsv:
+    case kIdExportCsv:
+    case kIdSave:
+    case kIdSaveAs: event.Enable(valid); return;
+    case kIdReset:
+    case kIdGo:
+    case kIdBreak:
+    case kIdTrace:
+    case kIdStep: event.Enable(m_app.m_link->Active()); return;
+    default: break;
+  }
+  if (id >= kIdZoom25 && id <= kIdZoom25 + 4) event.Check(m_doc.zoom == id - kIdZoom25 - 2);
+  else if (id >= kIdRateHi && id <= kIdRateHi + 2) event.Check(m_doc.rate == id - kIdRateHi);
+  else event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && !ConfirmDiscard()) {
+    event.Veto();
+    return;
+  }
+  m_timer.Stop();
+  Destroy();
+}
+
+}  // namespace
+
+bool CSegmoApp::OnInit() {
+  gui::ReportToolkitAssertsOnStderr();
+  wxInitAllImageHandlers();
+  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  // One emulator a desktop: a second start brings the first to the front.
+  if (const platform::WindowHandle first = m_desktop->FindWindow(kSegmoWindowClass)) {
+    m_desktop->PostMessage(first, platform::kWmSysCommand, kScRestore, 0);
+    return true;  // OnRun ends at once without a frame
+  }
+  if (!paneldb::LocateChipDb(m_db, platform::ProgramFolder(), [](const std::string& text) {
+        gui::ShowMessageBox(nullptr, text, "Segmo", gui::kMbIconExclamation);
+      })) {
+    gui::ShowMessageBox(nullptr, "Segmo Database not found!", "Segmo", gui::kMbIconExclamation);
+    return true;
+  }
+  m_options = ParseOptions(argc, argv.operator wxChar**());
+  if (!m_options.td.empty()) m_optionChip = m_db.FindByChipList(m_options.td, false);
+  platform::UserStore store("QtmVav/Zem System/Segmo");
+  if (auto widths = store.GetBinary(kProfileSection, "PaneWidth"); widths && widths->size() == 12) {
+    std::memcpy(m_paneWidths, widths->data(), 12);
+  }
+  m_doc = std::make_unique<CSegmoDoc>(m_db);
+  m_link = std::make_unique<CDebuggerLink>(*m_desktop, m_db);
+  m_loop.SetAfterCallback([] { wxWakeUpIdle(); });
+  m_frame = new CMainFrame(*this);
+  m_frame->Show();
+  SetTopWindow(m_frame);
+  const bool opened = m_options.file.empty() ? m_frame->NewDocument() : m_frame->OpenDocument(m_options.file);
+  if (!opened && !m_options.file.empty()) {
+    m_frame->Destroy();
+    m_frame = nullptr;
+    return true;
+  }
+  return true;
+}
+
+int CSegmoApp::OnExit() {
+  if (m_doc) {
+    platform::UserStore store("QtmVav/Zem System/Segmo");
+    std::vector<uint8_t> widths(12);
+    std::memcpy(widths.data(), m_paneWidths, 12);
+    store.WriteBinary(kProfileSection, "PaneWidth", widths);
+  }
+  return wxApp::OnExit();
+}
+
+}  // namespace segmo
+
+using segmo::CSegmoApp;
+wxIMPLEMENT_APP(CSegmoApp);

@@ -1,0 +1,267 @@
+// Segmo under a private Xvfb display, started from the tool folder with a
+// panel file of the sample chip: a scripted debugger peer sends display
+// records and the panel's pixels follow; the panel modes by their keys; a
+// second start; and the end-to-end run with QorQnt on the simulator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <mutex>
+#include <thread>
+
+#include "panel/db/panel_db.h"
+#include "panel/doc/panel_doc.h"
+#include "panel/link/debugger_link.h"
+#include "panel/app/tests/fake_debugger.h"
+#include "panel/link/tests/panel_record.h"
+#include "platform/desktop.h"
+#include "platform/event_loop.h"
+#include "platform/file.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+using testing_gui::Image;
+using testing_gui::Rgb;
+
+constexpr int kTimeoutMs = 20000;
+// The default panel's colours: unlit (display) and lit (definition).
+const Rgb kUnlit{0x40, 0x40, 0x40}, kLit{0xFF, 0xFF, 0x80}, kConnected{0, 0, 0xFF};
+
+std::string SuiteFile(const std::string& name) { return std::string(QENTRA_SUITE_DIR) + "/" + name; }
+
+std::string Record(const std::string& chip, int32_t state, const std::string& data) {
+  return segmo_test::PanelRecord(chip, state, data);
+}
+
+// The default panel of the sample chip: 4 commons x 16 segments, element
+// (common i, segment j) on cells 10i+1..10i+8, 10j+1..10j+8.
+std::string SamplePanelFile(const std::string& folder) {
+  paneldb::CPanelDatabase db;
+  paneldb::LoadZqdScript(db, SuiteFile("ZPE_DB/TQ71F000.ZQD"), [](const std::string&) {});
+  segmo::CSegmoDoc doc(db);
+  doc.NewPanelLayout(db.FindChip("TQ71F000"));
+  const std::string path = folder + "/sample.zpe";
+  platform::AtomicWriteFile(path, doc.WritePanelFile());
+  return path;
+}
+
+// Pins of the sample chip lit by display bytes: p = 8 x byte + bit, common
+// p mod 4, segment p div 4.
+bool LitByData(const std::string& data, int common, int segment) {
+  const int p = segment * 4 + common;
+  return p / 8 < static_cast<int>(data.size()) && (static_cast<uint8_t>(data[p / 8]) >> (p % 8)) & 1;
+}
+
+class SegmoScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  }
+  void TearDown() override {
+    for (platform::Process* p : {&segmo_, &second_, &qorqnt_}) {
+      if (p->Started() && p->Running()) {
+        p->Terminate(15);
+        p->Wait(5000);
+      }
+    }
+  }
+  void StartSegmo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {SuiteFile("Segmo")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(display_->Start(segmo_, argv, temp_.Path(), temp_.File("segmo.log")));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (window_ = desktop_->FindWindow(segmo::kSegmoWindowClass)) != 0; }, kTimeoutMs))
+        << temp_.Read("segmo.log");
+  }
+  // The panel's cell (0, 0) on the screen: one cell up and left of the
+  // first element's top-left pixel, found by its colour.
+  bool FindPanel(const Image& image, Rgb colour) {
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width / 2; ++x) {
+        if (image.Near(x, y, colour, 2) && image.Near(x + 7, y + 7, colour, 2) &&
+            !image.Near(x - 1, y, colour, 2) && !image.Near(x, y - 1, colour, 2)) {
+          origin_x_ = x - 1;
+          origin_y_ = y - 1;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  // The centre of element (common, segment).
+  Rgb Element(const Image& image, int common, int segment) const {
+    return image.At(origin_x_ + 10 * common + 4, origin_y_ + 10 * segment + 4);
+  }
+  bool PanelShows(const Image& image, const std::string& data) const {
+    for (int c = 0; c < 4; ++c) {
+      for (int s = 0; s < 16; ++s) {
+        const Rgb want = LitByData(data, c, s) ? kLit : kUnlit;
+        if (testing_gui::ColourDistance(Element(image, c, s), want) > 8) return false;
+      }
+    }
+    return true;
+  }
+  bool WaitForPanel(const std::string& data, const std::string& shot) {
+    Image last;
+    const bool ok = display_->WaitFor([&](const Image& i) { return PanelShows(i, data); }, kTimeoutMs, &last);
+    display_->SavePng(testing_gui::ArtefactPath(shot + ".png"));
+    return ok;
+  }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  platform::Process segmo_, second_, qorqnt_;
+  platform::WindowHandle window_ = 0;
+  int origin_x_ = 0, origin_y_ = 0;
+};
+
+TEST_F(SegmoScreen, ThePanelFollowsTheDisplayRecordsAndGoesDarkWithoutADebugger) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  StartSegmo({panel});
+  Image image;
+  // No debugger: every element unlit.
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs, &image))
+      << temp_.Read("segmo.log");
+  ASSERT_TRUE(WaitForPanel(std::string(8, '\0'), "no_debugger"));
+
+  segmo_test::FakeDebugger debugger(display_->EndpointFolder());
+  // Common 1, segment 3 (byte 1, bit 5) and common 0, segments 0 and 2.
+  const std::string first("\x11\x20\0\0\0\0\0\0", 8);
+  debugger.SetRecord(Record("TQ71F000", 1, first));
+  EXPECT_TRUE(WaitForPanel(first, "first_record"));
+  const std::string second("\0\0\0\0\0\0\x0F\x80", 8);
+  debugger.SetRecord(Record("TQ71F000", 0, second));
+  EXPECT_TRUE(WaitForPanel(second, "second_record"));
+  // RESET is not a state the chip lights the panel in.
+  debugger.SetRecord(Record("TQ71F000", 4, second));
+  EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "reset_dark"));
+  // The debugger goes: the panel goes dark and stays responsive.
+  debugger.SetRecord(Record("TQ71F000", 1, first));
+  EXPECT_TRUE(WaitForPanel(first, "lit_again"));
+  debugger.Stop();
+  EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "debugger_gone"));
+  EXPECT_TRUE(desktop_->SendMessage(window_, platform::kWmUser, 0, 0, 5000).has_value());
+}
+
+TEST_F(SegmoScreen, TheModeKeysShowTheDefinitionColours) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  StartSegmo({panel});
+  Image image;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs, &image));
+  const int x = origin_x_ + 4, y = origin_y_ + 4;
+  display_->Click(x, y);  // focus the panel
+  ASSERT_TRUE(display_->Xdotool({"key", "space"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x + 10, y, kConnected); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("panel_definition.png"));
+  // A click selects the element under it: its pair's elements turn light red.
+  display_->Click(x, y);
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x, y, Rgb{255, 128, 128}); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("element_selected.png"));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x, y, kUnlit); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("emulation.png"));
+}
+
+TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  StartSegmo({panel});
+  Image image;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs, &image));
+  ASSERT_TRUE(display_->Start(second_, {SuiteFile("Segmo"), temp_.File("other.zpe")}, temp_.Path(),
+                              temp_.File("second.log")));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !second_.Running(); }, kTimeoutMs));
+  EXPECT_EQ(second_.Wait(5000), std::optional<int>(0));
+  EXPECT_FALSE(platform::FileExists(temp_.File("other.zpe")));
+  EXPECT_EQ(desktop_->FindWindow(segmo::kSegmoWindowClass), window_);
+  EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "after_second_start"));
+}
+
+// The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.
+std::string LastDisplayDump(const std::string& log) {
+  const size_t at = log.rfind("* 00000700 ");
+  if (at == std::string::npos) return {};
+  std::istringstream in(log.substr(at + 11, 3 * 8));
+  std::string bytes;
+  for (int i = 0; i < 8; ++i) {
+    unsigned v;
+    if (!(in >> std::hex >> v)) return {};
+    bytes.push_back(static_cast<char>(v));
+  }
+  return bytes;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// QorQnt runs a program that counts in the display memory; Segmo, started
+// with the sample panel, follows it: at two stops its elements show what DB
+// prints of the display memory. Runs only when QorQnt answers the panel's
+// subscriptions.
+TEST_F(SegmoScreen, FollowsQorQntCountingOnTheSimulator) {
+  namespace fs = std::filesystem;
+  fs::copy_file(QENTRA_DISPLAY_COUNTER_ELF, temp_.File("display.elf"));
+  fs::create_directories(temp_.File("settings/QorQnt"));
+  const std::string batch = temp_.Write("start.cmd", "LOAD display.elf\nSBP 800A\n");
+  temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + std::string(QENTRA_SAMPLE_ZLD) +
+                                "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
+  ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  platform::WindowHandle debugger = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (debugger = desktop_->FindWindow(segmo::kDebuggerWindowClass)) != 0; }, kTimeoutMs))
+      << temp_.Read("console.log");
+  auto log = [&] { return temp_.Read("console.log"); };
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return log().find("SBP 800A") != std::string::npos; }, kTimeoutMs))
+      << log();
+
+  // Does this QorQnt answer a subscription? A window of our own asks.
+  {
+    platform::PollLoop loop;
+    std::atomic<bool> answered{false};
+    auto probe = desktop_->CreateEndpoint("SegmoTestProbe", "", loop, [&](const platform::WindowMessage& m) {
+      if (m.has_copy_data && m.copy_kind == 1) answered = true;
+      return 1;
+    });
+    ASSERT_TRUE(probe);
+    const platform::WindowHandle me = probe->Handle();
+    ASSERT_TRUE(desktop_->SendCopyData(debugger, me, 1, std::string(reinterpret_cast<const char*>(&me), 4),
+                                       kTimeoutMs));
+    loop.RunUntil([&] { return answered.load(); }, 5000);
+    if (!answered) GTEST_SKIP() << "QorQnt takes the panel's subscriptions but does not answer them";
+  }
+
+  StartSegmo({SamplePanelFile(temp_.Path())});
+  // The panel's first element, lit or not, gives its place.
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit) || FindPanel(i, kLit); },
+                                kTimeoutMs));
+  auto send = [&](const std::string& line) {
+    return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
+  };
+  for (int stop = 1; stop <= 2; ++stop) {
+    const std::string before = log();
+    ASSERT_TRUE(send("G"));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Count(log(), "[Break]") > Count(before, "[Break]"); },
+                                       kTimeoutMs))
+        << log();
+    const size_t dumps = Count(log(), "* 00000700 ");
+    ASSERT_TRUE(send("DB 700 707"));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Count(log(), "* 00000700 ") > dumps; }, kTimeoutMs)) << log();
+    const std::string memory = LastDisplayDump(log());
+    ASSERT_EQ(memory.size(), 8u) << log();
+    EXPECT_EQ(static_cast<uint8_t>(memory[0]), stop - 1) << "the counter's low byte";
+    EXPECT_TRUE(WaitForPanel(memory, "qorqnt_stop_" + std::to_string(stop))) << "stop " << stop;
+  }
+}
+
+}  // namespace
