@@ -88,8 +88,9 @@ class QorQntSession : public ::testing::Test {
       qorqnt_.Wait(5000);
     }
     // The console log is kept beside the screenshots.
+    std::error_code ignored;
     std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing);
+                               std::filesystem::copy_options::overwrite_existing, ignored);
   }
 
   std::string Log() {
@@ -351,7 +352,7 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
 namespace {
 
 TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
-  ASSERT_TRUE(LogHas("PC")) << Log();
+  Launch();
   const std::string log = temp_.File("user.log");
   // One window, tiled: it fills the window area, its command line at the
   // bottom, just above the status bar.
