@@ -108,6 +108,7 @@ void LinkDriver::ParseLinkOptions(const std::vector<std::string>& args) {
       runner_.pipe_mode = true;
     } else {
       if (StartsWith(a, "-o")) output_given_ = true;
+      if (a == "--help") help_ = true;
       AddLinkItem(a);
     }
   }
@@ -160,7 +161,8 @@ int LinkDriver::Run(const std::vector<std::string>& args) {
   if (!SetLinkerTool()) return kExitMissingFile;
   AddLibraryOptions();
   ParseLinkOptions(args);
-  if (!AddLinkItems()) return kExitMissingFile;
+  // The usage text points to --help for the driver's options; that needs no chip.
+  if (!help_ && !AddLinkItems()) return kExitMissingFile;
   if (runner_.Overflowed()) {
     std::fprintf(stderr, "ERROR : Too many arguments (%zu items at most)\n", kLinkMaxItems);
     return kExitStartFailure;
@@ -176,7 +178,8 @@ int LinkDriverMain(int argc, char** argv) {
                 "General usage :\n    LINKORA.EXE [gcc-options] --target-chip=cpu-name "
                 "--target-package=type object-file-name1 object-file-name2,...\n"
                 "      Type \"LINKORA.EXE --help\" about gcc-options\n");
-    return kExitUsage;
+    // Nothing was linked: a make rule that lost its arguments must fail.
+    return kExitStartFailure;
   }
   LinkDriver driver(GetOwnDirectory(verbose), verbose);
   return driver.Run(std::vector<std::string>(argv + 1, argv + argc));

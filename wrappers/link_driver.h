@@ -55,6 +55,7 @@ class LinkDriver {
   bool need_exit_ = false;
   bool debug_build_ = false;
   bool output_given_ = false;
+  bool help_ = false;  // --help: the driver lists its options, no link
   std::string default_output_;
 };
 

@@ -65,7 +65,12 @@ bool IdentifyTestHolds(const std::string& test, const RomCheck& rc, uint32_t& ad
 
 std::string LocateRomCheckDatabase(const std::string& program_folder) {
   chipdb::DbLocation where = chipdb::LocateDbFolder(program_folder, "tlq_db", kZrdPattern);
-  if (!where.found) TALIS_ERR(6, "Database not found in %s\n", where.folder.c_str());
+  if (!where.found) {
+    // With no tool folder to try, name the folder beside the program.
+    std::string folder =
+        where.folder.empty() ? chipdb::DatabaseFolderIn(program_folder, "tlq_db") : where.folder;
+    TALIS_ERR(6, "Database not found in %s\n", folder.c_str());
+  }
   return where.folder;
 }
 

@@ -34,8 +34,13 @@ int ReadTable(const std::string& own_folder, const std::string& cpu, VectorTable
               std::string& err) {
   std::string text;
   const std::string path = IsPlainCpuType(cpu) ? TablePath(own_folder, cpu) : std::string();
-  if (path.empty() || !platform::ReadWholeFile(path, text, nullptr, kMaxTableSize)) {
+  if (path.empty() || !platform::FileExists(path)) {
     platform::StrAppendf(err, "*** ERROR : %s is invalid CPU-type.\n", cpu.c_str());
+    return kExitTable;
+  }
+  // The table is there but unreadable or too large: that is no unknown CPU.
+  if (!platform::ReadWholeFile(path, text, nullptr, kMaxTableSize)) {
+    platform::StrAppendf(err, "*** ERROR : Fail to read %s\n", path.c_str());
     return kExitTable;
   }
   return ParseVectorTable(text, path, table, err) ? kExitOk : kExitTable;

@@ -77,6 +77,7 @@ TEST_F(LinkProgram, ItemsForEachKindOfLink) {
        {"-Wl,-Map=x.map", "libq.a", "missing.o", "sub dir/a b.o", chip},
        {"-L" + Lib(), "-nostartfiles", "-Wl,-Map=x.map", "libq.a", "missing.o", "sub dir/a b.o",
         "-T" + Lib("/TQ710000.ldr")}},
+      {"--help needs no chip", {"--help"}, {"-L" + Lib(), "-nostartfiles", "--help"}},
   };
   size_t calls = 0;
   for (const Case& c : cases) {
@@ -86,6 +87,13 @@ TEST_F(LinkProgram, ItemsForEachKindOfLink) {
     ASSERT_EQ(log.size(), ++calls) << c.what;
     EXPECT_EQ(log.back(), c.expected) << c.what;
   }
+}
+
+TEST_F(LinkProgram, UsageTextFails) {
+  RunResult r = tools.Run("Linkora", {});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out.rfind("General usage :\n    LINKORA.EXE [gcc-options]", 0), 0u) << r.out;
+  EXPECT_TRUE(tools.Calls().empty());
 }
 
 TEST_F(LinkProgram, ScriptFromTheCurrentFolder) {

@@ -97,7 +97,8 @@ const char kUsage[] =
 TEST_F(Talis2Program, DatabaseFirstThenUsageAndOptions) {
   RunResult r = Talis({"-?"});
   EXPECT_EQ(r.code, 6);
-  EXPECT_EQ(r.out, "TALIS_ERR(6):Database not found in \n\n");
+  // No tool folder to try: the folder beside the program is named.
+  EXPECT_EQ(r.out, "TALIS_ERR(6):Database not found in " + tool + "/tlq_db/\n\n");
   // The tool folder of REZAVIVE.INI is tried next, and named when empty.
   Put(t.File("rez.ini"), "[DIVAR_IDE]\nTOOL_PATH=" + t.File("suite") + "\n");
   extra_env = {"REZAVIVE_INI_PATH=" + t.File("rez.ini")};

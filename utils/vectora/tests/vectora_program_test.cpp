@@ -313,6 +313,13 @@ TEST_F(VectoraRun, UsageTableAndOutputErrors) {
     EXPECT_EQ(r.code, 1) << cpu;
     EXPECT_EQ(r.err, std::string("*** ERROR : ") + cpu + " is invalid CPU-type.\n");
   }
+  // A table over its size limit is named as unreadable, not as an unknown CPU.
+  temp_.Write("tool/SIS_DB/BIG.sid", std::string((1u << 20) + 1, '#'));
+  {
+    const Result big = Run({"BIG", "out.S", program_});
+    EXPECT_EQ(big.code, 1);
+    EXPECT_EQ(big.err, "*** ERROR : Fail to read " + Path("tool/SIS_DB/BIG.sid") + "\n");
+  }
   // A table with two bad lines: both are reported before the stop.
   std::string table = TestTable();
   table.replace(table.find("VEC_SIO"), 7, " ");
