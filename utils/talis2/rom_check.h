@@ -73,6 +73,10 @@ class RomCheck {
   std::string db_version = "1.00 ";
   std::string opt_version;
   bool skip = false;
+  // An IF without its ENDIF, a SELECT_BEGIN without its SELECT_END: END refuses
+  // to pass a script whose test or selection was never closed.
+  bool if_open = false;
+  bool select_open = false;
 
   // The local time of the report headers; tests set a fixed one.
   std::function<std::tm()> clock;

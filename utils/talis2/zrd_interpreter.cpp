@@ -19,6 +19,7 @@ constexpr size_t kAny = ~size_t{0};
 
 bool If(RomCheck& rc, ZrdArgs args) {
   rc.skip = false;
+  rc.if_open = true;
   bool all = true;
   for (const std::string& a : args) {
     if (a == "MASK") {
@@ -37,6 +38,7 @@ bool If(RomCheck& rc, ZrdArgs args) {
 
 bool EndIf(RomCheck& rc, ZrdArgs) {
   rc.skip = false;
+  rc.if_open = false;
   return true;
 }
 
@@ -210,6 +212,7 @@ bool BlankCheck(RomCheck& rc, ZrdArgs args) {
 }
 
 bool SelectBegin(RomCheck& rc, ZrdArgs) {
+  rc.select_open = true;
   rc.select_counter = 0;
   return true;
 }
@@ -238,6 +241,7 @@ bool Select(RomCheck& rc, ZrdArgs args) {
 }
 
 bool SelectEnd(RomCheck& rc, ZrdArgs args) {
+  rc.select_open = false;
   if (rc.select_counter != 1) {
     TALIS_ERR(1, "%s[%s]\n", args[0].c_str(), rc.select_list.c_str());
   }
@@ -283,7 +287,10 @@ bool FixData(RomCheck& rc, ZrdArgs args) {
   return true;
 }
 
-bool End(RomCheck&, ZrdArgs) { throw TalisExit{0, {}, false}; }
+bool End(RomCheck& rc, ZrdArgs) {
+  if (rc.if_open || rc.select_open) return false;
+  throw TalisExit{0, {}, false};
+}
 
 struct KeywordRow {
   const char* keyword;

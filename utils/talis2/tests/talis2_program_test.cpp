@@ -215,6 +215,18 @@ TEST_F(Talis2Program, FailuresKeepTheReportSoFarAndNameTheirLine) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "TALIS_ERR(1):Two at once[0001]\n\n");
 
+  // A test or a selection still open at END: the check never happened.
+  for (const char* unbalanced : {"TEXT x\nIF MASK\nTEXT y\nEND\n",
+                                 "TEXT x\nOPT_POS 0\nOPT_SIZE 2\nSELECT_BEGIN\n"
+                                 "SELECT 0-FF/00\nSELECT 1-FF/01\nEND\n"}) {
+    Script("740000.ZRD", unbalanced);
+    r = Talis({"TQ740000", "prog"});
+    EXPECT_EQ(r.code, 6) << unbalanced;
+    EXPECT_NE(r.out.find("ZRD file format error : " + tool + "/tlq_db/740000.ZRD line "),
+              std::string::npos)
+        << r.out;
+  }
+
   r = Talis({"TQ710000", "none"});
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "TALIS_ERR(2):" + project + "/none.HEX file open error\n\n");
