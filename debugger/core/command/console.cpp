@@ -6,6 +6,8 @@
 #include <cstdarg>
 
 #include "debugger/core/command/command_environment.h"
+#include "debugger/core/command/error_report.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
 #include "platform/debug_out.h"
 #include "platform/strformat.h"
@@ -48,6 +50,7 @@ void CConsole::AppendToLog(std::string_view text) {
   }
   int fd = ::open(m_strLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   bool ok = fd >= 0;
+  const off_t start = ok ? ::lseek(fd, 0, SEEK_END) : -1;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (ok && left > 0) {
@@ -59,8 +62,25 @@ void CConsole::AppendToLog(std::string_view text) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  // A text that did not fit (a full disk) is taken back whole, so the log
+  // never ends in half a line.
+  if (!ok && fd >= 0 && start >= 0 && left < bytes.size()) (void)::ftruncate(fd, start);
   if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (!ok) m_strLogFile.clear();  // logging stops without a message
+  if (ok) return;
+  // Logging stops, and the user learns which file lost its text. The report
+  // itself reaches the console only: the log is closed first.
+  std::string path = std::move(m_strLogFile);
+  m_strLogFile.clear();
+  ReportCommandError(kStrReportFormatParam, kStrFileWriteError, "LI", path, 0, 1, 0);
+}
+
+bool CConsole::OpenLog(const std::string& path, bool append) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                  0644);
+  if (fd < 0) return false;
+  if (::close(fd) != 0) return false;
+  m_strLogFile = path;
+  return true;
 }
 
 int CConsole::CheckAbortKey() {

@@ -52,7 +52,10 @@ class CConsole {
   IConsoleTarget* m_pUserView = nullptr;
   // Text written while no USER window is the target.
   std::string m_strConsole;
-  // Log file; empty means no log. Cleared when a write fails.
+  // Starts logging to path, emptied first unless append; false (and no log)
+  // when the file cannot be opened for writing.
+  bool OpenLog(const std::string& path, bool append);
+  // Log file; empty means no log. Cleared, with error 21054, when a write fails.
   std::string m_strLogFile;
   int m_nErrorMode = kErrorModePopup;
   // Command errors reported to the user (not into a capture) since start;

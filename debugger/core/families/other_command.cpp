@@ -300,16 +300,11 @@ int COtherCommand::LogIn(CDialogCommand& command) {
   command.m_strDefaultExt = "log";
   command.m_strFilter = kLogFilter;
   std::string path;
-  if (command.Match(1, "%G APPEND", &path) == -1) {
-    TheConsole().m_strLogFile = path;
-    return 1;
-  }
-  if (command.Match(1, "%G", &path) == -1) {
-    std::remove(path.c_str());  // logging starts empty
-    TheConsole().m_strLogFile = path;
-    return 1;
-  }
-  return 0;
+  bool append = command.Match(1, "%G APPEND", &path) == -1;
+  if (!append && command.Match(1, "%G", &path) != -1) return 0;
+  // A log that cannot be written is refused now, not found empty later.
+  if (!TheConsole().OpenLog(path, append)) return Reject(command, kStrFileWriteError, path);
+  return 1;
 }
 
 int COtherCommand::Compare(CDialogCommand& command) {

@@ -54,11 +54,13 @@ TEST_F(ConsoleTest, LogFileGetsExactlyTheConsoleLines) {
   EXPECT_EQ(console.m_strConsole, "* one\n* two\n* three\n");
 }
 
-TEST_F(ConsoleTest, LogStopsSilentlyWhenItCannotBeWritten) {
+TEST_F(ConsoleTest, LogStopsWithAReportWhenItCannotBeWritten) {
   console.m_strLogFile = settings.File("no/such/folder/x.log");
+  const int reported = console.m_nErrorsReported;
   PrintConsole("* line\n");
   EXPECT_EQ(console.m_strLogFile, "");
-  EXPECT_EQ(console.m_strConsole, "* line\n");
+  EXPECT_EQ(console.m_strConsole.rfind("* line\n", 0), 0u) << console.m_strConsole;
+  EXPECT_EQ(console.m_nErrorsReported, reported + 1);
 }
 
 TEST_F(ConsoleTest, CaptureTakesEverythingEvenWithALog) {

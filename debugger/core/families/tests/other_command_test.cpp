@@ -1,5 +1,7 @@
 // The debugger's own words: programs, value and help, batch control and
 // checks, the log file, exit and status files.
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -143,7 +145,7 @@ TEST_F(OtherCommandTest, LogFileStartsEmptyUnlessAppended) {
   const std::string log = temp.Write("run.log", "old\n");
   Run("LI " + log);
   EXPECT_EQ(TheConsole().m_strLogFile, log);
-  EXPECT_FALSE(std::ifstream(log).good());
+  EXPECT_EQ(temp.Read("run.log"), "");
   Run("LO");
   EXPECT_EQ(TheConsole().m_strLogFile, "");
   temp.Write("run.log", "old\n");
@@ -151,6 +153,24 @@ TEST_F(OtherCommandTest, LogFileStartsEmptyUnlessAppended) {
   EXPECT_EQ(TheConsole().m_strLogFile, log);
   EXPECT_EQ(temp.Read("run.log").substr(0, 4), "old\n");
   TheConsole().m_strLogFile.clear();
+}
+
+TEST_F(OtherCommandTest, ALogThatCannotBeWrittenIsReported) {
+  // A folder that is not there: refused at once, no log is kept.
+  const std::string missing = temp.File("none/x.log");
+  std::string out = Run("LI " + missing);
+  EXPECT_EQ(LastErrorCode(out), 21054);
+  EXPECT_NE(out.find(missing), std::string::npos) << out;
+  EXPECT_EQ(TheConsole().m_strLogFile, "");
+
+  // A full disk: the first text that does not fit stops the log with a report.
+  const std::string full = temp.File("full.log");
+  ASSERT_EQ(::symlink("/dev/full", full.c_str()), 0);
+  EXPECT_EQ(LastErrorCode(Run("LI " + full)), 0);
+  out = Run("? 10");
+  EXPECT_EQ(LastErrorCode(out), 21054);
+  EXPECT_NE(out.find(full), std::string::npos) << out;
+  EXPECT_EQ(TheConsole().m_strLogFile, "");
 }
 
 TEST_F(OtherCommandTest, SaveAndReloadTheStatus) {
