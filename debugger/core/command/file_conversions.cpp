@@ -40,6 +40,22 @@ std::string FileName(std::string_view token, const std::string& default_ext) {
   return name;
 }
 
+// A control byte in a file name is refused: the system would cut the name
+// short or take a different file.
+bool HasControlByte(std::string_view token) {
+  for (char ch : token) {
+    if (static_cast<unsigned char>(ch) < 0x20) return true;
+  }
+  return false;
+}
+
+bool RefuseControlBytes(MatchCursor& c) {
+  if (!HasControlByte(c.RestOfToken())) return false;
+  c.command.m_nErrorCode = kStrInvalidParameter;
+  c.command.m_strErrorParam = std::string(c.RestOfToken());
+  return true;
+}
+
 bool StorePath(MatchCursor& c, std::string path) {
   std::string* out = c.Output<std::string>();
   if (out == nullptr) return false;
@@ -51,6 +67,7 @@ bool StorePath(MatchCursor& c, std::string path) {
 }  // namespace
 
 bool ConvertFileToRead(MatchCursor& c) {
+  if (RefuseControlBytes(c)) return false;
   const CommandEnvironment& env = CommandEnv();
   std::string name = FileName(c.RestOfToken(), c.command.m_strDefaultExt);
   std::string candidates[] = {name, platform::JoinPath(env.settings_folder, name),
@@ -68,5 +85,6 @@ bool ConvertFileToRead(MatchCursor& c) {
 }
 
 bool ConvertFileToWrite(MatchCursor& c) {
+  if (RefuseControlBytes(c)) return false;
   return StorePath(c, FileName(c.RestOfToken(), c.command.m_strDefaultExt));
 }

@@ -106,6 +106,14 @@ std::string ExpandCommandMacros(std::string_view raw, int code_page) {
   return out;
 }
 
+namespace {
+
+// Blanks separate tokens; any other control byte stays in its token, so a
+// command that cannot take it refuses the token instead of reading a part.
+bool IsBlankOrComma(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == ','; }
+
+}  // namespace
+
 std::vector<std::string> TokenizeCommandText(std::string_view text, int code_page) {
   enum class State { kBetween, kInToken, kInQuotes };
   std::vector<std::string> tokens;
@@ -128,7 +136,7 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
     switch (state) {
       case State::kBetween:
         if (end || c == ';' || c == '\n') return tokens;
-        if (c <= 0x20 || c == ',') {
+        if (IsBlankOrComma(c)) {
           ++pos;
         } else {
           state = State::kInToken;
@@ -139,7 +147,7 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
           finish();
           return tokens;
         }
-        if (c <= 0x20 || c == ',') {
+        if (IsBlankOrComma(c)) {
           finish();
           state = State::kBetween;
           ++pos;

@@ -23,7 +23,8 @@ struct TokenCase {
 TEST(TokenizeCommandText, Table) {
   const TokenCase cases[] = {
       {"comma, blank and semicolon", "A,B C;D", {"A", "B", "C"}},
-      {"blanks and controls separate", "  D\t8000\r 10  ", {"D", "8000", "10"}},
+      {"blanks separate", "  D\t8000\r 10\v\f2  ", {"D", "8000", "10", "2"}},
+      {"other control bytes stay in the token", "SAVE keep\x01me.zds \x1B", {"SAVE", "keep\x01me.zds", "\x1B"}},
       {"newline ends the line", "A B\nC", {"A", "B"}},
       {"empty line", "", {}},
       {"blanks only", "   ", {}},

@@ -2,6 +2,7 @@
 // checks, the log file, exit and status files.
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -171,6 +172,22 @@ TEST_F(OtherCommandTest, ALogThatCannotBeWrittenIsReported) {
   EXPECT_EQ(LastErrorCode(out), 21054);
   EXPECT_NE(out.find(full), std::string::npos) << out;
   EXPECT_EQ(TheConsole().m_strLogFile, "");
+}
+
+TEST_F(OtherCommandTest, FileNamesWithAControlByteAreRefused) {
+  temp.Write("keep.zds", "");
+  temp.Write("keep.cmd", "");
+  for (const char* line : {"SAVE %s\x01me.zds", "RELOAD %s\x01me.zds", "LI %s\x01me.log",
+                           "EX %s\x01me.cmd", "SAVE %s\x1Bme"}) {
+    char text[512];
+    std::snprintf(text, sizeof text, line, temp.File("keep").c_str());
+    const std::string out = Run(text);
+    EXPECT_EQ(LastErrorCode(out), 21051) << line << ": " << out;
+    EXPECT_EQ(TheConsole().m_strLogFile, "") << line;
+  }
+  EXPECT_EQ(temp.Read("keep.zds"), "");  // not written over with a shorter name
+  EXPECT_FALSE(std::ifstream(temp.File("me.zds")).good());
+  EXPECT_TRUE(batch_control.log.empty());
 }
 
 TEST_F(OtherCommandTest, SaveAndReloadTheStatus) {
