@@ -23,8 +23,9 @@ struct TokenCase {
 TEST(TokenizeCommandText, Table) {
   const TokenCase cases[] = {
       {"comma, blank and semicolon", "A,B C;D", {"A", "B", "C"}},
-      {"blanks separate", "  D\t8000\r 10\v\f2  ", {"D", "8000", "10", "2"}},
-      {"other control bytes stay in the token", "SAVE keep\x01me.zds \x1B", {"SAVE", "keep\x01me.zds", "\x1B"}},
+      {"blanks separate", "  D\t8000\r 10\v\f2  \x1A", {"D", "8000", "10", "2"}},
+      {"other control bytes stay in the token", "SAVE keep\x01me.zds \x1B",
+       {"SAVE", "keep\x01me.zds", "\x1B"}},
       {"newline ends the line", "A B\nC", {"A", "B"}},
       {"empty line", "", {}},
       {"blanks only", "   ", {}},
