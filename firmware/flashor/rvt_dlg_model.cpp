@@ -140,8 +140,15 @@ void CRvtDlgModel::DoubleClick(int index) {
   if (item.type == kEntryDevice && DeviceOf(item)) {
     Queue(item);
   } else if (item.type == kEntryComposite) {
+    // Functions of one device on the libusb channel share it: queued once.
+    std::vector<std::string> queued;
     for (size_t i = static_cast<size_t>(index) + 1; i < items_.size(); ++i) {
-      if (items_[i].parent == index) Queue(items_[i]);
+      const TreeItem& function = items_[i];
+      if (function.parent != index ||
+          std::find(queued.begin(), queued.end(), function.device_path) != queued.end())
+        continue;
+      Queue(function);
+      queued.push_back(function.device_path);
     }
   } else if (item.type == kEntryDevice) {
     // A device the updater does not serve: the first helper whose name

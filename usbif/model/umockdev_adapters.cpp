@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <list>
 #include <vector>
 
@@ -333,6 +334,30 @@ bool UmockdevAdapters::AddRootHub(int ports, std::string* error) {
   GError* gerror = nullptr;
   if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
     if (error) *error = gerror ? gerror->message : "cannot add the root hub";
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  return true;
+}
+
+bool UmockdevAdapters::AddFunction(int device_number, int interface_number,
+                                   const std::string& text, std::string* error) {
+  // The driver link must lead somewhere, as the kernel's does.
+  std::error_code ec;
+  std::filesystem::create_directories(
+      std::string(umockdev_testbed_get_sys_dir(impl_->testbed)) + "/bus/usb/drivers/usbfs", ec);
+  const std::string record = platform::StrPrintf(
+      "P: /devices/usb1/1-%d/1-%d:1.%d\n"
+      "E: SUBSYSTEM=usb\n"
+      "E: DEVTYPE=usb_interface\n"
+      "E: DRIVER=usbfs\n"
+      "A: bInterfaceNumber=%02x\\n\n"
+      "A: interface=%s\\n\n"
+      "L: driver=../../../../bus/usb/drivers/usbfs\n",
+      device_number, device_number, interface_number, interface_number, text.c_str());
+  GError* gerror = nullptr;
+  if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
+    if (error) *error = gerror ? gerror->message : "cannot add the function";
     if (gerror) g_error_free(gerror);
     return false;
   }
