@@ -201,10 +201,19 @@ TEST_P(TreeToChannel, MatchesAndQueuesTheCompositesFunctions) {
   for (const auto& [key, path] : GetParam().matched) {
     SCOPED_TRACE(key);
     if (*path == 0) continue;
-    const bool queued = channel_.Device(path).status & Bit(fwdrv::kBitQueued);
+    // The engine may already have taken a queued device up.
+    uint32_t status = 0;
+    {
+      std::lock_guard<std::mutex> hold(channel_.lock);
+      status = channel_.Device(path).status;
+    }
+    const bool queued = status & (Bit(fwdrv::kBitQueued) | Bit(fwdrv::kBitRunning));
     EXPECT_EQ(queued, std::string(key).find(':') != std::string::npos);
-    EXPECT_EQ(view_.shown[static_cast<size_t>(ItemOf(key))].image,
-              queued ? kImageQueued : kImageToUpdate);
+    const int image = view_.shown[static_cast<size_t>(ItemOf(key))].image;
+    if (queued)
+      EXPECT_TRUE(image == kImageQueued || image == kImageUpdating) << image;
+    else
+      EXPECT_EQ(image, kImageToUpdate);
   }
 }
 
