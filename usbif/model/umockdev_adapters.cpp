@@ -344,9 +344,10 @@ bool UmockdevAdapters::AddRootHub(int ports, std::string* error) {
 bool UmockdevAdapters::AddFunction(int device_number, int interface_number,
                                    const std::string& text, std::string* error) {
   // The driver link must lead somewhere, as the kernel's does.
+  gchar* sys = umockdev_testbed_get_sys_dir(impl_->testbed);
   std::error_code ec;
-  std::filesystem::create_directories(
-      std::string(umockdev_testbed_get_sys_dir(impl_->testbed)) + "/bus/usb/drivers/usbfs", ec);
+  std::filesystem::create_directories(std::string(sys) + "/bus/usb/drivers/usbfs", ec);
+  g_free(sys);
   const std::string record = platform::StrPrintf(
       "P: /devices/usb1/1-%d/1-%d:1.%d\n"
       "E: SUBSYSTEM=usb\n"
