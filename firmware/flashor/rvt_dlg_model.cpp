@@ -31,8 +31,20 @@ void CRvtDlgModel::OnTimer() {
   if (countdown_ > 0 && --countdown_ == 0) RebuildTree();
 }
 
+// A driver that serves each function names it by its interface ("1-2:1.0");
+// the libusb channel reaches the whole device and names it "1-2", so each of
+// a composite device's functions leads to that one device.
+fwdrv::CDevDrvItem* CRvtDlgModel::Match(const std::string& driver_key,
+                                        const std::string& device_key) const {
+  if (driver_key.empty()) return nullptr;
+  fwdrv::CDevDrvItem* device = devices_.FindByKey(driver_key);
+  if (!device && !device_key.empty() && device_key != driver_key)
+    device = devices_.FindByKey(device_key);
+  return device;
+}
+
 fwdrv::CDevDrvItem* CRvtDlgModel::DeviceOf(const TreeItem& item) const {
-  return item.device_path.empty() ? nullptr : devices_.FindByKey(item.driver_key);
+  return item.device_path.empty() ? nullptr : Match(item.driver_key, item.device_key);
 }
 
 void CRvtDlgModel::RebuildTree() {
@@ -41,10 +53,10 @@ void CRvtDlgModel::RebuildTree() {
   tree_.Build();
   items_.clear();
   for (const UsbTreeEntry& entry : tree_.entries()) {
-    TreeItem item{entry.parent, entry.type, entry.type, entry.text, entry.driver_key, {}};
+    TreeItem item{entry.parent,     entry.type,       entry.type, entry.text,
+                  entry.driver_key, entry.device_key, {}};
     fwdrv::CDevDrvItem* device =
-        entry.type == kEntryDevice && !entry.driver_key.empty() ? devices_.FindByKey(entry.driver_key)
-                                                                : nullptr;
+        entry.type == kEntryDevice ? Match(entry.driver_key, entry.device_key) : nullptr;
     if (device) {
       item.device_path = device->path();
       const fwdrv::DevInfoBlock& info = device->info();
@@ -128,8 +140,15 @@ void CRvtDlgModel::DoubleClick(int index) {
   if (item.type == kEntryDevice && DeviceOf(item)) {
     Queue(item);
   } else if (item.type == kEntryComposite) {
+    // Functions of one device on the libusb channel share it: queued once.
+    std::vector<std::string> queued;
     for (size_t i = static_cast<size_t>(index) + 1; i < items_.size(); ++i) {
-      if (items_[i].parent == index) Queue(items_[i]);
+      const TreeItem& function = items_[i];
+      if (function.parent != index ||
+          std::find(queued.begin(), queued.end(), function.device_path) != queued.end())
+        continue;
+      Queue(function);
+      queued.push_back(function.device_path);
     }
   } else if (item.type == kEntryDevice) {
     // A device the updater does not serve: the first helper whose name

@@ -32,6 +32,7 @@ struct TreeItem {
   int image = kEntryComputer;
   std::string text;
   std::string driver_key;
+  std::string device_key;   // the sysfs device of the entry (UsbTreeEntry)
   std::string device_path;  // the updater's device behind the entry; empty when none
 };
 
@@ -79,6 +80,7 @@ class CRvtDlgModel {
   int rebuilds() const { return rebuilds_; }
 
  private:
+  fwdrv::CDevDrvItem* Match(const std::string& driver_key, const std::string& device_key) const;
   fwdrv::CDevDrvItem* DeviceOf(const TreeItem& item) const;
   void Queue(const TreeItem& item);
 

@@ -40,6 +40,10 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::string DeviceKeyOf(const std::string& driver_key) {
+  return driver_key.substr(0, driver_key.find(':'));
+}
+
 std::string CUsbTree::Attribute(const std::string& name, const char* attribute) const {
   std::string text;
   if (!platform::ReadWholeFile(root_ + "/" + name + "/" + attribute, text, nullptr, 4096))
@@ -50,7 +54,8 @@ std::string CUsbTree::Attribute(const std::string& name, const char* attribute) 
 }
 
 int CUsbTree::Add(int parent, int type, std::string text, std::string key) {
-  entries_.push_back({parent, type, std::move(text), std::move(key)});
+  std::string device = DeviceKeyOf(key);
+  entries_.push_back({parent, type, std::move(text), std::move(key), std::move(device)});
   return static_cast<int>(entries_.size()) - 1;
 }
 

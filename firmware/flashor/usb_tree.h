@@ -3,7 +3,8 @@
 // under its host controller, the hubs' ports in order (an empty port is an
 // entry of its own), hubs behind hubs, and devices with their functions.
 // A device's driver key is its sysfs name ("1-2.3"), a function's that of
-// its interface ("1-2.3:1.0").
+// its interface ("1-2.3:1.0"). A channel that reaches whole devices (libusb)
+// names them by the device part alone, so every entry also carries that.
 #pragma once
 
 #include <string>
@@ -25,7 +26,12 @@ struct UsbTreeEntry {
   int type = kEntryComputer;
   std::string text;
   std::string driver_key;  // empty when none
+  std::string device_key;  // the sysfs device the entry belongs to; empty when none
 };
+
+// The device part of a driver key: "1-2.3" for "1-2.3:1.0", the key itself
+// for a device.
+std::string DeviceKeyOf(const std::string& driver_key);
 
 inline constexpr char kSysfsUsbDevices[] = "/sys/bus/usb/devices";
 

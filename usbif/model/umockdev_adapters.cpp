@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <list>
 #include <vector>
 
@@ -243,6 +244,18 @@ std::string Descriptors(usbif::UsbId id) {
   return hex;
 }
 
+// Adds one sysfs record; `what` names it in the error.
+bool AddRecord(UMockdevTestbed* testbed, const std::string& record, const char* what,
+               std::string* error) {
+  GError* gerror = nullptr;
+  if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &gerror)) {
+    if (error) *error = gerror ? gerror->message : std::string("cannot add the ") + what;
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  return true;
+}
+
 bool Attach(UMockdevTestbed* testbed, std::mutex* mutex, Served& s, usbif::UsbId id,
             int device_number, std::string* error) {
   s.mutex = mutex;
@@ -272,12 +285,7 @@ bool Attach(UMockdevTestbed* testbed, std::mutex* mutex, Served& s, usbif::UsbId
       "H: descriptors=%s\n",
       device_number, device_number, device_number, node.c_str(), device_number,
       s.updater ? "Updater model" : "Adapter model", Descriptors(id).c_str());
-  if (!umockdev_testbed_add_from_string(testbed, record.c_str(), &gerror)) {
-    if (error) *error = gerror ? gerror->message : "cannot add the device";
-    if (gerror) g_error_free(gerror);
-    return false;
-  }
-  return true;
+  return AddRecord(testbed, record, "device", error);
 }
 
 }  // namespace
@@ -330,13 +338,26 @@ bool UmockdevAdapters::AddRootHub(int ports, std::string* error) {
       "A: maxchild=%d\\n\n"
       "A: product=Emulated Host Controller\\n\n",
       ports);
-  GError* gerror = nullptr;
-  if (!umockdev_testbed_add_from_string(impl_->testbed, record.c_str(), &gerror)) {
-    if (error) *error = gerror ? gerror->message : "cannot add the root hub";
-    if (gerror) g_error_free(gerror);
-    return false;
-  }
-  return true;
+  return AddRecord(impl_->testbed, record, "root hub", error);
+}
+
+bool UmockdevAdapters::AddFunction(int device_number, int interface_number,
+                                   const std::string& text, std::string* error) {
+  // The driver link must lead somewhere, as the kernel's does.
+  gchar* sys = umockdev_testbed_get_sys_dir(impl_->testbed);
+  std::error_code ec;
+  std::filesystem::create_directories(std::string(sys) + "/bus/usb/drivers/usbfs", ec);
+  g_free(sys);
+  const std::string record = platform::StrPrintf(
+      "P: /devices/usb1/1-%d/1-%d:1.%d\n"
+      "E: SUBSYSTEM=usb\n"
+      "E: DEVTYPE=usb_interface\n"
+      "E: DRIVER=usbfs\n"
+      "A: bInterfaceNumber=%02x\\n\n"
+      "A: interface=%s\\n\n"
+      "L: driver=../../../../bus/usb/drivers/usbfs\n",
+      device_number, device_number, interface_number, interface_number, text.c_str());
+  return AddRecord(impl_->testbed, record, "function", error);
 }
 
 void UmockdevAdapters::Uevent(int device_number, const char* action) {

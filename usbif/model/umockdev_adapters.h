@@ -30,6 +30,11 @@ class UmockdevAdapters {
   // Shows an updater device the same way; its control transfers reach `model`.
   bool AddUpdater(UpdaterModel& model, usbif::UsbId id, int device_number, std::string* error);
 
+  // Shows interface `interface_number` of device `device_number` bound to a
+  // driver, named `text`; two or more make the device a composite one.
+  bool AddFunction(int device_number, int interface_number, const std::string& text,
+                   std::string* error);
+
   // Shows bus 1's root hub with `ports` ports in sysfs (no device node), for
   // programs that walk the topology. Add it before the devices.
   bool AddRootHub(int ports, std::string* error);

@@ -167,6 +167,82 @@ TEST_F(DialogModel, DoubleClickOnCompositeQueuesItsServedFunctions) {
   EXPECT_TRUE(b.status & Bit(fwdrv::kBitQueued));
 }
 
+// How the tree's entries find the driver's devices: by the entry's own key
+// where the driver serves each function, else by the device the function
+// belongs to, as the libusb channel names whole devices ("1-2").
+struct MatchCase {
+  const char* name;
+  std::vector<const char*> channel_keys;  // the keys the driver's devices answer
+  std::vector<std::pair<const char*, const char*>> matched;  // tree key -> device path or ""
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+
+class TreeToChannel : public DialogModel, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(TreeToChannel, MatchesAndQueuesTheCompositesFunctions) {
+  for (const char* key : GetParam().channel_keys) Device(key, "SERVED");
+  Config("UPDATE SERVED * 0 \"served\" x.hex 0-F\n");
+  Start();
+  channel_.HoldOthers();
+  model_->InitDialog();
+  int composite = -1;
+  for (const auto& [key, path] : GetParam().matched) {
+    SCOPED_TRACE(key);
+    const int item = ItemOf(key);
+    ASSERT_GE(item, 0);
+    const TreeItem& shown = view_.shown[static_cast<size_t>(item)];
+    EXPECT_EQ(shown.device_path, path);
+    EXPECT_EQ(shown.image, *path ? kImageToUpdate : kEntryDevice);
+    if (std::string(key).find(':') != std::string::npos) composite = shown.parent;
+  }
+  ASSERT_GE(composite, 0);
+  model_->DoubleClick(composite);
+  for (const auto& [key, path] : GetParam().matched) {
+    SCOPED_TRACE(key);
+    if (*path == 0) continue;
+    // The engine may already have taken a queued device up.
+    uint32_t status = 0;
+    {
+      std::lock_guard<std::mutex> hold(channel_.lock);
+      status = channel_.Device(path).status;
+    }
+    const bool queued = status & (Bit(fwdrv::kBitQueued) | Bit(fwdrv::kBitRunning));
+    EXPECT_EQ(queued, std::string(key).find(':') != std::string::npos);
+    const int image = view_.shown[static_cast<size_t>(ItemOf(key))].image;
+    if (queued)
+      EXPECT_TRUE(image == kImageQueued || image == kImageUpdating) << image;
+    else
+      EXPECT_EQ(image, kImageToUpdate);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TreeToChannel,
+    ::testing::Values(
+        MatchCase{"DriverServesEachFunction",
+                  {"1-1", "1-2:1.0", "1-2:1.1"},
+                  {{"1-1", "/dev/1-1"},
+                   {"1-2:1.0", "/dev/1-2:1.0"},
+                   {"1-2:1.1", "/dev/1-2:1.1"},
+                   {"1-3", ""}}},
+        MatchCase{"ChannelNamesWholeDevices",
+                  {"1-1", "1-2"},
+                  {{"1-1", "/dev/1-1"},
+                   {"1-2:1.0", "/dev/1-2"},
+                   {"1-2:1.1", "/dev/1-2"},
+                   {"1-3", ""}}},
+        // The function's own key wins over its device's.
+        MatchCase{"BothNamed",
+                  {"1-2", "1-2:1.1"},
+                  {{"1-2:1.0", "/dev/1-2"}, {"1-2:1.1", "/dev/1-2:1.1"}, {"1-1", ""}}},
+        // Only the part before ':' names the device: neither a longer port
+        // path nor a longer port number is taken for it.
+        MatchCase{"OtherDevicesAreNotIt",
+                  {"1-2.1", "1-20", "1-2:1"},
+                  {{"1-2:1.0", ""}, {"1-2:1.1", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DialogModel, DoubleClickOnOtherDeviceStartsItsHelper) {
   Config("HELPER \"ToolBox\" \"/opt/tools/toolbox\"\nHELPER \"Raw\" \"/opt/raw\"\n"
          "UPDATE NONE * 0 \"x\" x.hex 0-F\n");

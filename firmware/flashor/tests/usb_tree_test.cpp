@@ -23,6 +23,7 @@ struct Expected {
   int type;
   const char* text;
   const char* key;
+  const char* device = nullptr;  // the sysfs device; the key itself when not given
 };
 
 struct TreeCase {
@@ -59,6 +60,7 @@ TEST_P(UsbTreeFixture, Entries) {
     EXPECT_EQ(got[i].type, want[i].type);
     EXPECT_EQ(got[i].text, want[i].text);
     EXPECT_EQ(got[i].driver_key, want[i].key);
+    EXPECT_EQ(got[i].device_key, want[i].device ? want[i].device : want[i].key);
   }
 }
 
@@ -114,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 1, "HCD0", ""},
                   {1, 2, "Root Hub", ""},
                   {2, 4, "Combo", ""},
-                  {3, 10, "Updater function", "1-1:1.0"},
-                  {3, 10, "Combo", "1-1:1.1"}}},
+                  {3, 10, "Updater function", "1-1:1.0", "1-1"},
+                  {3, 10, "Combo", "1-1:1.1", "1-1"}}},
         TreeCase{"DeviceWithoutAddress",
                  {{"usb1", "maxchild", "1"}, {"1-1", "product", "Half there"}},
                  {{-1, 0, "My Computer", ""},
