@@ -303,6 +303,9 @@ class CIo {
   void InitFlashState();
   // Read-back and write-behind; 1 when more incremental work is pending.
   int SyncFlashPages(int all);
+  // True when every flash page is known as the target now holds it: read
+  // back in full, with what the debugger wrote since.
+  bool FlashFullyKnown() const;
   // Programs every pending page of the flash image before a start; 1 done,
   // 0 failed or refused.
   int FlushFlash();

@@ -160,6 +160,10 @@ void CIo::LoadCompanionProgram() {
 
 void CIo::ReportFlashError(int code) { m_pHost->ReportError(code, m_bThroughIoError != 0); }
 
+bool CIo::FlashFullyKnown() const {
+  return m_flash.dwMemoryState != kFlashUnknown && m_flash.dwReadBack >= m_flash.dwPageCount;
+}
+
 int CIo::SyncFlashPages(int all) {
   IoLockGuard guard(Lock);
   if (m_flash.dwMemoryState == kFlashUnknown || m_runState != BREAK) return 0;

@@ -206,10 +206,13 @@ int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) 
       std::memcpy(m_abRom + offset, buffer, count);
       return whole;
     case kOpFlashRead:
+      // The flash as the target holds it now. The as-found image would not
+      // do: it is only filled when the flash matched at start-up, and keeps
+      // the old program after the debugger erased and wrote a new one.
       if (m_runState != BREAK) return 0;
       SyncFlashPages(1);
-      if (!m_flash.bCopiedOnce) return 0;
-      std::memcpy(buffer, m_abFlashFound + offset, count);
+      if (!FlashFullyKnown()) return 0;
+      std::memcpy(buffer, m_abFlashTarget + offset, count);
       return whole;
     default:
       return 0;

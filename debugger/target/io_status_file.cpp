@@ -19,6 +19,15 @@ int CIo::SaveState(const std::vector<std::string>& options, CProfile* profile) {
   m_pProfile = profile;
   const ::DtIodVar var{m_runState, m_traceState, m_resetMode, m_bRamRandom};
   profile->SetProfile("DtIodVar", &var, sizeof var);
+  // While the target runs, the kept registers are those from before the
+  // run: the file takes them live where the chip can read them so.
+  ::DtIodReg reg = m_reg;
+  if (m_runState != BREAK) {
+    DtIodReg(&reg, kOpGet);
+    reg.dwRunState = m_reg.dwRunState;
+    reg.dwTraceState = m_reg.dwTraceState;
+    reg.bNotReadable = m_reg.bNotReadable;
+  }
   DtIodCpu(kOpSave, nullptr, 0);
   DtIodRom(kOpSave, nullptr, 0, 0);
   DtIodOpt(kOpSave, 0, nullptr);
@@ -31,7 +40,7 @@ int CIo::SaveState(const std::vector<std::string>& options, CProfile* profile) {
   DtIodBpt(kOpSave, nullptr);
   DtIodTcn(nullptr, kOpSave);
   if (trace) DtIodTrcInfo(kOpSave, nullptr);
-  DtIodReg(nullptr, kOpSave);
+  profile->SetProfile("DtIodReg", &reg, sizeof reg);
   m_pProfile = previous;
   return 1;
 }
@@ -43,7 +52,9 @@ int CIo::LoadState(CProfile* profile) {
   m_pProfile = profile;
   ::DtIodVar var{};
   if (profile->GetProfile("DtIodVar", &var, sizeof var) >= 0) {
-    m_runState = var.dwRunState;
+    // The run state stays the live target's: a file saved while the target
+    // ran would make a stopped target count as running, and the registers
+    // just loaded would be replaced by the target's at the next poll.
     m_traceState = var.dwTraceState;
     m_resetMode = var.dwResetMode;
     m_bRamRandom = var.bRamRandom;

@@ -25,10 +25,11 @@ using RomImage = std::vector<uint8_t>;
 inline RomImage NewRomImage(uint8_t fill) { return RomImage(kImageSize, fill); }
 
 // Copies the file bytes of every loadable segment into `image` (kImageSize
-// bytes). False when the bytes are not an executable ELF file (magic and
-// e_type only), when a program header or a segment's bytes lie outside the
-// file, or when a segment does not fit: the file is invalid. The trace
-// lines of each segment go to `console`.
+// bytes). False when the bytes are not a linked program as the debugger
+// takes it (the shared header check: class, byte order, e_type, machine,
+// version), when a header table or a segment's bytes lie outside the file,
+// or when a segment does not fit: the file is invalid. The trace lines of
+// each segment go to `console`.
 bool PlaceElfImage(std::span<const uint8_t> elf, RomImage& image, Console& console);
 
 struct ChipValues {

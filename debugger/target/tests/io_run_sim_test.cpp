@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <thread>
 
 #include "debugger/target/tests/sim_target_fixture.h"
@@ -128,6 +130,35 @@ TEST_F(RunSimTest, StopLatencyFromTheUserInterfaceThread) {
   std::printf("stop latency over %d stops: mean %.3f ms, worst %.3f ms\n", kRounds,
               totalMs / kRounds, worstMs);
   EXPECT_TRUE(host_.afters.empty());
+}
+
+// A status file saved while the program runs holds the registers of the run
+// where they can be read live, and reloads into the stopped target as just
+// that state, not as a target that still runs.
+TEST_F(RunSimTest, StatusFileSavedWhileRunningReloadsToTheSavedState) {
+  chips_.records[0].bFlagR = 1;  // registers readable while running
+  Assemble(0x8000, {"ADD R1,#1", "BR 8000"});
+  SetPC(0x8000);
+  ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
+  KeepPolling(20ms);
+  ASSERT_EQ(io_->GetRunState(), CIo::RUN);
+  ScratchProfile file;
+  ASSERT_EQ(io_->SaveState({}, &file.profile), 1);
+  const std::vector<uint8_t> bytes = file.Value("DtIodReg");
+  ::DtIodReg saved{};
+  ASSERT_EQ(bytes.size(), sizeof saved);
+  std::memcpy(&saved, bytes.data(), sizeof saved);
+  EXPECT_NE(saved.awR[1], 0) << "the registers of the run, not those from before it";
+
+  ASSERT_EQ(io_->StopExecution(1), 1);
+  ASSERT_TRUE(PollUntilStopped());
+  ASSERT_EQ(io_->LoadState(&file.profile), 1);
+  KeepPolling(20ms);
+  EXPECT_EQ(io_->GetRunState(), CIo::BREAK);
+  ::DtIodReg now{};
+  io_->DtIodReg(&now, CIo::kOpGet);
+  EXPECT_EQ(std::memcmp(now.awR, saved.awR, sizeof now.awR), 0);
+  EXPECT_EQ(now.dwPC, saved.dwPC);
 }
 
 TEST_F(RunSimTest, ResetWhileRunning) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <span>
 
 #include "formats/elf32_reader.h"
@@ -139,13 +140,37 @@ TEST(PlaceElfImage, RefusesWhatLiesOutsideTheFile) {
   EXPECT_TRUE(Place(good, image));
 }
 
-TEST(PlaceElfImage, ChecksNothingElseOfTheHeader) {
-  std::string elf = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
-  elf[4] = 2;                   // class
-  PatchHeader16(elf, 18, 0x3E);  // machine
-  PatchHeader16(elf, 50, 0);     // no section-name table
-  RomImage image = NewRomImage(0xFF);
-  EXPECT_TRUE(Place(elf, image));
+// The debugger's loader refuses these programs; the converter must too.
+TEST(PlaceElfImage, RefusesWhatTheDebuggerRefuses) {
+  const std::string good = MakeProgram(TestChip{}, {{0x8000, Pattern(0x40, 1)}});
+  formats::Elf32Reader reader;
+  ASSERT_TRUE(reader.Parse(Bytes(good))) << reader.Error();
+  const uint32_t segment_end = reader.ProgramHeaders()[1].offset + 0x20;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> patch;
+  } cases[] = {
+      {"64-bit class", [](std::string& e) { e[4] = 2; }},
+      {"no class", [](std::string& e) { e[4] = 0; }},
+      {"big-endian", [](std::string& e) { e[5] = 2; }},
+      {"other machine", [](std::string& e) { PatchHeader16(e, 18, 0x3E); }},
+      {"no machine", [](std::string& e) { PatchHeader16(e, 18, 0); }},
+      {"other version", [](std::string& e) { PatchHeader32(e, 20, 2); }},
+      {"no section-name table", [](std::string& e) { PatchHeader16(e, 50, 0); }},
+      {"section headers cut off", [](std::string& e) { e.resize(e.size() - 8); }},
+      {"cut inside a segment", [&](std::string& e) { e.resize(segment_end); }},
+      {"data RAM segment outside the file",
+       [](std::string& e) { PatchSegment(e, 0, 4, 0xFFFFFF00); PatchSegment(e, 0, 12, 0xFE0000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string elf = good;
+    c.patch(elf);
+    RomImage image = NewRomImage(0xFF);
+    std::string trace;
+    EXPECT_FALSE(Place(elf, image, &trace));
+    EXPECT_EQ(image, NewRomImage(0xFF));
+  }
 }
 
 TEST(ReadChipValues, TakesTheBlockFromTheImage) {

@@ -220,6 +220,18 @@ void Prepare(const ProgramFolder& folder) {
   folder.Write("prog.elf", MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}}));
   folder.Write("notelf.elf", "this is no program\n");
   folder.Write("object.elf", MakeProgram(TestChip{}, {}, 1));
+  std::string wide = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
+  wide[4] = 2;  // 64-bit class
+  folder.Write("wide.elf", wide);
+  std::string big_endian = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
+  big_endian[5] = 2;
+  folder.Write("bigendian.elf", big_endian);
+  std::string foreign = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
+  PatchHeader16(foreign, 18, 0x3E);
+  folder.Write("foreign.elf", foreign);
+  std::string cut = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
+  cut.resize(cut.size() - 8);
+  folder.Write("cut.elf", cut);
   TestChip other;
   other.name = "XQ710000";
   folder.Write("otherchip.elf", MakeProgram(other, {}));
@@ -256,6 +268,10 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"input too large", {"huge.elf"}, 1, "ERROR : Fail to read input file : huge.elf\n"},
       {"not ELF", {"notelf.elf"}, 2, "ERROR : Invalid file format : notelf.elf\n"},
       {"relocatable", {"object.elf"}, 2, "ERROR : Invalid file format : object.elf\n"},
+      {"64-bit class", {"wide.elf"}, 2, "ERROR : Invalid file format : wide.elf\n"},
+      {"big-endian", {"bigendian.elf"}, 2, "ERROR : Invalid file format : bigendian.elf\n"},
+      {"other machine", {"foreign.elf"}, 2, "ERROR : Invalid file format : foreign.elf\n"},
+      {"cut short", {"cut.elf"}, 2, "ERROR : Invalid file format : cut.elf\n"},
       {"other chip", {"otherchip.elf"}, 2, "ERROR : Invalid file format : otherchip.elf\n"},
       {"lower-case chip", {"lower.elf"}, 0, ""},
       {"RAM segment past 16 MB", {"ramover.elf"}, 2, "ERROR : Invalid file format : ramover.elf\n"},
@@ -280,7 +296,7 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       // Nothing half written is left behind.
       for (const char* name : {"prog.hex", "nodir", "notelf.hex", "object.hex", "otherchip.hex",
                                "ramover.hex", "tomb.hex", "big.hex", "nothere.hex", "adir.hex",
-                               "huge.hex"})
+                               "huge.hex", "wide.hex", "bigendian.hex", "foreign.hex", "cut.hex"})
         EXPECT_FALSE(platform::FileExists(folder.File(name))) << name;
     }
   }

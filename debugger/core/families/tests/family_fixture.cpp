@@ -20,8 +20,9 @@ bool FamilyUi::PollKeyDown() {
 
 void RomFakeIo::SetFlashFound(const uint8_t* bytes, uint32_t address, uint32_t length) {
   IoLockGuard guard(Lock);
-  std::memcpy(m_abFlashFound + (address - kRomStart), bytes, length);
-  m_flash.bCopiedOnce = 1;
+  std::memcpy(m_abFlashTarget + (address - kRomStart), bytes, length);
+  m_flash.dwMemoryState = 2;  // matched: the target's flash is known
+  m_flash.dwReadBack = m_flash.dwPageCount;
 }
 
 bool FamilyBatchControl::Push(bool nest, const std::string& file,
