@@ -23,6 +23,7 @@
 
 #include "debugger/app/placement_convert.h"
 #include "debugger/app/qorqnt_resources.h"
+#include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/zem_app.h"
@@ -56,7 +57,7 @@ constexpr int kPaneTraceState = 2;
 
 }  // namespace
 
-// A debugger window's frame: its kind and an empty pane for now.
+// A debugger window's frame: its kind and its view window.
 class DebuggerChild : public gui::MdiChild {
  public:
   DebuggerChild(gui::MdiClient* client, const std::string& title, const wxRect& rect,
@@ -65,7 +66,9 @@ class DebuggerChild : public gui::MdiChild {
                       form ? gui::kMdiCloseBox : gui::kMdiDefaultStyle),
         m_kind(std::move(kind)),
         m_bForm(form) {
-    SetContent(MakeWindowContent(this, m_kind));
+    const WindowContent content = MakeWindowContent(this, m_kind);
+    m_view = content.view;
+    SetContent(content.window);
   }
   // Whatever destroys the frame, the window list hears it first, while the
   // content is still alive (the base destroys the children afterwards).
@@ -74,11 +77,13 @@ class DebuggerChild : public gui::MdiChild {
   }
   const std::string& Kind() const { return m_kind; }
   bool IsForm() const { return m_bForm; }
+  ::CViewBas* View() const { return m_view; }
   void SetOnGone(std::function<void(DebuggerChild*)> onGone) { m_onGone = std::move(onGone); }
 
  private:
   std::string m_kind;
   bool m_bForm;
+  ::CViewBas* m_view = nullptr;
   std::function<void(DebuggerChild*)> m_onGone;
 };
 
@@ -297,6 +302,17 @@ bool QorQntHost::Start() {
   m_app = std::make_unique<CQntApp>(*this);
   m_dbgFrame = std::make_unique<CDebuggerFrame>(
       *m_app, FrameHosts{this, this, this, this, m_desktop.get()});
+  // The debugger windows' services: the application, and a form's frame
+  // closed after the message that asked for it.
+  TheServices().SetHooks([this] { return m_app.get(); }, [this](::CViewBas* view) {
+    if (m_frame == nullptr) return;
+    m_frame->CallAfter([this, view] {
+      if (!m_dbgFrame) return;
+      for (CDocBas* doc : m_dbgFrame->Windows().DocumentsTopFirst()) {
+        if (doc->view == view) return m_dbgFrame->Windows().CloseWindow(*doc);
+      }
+    });
+  });
   if (!m_app->InitInstance()) {
     m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
@@ -521,7 +537,7 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
   child->SetOnGone([this](DebuggerChild* c) { OnChildGone(c); });
   if (m_app) m_app->m_bRenumberTitles = 1;
   if (m_shell) m_shell->WakeIdle();
-  return {child, nullptr};
+  return {child, child->View()};
 }
 
 void QorQntHost::OnChildGone(DebuggerChild* child) {

@@ -1,8 +1,34 @@
 #include "debugger/app/qorqnt_views.h"
 
-#include <wx/panel.h>
+#include <wx/dcclient.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "debugger/app/qorqnt_services.h"
+#include "debugger/app/qorqnt_windows.h"
+#include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/notify_codes.h"
+#include "debugger/target/cio.h"
+#include "debugger/windows/break_forms.h"
+#include "debugger/windows/break_pane.h"
+#include "debugger/windows/clipboard.h"
+#include "debugger/windows/code_pane.h"
+#include "debugger/windows/colour_letters.h"
+#include "debugger/windows/cwatch_tree.h"
+#include "debugger/windows/mem_pane.h"
+#include "debugger/windows/port_pane.h"
+#include "debugger/windows/reg_pane.h"
+#include "debugger/windows/stack_pane.h"
+#include "debugger/windows/test_pane.h"
+#include "debugger/windows/trace_forms.h"
+#include "debugger/windows/trace_pane.h"
+#include "debugger/windows/watch_forms.h"
+#include "debugger/windows/watch_pane.h"
+#include "debugger/windows/word_pane.h"
 #include "debugger/windows/wx/view_windows.h"
 
 namespace qorqnt {
@@ -19,7 +45,7 @@ dbgwin_wx::WindowApp& Services() {
 // it back when it closes.
 IConsoleTarget* g_frontEndTarget = nullptr;
 
-wxWindow* MakeUserWindow(wxWindow* frame) {
+WindowContent MakeUserWindow(wxWindow* frame) {
   CConsole& console = TheConsole();
   if (console.m_pUserView != nullptr &&
       dynamic_cast<dbgwin::CViewUsr*>(console.m_pUserView) == nullptr) {
@@ -34,16 +60,587 @@ wxWindow* MakeUserWindow(wxWindow* frame) {
       g_frontEndTarget = nullptr;
     }
   });
+  return {window, &window->View()};
+}
+
+// A view model whose header redraws, events and idle calls the window
+// hears of as well.
+template <class View>
+class Hooked : public View {
+ public:
+  using View::View;
+  void RedrawHeader(int part) override {
+    View::RedrawHeader(part);
+    if (onHeader) onHeader();
+  }
+  void OnNotify(int code, intptr_t lParam) override {
+    if (beforeNotify) beforeNotify(code);
+    View::OnNotify(code, lParam);
+    if (afterNotify) afterNotify(code);
+  }
+  int OnIdle(int count) override {
+    const int more = View::OnIdle(count);
+    if (afterIdle) afterIdle();
+    return more;
+  }
+  std::function<void()> onHeader;
+  std::function<void(int)> beforeNotify;
+  std::function<void(int)> afterNotify;
+  std::function<void()> afterIdle;
+};
+
+template <class View>
+void RefreshOnHeader(Hooked<View>& view, ModelWindow* window) {
+  view.onHeader = [window] { window->Refresh(false); };
+}
+
+ModelWindow* NewWindow(wxWindow* frame, dbgwin::CViewBas& view, const std::string& kind, int templateId,
+                       int controlRows, int headerRows, int paneColumn) {
+  ModelLayout layout;
+  layout.controlRows = controlRows;
+  layout.headerRows = headerRows;
+  layout.paneColumn = paneColumn;
+  layout.template_id = templateId;
+  layout.title = kind;
+  auto* window = new ModelWindow(frame, Services(), view, layout);
+  window->SetOnGone([v = &view] {
+    if (CZemApp* app = TheZemApp()) app->ViewDestroyed(v);
+  });
   return window;
+}
+
+dbgwin::DebugContext Context() { return TheServices().Context(); }
+
+// ---- CODE: the gutter left of the pane with the PC circle and the
+// breakpoint triangles, the mode combo, MIX and the search field.
+constexpr int kGutterCells = 11;
+
+void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  const gui::Palette& palette = dbgwin_wx::PanePalette();
+  dbgwin::CTextCod& pane = view.CodePane();
+  const wxPoint origin = window.PaneOrigin();
+  const int top = origin.y + m.edgeY;
+  const int lines = std::max(pane.m_nVisibleLines, 0) + 1;
+  const std::vector<dbgwin::GutterRow> rows = view.Gutter(pane.m_ptOrigin.line, lines);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex('Q')]));
+  dc.DrawRectangle(0, origin.y, kGutterCells * m.cellWidth, window.GetClientSize().y - origin.y);
+  const int c = m.cellHeight;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const dbgwin::GutterRow& g = rows[i];
+    const int y = top + static_cast<int>(i) * c;
+    if (g.pc) {
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(wxColour(0xE0, 0x00, 0x00)));
+      dc.DrawEllipse(m.cellWidth / 2, y + 2, std::max(c - 4, 4), std::max(c - 4, 4));
+    }
+    if (g.breakpoint) {
+      const wxColour colour = palette[dbgwin::ColourIndex(g.filled ? 'B' : 'S')];
+      dc.SetPen(wxPen(palette[dbgwin::ColourIndex('B')]));
+      dc.SetBrush(wxBrush(colour));
+      const int x = 2 * m.cellWidth + 2;
+      const wxPoint triangle[3] = {{x, y + 2}, {x, y + c - 2}, {x + (c - 4) * 3 / 4, y + c / 2}};
+      dc.DrawPolygon(3, triangle);
+    }
+    dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
+    if (g.number >= 1 && g.number <= 20) {
+      dc.DrawText(wxString::Format("%02d", g.number), 3 * m.cellWidth + m.cellWidth / 2, y);
+    }
+    if (!g.text.empty()) dc.DrawText(wxString::FromUTF8(g.text), 4 * m.cellWidth + m.cellWidth / 2, y);
+  }
+}
+
+WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewCod>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 2200, 1, 0, kGutterCells);
+  w->Own(view);
+  auto module = std::make_shared<dbgwin_wx::ComboAdapter*>(w->AddCombo(*view->m_comboModule, 0, 0, 22));
+  w->AddCheck(view->m_checkMix, 0, -1);
+  w->AddCombo(view->m_comboSearch, 0, -1, 16);
+  w->SetHeader([v = view.get()] { return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}}; });
+  // A load replaces the mode combo's model: its adapter goes first.
+  view->beforeNotify = [w, module](int code) {
+    if (code == ZN_PROGRAM_LOADED && *module != nullptr) {
+      w->RemoveControl(*module);
+      *module = nullptr;
+    }
+  };
+  view->afterNotify = [w, module, v = view.get()](int code) {
+    if (code == ZN_PROGRAM_LOADED && *module == nullptr) *module = w->AddCombo(*v->m_comboModule, 0, 0, 22);
+  };
+  RefreshOnHeader(*view, w);
+  w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->CodePane());
+  // The gutter follows every repaint of the pane (scrolls, PC moves).
+  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
+    e.Skip();
+    const wxPoint origin = w->PaneOrigin();
+    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
+  });
+  const auto toModel = [w](const wxPoint& p) {
+    const dbgwin::FontMetrics& m = Services().Metrics();
+    return wxPoint(p.x, p.y - w->PaneOrigin().y - m.edgeY + m.formLineHeight);
+  };
+  w->Bind(wxEVT_LEFT_DOWN, [w, v = view.get(), toModel](wxMouseEvent& e) {
+    if (e.GetPosition().y < w->PaneOrigin().y) return e.Skip();
+    const wxPoint p = toModel(e.GetPosition());
+    v->OnGutterButtonDown(p.x, p.y);
+  });
+  w->Bind(wxEVT_LEFT_DCLICK, [w, v = view.get(), toModel](wxMouseEvent& e) {
+    const wxPoint p = e.GetPosition().y < w->PaneOrigin().y ? wxPoint(e.GetPosition().x, 0) : toModel(e.GetPosition());
+    v->OnGutterDblClk(p.x, p.y);
+  });
+  w->SetCharHandler([v = view.get()](int ch) { return v->CodePane().OnChar(ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+// ---- windows that are one pane and its view
+template <class View, class Pane>
+WindowContent MakeSimple(wxWindow* frame, const std::string& kind, int templateId, Pane& (View::*pane)(),
+                         std::function<bool(Pane&, int)> typing = {}) {
+  auto view = std::make_shared<Hooked<View>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, templateId, 0, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  Pane& p = ((*view).*pane)();
+  w->AttachPane(p);
+  if (typing) w->SetCharHandler([&p, typing](int ch) { return typing(p, ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+WindowContent MakeBreak(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewBrk>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 2900, 2, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddButton(view->m_buttonHbp, 0, 0);
+  w->AddButton(view->m_buttonSbp, 0, -1);
+  w->AddCombo(view->m_comboAction, 1, 0, 8);
+  w->AddCombo(view->m_comboCondition, 1, -1, 8);
+  w->AddCombo(view->m_comboEnable, 1, -1, 8);
+  view->afterNotify = [w](int) { w->RefreshControls(); };
+  w->AttachPane(view->BreakPane());
+  w->SetCharHandler([v = view.get()](int ch) { return v->BreakPane().OnChar(ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+// The trace header: the entry number and the cared-for cells.
+WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewTrc>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 2700, 0, 1, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  view->afterNotify = [w](int) { w->Refresh(false); };
+  w->SetPainter([w, v = view.get()](wxDC& dc) {
+    const dbgwin::FontMetrics& m = Services().Metrics();
+    const dbgwin::TraceHeader h = v->Header();
+    const gui::Palette& palette = dbgwin_wx::PanePalette();
+    const int x = m.edgeX;
+    dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
+    dc.DrawText(wxString::FromUTF8(h.number), x, 0);
+    const int mark = x + 8 * m.cellWidth;
+    dc.SetTextForeground(h.branchCared ? wxColour(0xE0, 0, 0) : palette[dbgwin::ColourIndex('A')]);
+    dc.DrawText("B", mark, 0);
+    dc.SetTextForeground(h.pcCared ? wxColour(0xE0, 0, 0) : palette[dbgwin::ColourIndex('A')]);
+    dc.DrawText("PC", mark + 2 * m.cellWidth, 0);
+    (void)w;
+  });
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TracePane());
+  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
+    e.Skip();
+    w->RefreshRect(wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y), false);
+  });
+  w->SetCharHandler([v = view.get()](int ch) { return v->TracePane().OnChar(ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+// ---- the forms: field boxes drawn round the pane's cells, OK and CANCEL.
+void DrawBoxes(wxDC& dc, ModelWindow& w, const std::vector<dbgwin::FieldBox>& boxes) {
+  const wxPoint origin = w.PaneOrigin();
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  for (const dbgwin::FieldBox& b : boxes) {
+    dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+    dc.DrawLine(origin.x + b.left, origin.y + b.top, origin.x + b.right, origin.y + b.top);
+    dc.DrawLine(origin.x + b.left, origin.y + b.top, origin.x + b.left, origin.y + b.bottom);
+    dc.SetPen(wxPen(*wxWHITE));
+    dc.DrawLine(origin.x + b.left, origin.y + b.bottom, origin.x + b.right, origin.y + b.bottom);
+    dc.DrawLine(origin.x + b.right, origin.y + b.top, origin.x + b.right, origin.y + b.bottom);
+  }
+}
+
+WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewMsk>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 1, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddButton(view->m_ok, 0, 0);
+  w->AddButton(view->m_cancel, 0, -1);
+  w->AttachPane(view->MaskPane());
+  w->SetCharHandler([v = view.get()](int ch) { return v->MaskPane().OnChar(ch); });
+  view->OnCreate(kind);
+  return {w, view.get()};
+}
+
+WindowContent MakeHbp(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewHbp>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 5200, 1, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddCombo(view->m_combo, 0, 0, 10);
+  w->AddButton(view->m_ok, 0, -1);
+  w->AddButton(view->m_cancel, 0, -1);
+  w->AttachPane(view->TriggerPane());
+  w->SetCharHandler([v = view.get()](int ch) { return v->TriggerPane().OnChar(ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+WindowContent MakeSbp(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewSbp>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 5300, 2, 0, 0);
+  w->Own(view);
+  w->AddCombo(view->m_combo, 0, 0, 24);
+  w->AddButton(view->m_ok, 1, 0);
+  w->AddButton(view->m_cancel, 1, -1);
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+// ---- RAM, ROM, PORT and the word space: header texts around the pane.
+template <class View>
+WindowContent MakeMemory(wxWindow* frame, const std::string& kind, int templateId) {
+  CIo* io = Context().io;
+  if (io == nullptr) return {};
+  auto view = std::make_shared<Hooked<View>>(Services(), *io);
+  ModelWindow* w = NewWindow(frame, *view, kind, templateId, 1, 1, 8);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddButton(view->AllButton(), 0, 0);
+  w->AddCombo(view->ModeSelector(), 0, 18, 8);
+  w->SetHeader([v = view.get()] { return v->BuildHeader(); });
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
+  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
+    e.Skip();
+    w->RefreshRect(wxRect(0, 0, w->PaneOrigin().x, w->GetClientSize().y), false);
+  });
+  w->SetCharHandler([v = view.get()](int ch) {
+    if (ch == 0x7F) return false;
+    return ch < 0x100 && v->TextPane().OnChar(static_cast<uint8_t>(ch));
+  });
+  view->OnCreate(canvas);
+  return {w, view.get()};
+}
+
+WindowContent MakePort(wxWindow* frame, const std::string& kind) {
+  CIo* io = Context().io;
+  if (io == nullptr) return {};
+  auto view = std::make_shared<Hooked<dbgwin::CViewPot>>(Services(), *io);
+  ModelWindow* w = NewWindow(frame, *view, kind, 2600, 1, 1, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddCombo(view->AccessSelector(), 0, 10, 6);
+  w->SetHeader([v = view.get()] { return v->BuildHeader(); });
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
+  w->SetCharHandler([v = view.get()](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
+  view->OnCreate(canvas);
+  return {w, view.get()};
+}
+
+WindowContent MakeWordSpace(wxWindow* frame, const std::string& kind) {
+  CIo* io = Context().io;
+  if (io == nullptr) return {};
+  auto view = std::make_shared<Hooked<dbgwin::CViewZem>>(Services(), *io);
+  ModelLayout layout;
+  ModelWindow* w = NewWindow(frame, *view, kind, 2100, 1, 1, 8);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddCombo(view->BankSelector(), 0, 0, 4);
+  // The model's row 0 is the word header, then one row a line.
+  w->SetHeader([v = view.get()] {
+    std::vector<dbgwin::HeaderText> out = v->BuildHeader();
+    for (dbgwin::HeaderText& h : out) ++h.row;
+    return out;
+  });
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
+  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
+    e.Skip();
+    w->RefreshRect(wxRect(0, 0, w->PaneOrigin().x, w->GetClientSize().y), false);
+  });
+  w->SetCharHandler([v = view.get()](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
+  view->OnCreate(canvas);
+  return {w, view.get()};
+}
+
+// ---- WATCH and its new-watch-point form
+WindowContent MakeWatch(wxWindow* frame, const std::string& kind) {
+  CIo* io = Context().io;
+  if (io == nullptr) return {};
+  auto view = std::make_shared<Hooked<dbgwin::CViewWch>>(Services(), *io, TheServices().WatchProgram());
+  ModelWindow* w = NewWindow(frame, *view, kind, 3000, 1, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->AddButton(view->NewButton(), 0, 0);
+  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
+  w->SetCharHandler([v = view.get()](int ch) {
+    if (ch == 0x7F) return v->TextPane().OnDeleteKey();
+    return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch));
+  });
+  view->OnCreate(canvas);
+  return {w, view.get()};
+}
+
+WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewWps>>(Services(), TheServices().WatchProgram());
+  ModelWindow* w = NewWindow(frame, *view, kind, 5400, 6, 0, 0);
+  w->Own(view);
+  w->AddCombo(view->m_comboPattern, 0, 11, 18);
+  w->AddCombo(view->m_comboType, 1, 11, 10);
+  w->AddCombo(view->m_comboDisplay, 2, 11, 10);
+  w->AddCombo(view->m_comboLength, 3, 11, 6);
+  w->AddCombo(view->m_comboOffset, 4, 11, 6);
+  w->AddButton(view->m_ok, 5, 11);
+  w->AddButton(view->m_cancel, 5, -1);
+  w->SetHeader([v = view.get()] { return v->BuildLabels(); });
+  w->SetPainter([w](wxDC&) { (void)w; });
+  auto* list = new wxListBox(w, dbgwin::CListWps::kId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                             wxLB_EXTENDED | wxLB_NEEDED_SB);
+  list->SetFont(dbgwin_wx::WindowFont());
+  w->AttachContent(list);
+  // The list shows the model's symbols; the choice goes back to the model.
+  auto shown = std::make_shared<std::vector<std::string>>();
+  view->afterIdle = [list, shown, v = view.get()] {
+    if (*shown == v->m_list.m_items) return;
+    *shown = v->m_list.m_items;
+    list->Clear();
+    for (const std::string& item : *shown) list->Append(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
+    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i)
+      if (v->m_list.m_selected[i]) list->SetSelection(static_cast<int>(i));
+  };
+  list->Bind(wxEVT_LISTBOX, [list, v = view.get()](wxCommandEvent&) {
+    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) v->m_list.m_selected[i] = list->IsSelected(static_cast<int>(i));
+  });
+  list->Bind(wxEVT_LISTBOX_DCLICK, [v = view.get()](wxCommandEvent&) { v->OnListDoubleClick(); });
+  view->m_closeFrame = [v = view.get()] { TheServices().CloseFrame(v); };
+  view->OnCreate();
+  view->afterIdle();
+  return {w, view.get()};
+}
+
+// ---- C-watch: our split-column tree on a canvas of its own.
+class TreeCanvas : public wxWindow {
+ public:
+  TreeCanvas(wxWindow* parent, dbgwin::CTreeWch& tree)
+      : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+        m_tree(tree) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetFont(dbgwin_wx::WindowFont());
+    m_edit = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_edit->SetFont(dbgwin_wx::WindowFont());
+    m_edit->Hide();
+    m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+      Edit().text = dbgwin::Utf8ToAnsi(m_edit->GetValue().utf8_string());
+      m_tree.OnEditEnter();
+      Sync();
+    });
+    m_edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      CallAfter([this] {
+        m_tree.OnEditKillFocus();
+        Sync();
+      });
+    });
+    Bind(wxEVT_PAINT, &TreeCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      m_tree.SetClientSize(GetClientSize().x, GetClientSize().y);
+      Refresh(false);
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      SetFocus();
+      m_tree.OnLButtonDown(e.GetX(), e.GetY());
+      if (m_tree.m_bDragging) CaptureMouse();
+      Sync();
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      SetCursor(m_tree.InSplitZone(e.GetX()) || m_tree.m_bDragging ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+      if (e.Dragging()) {
+        m_tree.OnMouseMove(e.GetX(), e.GetY());
+        Sync();
+      }
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      if (HasCapture()) ReleaseMouse();
+      m_tree.OnLButtonUp(e.GetX(), e.GetY(), GetClientRect().Contains(e.GetPosition()));
+      Sync();
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      m_tree.OnLButtonDblClk(e.GetX(), e.GetY(), e.ShiftDown(), e.ControlDown());
+      Sync();
+    });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+      m_tree.OnRButtonDown(e.GetX(), e.GetY());
+      Sync();
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_tree.m_bHasFocus = true;
+      Refresh(false);
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_tree.m_bHasFocus = false;
+      Refresh(false);
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      switch (e.GetKeyCode()) {
+        case WXK_RETURN: case WXK_NUMPAD_ENTER: m_tree.OnKey(dbgwin::CTreeWch::Key::Enter); break;
+        case WXK_INSERT: m_tree.OnKey(dbgwin::CTreeWch::Key::Insert); break;
+        case WXK_DELETE: m_tree.OnKey(dbgwin::CTreeWch::Key::Delete); break;
+        default: e.Skip(); return;
+      }
+      Sync();
+    });
+  }
+  // After the model changed: repaint and show the in-place edit it asks for.
+  void Sync() {
+    dbgwin::InPlaceEdit* edit = m_tree.m_valueEdit.shown ? &m_tree.m_valueEdit
+                                : m_tree.m_aliasEdit.shown ? &m_tree.m_aliasEdit : nullptr;
+    if (edit != nullptr) {
+      const dbgwin::TreeRect& r = edit->rect;
+      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), std::max(r.bottom - r.top, m_edit->GetBestSize().y));
+      if (!m_edit->IsShown()) {
+        m_edit->ChangeValue(wxString::FromUTF8(dbgwin::AnsiToUtf8(edit->text)));
+        m_edit->Show();
+        m_edit->SetFocus();
+        m_edit->SelectAll();
+      }
+    } else if (m_edit->IsShown()) {
+      m_edit->Hide();
+    }
+    if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0 || true) Refresh(false);
+    m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+  }
+  void OnIdleRefresh() {
+    if (m_tree.m_nInvalidations == 0 && m_tree.m_nErasures == 0) return;
+    m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+    Refresh(false);
+  }
+
+ private:
+  dbgwin::InPlaceEdit& Edit() { return m_tree.m_valueEdit.shown ? m_tree.m_valueEdit : m_tree.m_aliasEdit; }
+
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const gui::Palette& palette = dbgwin_wx::PanePalette();
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(palette[dbgwin::kViewBackground]));
+    dc.Clear();
+    dc.SetFont(dbgwin_wx::WindowFont());
+    const dbgwin::TreePaintPlan plan = m_tree.BuildPaint();
+    const wxColour text = palette[dbgwin::ColourIndex('A')];
+    const wxPen dotted(wxColour(0x80, 0x80, 0x80), 1, wxPENSTYLE_DOT);
+    for (const dbgwin::TreePaintRow& r : plan.rows) {
+      const int mid = (r.text.top + r.text.bottom) / 2;
+      // Lines to the parent and the siblings below.
+      dc.SetPen(dotted);
+      const int indent = m_tree.m_nIndent;
+      const int x = plan.origin + r.level * indent + indent / 2;
+      if (r.level > 0 || r.hasNextSibling) {
+        dc.DrawLine(x, r.text.top, x, r.hasNextSibling ? r.text.bottom : mid);
+        dc.DrawLine(x, mid, x + indent / 2, mid);
+      }
+      for (size_t l = 0; l < r.ancestorHasNext.size(); ++l) {
+        if (!r.ancestorHasNext[l]) continue;
+        const int ax = plan.origin + static_cast<int>(l + 1) * indent + indent / 2;
+        dc.DrawLine(ax, r.text.top, ax, r.text.bottom);
+      }
+      if (r.boxHalf > 0) {
+        dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(r.boxX - r.boxHalf, r.boxY - r.boxHalf, 2 * r.boxHalf + 1, 2 * r.boxHalf + 1);
+        dc.SetPen(wxPen(text));
+        dc.DrawLine(r.boxX - r.boxHalf + 2, r.boxY, r.boxX + r.boxHalf - 1, r.boxY);
+        if (!r.expanded) dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
+      }
+      const wxString name = wxString::FromUTF8(dbgwin::AnsiToUtf8(r.name));
+      if (r.selected) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(m_tree.m_bHasFocus ? wxColour(0x00, 0x00, 0x80) : wxColour(0xC0, 0xC0, 0xC0)));
+        dc.DrawRectangle(r.text.left, r.text.top, r.text.right - r.text.left, r.text.bottom - r.text.top);
+        dc.SetTextForeground(m_tree.m_bHasFocus ? *wxWHITE : text);
+      } else {
+        dc.SetTextForeground(text);
+      }
+      dc.SetClippingRegion(wxRect(0, r.text.top, std::max(plan.splitX - 1, 0), r.text.bottom - r.text.top));
+      dc.DrawText(name, r.text.left + 2, r.text.top + 1);
+      dc.DestroyClippingRegion();
+      dc.SetTextForeground(text);
+      dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(r.value)), plan.valueLeft, r.text.top + 1);
+    }
+    dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+    dc.DrawLine(plan.splitX, 0, plan.splitX, size.y);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(plan.splitX + 1, 0, plan.splitX + 1, size.y);
+  }
+
+  dbgwin::CTreeWch& m_tree;
+  wxTextCtrl* m_edit;
+};
+
+WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewCwh>>(Services(), TheServices().CWatchProgram());
+  ModelWindow* w = NewWindow(frame, *view, kind, 4100, 1, 0, 0);
+  w->Own(view);
+  w->AddCheck(view->m_checkAuto, 0, 0);
+  w->AddCheck(view->m_checkStatic, 0, -1);
+  w->AddCheck(view->m_checkHex, 0, -1);
+  auto* tree = new TreeCanvas(w, view->Tree());
+  w->AttachContent(tree);
+  view->afterIdle = [tree] { tree->OnIdleRefresh(); };
+  view->afterNotify = [w, tree](int) {
+    w->RefreshControls();
+    tree->Sync();
+  };
+  // The tree starts from the program already loaded.
+  view->OnNotify(ZN_PROGRAM_LOADED, 4);
+  return {w, view.get()};
 }
 
 }  // namespace
 
-wxWindow* MakeWindowContent(wxWindow* frame, const std::string& kind) {
+WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind) {
   if (kind == "USER") return MakeUserWindow(frame);
+  WindowContent made;
+  using namespace dbgwin;
+  if (kind == "CODE") made = MakeCode(frame, kind);
+  if (kind == "BREAK") made = MakeBreak(frame, kind);
+  if (kind == "REGISTER")
+    made = MakeSimple<CViewReg, CTextReg>(frame, kind, 2300, &CViewReg::RegisterPane,
+                                          [](CTextReg& p, int ch) { return p.OnChar(ch); });
+  if (kind == "STACK") made = MakeSimple<CViewStk, CTextStk>(frame, kind, 4000, &CViewStk::StackPane);
+  if (kind == "TEST") made = MakeSimple<CViewTst, CTextTst>(frame, kind, 9900, &CViewTst::TestPane);
+  if (kind == "TRACE") made = MakeTrace(frame, kind);
+  if (kind == "RAM") made = MakeMemory<CViewRam>(frame, kind, 2400);
+  if (kind == "ROM") made = MakeMemory<CViewRom>(frame, kind, 2500);
+  if (kind == "PORT") made = MakePort(frame, kind);
+  if (kind == "ZEM") made = MakeWordSpace(frame, kind);
+  if (kind == "WATCH") made = MakeWatch(frame, kind);
+  if (kind == "CWATCH") made = MakeCWatch(frame, kind);
+  if (kind == "_TRCMASK" || kind == "_TRCSEARCH") made = MakeMask(frame, kind);
+  if (kind == "_HBP") made = MakeHbp(frame, kind);
+  if (kind == "_SBP") made = MakeSbp(frame, kind);
+  if (kind == "_WPS") made = MakeWatchForm(frame, kind);
+  if (made.window != nullptr) return made;
+  // Without a target there is nothing to show.
   auto* pane = new wxPanel(frame);
   pane->SetBackgroundColour(wxColour(0xFF, 0xFB, 0xF0));  // the views' background, 'S'
-  return pane;
+  return {pane, nullptr};
 }
 
 }  // namespace qorqnt

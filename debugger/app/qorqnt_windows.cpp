@@ -1,0 +1,232 @@
+#include "debugger/app/qorqnt_windows.h"
+
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
+#include "debugger/core/app/zem_app.h"
+#include "debugger/windows/colour_letters.h"
+#include "gui/mdi_child.h"
+#include "debugger/windows/clipboard.h"
+
+namespace qorqnt {
+
+ModelWindow::ModelWindow(wxWindow* parent, dbgwin_wx::WindowApp& app, dbgwin::CViewBas& view,
+                         ModelLayout layout)
+    : ViewWindow(parent), m_app(app), m_view(view), m_layout(std::move(layout)) {
+  SetBackgroundColour(dbgwin_wx::PanePalette()[std::clamp(view.m_nBackColour, 0, 31)]);
+  SetFont(dbgwin_wx::WindowFont());
+  m_app.MeasureOn(this);
+  m_view.SetHost(this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Place(); });
+  Bind(wxEVT_PAINT, &ModelWindow::OnPaint, this);
+  dbgwin_wx::RouteTabToView(this, m_view, [this] { return m_canvas != nullptr && FindFocus() == m_canvas; });
+  m_app.Follower().AddView(this, &m_view);
+}
+
+ModelWindow::~ModelWindow() {
+  // The window's settings go into the profile while the view still has its host.
+  m_view.OnDestroy();
+  if (m_gone) m_gone();
+  m_app.Follower().RemoveView(this);
+  m_view.SetHost(nullptr);
+  // The canvas and the adapters let go of their models while they live.
+  DestroyChildren();
+}
+
+dbgwin_wx::PaneCanvas* ModelWindow::AttachPane(dbgwin::CWndText& pane) {
+  m_canvas = new dbgwin_wx::PaneCanvas(this, pane, dbgwin_wx::WindowFont());
+  m_app.m_metrics = dbgwin_wx::MeasureMetrics(*m_canvas);
+  m_view.SetPane(&pane);
+  // Characters reach the pane's own typing before the grid's keys.
+  m_canvas->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+    const int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : e.GetKeyCode();
+    if (m_onChar && ch > 0 && ch < 0x80 && !e.ControlDown() && !e.AltDown() && m_onChar(ch)) return;
+    e.Skip();
+  });
+  m_canvas->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    // Delete, Insert and Enter are characters to the panes that type.
+    const int key = e.GetKeyCode();
+    if (m_onChar && e.GetModifiers() == wxMOD_NONE) {
+      if ((key == WXK_DELETE && m_onChar(0x7F)) || (key == WXK_INSERT && m_onChar(0x2D00)) ||
+          ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && m_onChar(13)) ||
+          (key == WXK_BACK && m_onChar(8)) || (key == WXK_ESCAPE && m_onChar(27))) {
+        return;
+      }
+    }
+    if (e.GetModifiers() == wxMOD_CONTROL) {
+      if (key == 'C') return m_view.Copy();
+      if (key == 'X') return m_view.Cut();
+      if (key == 'V') {
+        m_app.Clipboard().Intake();
+        return m_view.Paste();
+      }
+    }
+    e.Skip();
+  });
+  m_canvas->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+    const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+    m_view.OnContextMenu(p.x, p.y);
+  });
+  pane.Create(m_canvas);
+  Place();
+  return m_canvas;
+}
+
+void ModelWindow::AttachContent(wxWindow* content) {
+  m_content = content;
+  Place();
+}
+
+void ModelWindow::AddControl(wxWindow* control, int row, int column, int widthCells) {
+  control->SetFont(dbgwin_wx::WindowFont());
+  m_controls.push_back({control, row, column, widthCells});
+  Place();
+}
+
+void ModelWindow::RemoveControl(wxWindow* control) {
+  std::erase_if(m_controls, [control](const Control& c) { return c.window == control; });
+  std::erase_if(m_combos, [control](dbgwin_wx::ComboAdapter* c) { return c == control; });
+  std::erase_if(m_checks, [control](dbgwin_wx::CheckAdapter* c) { return c == control; });
+  control->Destroy();
+}
+
+dbgwin_wx::ComboAdapter* ModelWindow::AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells) {
+  auto* adapter = new dbgwin_wx::ComboAdapter(this, combo, &m_app.Clipboard());
+  m_combos.push_back(adapter);
+  AddControl(adapter, row, column, widthCells);
+  return adapter;
+}
+
+dbgwin_wx::CheckAdapter* ModelWindow::AddCheck(dbgwin::CCheckBas& check, int row, int column) {
+  auto* adapter = new dbgwin_wx::CheckAdapter(this, check);
+  m_checks.push_back(adapter);
+  AddControl(adapter, row, column);
+  return adapter;
+}
+
+dbgwin_wx::ButtonAdapter* ModelWindow::AddButton(dbgwin::CButtonBas& button, int row, int column) {
+  auto* adapter = new dbgwin_wx::ButtonAdapter(this, button);
+  AddControl(adapter, row, column);
+  return adapter;
+}
+
+void ModelWindow::RefreshControls() {
+  for (dbgwin_wx::CheckAdapter* c : m_checks) c->RefreshFromModel();
+}
+
+// One control row: as high as the form line or the tallest control.
+int ModelWindow::ControlRowHeight() const {
+  if (m_layout.controlRows == 0) return 0;
+  int h = m_app.Metrics().formLineHeight;
+  for (const Control& c : m_controls) h = std::max(h, c.window->GetBestSize().y + 2);
+  return h;
+}
+
+int ModelWindow::ControlsEnd(int row) const {
+  int end = 0;
+  for (const Control& c : m_controls) {
+    if (c.row == row) end = std::max(end, c.window->GetRect().GetRight() + 1);
+  }
+  return end;
+}
+
+wxPoint ModelWindow::PaneOrigin() const {
+  const dbgwin::FontMetrics& m = m_app.Metrics();
+  return {m_layout.paneColumn * m.cellWidth,
+          m_layout.controlRows * ControlRowHeight() + m_layout.headerRows * m.cellHeight};
+}
+
+void ModelWindow::Place() {
+  const wxSize size = GetClientSize();
+  const dbgwin::FontMetrics& m = m_app.Metrics();
+  const int rowHeight = ControlRowHeight();
+  std::vector<int> next(static_cast<size_t>(std::max(m_layout.controlRows, 1)), m.cellWidth / 2);
+  for (const Control& c : m_controls) {
+    const size_t r = static_cast<size_t>(std::clamp(c.row, 0, static_cast<int>(next.size()) - 1));
+    const wxSize best = c.window->GetBestSize();
+    int x = next[r];
+    if (c.column >= 0) x = std::max(x, c.column * m.cellWidth);
+    const int width = c.widthCells > 0 ? c.widthCells * m.cellWidth + best.y : best.x;
+    c.window->SetSize(x, static_cast<int>(r) * rowHeight + std::max((rowHeight - best.y) / 2, 0), width, best.y);
+    next[r] = x + width + m.cellWidth;
+  }
+  const wxPoint origin = PaneOrigin();
+  const wxSize below(std::max(size.x - origin.x, 0), std::max(size.y - origin.y, 0));
+  if (m_canvas != nullptr) m_canvas->SetSize(origin.x, origin.y, below.x, below.y);
+  if (m_content != nullptr) m_content->SetSize(origin.x, origin.y, below.x, below.y);
+  Refresh(false);
+}
+
+void ModelWindow::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  RefreshControls();
+  const dbgwin::FontMetrics& m = m_app.Metrics();
+  const gui::Palette& palette = dbgwin_wx::PanePalette();
+  dc.SetBackground(wxBrush(palette[std::clamp(m_view.m_nBackColour, 0, 31)]));
+  dc.Clear();
+  dc.SetFont(dbgwin_wx::WindowFont());
+  dc.SetTextForeground(palette[dbgwin::ColourIndex(dbgwin::kDefaultForeground)]);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  if (m_header) {
+    // Row 0 is the (first) control row, row 1 the column header above the
+    // pane, then one row a pane line.
+    const int row = ControlRowHeight();
+    const wxPoint origin = PaneOrigin();
+    for (dbgwin::HeaderText h : m_header()) {
+      h.row += m_layout.headerRowShift;
+      int y = 0;
+      int x = h.column * m.cellWidth;
+      if (h.row == 0) {
+        y = std::max((row - m.cellHeight) / 2, 0);
+        if (h.column < 0) x = ControlsEnd(0) + m.cellWidth;  // after the controls
+      } else if (h.row == 1) {
+        y = origin.y - m_layout.headerRows * m.cellHeight;
+        x += m.edgeX;
+      } else {
+        y = origin.y + m.edgeY + (h.row - 2) * m.cellHeight;
+      }
+      dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(h.text)), x, y);
+    }
+  }
+  if (m_painter) m_painter(dc);
+}
+
+std::vector<dbgwin::ViewChild> ModelWindow::Children() {
+  std::vector<dbgwin::ViewChild> out;
+  for (const Control& c : m_controls) out.push_back({c.window->GetId(), c.window->IsEnabled(), false});
+  if (m_canvas != nullptr) out.push_back({m_canvas->GetId(), true, true});
+  if (m_content != nullptr) out.push_back({m_content->GetId(), true, false});
+  return out;
+}
+
+bool ModelWindow::PaneRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  wxWindow* pane = m_canvas != nullptr ? static_cast<wxWindow*>(m_canvas) : m_content;
+  if (pane == nullptr) return false;
+  const wxRect r = pane->GetRect();
+  x = r.x, y = r.y, width = r.width, height = r.height;
+  return true;
+}
+
+std::string ModelWindow::DocumentTitle() {
+  if (auto* child = dynamic_cast<gui::MdiChild*>(GetParent())) return child->GetTitle().utf8_string();
+  return m_layout.title;
+}
+
+void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
+  // The frame shrinks to what the content needs; it never grows here.
+  auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
+  if (child == nullptr) return;
+  const wxSize frame = child->GetSize();
+  const wxSize client = GetSize();
+  const wxSize border = frame - client;
+  const wxSize want(std::min(frame.x, width + border.x), std::min(frame.y, height + border.y));
+  if (want != frame) child->SetSize(want);
+}
+
+CProfile* ModelWindow::DefaultProfile() {
+  CZemApp* app = TheZemApp();
+  return app != nullptr ? app->m_pProfile.get() : nullptr;
+}
+
+}  // namespace qorqnt

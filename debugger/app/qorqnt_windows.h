@@ -1,0 +1,108 @@
+// A debugger window's view window in QorQnt: a view model with its
+// dialog-bar controls along the top, header texts the model lays out in
+// cells (labels, a column header, an address column), an optional gutter
+// left of the pane (CODE), and the pane's canvas or another content
+// window below. Typed characters go to the pane's own handler first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "debugger/windows/mem_pane.h"
+#include "debugger/windows/wx/view_windows.h"
+
+class CZemApp;
+
+namespace qorqnt {
+
+struct ModelLayout {
+  // Rows of controls, each of the form line height, along the top.
+  int controlRows = 0;
+  // Added to the header texts' rows (a model whose row 0 is the column
+  // header and has controls above it).
+  int headerRowShift = 0;
+  // Text rows between the control row and the pane (the column header).
+  int headerRows = 0;
+  // Cells left of the pane (an address column or the gutter).
+  int paneColumn = 0;
+  int template_id = 0;
+  std::string title;
+};
+
+class ModelWindow : public dbgwin_wx::ViewWindow {
+ public:
+  ModelWindow(wxWindow* parent, dbgwin_wx::WindowApp& app, dbgwin::CViewBas& view, ModelLayout layout);
+  ~ModelWindow() override;
+
+  // The content below the control row: the view's pane on a canvas of ours
+  // or a window the caller made (null pane then).
+  dbgwin_wx::PaneCanvas* AttachPane(dbgwin::CWndText& pane);
+  void AttachContent(wxWindow* content);
+  // A control in control row `row` at a cell column (-1: after the last);
+  // `widthCells` 0 takes the control's own width.
+  void AddControl(wxWindow* control, int row, int column, int widthCells = 0);
+  dbgwin_wx::ComboAdapter* AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells);
+  dbgwin_wx::CheckAdapter* AddCheck(dbgwin::CCheckBas& check, int row, int column);
+  dbgwin_wx::ButtonAdapter* AddButton(dbgwin::CButtonBas& button, int row, int column);
+  // Removes a control (before its model goes).
+  void RemoveControl(wxWindow* control);
+  // The models the window shows; they go after the window's children.
+  void Own(std::shared_ptr<void> models) { m_models = std::move(models); }
+
+  // Header texts, asked at each paint.
+  void SetHeader(std::function<std::vector<dbgwin::HeaderText>()> header) { m_header = std::move(header); }
+  // Extra drawing after the header (the CODE gutter, form boxes).
+  void SetPainter(std::function<void(wxDC&)> painter) { m_painter = std::move(painter); }
+  // A character for the pane's own typing; true when it took it.
+  void SetCharHandler(std::function<bool(int)> handler) { m_onChar = std::move(handler); }
+  // Called when the window goes, before the view.
+  void SetOnGone(std::function<void()> gone) { m_gone = std::move(gone); }
+
+  // Where the pane (or content) starts, in client pixels.
+  wxPoint PaneOrigin() const;
+  int ControlRowHeight() const;
+  // The x after the last control of a row.
+  int ControlsEnd(int row) const;
+  dbgwin::CViewBas& View() { return m_view; }
+  dbgwin_wx::WindowApp& App() { return m_app; }
+  dbgwin_wx::PaneCanvas* Canvas() { return m_canvas; }
+  // Controls show their models again (states changed by commands).
+  void RefreshControls();
+
+  // IViewHost
+  std::vector<dbgwin::ViewChild> Children() override;
+  bool PaneRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override;
+  std::string DocumentTitle() override;
+  int TemplateId() override { return m_layout.template_id; }
+  bool IsFormFrame() override { return !m_layout.title.empty() && m_layout.title[0] == '_'; }
+  void SetMaxClientSize(int32_t width, int32_t height) override;
+  CProfile* DefaultProfile() override;
+
+ private:
+  void Place();
+  void OnPaint(wxPaintEvent& event);
+
+  dbgwin_wx::WindowApp& m_app;
+  dbgwin::CViewBas& m_view;
+  ModelLayout m_layout;
+  dbgwin_wx::PaneCanvas* m_canvas = nullptr;
+  wxWindow* m_content = nullptr;
+  struct Control {
+    wxWindow* window;
+    int row;
+    int column;
+    int widthCells;
+  };
+  std::vector<Control> m_controls;
+  std::vector<dbgwin_wx::CheckAdapter*> m_checks;
+  std::vector<dbgwin_wx::ComboAdapter*> m_combos;
+  std::function<std::vector<dbgwin::HeaderText>()> m_header;
+  std::function<void(wxDC&)> m_painter;
+  std::function<bool(int)> m_onChar;
+  std::function<void()> m_gone;
+  std::shared_ptr<void> m_models;
+};
+
+}  // namespace qorqnt
