@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "debugger/app/qorqnt_services.h"
@@ -38,6 +39,19 @@ namespace {
 dbgwin_wx::WindowApp& Services() {
   static dbgwin_wx::WindowApp app;
   return app;
+}
+
+// The panes take their line height from the metrics when they are made, so
+// the canvas's cell is measured before the first model exists.
+void MeasureCanvasCell(wxWindow* frame) {
+  static bool measured = false;
+  if (measured) return;
+  measured = true;
+  dbgwin_wx::WindowApp& app = Services();
+  app.MeasureOn(frame);
+  auto* probe = new gui::CellCanvas(frame, dbgwin_wx::PanePalette(), dbgwin_wx::WindowFont());
+  app.m_metrics = dbgwin_wx::MeasureMetrics(*probe);
+  probe->Destroy();
 }
 
 // Until a USER window shows the console it goes to the front end's own
@@ -115,6 +129,15 @@ dbgwin::DebugContext Context() { return TheServices().Context(); }
 // breakpoint triangles, the mode combo, MIX and the search field.
 constexpr int kGutterCells = 11;
 
+const wxFont& SmallFont() {
+  static const wxFont font = [] {
+    wxFont f = dbgwin_wx::WindowFont();
+    f.SetPointSize(std::max(f.GetPointSize() * 3 / 5, 5));
+    return f;
+  }();
+  return font;
+}
+
 void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   const dbgwin::FontMetrics& m = Services().Metrics();
   const gui::Palette& palette = dbgwin_wx::PanePalette();
@@ -132,20 +155,25 @@ void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
     const int y = top + static_cast<int>(i) * c;
     if (g.pc) {
       dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.SetBrush(wxBrush(wxColour(0xE0, 0x00, 0x00)));
+      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex('M')]));
       dc.DrawEllipse(m.cellWidth / 2, y + 2, std::max(c - 4, 4), std::max(c - 4, 4));
     }
+    const int triangleX = 2 * m.cellWidth - m.cellWidth / 4;
+    const int triangleW = std::max((c - 4) * 2 / 3, 4);
     if (g.breakpoint) {
       const wxColour colour = palette[dbgwin::ColourIndex(g.filled ? 'B' : 'S')];
       dc.SetPen(wxPen(palette[dbgwin::ColourIndex('B')]));
       dc.SetBrush(wxBrush(colour));
-      const int x = 2 * m.cellWidth + 2;
-      const wxPoint triangle[3] = {{x, y + 2}, {x, y + c - 2}, {x + (c - 4) * 3 / 4, y + c / 2}};
+      const wxPoint triangle[3] = {{triangleX, y + 2}, {triangleX, y + c - 2}, {triangleX + triangleW, y + c / 2}};
       dc.DrawPolygon(3, triangle);
     }
     dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
     if (g.number >= 1 && g.number <= 20) {
-      dc.DrawText(wxString::Format("%02d", g.number), 3 * m.cellWidth + m.cellWidth / 2, y);
+      // The breakpoint's number in a small font between the triangle and
+      // the address column.
+      dc.SetFont(SmallFont());
+      dc.DrawText(wxString::Format("%02d", g.number), triangleX + triangleW + 1, y + c / 4);
+      dc.SetFont(dbgwin_wx::WindowFont());
     }
     if (!g.text.empty()) dc.DrawText(wxString::FromUTF8(g.text), 4 * m.cellWidth + m.cellWidth / 2, y);
   }
@@ -157,7 +185,7 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   w->Own(view);
   auto module = std::make_shared<dbgwin_wx::ComboAdapter*>(w->AddCombo(*view->m_comboModule, 0, 0, 22));
   w->AddCheck(view->m_checkMix, 0, -1);
-  w->AddCombo(view->m_comboSearch, 0, -1, 16);
+  w->AddCombo(view->m_comboSearch, 0, -1, 20);
   w->SetHeader([v = view.get()] { return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}}; });
   // A load replaces the mode combo's model: its adapter goes first.
   view->beforeNotify = [w, module](int code) {
@@ -168,9 +196,25 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   };
   view->afterNotify = [w, module, v = view.get()](int code) {
     if (code == ZN_PROGRAM_LOADED && *module == nullptr) *module = w->AddCombo(*v->m_comboModule, 0, 0, 22);
+    // Breakpoints and the PC may have changed without a scroll.
+    const wxPoint origin = w->PaneOrigin();
+    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
   };
   RefreshOnHeader(*view, w);
   w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
+  // The gutter is drawn again when what it shows moved: the pane's first
+  // line, its height or the PC (a step, a scroll, a go-to served at idle).
+  auto shown = std::make_shared<std::array<int32_t, 3>>();
+  const auto refreshGutter = [w, shown, v = view.get()] {
+    CIo* io = TheServices().Context().io;
+    const std::array<int32_t, 3> now{v->CodePane().m_ptOrigin.line, v->CodePane().m_nVisibleLines,
+                                     io != nullptr ? io->GetPC() : -1};
+    if (now == *shown) return;
+    *shown = now;
+    const wxPoint origin = w->PaneOrigin();
+    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
+  };
+  view->afterIdle = refreshGutter;
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->CodePane());
   // The gutter follows every repaint of the pane (scrolls, PC moves).
   canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
@@ -193,6 +237,11 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   });
   w->SetCharHandler([v = view.get()](int ch) { return v->CodePane().OnChar(ch); });
   view->OnCreate();
+  // A window opened on a stopped target shows where it stopped.
+  if (CZemApp* app = TheZemApp(); app != nullptr && app->m_pIo && app->m_pIo->ReadRunState().Stopped()) {
+    uint32_t pc = 0;
+    if (app->m_pIo->ReadPc(pc)) view->OnNotify(ZN_STOPPED, static_cast<intptr_t>(pc));
+  }
   return {w, view.get()};
 }
 
@@ -243,9 +292,10 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
     dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
     dc.DrawText(wxString::FromUTF8(h.number), x, 0);
     const int mark = x + 8 * m.cellWidth;
-    dc.SetTextForeground(h.branchCared ? wxColour(0xE0, 0, 0) : palette[dbgwin::ColourIndex('A')]);
+    const wxColour red = palette[dbgwin::ColourIndex('M')];
+    dc.SetTextForeground(h.branchCared ? red : palette[dbgwin::ColourIndex('A')]);
     dc.DrawText("B", mark, 0);
-    dc.SetTextForeground(h.pcCared ? wxColour(0xE0, 0, 0) : palette[dbgwin::ColourIndex('A')]);
+    dc.SetTextForeground(h.pcCared ? red : palette[dbgwin::ColourIndex('A')]);
     dc.DrawText("PC", mark + 2 * m.cellWidth, 0);
     (void)w;
   });
@@ -615,6 +665,7 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
 }  // namespace
 
 WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind) {
+  MeasureCanvasCell(frame);
   if (kind == "USER") return MakeUserWindow(frame);
   WindowContent made;
   using namespace dbgwin;

@@ -141,15 +141,52 @@ void ModelWindow::Place() {
   const wxSize size = GetClientSize();
   const dbgwin::FontMetrics& m = m_app.Metrics();
   const int rowHeight = ControlRowHeight();
+  // The first row flows: the model's labels and the controls in the order
+  // of their cell columns, a cell apart, so wide toolkit controls never
+  // cover a label. Later rows start their controls at their columns.
+  struct Item {
+    int column;
+    const Control* control;
+    std::string label;
+  };
+  std::vector<Item> first;
+  int last = 0;
+  for (const Control& c : m_controls) {
+    if (c.row != 0) continue;
+    last = c.column >= 0 ? c.column : last;
+    first.push_back({last, &c, {}});
+  }
+  if (m_header) {
+    for (const dbgwin::HeaderText& h : m_header()) {
+      if (h.row + m_layout.headerRowShift == 0) first.push_back({h.column < 0 ? 1 << 20 : h.column, nullptr, h.text});
+    }
+  }
+  std::stable_sort(first.begin(), first.end(), [](const Item& a, const Item& b) { return a.column < b.column; });
+  m_labelX.clear();
+  int x = m.cellWidth / 2;
+  for (const Item& item : first) {
+    if (item.control == nullptr) {
+      m_labelX[item.label] = x;
+      std::string trimmed = item.label;
+      trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+      x += (static_cast<int>(trimmed.size()) + 1) * m.cellWidth;
+      continue;
+    }
+    const wxSize best = item.control->window->GetBestSize();
+    const int width = item.control->widthCells > 0 ? item.control->widthCells * m.cellWidth + best.y : best.x;
+    item.control->window->SetSize(x, std::max((rowHeight - best.y) / 2, 0), width, best.y);
+    x += width + m.cellWidth;
+  }
   std::vector<int> next(static_cast<size_t>(std::max(m_layout.controlRows, 1)), m.cellWidth / 2);
   for (const Control& c : m_controls) {
+    if (c.row == 0) continue;
     const size_t r = static_cast<size_t>(std::clamp(c.row, 0, static_cast<int>(next.size()) - 1));
     const wxSize best = c.window->GetBestSize();
-    int x = next[r];
-    if (c.column >= 0) x = std::max(x, c.column * m.cellWidth);
+    int cx = next[r];
+    if (c.column >= 0) cx = std::max(cx, c.column * m.cellWidth);
     const int width = c.widthCells > 0 ? c.widthCells * m.cellWidth + best.y : best.x;
-    c.window->SetSize(x, static_cast<int>(r) * rowHeight + std::max((rowHeight - best.y) / 2, 0), width, best.y);
-    next[r] = x + width + m.cellWidth;
+    c.window->SetSize(cx, static_cast<int>(r) * rowHeight + std::max((rowHeight - best.y) / 2, 0), width, best.y);
+    next[r] = cx + width + m.cellWidth;
   }
   const wxPoint origin = PaneOrigin();
   const wxSize below(std::max(size.x - origin.x, 0), std::max(size.y - origin.y, 0));
@@ -179,7 +216,10 @@ void ModelWindow::OnPaint(wxPaintEvent&) {
       int x = h.column * m.cellWidth;
       if (h.row == 0) {
         y = std::max((row - m.cellHeight) / 2, 0);
-        if (h.column < 0) x = ControlsEnd(0) + m.cellWidth;  // after the controls
+        // Where the first row's flow put it; a label that came since the
+        // last layout goes after the controls.
+        auto it = m_labelX.find(h.text);
+        x = it != m_labelX.end() ? it->second : ControlsEnd(0) + m.cellWidth;
       } else if (h.row == 1) {
         y = origin.y - m_layout.headerRows * m.cellHeight;
         x += m.edgeX;
@@ -214,14 +254,19 @@ std::string ModelWindow::DocumentTitle() {
 }
 
 void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
-  // The frame shrinks to what the content needs; it never grows here.
-  auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
-  if (child == nullptr) return;
-  const wxSize frame = child->GetSize();
-  const wxSize client = GetSize();
-  const wxSize border = frame - client;
-  const wxSize want(std::min(frame.x, width + border.x), std::min(frame.y, height + border.y));
-  if (want != frame) child->SetSize(want);
+  // The frame shrinks to what the content needs (it never grows here),
+  // once the frame holds this window; a form stays centred.
+  CallAfter([this, width, height] {
+    auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
+    if (child == nullptr || child->Content() != this) return;
+    const wxRect frame = child->GetRect();
+    const wxSize border = frame.GetSize() - GetSize();
+    const wxSize want(std::min(frame.width, width + border.x), std::min(frame.height, height + border.y));
+    if (want == frame.GetSize()) return;
+    wxRect placed(frame.GetPosition(), want);
+    if (IsFormFrame()) placed = placed.CentreIn(frame);
+    child->SetSize(placed);
+  });
 }
 
 CProfile* ModelWindow::DefaultProfile() {

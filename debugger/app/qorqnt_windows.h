@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::function<bool(int)> m_onChar;
   std::function<void()> m_gone;
   std::shared_ptr<void> m_models;
+  // Where the first row's labels went, by their text.
+  std::map<std::string, int> m_labelX;
 };
 
 }  // namespace qorqnt

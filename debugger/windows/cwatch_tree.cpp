@@ -263,10 +263,16 @@ void CSplitTree::OnLButtonDown(int32_t x, int32_t y) {
   }
   const int item = ItemFromPoint(x, y);
   if (item >= 0) m_nSelected = item;
-  if (!OnItemLButtonDown(item, x, y) && item >= 0) {
-    // The control's own course: a press on the button toggles the item.
-    const TreeRect r = TextRect(item, 0);
-    if (x < r.left && x >= r.left - m_nIndent) Toggle(item);
+  if (OnItemLButtonDown(item, x, y) || item >= 0) return;
+  // The control's own course: a press on a row's button, left of its
+  // text, toggles that row's item.
+  const std::vector<int> items = VisibleItems();
+  for (size_t i = static_cast<size_t>(std::max(m_nFirstVisible, 0)); i < items.size(); ++i) {
+    const TreeRect r = TextRect(items[i], static_cast<int>(i) - m_nFirstVisible);
+    if (r.top > m_nClientHeight) break;
+    if (y < r.top || y >= r.bottom) continue;
+    if (x < r.left && x >= r.left - m_nIndent) Toggle(items[i]);
+    return;
   }
 }
 

@@ -258,6 +258,30 @@ TEST_F(CWatchTest, AliasEditKeysDragAndTheBatchFile) {
   EXPECT_EQ(view.m_saCwp.size(), 3u);
 }
 
+TEST_F(CWatchTest, APressOnARowsButtonTogglesItAndAPressOnItsTextDoesNot) {
+  CTreeWch& tree = view.Tree();
+  auto button = [&](const std::string& name) {
+    for (const TreePaintRow& r : tree.BuildPaint().rows)
+      if (r.name == name) return std::pair<int32_t, int32_t>(r.boxX, r.boxY);
+    ADD_FAILURE() << name;
+    return std::pair<int32_t, int32_t>(-1, -1);
+  };
+  const auto [sx, sy] = button("Static");
+  tree.OnLButtonDown(sx, sy);
+  tree.OnLButtonUp(sx, sy, true);
+  EXPECT_TRUE(tree.ItemExpanded(tree.m_hStatic));
+  const auto [ux, uy] = button("vars.c");
+  tree.OnLButtonDown(ux, uy);
+  EXPECT_TRUE(tree.ItemExpanded(Row("vars.c")));
+  EXPECT_EQ(Rows()[2], "    level = 04D2h");
+  // Again on the group's button: it closes; on the text nothing toggles.
+  tree.OnLButtonDown(sx, sy);
+  EXPECT_FALSE(tree.ItemExpanded(tree.m_hStatic));
+  for (const TreePaintRow& r : tree.BuildPaint().rows)
+    if (r.name == "Static") tree.OnLButtonDown(r.text.left + 4, sy);
+  EXPECT_FALSE(tree.ItemExpanded(tree.m_hStatic));
+}
+
 TEST_F(CWatchTest, SplitBarDragAndValuesWhileRunning) {
   CTreeWch& tree = view.Tree();
   EXPECT_TRUE(tree.InSplitZone(150));

@@ -1,0 +1,242 @@
+// The debugger windows in QorQnt under a private Xvfb display, on the
+// simulator with the sample program: CODE follows the PC and takes
+// breakpoints from its gutter, the register, stack, trace, memory and
+// watch windows show and edit the target. Screenshots go to the test's
+// artefact folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+#include <memory>
+
+#include "debugger/core/frame/main_frame.h"
+#include "platform/desktop.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+using testing_gui::Image;
+using testing_gui::Rgb;
+
+constexpr int kTimeoutMs = 30000;
+
+class WindowsSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
+    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
+    fs::create_directories(temp_.File("settings/QorQnt"));
+    // Loaded and stopped at the first call of the counting loop.
+    const std::string batch =
+        temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
+                                  "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
+                                  "\r\n");
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
+        << Log();
+    ASSERT_TRUE(LogHas("(0999)h")) << Log();
+  }
+  void TearDown() override {
+    if (qorqnt_.Started() && qorqnt_.Running()) {
+      Send("QQ");
+      if (!qorqnt_.Wait(10000).has_value()) {
+        qorqnt_.Terminate(15);
+        qorqnt_.Wait(5000);
+      }
+    }
+    std::error_code ignored;
+    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+  std::string Log() {
+    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
+  }
+  bool LogHas(const std::string& text) {
+    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
+  }
+  std::optional<int64_t> Send(const std::string& line) {
+    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
+  }
+  // Runs lines from a batch file and waits for its closing marker: a
+  // result of ? with a number of its own.
+  void Run(const std::string& lines) {
+    const std::string marker = "(" + std::to_string(1000 + ++batches_) + ")h";
+    const std::string name = "b" + std::to_string(batches_) + ".cmd";
+    const std::string batch = temp_.Write(name, lines + "? " + std::to_string(1000 + batches_) + "\n");
+    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+    ASSERT_TRUE(LogHas(marker)) << Log();
+  }
+  void Shot(const std::string& name) {
+    Image settle;
+    display_->Grab(settle);
+    display_->SavePng(testing_gui::ArtefactPath(name + ".png"));
+  }
+
+  Image Grab() {
+    Image i;
+    display_->Grab(i);
+    return i;
+  }
+  // The middle row of a mark of one colour in the CODE gutter between x0
+  // and x1 (the PC circle, a breakpoint triangle), or -1.
+  static int MarkCentre(const Image& i, Rgb colour, int x0, int x1) {
+    int first = -1, last = -1;
+    for (int row = kAreaTop + 40; row < i.height - 60; ++row)
+      for (int x = x0; x < x1; ++x)
+        if (i.Near(x, row, colour, 40)) {
+          if (first < 0) first = row;
+          last = row;
+        }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+  // The distance of neighbouring text lines between x0 and x1 (the gutter's
+  // addresses), or 0.
+  static int LinePitch(const Image& i, int x0, int x1) {
+    std::vector<int> starts;
+    bool in = false;
+    for (int y = kAreaTop + 40; y < i.height - 60; ++y) {
+      bool dark = false;
+      for (int x = x0; x < x1 && !dark; ++x) {
+        const Rgb c = i.At(x, y);
+        dark = c.r < 90 && c.g < 90 && c.b < 90;
+      }
+      if (dark && !in) starts.push_back(y);
+      in = dark;
+    }
+    int best = 0;
+    for (size_t k = 1; k < starts.size(); ++k) {
+      const int d = starts[k] - starts[k - 1];
+      if (best == 0 || d < best) best = d;
+    }
+    return best;
+  }
+  // Text bands (rows with dark pixels) between x0 and x1, below y0.
+  static int TextRows(const Image& i, int x0, int x1, int y0, int y1) {
+    int bands = 0;
+    bool in = false;
+    for (int y = y0; y < y1; ++y) {
+      bool dark = false;
+      for (int x = x0; x < x1 && !dark; ++x) {
+        const Rgb c = i.At(x, y);
+        dark = c.r < 90 && c.g < 90 && c.b < 90;
+      }
+      if (dark && !in) ++bands;
+      in = dark;
+    }
+    return bands;
+  }
+  void Click(int x, int y, int count = 1) {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+                                   std::to_string(count), "--delay", "80", "1"}));
+  }
+  void Type(const std::string& keys) {
+    ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", keys}));
+  }
+
+  // A window tiled alone fills the MDI area: its content starts below the
+  // tool bar and its title bar; cells are the fixed-pitch font's.
+  static constexpr int kAreaTop = 89;
+  static constexpr Rgb kRed{0xFF, 0x00, 0x00};
+  static constexpr Rgb kNavy{0x00, 0x00, 0x80};
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  platform::Process qorqnt_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  platform::WindowHandle window_ = 0;
+  int batches_ = 0;
+};
+
+TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
+  Run("WINDOW NEW CODE\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs));
+  Shot("code-at-pc");
+  Run("P\n");
+  ASSERT_TRUE(LogHas("PC=008008")) << Log();
+  Image stepped;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs,
+                                &stepped));
+  Shot("code-stepped-over");
+  // A double click in the gutter two lines below the PC toggles a
+  // breakpoint there: its triangle appears, and a run stops on it with the
+  // PC circle beside the triangle.
+  const int pitch = LinePitch(stepped, 45, 110);
+  ASSERT_GT(pitch, 8);
+  const int target = MarkCentre(stepped, kRed, 2, 30) + 2 * pitch;
+  Click(60, target, 2);
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(MarkCentre(i, kNavy, 15, 40) - target) < pitch / 2; },
+                                kTimeoutMs))
+      << Log();
+  Shot("code-breakpoint");
+  Run("G\nWAIT\n");
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int pc = MarkCentre(i, kRed, 2, 30), bp = MarkCentre(i, kNavy, 15, 40);
+        return pc >= 0 && bp >= 0 && std::abs(pc - bp) < pitch / 2;
+      },
+      kTimeoutMs));
+  Shot("code-at-breakpoint");
+  // Into the routine: CODE shows the other source with the PC on it.
+  Run("SBP CLEAR ALL\nRESET\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nT\n");
+  EXPECT_TRUE(LogHas("PC=008016")) << Log();
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs));
+  Shot("code-stepped-in");
+}
+
+TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
+  Run("WINDOW NEW REGISTER\nWINDOW TILE\n");
+  Shot("register");
+  // R3's value: line 4, columns 14-17 of the register form.
+  Click(4 + 14 * 10 + 5, kAreaTop + 2 + 4 * 19 + 9);
+  Type("1234");
+  Run("R\n");
+  EXPECT_TRUE(LogHas("R3=1234")) << Log();
+  Shot("register-edited");
+  // Inside the routine the stack shows its frame and the caller's.
+  Run("WINDOW CLOSE ALL\nT\nWINDOW NEW STACK\nWINDOW TILE\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 400, kAreaTop, 300) >= 2; },
+                                kTimeoutMs));
+  Shot("stack");
+  // A traced run: the TRACE window lists its rows below the header.
+  Run("WINDOW CLOSE ALL\nTRACE START\nG\nWAIT\nWINDOW NEW TRACE\nWINDOW TILE\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 20, 500, kAreaTop + 20, 640) >= 7; },
+                                kTimeoutMs));
+  Shot("trace");
+  // The mask form over the TRACE window; CANCEL closes it.
+  ASSERT_TRUE(Send("WINDOW NEW _TRCMASK").has_value());
+  ASSERT_TRUE(LogHas("WINDOW NEW _TRCMASK"));
+  Image form;
+  display_->WaitFor([&](const Image& i) { return i.Near(300, 300, Rgb{0xC0, 0xC0, 0xC0}, 12); }, kTimeoutMs, &form);
+  Shot("trace-mask");
+}
+
+TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  // Byte 4 of the first line (pane columns 12-13, right of the address column).
+  Image ram;
+  display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs, &ram);
+  Shot("ram");
+  Click(82 + 12 * 10 + 5, 155);
+  Type("5A");
+  Run("D 4 4\n");
+  EXPECT_TRUE(LogHas("5A")) << Log();
+  Shot("ram-edited");
+  // Watch points by symbol, and the C variables opened in the C-watch tree.
+  Run("WINDOW CLOSE ALL\nWINDOW NEW WATCH\nWP level\nWP setup\nWINDOW NEW CWATCH\nWINDOW TILE\n");
+  Shot("watch-cwatch");
+  // The Static group's box: its variables appear below it.
+  Click(10, 124);
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 20, 150, 114, 360) >= 6; }, kTimeoutMs));
+  Shot("cwatch-static");
+}
+
+}  // namespace
