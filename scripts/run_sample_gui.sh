@@ -2,7 +2,7 @@
 # Runs the windowed debugger QorQnt on the simulator with the sample session
 # (under Xvfb when there is no display): the counter program is loaded, run,
 # stepped and traced by the sample batch file, then a few windows open and
-# cascade, a screenshot is taken and the debugger ends. The work folder
+# tile, a screenshot is taken and the debugger ends. The work folder
 # (build/sample-run-gui by default) keeps the console log (console.log), the
 # screenshot (screenshot.png) and the trace.
 set -euo pipefail
@@ -17,7 +17,7 @@ if [ "${1:-}" = "--session" ]; then
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 0.5  # the cascade is drawn a frame later
+  sleep 0.5  # the tiled windows are drawn a frame later
   import -window root "$work/screenshot.png" || true
   wait "$pid"
   exit
@@ -36,7 +36,7 @@ cp "$build/suite-data/sample_counter_elf.elf" "$work/counter.elf"
 # a marker the screenshot waits for, a pause to take it, and the quiet exit.
 {
   grep -v -x 'Q' "$suite/Project/Sample/counter.cmd"
-  printf 'WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\nWINDOW CASCADE\n? 4711\nDELAY 30\nQQ\n'
+  printf 'WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\nWINDOW TILE\n? 4711\nDELAY 30\nQQ\n'
 } >"$work/counter.cmd"
 printf '[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=%s\r\nENV_PATH=%s\r\nINITIAL_BATCH=%s\r\n' \
   "$suite/DEBUGGER/TQ71F000.ZLD" "$work/config" "$work/counter.cmd" >"$work/QTMZ71.INI"

@@ -3,8 +3,10 @@
 #include <wx/dcclient.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <memory>
 
@@ -195,7 +197,10 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
     }
   };
   view->afterNotify = [w, module, v = view.get()](int code) {
-    if (code == ZN_PROGRAM_LOADED && *module == nullptr) *module = w->AddCombo(*v->m_comboModule, 0, 0, 22);
+    if (code == ZN_PROGRAM_LOADED && *module == nullptr) {
+      *module = w->AddCombo(*v->m_comboModule, 0, 0, 22);
+      w->PlaceFirst(*module);
+    }
     // Breakpoints and the PC may have changed without a scroll.
     const wxPoint origin = w->PaneOrigin();
     w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
@@ -309,20 +314,8 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
-// ---- the forms: field boxes drawn round the pane's cells, OK and CANCEL.
-void DrawBoxes(wxDC& dc, ModelWindow& w, const std::vector<dbgwin::FieldBox>& boxes) {
-  const wxPoint origin = w.PaneOrigin();
-  dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  for (const dbgwin::FieldBox& b : boxes) {
-    dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
-    dc.DrawLine(origin.x + b.left, origin.y + b.top, origin.x + b.right, origin.y + b.top);
-    dc.DrawLine(origin.x + b.left, origin.y + b.top, origin.x + b.left, origin.y + b.bottom);
-    dc.SetPen(wxPen(*wxWHITE));
-    dc.DrawLine(origin.x + b.left, origin.y + b.bottom, origin.x + b.right, origin.y + b.bottom);
-    dc.DrawLine(origin.x + b.right, origin.y + b.top, origin.x + b.right, origin.y + b.bottom);
-  }
-}
-
+// ---- the forms: OK and CANCEL beside their fields; the panes draw the
+// fields' white backgrounds themselves.
 WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewMsk>>(Services(), Context());
   ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 1, 0, 0);
@@ -500,6 +493,8 @@ class TreeCanvas : public wxWindow {
     m_edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
       CallAfter([this] {
+        // Focus that came back meanwhile keeps the edit.
+        if (FindFocus() == m_edit) return;
         m_tree.OnEditKillFocus();
         Sync();
       });
@@ -511,7 +506,32 @@ class TreeCanvas : public wxWindow {
       Refresh(false);
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      // A press on an item hands it to the frame's drag, which holds the
+      // mouse until the release, so the toolkit never pairs two presses
+      // into a double click here: the second press of a quick pair is one.
+      const wxLongLong now = wxGetLocalTimeMillis();
+      const wxPoint p = e.GetPosition();
+      if (now - m_lastPress < kDoubleClickMs && std::abs(p.x - m_lastPoint.x) <= 4 &&
+          std::abs(p.y - m_lastPoint.y) <= 4) {
+        m_lastPress = 0;
+        m_tree.OnLButtonDblClk(p.x, p.y, e.ShiftDown(), e.ControlDown());
+        Sync();
+        return;
+      }
+      m_lastPress = now;
+      m_lastPoint = p;
       SetFocus();
+      // Right of the split bar a press only selects: the value column is
+      // where a double click edits, and a drag there would hold the mouse
+      // between the two presses.
+      if (p.x > m_tree.m_nOrigin + m_tree.m_nSplitPos + 2 && !m_tree.InSplitZone(p.x)) {
+        m_tree.HideEdits();
+        const int item = m_tree.ItemFromPoint(p.x, p.y);
+        if (item >= 0) m_tree.Select(item);
+        m_tree.m_bHasFocus = true;
+        Sync();
+        return;
+      }
       m_tree.OnLButtonDown(e.GetX(), e.GetY());
       if (m_tree.m_bDragging) CaptureMouse();
       Sync();
@@ -530,6 +550,8 @@ class TreeCanvas : public wxWindow {
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      if (m_lastPress == 0) return;  // the pair was taken at its second press
+      m_lastPress = 0;
       m_tree.OnLButtonDblClk(e.GetX(), e.GetY(), e.ShiftDown(), e.ControlDown());
       Sync();
     });
@@ -573,7 +595,7 @@ class TreeCanvas : public wxWindow {
     } else if (m_edit->IsShown()) {
       m_edit->Hide();
     }
-    if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0 || true) Refresh(false);
+    Refresh(false);
     m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
   }
   void OnIdleRefresh() {
@@ -639,8 +661,11 @@ class TreeCanvas : public wxWindow {
     dc.DrawLine(plan.splitX + 1, 0, plan.splitX + 1, size.y);
   }
 
+  static constexpr int kDoubleClickMs = 500;
   dbgwin::CTreeWch& m_tree;
   wxTextCtrl* m_edit;
+  wxLongLong m_lastPress = 0;
+  wxPoint m_lastPoint;
 };
 
 WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {

@@ -254,19 +254,26 @@ std::string ModelWindow::DocumentTitle() {
 }
 
 void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
-  // The frame shrinks to what the content needs (it never grows here),
-  // once the frame holds this window; a form stays centred.
-  CallAfter([this, width, height] {
-    auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
-    if (child == nullptr || child->Content() != this) return;
-    const wxRect frame = child->GetRect();
-    const wxSize border = frame.GetSize() - GetSize();
-    const wxSize want(std::min(frame.width, width + border.x), std::min(frame.height, height + border.y));
-    if (want == frame.GetSize()) return;
-    wxRect placed(frame.GetPosition(), want);
-    if (IsFormFrame()) placed = placed.CentreIn(frame);
-    child->SetSize(placed);
-  });
+  // The frame shrinks to what the content needs (it never grows here); it
+  // happens as the window is made, so a restored layout comes after it. A
+  // form stays centred.
+  auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
+  if (child == nullptr) return;
+  const wxRect frame = child->GetRect();
+  const int border = gui::MdiChild::kBorder;
+  const wxSize want(std::min(frame.width, width + 2 * border),
+                    std::min(frame.height, height + 2 * border + gui::MdiChild::TitleHeight()));
+  if (want == frame.GetSize()) return;
+  wxRect placed(frame.GetPosition(), want);
+  if (IsFormFrame()) placed = placed.CentreIn(frame);
+  child->SetSize(placed);
+}
+
+void ModelWindow::PlaceFirst(wxWindow* control) {
+  auto it = std::find_if(m_controls.begin(), m_controls.end(), [control](const Control& c) { return c.window == control; });
+  if (it == m_controls.end()) return;
+  std::rotate(m_controls.begin(), it, it + 1);
+  Place();
 }
 
 CProfile* ModelWindow::DefaultProfile() {

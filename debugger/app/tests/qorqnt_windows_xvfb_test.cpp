@@ -233,10 +233,21 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   // Watch points by symbol, and the C variables opened in the C-watch tree.
   Run("WINDOW CLOSE ALL\nWINDOW NEW WATCH\nWP level\nWP setup\nWINDOW NEW CWATCH\nWINDOW TILE\n");
   Shot("watch-cwatch");
-  // The Static group's box: its variables appear below it.
-  Click(10, 124);
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 20, 150, 114, 360) >= 6; }, kTimeoutMs));
-  Shot("cwatch-static");
+  // The buttons of the Static group, the sample's unit and the structure
+  // (rows of the item height, one indent further each level).
+  constexpr int kTreeTop = 114, kItem = 21, kIndent = 19;
+  const auto row = [&](int n) { return kTreeTop + n * kItem + kItem / 2; };
+  Click(10, row(0));
+  Click(10 + kIndent, row(1));
+  Click(10 + 2 * kIndent, row(4));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 20, 150, kTreeTop, 360) >= 9; },
+                                kTimeoutMs));
+  Shot("cwatch-setup");
+  // A double click on the bit field's value opens its in-place edit.
+  Click(400, row(6), 2);
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4); },
+                                kTimeoutMs));
+  Shot("cwatch-edit");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/core/frame/main_frame.h"
@@ -23,6 +24,7 @@ using testing_gui::Rgb;
 constexpr int kTimeoutMs = 30000;
 const Rgb kActiveTitle{0x00, 0x00, 0x80};
 const Rgb kCream{0xFF, 0xFB, 0xF0};
+const Rgb kInactiveTitle{0x80, 0x80, 0x80};
 // The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
 constexpr int kGuideY = 683;
 
@@ -69,17 +71,27 @@ class QorQntSession : public ::testing::Test {
     ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
     ASSERT_TRUE(LogHas(marker)) << Log();
   }
-  // How many separate bands of the views' background a column crosses.
-  static int CreamBands(const Image& i, int x) {
-    int bands = 0;
-    bool inCream = false;
-    for (int y = 0; y < i.height; ++y) {
-      const bool c = i.Near(x, y, kCream);
-      if (c && !inCream) ++bands;
-      inCream = c;
-    }
-    return bands;
+  // A pixel of a child window's title bar, active or not.
+  static bool IsTitle(const Image& i, int x, int y) {
+    return i.Near(x, y, kActiveTitle) || i.Near(x, y, kInactiveTitle);
   }
+  // Where a column crosses child windows' title bars (the windows show
+  // their own content below them). The empty work area has the inactive
+  // title's grey, so a band counts only at a title bar's height.
+  static std::vector<int> TitleTops(const Image& i, int x) {
+    std::vector<int> tops;
+    int run = 0;
+    for (int y = 0; y <= i.height; ++y) {
+      if (y < i.height && IsTitle(i, x, y)) {
+        ++run;
+        continue;
+      }
+      if (run >= 10 && run <= 30) tops.push_back(y - run);
+      run = 0;
+    }
+    return tops;
+  }
+  static int TitleBands(const Image& i, int x) { return static_cast<int>(TitleTops(i, x).size()); }
   std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
 
   void TearDown() override {
@@ -184,23 +196,21 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
         // the active one is the third.
         int activeRows = 0;
         for (int y = 0; y < 400; ++y) activeRows += i.Near(300, y, kActiveTitle) ? 1 : 0;
-        int cream = 0;
-        for (int y = 0; y < 700; y += 5) cream += i.Near(400, y, kCream) ? 1 : 0;
-        return activeRows > 5 && cream > 20;
+        return activeRows > 5 && TitleBands(i, 300) == 3;
       },
       kTimeoutMs, &shot);
   Shot("cascaded");
   EXPECT_TRUE(cascaded);
   ASSERT_TRUE(Send("WINDOW TILE").has_value());
-  // Tiled: three panes, one above the other, each showing its background.
+  // Tiled: three windows, one above the other.
   const bool tiled =
-      display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 3; }, kTimeoutMs, &shot);
+      display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs, &shot);
   Shot("tiled");
   EXPECT_TRUE(tiled);
   // The top band's close box closes that window; the debugger goes on.
   ASSERT_TRUE(display_->Click(985, 78));
   EXPECT_TRUE(
-      display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 2; }, kTimeoutMs, &shot));
+      display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs, &shot));
   Shot("closed");
   ASSERT_TRUE(Send("? 98").has_value());
   EXPECT_TRUE(LogHas("(0098)h")) << Log();
@@ -211,7 +221,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   RunBatch("layout.cmd",
            "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\nKD OFF\n? 77\n",
            "(0077)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CreamBands(i, 500) == 3; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs));
   Image before;
   ASSERT_TRUE(display_->Grab(before));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
@@ -226,11 +236,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   Image after;
   const bool restored = display_->WaitFor(
       [&](const Image& i) {
-        if (CreamBands(i, 500) != 3) return false;
-        for (int y = 0; y < i.height; y += 3) {
-          if (i.Near(500, y, kCream) != before.Near(500, y, kCream)) return false;
-        }
-        return true;
+        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500);
       },
       kTimeoutMs, &after);
   Shot("restored");
@@ -284,7 +290,7 @@ TEST_F(QorQntSession, GarbageLayoutEntriesRestoreASaneLayout) {
   const bool sane = display_->WaitFor(
       [&](const Image& i) {
         const Rgb bg = i.At(5, 5);
-        return bg != Rgb{0, 0, 0} && i.Near(200, 250, kCream);
+        return bg != Rgb{0, 0, 0} && TitleBands(i, 200) >= 1;
       },
       kTimeoutMs, &shot);
   Shot("garbage");
