@@ -14,6 +14,7 @@
 #include "debugger/app/qorqnt_windows.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/break_forms.h"
@@ -99,10 +100,15 @@ class Hooked : public View {
     if (afterIdle) afterIdle();
     return more;
   }
+  int OnCommand(CDialogCommand& command) override {
+    if (beforeCommand) beforeCommand();
+    return View::OnCommand(command);
+  }
   std::function<void()> onHeader;
   std::function<void(int)> beforeNotify;
   std::function<void(int)> afterNotify;
   std::function<void()> afterIdle;
+  std::function<void()> beforeCommand;
 };
 
 template <class View>
@@ -351,6 +357,9 @@ WindowContent MakeSbp(wxWindow* frame, const std::string& kind) {
   w->AddButton(view->m_ok, 1, 0);
   w->AddButton(view->m_cancel, 1, -1);
   view->OnCreate();
+  // The form is its field and its buttons.
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  w->SetMaxClientSize(w->ControlsEnd(0) + m.cellWidth, 2 * m.formLineHeight + m.edgeY);
   return {w, view.get()};
 }
 
@@ -440,6 +449,7 @@ WindowContent MakeWatch(wxWindow* frame, const std::string& kind) {
 WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewWps>>(Services(), TheServices().WatchProgram());
   ModelWindow* w = NewWindow(frame, *view, kind, 5400, 6, 0, 0);
+  w->SetLabelsInControlRows();
   w->Own(view);
   w->AddCombo(view->m_comboPattern, 0, 11, 18);
   w->AddCombo(view->m_comboType, 1, 11, 10);
@@ -449,7 +459,6 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   w->AddButton(view->m_ok, 5, 11);
   w->AddButton(view->m_cancel, 5, -1);
   w->SetHeader([v = view.get()] { return v->BuildLabels(); });
-  w->SetPainter([w](wxDC&) { (void)w; });
   auto* list = new wxListBox(w, dbgwin::CListWps::kId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                              wxLB_EXTENDED | wxLB_NEEDED_SB);
   list->SetFont(dbgwin_wx::WindowFont());
@@ -464,9 +473,13 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
     for (size_t i = 0; i < v->m_list.m_selected.size(); ++i)
       if (v->m_list.m_selected[i]) list->SetSelection(static_cast<int>(i));
   };
-  list->Bind(wxEVT_LISTBOX, [list, v = view.get()](wxCommandEvent&) {
+  // The list's choice goes to the model as it changes and before a word
+  // (OK) acts on it.
+  const auto takeChoice = [list, v = view.get()] {
     for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) v->m_list.m_selected[i] = list->IsSelected(static_cast<int>(i));
-  });
+  };
+  list->Bind(wxEVT_LISTBOX, [takeChoice](wxCommandEvent&) { takeChoice(); });
+  view->beforeCommand = takeChoice;
   list->Bind(wxEVT_LISTBOX_DCLICK, [v = view.get()](wxCommandEvent&) { v->OnListDoubleClick(); });
   view->m_closeFrame = [v = view.get()] { TheServices().CloseFrame(v); };
   view->OnCreate();

@@ -152,11 +152,11 @@ void ModelWindow::Place() {
   std::vector<Item> first;
   int last = 0;
   for (const Control& c : m_controls) {
-    if (c.row != 0) continue;
+    if (c.row != 0 || m_bLabelRows) continue;
     last = c.column >= 0 ? c.column : last;
     first.push_back({last, &c, {}});
   }
-  if (m_header) {
+  if (m_header && !m_bLabelRows) {
     for (const dbgwin::HeaderText& h : m_header()) {
       if (h.row + m_layout.headerRowShift == 0) first.push_back({h.column < 0 ? 1 << 20 : h.column, nullptr, h.text});
     }
@@ -179,7 +179,7 @@ void ModelWindow::Place() {
   }
   std::vector<int> next(static_cast<size_t>(std::max(m_layout.controlRows, 1)), m.cellWidth / 2);
   for (const Control& c : m_controls) {
-    if (c.row == 0) continue;
+    if (c.row == 0 && !m_bLabelRows) continue;
     const size_t r = static_cast<size_t>(std::clamp(c.row, 0, static_cast<int>(next.size()) - 1));
     const wxSize best = c.window->GetBestSize();
     int cx = next[r];
@@ -214,7 +214,10 @@ void ModelWindow::OnPaint(wxPaintEvent&) {
       h.row += m_layout.headerRowShift;
       int y = 0;
       int x = h.column * m.cellWidth;
-      if (h.row == 0) {
+      if (m_bLabelRows) {
+        y = h.row * row + std::max((row - m.cellHeight) / 2, 0);
+        x += m.cellWidth / 2;
+      } else if (h.row == 0) {
         y = std::max((row - m.cellHeight) / 2, 0);
         // Where the first row's flow put it; a label that came since the
         // last layout goes after the controls.
@@ -259,6 +262,10 @@ void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
   // form stays centred.
   auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
   if (child == nullptr) return;
+  // The model counts its control rows at the form line height; the
+  // toolkit's controls may be taller.
+  if (m_layout.controlRows > 0)
+    height += m_layout.controlRows * std::max(ControlRowHeight() - m_app.Metrics().formLineHeight, 0);
   const wxRect frame = child->GetRect();
   const int border = gui::MdiChild::kBorder;
   const wxSize want(std::min(frame.width, width + 2 * border),

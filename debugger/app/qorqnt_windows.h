@@ -54,6 +54,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // The models the window shows; they go after the window's children.
   void Own(std::shared_ptr<void> models) { m_models = std::move(models); }
 
+  // The header's rows are the control rows' labels (a form), drawn at their
+  // columns left of the controls.
+  void SetLabelsInControlRows() { m_bLabelRows = true; }
   // Header texts, asked at each paint.
   void SetHeader(std::function<std::vector<dbgwin::HeaderText>()> header) { m_header = std::move(header); }
   // Extra drawing after the header (the CODE gutter, form boxes).
@@ -106,6 +109,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::function<bool(int)> m_onChar;
   std::function<void()> m_gone;
   std::shared_ptr<void> m_models;
+  bool m_bLabelRows = false;
   // Where the first row's labels went, by their text.
   std::map<std::string, int> m_labelX;
 };

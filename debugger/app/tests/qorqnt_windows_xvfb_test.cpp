@@ -250,4 +250,43 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   Shot("cwatch-edit");
 }
 
+// The forms open centred over the work area and their CANCEL closes them;
+// OK of the new-watch-point form sends the chosen symbol to WATCH.
+TEST_F(WindowsSession, FormsOpenCentredAndCloseWithTheirButtons) {
+  // The form's title bar: the active one in the middle column.
+  const auto formTop = [](const Image& i) {
+    for (int y = kAreaTop; y < i.height - 60; ++y)
+      if (i.Near(500, y, kNavy, 8) && i.Near(500, y + 5, kNavy, 8)) return y;
+    return -1;
+  };
+  for (const char* form : {"_HBP", "_SBP", "_TRCMASK"}) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(Send(std::string("WINDOW NEW ") + form).has_value());
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return formTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+    Shot(std::string("form") + form);
+    ASSERT_TRUE(Send("@CANCEL").has_value());
+    EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return formTop(i) < 0; }, kTimeoutMs)) << Log();
+  }
+  Run("WINDOW NEW WATCH\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  Image shown;
+  int top = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (top = formTop(i)) > kAreaTop; }, kTimeoutMs, &shown));
+  Shot("form_WPS");
+  // The symbol list below the six control rows: its first entry chosen.
+  int list = -1;
+  for (int y = top + 30; y < shown.height - 60 && list < 0; ++y)
+    if (shown.Near(500, y, Rgb{0xFF, 0xFF, 0xFF}, 2) && shown.Near(500, y + 10, Rgb{0xFF, 0xFF, 0xFF}, 2) &&
+        y > top + 150)
+      list = y;
+  ASSERT_GT(list, 0);
+  Click(500, list + 12);
+  ASSERT_TRUE(Send("@OK").has_value());
+  // The form goes and WATCH lists the symbol on its first line.
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return formTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
+      kTimeoutMs));
+  Shot("watch-from-form");
+}
+
 }  // namespace
