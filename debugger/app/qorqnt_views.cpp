@@ -572,15 +572,17 @@ class TreeCanvas : public wxWindow {
       m_tree.OnRButtonDown(e.GetX(), e.GetY());
       Sync();
     });
+    // A repaint closes an open in-place edit (the model's rule for a
+    // changed tree), so the focus moving into the edit repaints nothing.
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
       m_tree.m_bHasFocus = true;
-      Refresh(false);
+      if (!m_edit->IsShown()) Refresh(false);
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
       m_tree.m_bHasFocus = false;
-      Refresh(false);
+      if (!m_edit->IsShown()) Refresh(false);
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
       switch (e.GetKeyCode()) {
@@ -608,13 +610,12 @@ class TreeCanvas : public wxWindow {
     } else if (m_edit->IsShown()) {
       m_edit->Hide();
     }
+    // What the model did is drawn from a fresh plan.
+    ++m_tree.m_nInvalidations;
     Refresh(false);
-    m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
   }
   void OnIdleRefresh() {
-    if (m_tree.m_nInvalidations == 0 && m_tree.m_nErasures == 0) return;
-    m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
-    Refresh(false);
+    if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0) Refresh(false);
   }
 
  private:
@@ -627,7 +628,17 @@ class TreeCanvas : public wxWindow {
     dc.SetBackground(wxBrush(palette[dbgwin::kViewBackground]));
     dc.Clear();
     dc.SetFont(dbgwin_wx::WindowFont());
-    const dbgwin::TreePaintPlan plan = m_tree.BuildPaint();
+    // A paint the toolkit asks for by itself (the edit shown over the tree,
+    // an exposed corner) draws the last rows again: asking the model would
+    // close its open edit, which only a change of the tree should do.
+    const bool modelAsked = m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0;
+    if (!m_edit->IsShown() || modelAsked || !m_bPlanned) {
+      m_plan = m_tree.BuildPaint();
+      m_bPlanned = true;
+      m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+      if (m_edit->IsShown() && !m_tree.m_valueEdit.shown && !m_tree.m_aliasEdit.shown) CallAfter([this] { Sync(); });
+    }
+    const dbgwin::TreePaintPlan& plan = m_plan;
     const wxColour text = palette[dbgwin::ColourIndex('A')];
     const wxPen dotted(wxColour(0x80, 0x80, 0x80), 1, wxPENSTYLE_DOT);
     for (const dbgwin::TreePaintRow& r : plan.rows) {
@@ -679,6 +690,8 @@ class TreeCanvas : public wxWindow {
   wxTextCtrl* m_edit;
   wxLongLong m_lastPress = 0;
   wxPoint m_lastPoint;
+  dbgwin::TreePaintPlan m_plan;
+  bool m_bPlanned = false;
 };
 
 WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {

@@ -243,11 +243,25 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 20, 150, kTreeTop, 360) >= 9; },
                                 kTimeoutMs));
   Shot("cwatch-setup");
-  // A double click on the bit field's value opens its in-place edit.
+  // A double click on the bit field's value opens its in-place edit; the
+  // value typed there changes only the field's five bits.
+  Run("D .setup .setup\n");
   Click(400, row(6), 2);
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4); },
                                 kTimeoutMs));
   Shot("cwatch-edit");
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a"}));
+  Type("3\n");
+  Run("D .setup .setup\n");
+  Shot("cwatch-edited");
+  const std::string log = Log();
+  const size_t first = log.find("D .setup .setup");
+  ASSERT_NE(first, std::string::npos) << log;
+  const size_t second = log.find("D .setup .setup", first + 1);
+  ASSERT_NE(second, std::string::npos) << log;
+  // "* 0000010F XX": the byte after the address.
+  const auto byteAfter = [&](size_t from) { return std::stoul(log.substr(log.find("* ", from) + 11, 2), nullptr, 16); };
+  EXPECT_EQ(byteAfter(second), (byteAfter(first) & 0x07u) | (3u << 3)) << log;
 }
 
 // The forms open centred over the work area and their CANCEL closes them;
