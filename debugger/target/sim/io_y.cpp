@@ -90,6 +90,9 @@ int CIoY::OpenZem(int ramRandom, int optionO) {
   } catch (const std::system_error&) {
     return 0;
   }
+  // The ticker sleeps until the run thread has something to pace: a stopped
+  // core costs no wake-ups.
+  m_ticker.Pause();
   return m_pacing == Pacing::kManual || m_ticker.Start() ? 1 : 0;
 }
 
@@ -151,6 +154,7 @@ void CIoY::SimRunThread() {
     if (m_bQuit.load(std::memory_order_acquire)) return;
     bool can_run = true;
     bool handed_over = false;
+    bool ticking = false;  // the ticker paces this run
     Clock::time_point released{};
     while (can_run) {
       // Every pass runs wholly under the lock. While nobody waits the thread
@@ -172,6 +176,10 @@ void CIoY::SimRunThread() {
       for (unsigned passes = 1;; ++passes) {
         can_run = CanRun();
         if (!can_run) break;
+        if (!ticking && m_pacing == Pacing::kTicker) {
+          ticking = true;
+          m_ticker.Resume();
+        }
         m_sim.SimStep(false);
         slice_end = static_cast<int64_t>(m_sim.m_qwSimTime - m_sim.m_qwTickMark) > kSimSliceNs;
         if (slice_end) {
@@ -208,6 +216,7 @@ void CIoY::SimRunThread() {
         return;
       }
     }
+    if (ticking) m_ticker.Pause();
   }
 }
 

@@ -97,6 +97,8 @@ class CIoY : public CIo {
   }
   // Sets the tick event by hand (manual pacing).
   void PaceTick() { m_ticker.TickEvent().Set(); }
+  // The pacing ticker, read by tests: it is paused while the core stands.
+  const platform::Ticker& PacingTicker() const { return m_ticker; }
 
  private:
   // Takes the simulator lock for a primitive (LockForPrimitive).
