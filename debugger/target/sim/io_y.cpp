@@ -12,6 +12,8 @@
 
 namespace {
 
+// The longest wait for a pacing tick; a stopped core's run thread waits for
+// its wake-up without a limit.
 constexpr int kWaitLimitMs = 200;
 // The run thread's nice value above the process's: below normal priority, so
 // the user interface stays responsive while the simulator runs flat out.
@@ -138,6 +140,12 @@ void CIoY::LockForPrimitive() {
   m_nLockWaiters.fetch_sub(1, std::memory_order_release);
 }
 
+void CIoY::UnlockForPrimitive() {
+  const bool can_run = CanRun();
+  m_simLock.unlock();
+  if (can_run) m_evWake.Set();
+}
+
 void CIoY::SimRunThread() {
   using Clock = std::chrono::steady_clock;
   // How often a turn that has to last checks the clock, in passes.
@@ -150,7 +158,7 @@ void CIoY::SimRunThread() {
   constexpr int kTurnShare = 6;
   LowerThisThreadsPriority();
   for (;;) {
-    m_evWake.Wait(kWaitLimitMs);
+    m_evWake.Wait(-1);
     if (m_bQuit.load(std::memory_order_acquire)) return;
     bool can_run = true;
     bool handed_over = false;
@@ -289,7 +297,6 @@ void CIoY::IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int 
 void CIoY::IoReleaseReset() {
   SimLock lock(*this);
   m_sim.m_bInReset = 0;
-  m_evWake.Set();  // a Go given during reset starts now, not at the next wait limit
 }
 
 void CIoY::IoAssertReset() {

@@ -105,7 +105,7 @@ class CIoY : public CIo {
   class SimLock {
    public:
     explicit SimLock(CIoY& io) : m_io(io) { m_io.LockForPrimitive(); }
-    ~SimLock() { m_io.m_simLock.unlock(); }
+    ~SimLock() { m_io.UnlockForPrimitive(); }
     SimLock(const SimLock&) = delete;
     SimLock& operator=(const SimLock&) = delete;
 
@@ -116,6 +116,9 @@ class CIoY : public CIo {
   // Tells the run thread that somebody waits, so it steps aside at the end
   // of its turn, and waits while the run thread's turn is due.
   void LockForPrimitive();
+  // Gives the lock back; a primitive that left the core able to run wakes
+  // the run thread, which otherwise sleeps without a time limit.
+  void UnlockForPrimitive();
   void SimRunThread();
   void StopRunThread();
   bool CanRun() const;
