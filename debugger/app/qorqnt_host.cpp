@@ -1,6 +1,7 @@
 #include "debugger/app/qorqnt_host.h"
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
@@ -12,6 +13,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -25,6 +27,7 @@
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/target_factory.h"
+#include "debugger/core/app/help_file.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -464,26 +467,46 @@ bool QorQntHost::ShowFileDialog(FileDialogKind kind, const std::string& default_
       default_ext, filter, path);
 }
 
+wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::string& caption,
+                                        bool cancel) {
+  auto* box = new wxDialog(m_frame, wxID_ANY, gui::ToWx(caption));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
+           0, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
+  sizer->Add(row, 1, wxEXPAND);
+  auto* buttons = new wxStdDialogButtonSizer;
+  buttons->AddButton(new wxButton(box, wxID_OK));
+  if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
+  buttons->AddButton(new wxButton(box, wxID_HELP));
+  buttons->Realize();
+  sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
+  box->SetSizerAndFit(sizer);
+  // Help leaves the box open: the manual is read beside it.
+  box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpFile(m_strHelpFile); }, wxID_HELP);
+  return box;
+}
+
 void QorQntHost::ShowErrorDialog(int, const std::string& text, bool modal) {
   const std::string caption(FrameText(kStrErrorCaption));
+  wxDialog* box = MakeMessageDialog(text, caption, false);
   if (modal) {
-    gui::ShowMessageBox(m_frame, text, caption, gui::kMbOk | gui::kMbIconExclamation);
+    box->ShowModal();
+    box->Destroy();
     return;
   }
   // A modeless box owns itself; several may be open.
-  auto* box = new wxDialog(m_frame, wxID_ANY, gui::ToWx(caption));
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 0, wxALL, 12);
-  sizer->Add(box->CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
-  box->SetSizerAndFit(sizer);
   box->Bind(wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, wxID_OK);
   box->Bind(wxEVT_CLOSE_WINDOW, [box](wxCloseEvent&) { box->Destroy(); });
   box->Show();
 }
 
 bool QorQntHost::ShowConfirmation(int, const std::string& text) {
-  return gui::ShowMessageBox(m_frame, text, std::string(FrameText(kStrConfirmationCaption)),
-                             gui::kMbOkCancel | gui::kMbIconQuestion) == gui::kIdOk;
+  wxDialog* box = MakeMessageDialog(text, std::string(FrameText(kStrConfirmationCaption)), true);
+  const bool ok = box->ShowModal() == wxID_OK;
+  box->Destroy();
+  return ok;
 }
 
 void QorQntHost::Beep() { wxBell(); }

@@ -23,6 +23,7 @@
 #include "platform/desktop.h"
 
 class CZemApp;
+class wxDialog;
 class wxStatusBar;
 class wxToolBar;
 
@@ -66,7 +67,7 @@ class QorQntHost : public IAppHost,
   std::vector<std::string> CommandLineArguments() override { return m_arguments; }
   void CreateSplash() override;
   void DestroySplash() override;
-  void SetHelpFilePath(const std::string&) override {}
+  void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
   void SetRegistryKey(const std::string&, int) override {}
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
@@ -147,11 +148,15 @@ class QorQntHost : public IAppHost,
 
  private:
   void UpdateStatePanes();
+  // The error and confirmation box: the text with OK (and Cancel), and Help,
+  // which opens the manual.
+  wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
   gui::MdiChild* ChildOf(FrameHandle frame) const;
   // A debugger window is going, its content still alive.
   void OnChildGone(DebuggerChild* child);
 
   std::string m_strProgramPath;
+  std::string m_strHelpFile;
   std::vector<std::string> m_arguments;
   console_front::StdoutConsole m_console;
   std::unique_ptr<CZemApp> m_app;
