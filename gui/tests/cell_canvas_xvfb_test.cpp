@@ -16,6 +16,10 @@
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
+// The font library keeps its caches for the life of the process; the leak
+// checker of a sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 class CellCanvasDrawn : public testing::Test {
@@ -33,6 +37,11 @@ class CellCanvasDrawn : public testing::Test {
     static char* argv[] = {name, nullptr};
     int argc = 1;
     s_started = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }
+  static void TearDownTestSuite() {
+    if (s_started) wxEntryCleanup();
+    delete s_display;
+    delete s_temp;
   }
 
   void SetUp() override {

@@ -209,9 +209,10 @@ TEST(Ticker, PausedTickerGivesNoTicksAndResumesOnAFreshGrid) {
   EXPECT_EQ(ticker.Fired(), 0u);
   EXPECT_FALSE(ticker.TakeTick());
 
+  const int64_t before = event_word::MonotonicNs();
   ticker.Resume();
-  int64_t resumed = event_word::MonotonicNs();
-  EXPECT_GE(ticker.NextDeadlineNs(), resumed);  // not a deadline left from before the pause
+  // Not a deadline left from before the pause: one period after the resume.
+  EXPECT_GE(ticker.NextDeadlineNs(), before + 5'000'000);
   EXPECT_TRUE(ticker.WaitTick(10000));
 
   // Paused while running: a tick that was pending is dropped by Resume.
