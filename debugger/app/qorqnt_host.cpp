@@ -37,6 +37,7 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/common_dialogs.h"
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
@@ -316,6 +317,7 @@ bool QorQntHost::Start() {
   TheConsole().m_pUserView = &m_console;
   m_shell = std::make_unique<gui::AppShell>(*this);
   m_shell->SetWheelArea(m_frame->client);
+  m_wheelMark = std::make_unique<dbgwin_wx::WheelMarkController>();
   m_loop.SetAfterCallback([this] {
     if (m_shell) m_shell->WakeIdle();
   });
@@ -325,6 +327,7 @@ bool QorQntHost::Start() {
 
 void QorQntHost::Shutdown() {
   if (m_shell) m_shell->Stop();
+  m_wheelMark.reset();
   if (m_app) {
     m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
@@ -783,6 +786,10 @@ bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
     default: break;
   }
   return m_app->PreTranslateInput(k, key == WXK_ESCAPE ? kKeyEscape : key);
+}
+
+bool QorQntHost::MiddleButtonDown(int screenX, int screenY) {
+  return m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
 }
 
 }  // namespace qorqnt

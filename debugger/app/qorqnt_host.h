@@ -32,6 +32,10 @@ class MdiChild;
 class MdiClient;
 }  // namespace gui
 
+namespace dbgwin_wx {
+class WheelMarkController;
+}  // namespace dbgwin_wx
+
 namespace qorqnt {
 
 class DebuggerChild;
@@ -145,6 +149,8 @@ class QorQntHost : public IAppHost,
   int IdleWaitMs() override;
   void Timer() override;
   bool FilterInput(gui::InputKind kind, int key) override;
+  // A middle press over a pane starts the wheel mark's pan.
+  bool MiddleButtonDown(int screenX, int screenY) override;
 
  private:
   void UpdateStatePanes();
@@ -162,6 +168,7 @@ class QorQntHost : public IAppHost,
   std::unique_ptr<CZemApp> m_app;
   std::unique_ptr<CDebuggerFrame> m_dbgFrame;
   std::unique_ptr<gui::AppShell> m_shell;
+  std::unique_ptr<dbgwin_wx::WheelMarkController> m_wheelMark;
   gui::WxEventLoop m_loop;
   std::unique_ptr<platform::Desktop> m_desktop;
   MainFrame* m_frame = nullptr;
