@@ -30,7 +30,7 @@ class FullPane : public dbgwin::CWndText {
   }
   void GetLineText(int32_t line, char* text, char* fg, char* bg) override {
     for (int32_t i = 0; i < m_nCols; ++i) {
-      text[i] = static_cast<char>('!' + (i + line) % 90);
+      text[i] = static_cast<char>('!' + (i + line + (m_bEveryCell ? m_nFrame : 0)) % 90);
       fg[i] = static_cast<char>('A' + (i / m_nRun) % 4);
       bg[i] = (i / m_nRun) % 2 == 0 ? 'P' : 'S';
     }
@@ -41,6 +41,7 @@ class FullPane : public dbgwin::CWndText {
   }
   int m_nRun;
   int m_nFrame = 0;
+  bool m_bEveryCell = false;  // every cell's byte changes between paints
 };
 
 struct Quiet : dbgwin_wx::WindowApp {
@@ -51,11 +52,13 @@ wxFrame* g_frame = nullptr;
 Quiet* g_app = nullptr;
 
 // Arguments: the length of the runs of one colour pair in a row; 1 when
-// every cell changes between paints (a new text everywhere), 0 when the
-// paint repeats (the refresh of a pane whose target did not change).
+// every row changes between paints (a new number at its start), 2 when
+// every cell does, 0 when the paint repeats (the refresh of a pane whose
+// target did not change).
 void BM_DrawFullPane(benchmark::State& state) {
   FullPane pane(*g_app, static_cast<int>(state.range(0)));
   const bool changing = state.range(1) != 0;
+  pane.m_bEveryCell = state.range(1) == 2;
   dbgwin::CViewBas view(*g_app);
   auto* window = new dbgwin_wx::PaneView(g_frame, *g_app, view, pane, 2300);
   const dbgwin::FontMetrics& m = g_app->Metrics();
@@ -74,7 +77,7 @@ void BM_DrawFullPane(benchmark::State& state) {
   window->Destroy();
   wxYield();
 }
-BENCHMARK(BM_DrawFullPane)->ArgsProduct({{8, 160}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFullPane)->ArgsProduct({{8, 160}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_ConsoleLinesIntoUserWindow(benchmark::State& state) {
   const int64_t lines = state.range(0);

@@ -4,6 +4,10 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/fontenum.h>
+#include <wx/graphics.h>
+#include <wx/image.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 
@@ -203,22 +207,197 @@ const wxBitmap& CellCanvas::RowImage(const CellRow& row, int width) {
   return m_rowImages.emplace(std::move(key), std::move(image)).first->second;
 }
 
+namespace {
+
+uint32_t Pixel(const wxColour& c) {
+  return (uint32_t{c.Red()} << 16) | (uint32_t{c.Green()} << 8) | uint32_t{c.Blue()};
+}
+
+// `fg` over `bg` by `alpha` (0-255), per channel.
+uint32_t Blend(uint32_t fg, uint32_t bg, unsigned alpha) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int f = static_cast<int>((fg >> shift) & 0xFF), b = static_cast<int>((bg >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(b + ((f - b) * static_cast<int>(alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each byte's glyph drawn once, white on black, alone in its cell: in a
+// fixed-pitch font a row is then its glyphs side by side.
+void CellCanvas::BuildGlyphs() {
+  const int cw = m_cell.x, ch = m_cell.y;
+  wxBitmap sheet(16 * cw, 16 * ch, 24);
+  {
+    wxMemoryDC dc(sheet);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetFont(m_font);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (int b = 0x21; b < 0x100; ++b) {
+      if (b >= 0x7F && b < 0xA0) continue;  // no glyph in Latin-1
+      const char byte = static_cast<char>(b);
+      dc.SetClippingRegion((b % 16) * cw, (b / 16) * ch, cw, ch);
+      dc.DrawText(wxString::From8BitData(&byte, 1), (b % 16) * cw, (b / 16) * ch);
+      dc.DestroyClippingRegion();
+    }
+  }
+  const wxImage image = sheet.ConvertToImage();
+  m_glyphs.assign(static_cast<size_t>(256) * cw * ch, 0);
+  for (int b = 0; b < 256; ++b) {
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) {
+        const int ix = (b % 16) * cw + x, iy = (b / 16) * ch + y;
+        const int level = std::max({image.GetRed(ix, iy), image.GetGreen(ix, iy), image.GetBlue(ix, iy)});
+        m_glyphs[(static_cast<size_t>(b) * ch + y) * cw + x] = static_cast<uint8_t>(level);
+      }
+    }
+  }
+}
+
+const uint32_t* CellCanvas::BlendTable(uint32_t fg, uint32_t bg) {
+  const uint64_t key = (uint64_t{fg} << 32) | bg;
+  auto it = m_blends.find(key);
+  if (it != m_blends.end()) return it->second.data();
+  if (m_blends.size() >= 4096) m_blends.clear();  // bounded, whatever the palettes do
+  std::array<uint32_t, 256> table;
+  for (unsigned a = 0; a < 256; ++a) table[a] = Blend(fg, bg, a);
+  return m_blends.emplace(key, table).first->second.data();
+}
+
+// Composes visible row `r` (past the rows: background) into its strip of
+// the frame; only the cells that differ from `before` when the strip shows
+// that row already. False when the row needs the toolkit's text drawing (a
+// double-byte character in it).
+bool CellCanvas::ComposeRow(size_t r, const wxRect& area, const CellRow* before) {
+  static const CellRow kEmpty;
+  const CellRow& row = r < m_rows.size() ? m_rows[r] : kEmpty;
+  if (m_isLeadByte != nullptr) {
+    for (char c : row.text) {
+      if (m_isLeadByte(static_cast<unsigned char>(c))) return false;
+    }
+  }
+  const int cw = m_cell.x, ch = m_cell.y;
+  const int y0 = static_cast<int>(r) * ch;
+  const int rows = std::min(ch, area.height - y0);
+  const uint32_t paper = m_frameColours[kPaletteSize];
+  uint32_t* strip = m_frame.data() + static_cast<size_t>(y0) * area.width;
+  const int cells = static_cast<int>(row.text.size());
+  const int textWidth = std::min(cells * cw, area.width);
+  // Past the text: the pane's background, up to where the strip had text.
+  const int paperTo =
+      before != nullptr ? std::min(static_cast<int>(before->text.size()) * cw, area.width) : area.width;
+  for (int y = 0; y < rows && textWidth < paperTo; ++y) {
+    std::fill(strip + static_cast<size_t>(y) * area.width + textWidth,
+              strip + static_cast<size_t>(y) * area.width + paperTo, paper);
+  }
+  // Runs of one colour pair share their table.
+  uint32_t shadeFg = 0, shadeBg = 0;
+  const uint32_t* shade = nullptr;
+  for (int c = 0; c < cells && c * cw < area.width; ++c) {
+    const char text = row.text[c];
+    const char fgLetter = LetterAt(row.fg, static_cast<size_t>(c), 'A');
+    const char bgLetter = LetterAt(row.bg, static_cast<size_t>(c), 'P');
+    if (before != nullptr && static_cast<size_t>(c) < before->text.size() && before->text[c] == text &&
+        LetterAt(before->fg, static_cast<size_t>(c), 'A') == fgLetter &&
+        LetterAt(before->bg, static_cast<size_t>(c), 'P') == bgLetter) {
+      continue;
+    }
+    const uint32_t bg = BackgroundDrawn(bgLetter) ? m_frameColours[ColourIndex(bgLetter)] : paper;
+    const uint32_t fg = m_frameColours[ColourIndex(fgLetter)];
+    if (shade == nullptr || fg != shadeFg || bg != shadeBg) {
+      shade = BlendTable(fg, bg);
+      shadeFg = fg;
+      shadeBg = bg;
+    }
+    const uint8_t* glyph = m_glyphs.data() + static_cast<size_t>(static_cast<unsigned char>(text)) * cw * ch;
+    const int x0 = c * cw, width = std::min(cw, area.width - x0);
+    for (int y = 0; y < rows; ++y) {
+      uint32_t* out = strip + static_cast<size_t>(y) * area.width + x0;
+      const uint8_t* cover = glyph + static_cast<size_t>(y) * cw;
+      for (int x = 0; x < width; ++x) out[x] = shade[cover[x]];
+    }
+  }
+  return true;
+}
+
+bool CellCanvas::DrawComposed(wxDC& dc, const wxRect& area) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  auto* cr = gc != nullptr ? static_cast<cairo_t*>(gc->GetNativeContext()) : nullptr;
+  if (cr == nullptr || area.IsEmpty()) return false;
+  if (m_glyphs.empty()) BuildGlyphs();
+  // A new size, palette or background makes every strip stale.
+  std::array<uint32_t, kPaletteSize + 1> colours;
+  for (int i = 0; i < kPaletteSize; ++i) colours[i] = Pixel(m_palette[i]);
+  colours[kPaletteSize] = Pixel(m_palette[ColourIndex(m_background)]);
+  const size_t visible = static_cast<size_t>((area.height + m_cell.y - 1) / m_cell.y);
+  if (m_frameSize != area.GetSize() || colours != m_frameColours) {
+    m_frameSize = area.GetSize();
+    m_frameColours = colours;
+    m_frame.assign(static_cast<size_t>(area.width) * area.height, 0);
+    m_frameRowValid.assign(visible, false);
+    m_frameRows.assign(visible, CellRow{});
+  }
+  m_textDrawnRows.assign(visible, false);
+  static const CellRow kEmpty;
+  for (size_t r = 0; r < visible; ++r) {
+    const CellRow& row = r < m_rows.size() ? m_rows[r] : kEmpty;
+    const CellRow& was = m_frameRows[r];
+    const bool shown = m_frameRowValid[r];
+    if (shown && was.text == row.text && was.fg == row.fg && was.bg == row.bg) continue;
+    m_frameRowValid[r] = ComposeRow(r, area, shown ? &was : nullptr);
+    m_textDrawnRows[r] = !m_frameRowValid[r];
+    m_frameRows[r] = row;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(m_frame.data()), CAIRO_FORMAT_RGB24, area.width, area.height,
+      area.width * 4);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, surface, area.x, area.y);
+  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(surface);
+  // The rows the frame could not show: by the toolkit, as before.
+  for (size_t r = 0; r < visible && r < m_rows.size(); ++r) {
+    if (!m_textDrawnRows[r]) continue;
+    const int y = static_cast<int>(r) * m_cell.y;
+    const CellRow& row = m_rows[r];
+    const int width = std::min(static_cast<int>(row.text.size()) * m_cell.x, area.width);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(m_palette[ColourIndex(m_background)]));
+    dc.DrawRectangle(0, y, area.width, m_cell.y);
+    if (width > 0) dc.DrawBitmap(RowImage(row, width), 0, y, false);
+  }
+  return true;
+}
+
 void CellCanvas::Draw(wxDC& dc) {
   if (m_rowSource) m_rowSource(m_rows);
   const wxRect area = TextArea();
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(m_palette[ColourIndex(m_background)]));
-  dc.DrawRectangle(wxRect(wxPoint(0, 0), GetClientSize()));
+  // Beside and below the text area (the bars' corner, a partial cell's
+  // margin is inside it); the text area itself is drawn whole below.
+  const wxSize client = GetClientSize();
+  if (client.x > area.GetRight() + 1) dc.DrawRectangle(area.GetRight() + 1, 0, client.x - area.GetRight() - 1, client.y);
+  if (client.y > area.GetBottom() + 1) dc.DrawRectangle(0, area.GetBottom() + 1, client.x, client.y - area.GetBottom() - 1);
   dc.SetClippingRegion(area);
   dc.SetFont(m_font);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  for (size_t r = 0; r < m_rows.size(); ++r) {
-    const int y = static_cast<int>(r) * m_cell.y;
-    if (y >= area.height) break;
-    const CellRow& row = m_rows[r];
-    const int width = std::min(static_cast<int>(row.text.size()) * m_cell.x, area.width);
-    if (width <= 0) continue;
-    dc.DrawBitmap(RowImage(row, width), 0, y, false);
+  if (!DrawComposed(dc, area)) {
+    dc.DrawRectangle(area);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+      const int y = static_cast<int>(r) * m_cell.y;
+      if (y >= area.height) break;
+      const CellRow& row = m_rows[r];
+      const int width = std::min(static_cast<int>(row.text.size()) * m_cell.x, area.width);
+      if (width <= 0) continue;
+      dc.DrawBitmap(RowImage(row, width), 0, y, false);
+    }
   }
   // The caret: its cells again with foreground and background exchanged.
   if (!m_caret.IsEmpty()) {

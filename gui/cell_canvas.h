@@ -11,6 +11,7 @@
 #include <wx/window.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -78,6 +79,12 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void PlaceBars();
   wxRect TextArea() const;
   const wxBitmap& RowImage(const CellRow& row, int width);
+  // The fast path: rows composed from the glyph images into a frame of our
+  // own, which the paint copies in one go; false where the DC cannot take it.
+  bool DrawComposed(wxDC& dc, const wxRect& area);
+  void BuildGlyphs();
+  bool ComposeRow(size_t r, const wxRect& area, const CellRow* before);
+  const uint32_t* BlendTable(uint32_t fg, uint32_t bg);
 
   const Palette& m_palette;
   wxFont m_font;
@@ -91,6 +98,21 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   RowSource m_rowSource;
   wxRect m_caret;
   std::unordered_map<std::string, wxBitmap> m_rowImages;
+
+  // Coverage (0-255) of every byte's glyph in its cell, byte-major, rows
+  // of m_cell.x; empty until the first composed paint.
+  std::vector<uint8_t> m_glyphs;
+  // The composed frame (32-bit pixels, the text area's size) and the row
+  // each of its strips shows; a strip is composed again only when its row
+  // changed. `m_frameColours` is the palette and background it was made with.
+  std::vector<uint32_t> m_frame;
+  wxSize m_frameSize;
+  std::vector<CellRow> m_frameRows;
+  std::vector<bool> m_frameRowValid;
+  std::vector<bool> m_textDrawnRows;  // rows left to the toolkit's text drawing
+  std::array<uint32_t, kPaletteSize + 1> m_frameColours{};
+  // Every coverage level of a foreground over a background, per pair met.
+  std::unordered_map<uint64_t, std::array<uint32_t, 256>> m_blends;
 };
 
 }  // namespace gui

@@ -84,13 +84,44 @@ void Ticker::Stop() {
   thread_.join();
 }
 
+void Ticker::Pause() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    paused_ = true;
+  }
+  stop_wake_.notify_all();
+}
+
+void Ticker::Resume() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!paused_) return;
+    paused_ = false;
+    next_ns_ = clock_.NowNs() + period_ns_;
+    tick_.Wait(0);
+  }
+  stop_wake_.notify_all();
+}
+
+bool Ticker::Paused() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return paused_;
+}
+
 void Ticker::Run() {
   std::unique_lock<std::mutex> guard(mutex_);
   while (!stop_) {
+    if (paused_) {
+      stop_wake_.wait(guard, [this] { return stop_ || !paused_; });
+      continue;
+    }
     // steady_clock is CLOCK_MONOTONIC, so this is a wait for an absolute
     // monotonic deadline.
     std::chrono::steady_clock::time_point deadline{std::chrono::nanoseconds(next_ns_)};
-    if (stop_wake_.wait_until(guard, deadline, [this] { return stop_; })) break;
+    if (stop_wake_.wait_until(guard, deadline, [this] { return stop_ || paused_; })) {
+      if (stop_) break;
+      continue;
+    }
     if (!ServiceAt(clock_.NowNs())) continue;
     guard.unlock();
     Fire();

@@ -56,6 +56,14 @@ class Ticker {
   void Stop();
   bool Running() const { return thread_.joinable(); }
 
+  // A paused ticker's thread sleeps without a deadline, so a user that needs
+  // ticks only now and then costs nothing in between. Pause() may come before
+  // Start(). Resume() starts the grid afresh at now and drops a tick that was
+  // still pending, so the first tick after it is one whole period away.
+  void Pause();
+  void Resume();
+  bool Paused() const;
+
   // Starts the grid at the clock's present time without a thread.
   void Restart();
   // Ticks when the next deadline has passed; returns whether it did.
@@ -84,6 +92,7 @@ class Ticker {
   mutable std::mutex mutex_;
   std::condition_variable stop_wake_;
   bool stop_ = false;
+  bool paused_ = false;
   int64_t next_ns_ = 0;
   uint64_t fired_ = 0;
   uint64_t dropped_ = 0;

@@ -1,6 +1,7 @@
 #include "debugger/app/qorqnt_host.h"
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
@@ -12,6 +13,7 @@
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -26,6 +28,7 @@
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/target_factory.h"
+#include "debugger/core/app/help_file.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -35,6 +38,7 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/common_dialogs.h"
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
@@ -329,6 +333,7 @@ bool QorQntHost::Start() {
   TheConsole().m_pUserView = &m_console;
   m_shell = std::make_unique<gui::AppShell>(*this);
   m_shell->SetWheelArea(m_frame->client);
+  m_wheelMark = std::make_unique<dbgwin_wx::WheelMarkController>();
   m_loop.SetAfterCallback([this] {
     if (m_shell) m_shell->WakeIdle();
   });
@@ -338,6 +343,7 @@ bool QorQntHost::Start() {
 
 void QorQntHost::Shutdown() {
   if (m_shell) m_shell->Stop();
+  m_wheelMark.reset();
   if (m_app) {
     m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
@@ -480,26 +486,46 @@ bool QorQntHost::ShowFileDialog(FileDialogKind kind, const std::string& default_
       default_ext, filter, path);
 }
 
+wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::string& caption,
+                                        bool cancel) {
+  auto* box = new wxDialog(m_frame, wxID_ANY, gui::ToWx(caption));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
+           0, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
+  sizer->Add(row, 1, wxEXPAND);
+  auto* buttons = new wxStdDialogButtonSizer;
+  buttons->AddButton(new wxButton(box, wxID_OK));
+  if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
+  buttons->AddButton(new wxButton(box, wxID_HELP));
+  buttons->Realize();
+  sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
+  box->SetSizerAndFit(sizer);
+  // Help leaves the box open: the manual is read beside it.
+  box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpFile(m_strHelpFile); }, wxID_HELP);
+  return box;
+}
+
 void QorQntHost::ShowErrorDialog(int, const std::string& text, bool modal) {
   const std::string caption(FrameText(kStrErrorCaption));
+  wxDialog* box = MakeMessageDialog(text, caption, false);
   if (modal) {
-    gui::ShowMessageBox(m_frame, text, caption, gui::kMbOk | gui::kMbIconExclamation);
+    box->ShowModal();
+    box->Destroy();
     return;
   }
   // A modeless box owns itself; several may be open.
-  auto* box = new wxDialog(m_frame, wxID_ANY, gui::ToWx(caption));
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 0, wxALL, 12);
-  sizer->Add(box->CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
-  box->SetSizerAndFit(sizer);
   box->Bind(wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, wxID_OK);
   box->Bind(wxEVT_CLOSE_WINDOW, [box](wxCloseEvent&) { box->Destroy(); });
   box->Show();
 }
 
 bool QorQntHost::ShowConfirmation(int, const std::string& text) {
-  return gui::ShowMessageBox(m_frame, text, std::string(FrameText(kStrConfirmationCaption)),
-                             gui::kMbOkCancel | gui::kMbIconQuestion) == gui::kIdOk;
+  wxDialog* box = MakeMessageDialog(text, std::string(FrameText(kStrConfirmationCaption)), true);
+  const bool ok = box->ShowModal() == wxID_OK;
+  box->Destroy();
+  return ok;
 }
 
 void QorQntHost::Beep() { wxBell(); }
@@ -776,6 +802,10 @@ bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
     default: break;
   }
   return m_app->PreTranslateInput(k, key == WXK_ESCAPE ? kKeyEscape : key);
+}
+
+bool QorQntHost::MiddleButtonDown(int screenX, int screenY) {
+  return m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
 }
 
 }  // namespace qorqnt

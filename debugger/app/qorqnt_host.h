@@ -23,6 +23,7 @@
 #include "platform/desktop.h"
 
 class CZemApp;
+class wxDialog;
 class wxStatusBar;
 class wxToolBar;
 
@@ -30,6 +31,10 @@ namespace gui {
 class MdiChild;
 class MdiClient;
 }  // namespace gui
+
+namespace dbgwin_wx {
+class WheelMarkController;
+}  // namespace dbgwin_wx
 
 namespace qorqnt {
 
@@ -66,7 +71,7 @@ class QorQntHost : public IAppHost,
   std::vector<std::string> CommandLineArguments() override { return m_arguments; }
   void CreateSplash() override;
   void DestroySplash() override;
-  void SetHelpFilePath(const std::string&) override {}
+  void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
   void SetRegistryKey(const std::string&, int) override {}
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
@@ -144,19 +149,26 @@ class QorQntHost : public IAppHost,
   int IdleWaitMs() override;
   void Timer() override;
   bool FilterInput(gui::InputKind kind, int key) override;
+  // A middle press over a pane starts the wheel mark's pan.
+  bool MiddleButtonDown(int screenX, int screenY) override;
 
  private:
   void UpdateStatePanes();
+  // The error and confirmation box: the text with OK (and Cancel), and Help,
+  // which opens the manual.
+  wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
   gui::MdiChild* ChildOf(FrameHandle frame) const;
   // A debugger window is going, its content still alive.
   void OnChildGone(DebuggerChild* child);
 
   std::string m_strProgramPath;
+  std::string m_strHelpFile;
   std::vector<std::string> m_arguments;
   console_front::StdoutConsole m_console;
   std::unique_ptr<CZemApp> m_app;
   std::unique_ptr<CDebuggerFrame> m_dbgFrame;
   std::unique_ptr<gui::AppShell> m_shell;
+  std::unique_ptr<dbgwin_wx::WheelMarkController> m_wheelMark;
   gui::WxEventLoop m_loop;
   std::unique_ptr<platform::Desktop> m_desktop;
   MainFrame* m_frame = nullptr;

@@ -6,6 +6,7 @@
 
 #include "debugger/app/qorqnt_host.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "platform/path.h"
 
 class QorQntApp : public wxApp {
@@ -32,4 +33,9 @@ class QorQntApp : public wxApp {
   std::unique_ptr<qorqnt::QorQntHost> m_host;
 };
 
-wxIMPLEMENT_APP(QorQntApp);
+wxIMPLEMENT_APP_NO_MAIN(QorQntApp);
+
+int main(int argc, char** argv) {
+  gui::PrepareToolkitStart();
+  return wxEntry(argc, argv);
+}

@@ -96,14 +96,16 @@ class DemoApp : public wxApp, public gui::IShellClient {
     return child;
   }
 
-  // Rows "ROW n" from the top row on; the first four cells of each on blue.
+  // Rows "ROW n" from the top row on; the first four cells of each on blue
+  // in even rows and on green in odd ones, so a probe tells a scroll by
+  // an odd number of rows from none.
   void FillCells() {
     std::vector<gui::CellRow> rows;
     for (int i = 0; i < 20; ++i) {
       gui::CellRow row;
       row.text = "ROW " + std::to_string(m_nTop + i);
       row.fg = std::string(row.text.size(), 'A');
-      row.bg = "JJJJ" + std::string(row.text.size() - 4, 'P');
+      row.bg = std::string(4, (m_nTop + i) % 2 == 0 ? 'J' : 'K') + std::string(row.text.size() - 4, 'P');
       rows.push_back(row);
     }
     m_canvas->SetRows(std::move(rows));
@@ -114,6 +116,7 @@ class DemoApp : public wxApp, public gui::IShellClient {
     auto* child = new gui::MdiChild(m_client, wxString::FromUTF8(title), wxRect(400, 200, 300, 250));
     for (int i = 0; i < gui::kPaletteSize; ++i) m_palette[i] = *wxBLACK;
     m_palette[9] = wxColour(0, 0, 0xFF);      // 'J'
+    m_palette[10] = wxColour(0, 0xC0, 0);     // 'K'
     m_palette[15] = wxColour(0xFF, 0xFF, 0xFF);  // 'P'
     m_canvas = new gui::CellCanvas(child, m_palette, gui::MakeCellFont(0));
     child->SetContent(m_canvas);

@@ -180,7 +180,8 @@ TEST_F(MdiDemo, AWheelNotchScrollsTheCellCanvasThreeLines) {
   const auto state = State();
   ASSERT_EQ(state[0].title, "T");
   const ChildState t = state[0];
-  // The canvas draws its cells: the first cells of the top row on blue.
+  // The canvas draws its cells: the first cells of the top row, ROW 0, on
+  // blue (even rows blue, odd rows green).
   const int cx = t.x + 12, cy = t.y + kBelowTitle + 10;
   ExpectPixel(cx, cy, kBlue, "cells");
   auto top = [&] {
@@ -189,16 +190,18 @@ TEST_F(MdiDemo, AWheelNotchScrollsTheCellCanvasThreeLines) {
     return std::stoi(temp_.Read("top.txt"));
   };
   EXPECT_EQ(top(), 0);
-  // One notch down over the canvas: three lines; over the empty work area
-  // nothing happens.
+  // One notch down over the canvas: three lines, and what is drawn follows:
+  // ROW 3 at the top, on green.
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
                                  "click", "5"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 3; }, kTimeoutMs)) << top();
+  ExpectPixel(cx, cy, kGreen, "after-wheel");
+  // Over the empty work area nothing happens; back up over the canvas.
   ASSERT_TRUE(display_->Xdotool({"mousemove", "850", "600", "click", "5"}));
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
                                  "click", "4"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 0; }, kTimeoutMs)) << top();
-  display_->SavePng(testing_gui::ArtefactPath("after-wheel.png"));
+  ExpectPixel(cx, cy, kBlue, "after-wheel-up");
 }
 
 }  // namespace

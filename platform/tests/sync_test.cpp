@@ -200,6 +200,32 @@ TEST(Ticker, KeepsItsRateOnTheMonotonicClock) {
   EXPECT_LE(taken, ticker.Fired());
 }
 
+TEST(Ticker, PausedTickerGivesNoTicksAndResumesOnAFreshGrid) {
+  Ticker ticker(5ms);
+  ticker.Pause();  // before Start: the thread starts asleep
+  ASSERT_TRUE(ticker.Start());
+  EXPECT_TRUE(ticker.Paused());
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(ticker.Fired(), 0u);
+  EXPECT_FALSE(ticker.TakeTick());
+
+  const int64_t before = event_word::MonotonicNs();
+  ticker.Resume();
+  // Not a deadline left from before the pause: one period after the resume.
+  EXPECT_GE(ticker.NextDeadlineNs(), before + 5'000'000);
+  EXPECT_TRUE(ticker.WaitTick(10000));
+
+  // Paused while running: a tick that was pending is dropped by Resume.
+  ticker.Pause();
+  uint64_t fired = ticker.Fired();
+  std::this_thread::sleep_for(40ms);
+  EXPECT_EQ(ticker.Fired(), fired);
+  ticker.Resume();
+  EXPECT_FALSE(ticker.Paused());
+  ticker.Stop();  // a resumed ticker stops as a running one does
+  EXPECT_FALSE(ticker.Running());
+}
+
 TEST(Ticker, BusyConsumerFindsOnePendingTick) {
   Ticker ticker(5ms);
   ASSERT_TRUE(ticker.Start());

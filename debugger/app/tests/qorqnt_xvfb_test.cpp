@@ -184,6 +184,22 @@ TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
   EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
 }
 
+TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
+  ASSERT_TRUE(Send("ERROR BOTH").has_value());
+  ASSERT_TRUE(Send("NOSUCHWORD").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("error-box");
+  // The box waits for nobody: commands still run while it is open.
+  ASSERT_TRUE(Send("? 6+6").has_value());
+  EXPECT_TRUE(LogHas("(000C)h")) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_TRUE(qorqnt_.Running());
+}
+
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("windows.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW CASCADE\n? 99\n",

@@ -12,6 +12,8 @@
 
 namespace {
 
+// The longest wait for a pacing tick; a stopped core's run thread waits for
+// its wake-up without a limit.
 constexpr int kWaitLimitMs = 200;
 // The run thread's nice value above the process's: below normal priority, so
 // the user interface stays responsive while the simulator runs flat out.
@@ -90,6 +92,9 @@ int CIoY::OpenZem(int ramRandom, int optionO) {
   } catch (const std::system_error&) {
     return 0;
   }
+  // The ticker sleeps until the run thread has something to pace: a stopped
+  // core costs no wake-ups.
+  m_ticker.Pause();
   return m_pacing == Pacing::kManual || m_ticker.Start() ? 1 : 0;
 }
 
@@ -135,6 +140,12 @@ void CIoY::LockForPrimitive() {
   m_nLockWaiters.fetch_sub(1, std::memory_order_release);
 }
 
+void CIoY::UnlockForPrimitive() {
+  const bool can_run = CanRun();
+  m_simLock.unlock();
+  if (can_run) m_evWake.Set();
+}
+
 void CIoY::SimRunThread() {
   using Clock = std::chrono::steady_clock;
   // How often a turn that has to last checks the clock, in passes.
@@ -147,10 +158,11 @@ void CIoY::SimRunThread() {
   constexpr int kTurnShare = 6;
   LowerThisThreadsPriority();
   for (;;) {
-    m_evWake.Wait(kWaitLimitMs);
+    m_evWake.Wait(-1);
     if (m_bQuit.load(std::memory_order_acquire)) return;
     bool can_run = true;
     bool handed_over = false;
+    bool ticking = false;  // the ticker paces this run
     Clock::time_point released{};
     while (can_run) {
       // Every pass runs wholly under the lock. While nobody waits the thread
@@ -172,6 +184,10 @@ void CIoY::SimRunThread() {
       for (unsigned passes = 1;; ++passes) {
         can_run = CanRun();
         if (!can_run) break;
+        if (!ticking && m_pacing == Pacing::kTicker) {
+          ticking = true;
+          m_ticker.Resume();
+        }
         m_sim.SimStep(false);
         slice_end = static_cast<int64_t>(m_sim.m_qwSimTime - m_sim.m_qwTickMark) > kSimSliceNs;
         if (slice_end) {
@@ -208,6 +224,7 @@ void CIoY::SimRunThread() {
         return;
       }
     }
+    if (ticking) m_ticker.Pause();
   }
 }
 
@@ -280,7 +297,6 @@ void CIoY::IoWriteRaw(const uint16_t* buffer, int function, int subAddress, int 
 void CIoY::IoReleaseReset() {
   SimLock lock(*this);
   m_sim.m_bInReset = 0;
-  m_evWake.Set();  // a Go given during reset starts now, not at the next wait limit
 }
 
 void CIoY::IoAssertReset() {

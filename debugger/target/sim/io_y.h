@@ -97,13 +97,15 @@ class CIoY : public CIo {
   }
   // Sets the tick event by hand (manual pacing).
   void PaceTick() { m_ticker.TickEvent().Set(); }
+  // The pacing ticker, read by tests: it is paused while the core stands.
+  const platform::Ticker& PacingTicker() const { return m_ticker; }
 
  private:
   // Takes the simulator lock for a primitive (LockForPrimitive).
   class SimLock {
    public:
     explicit SimLock(CIoY& io) : m_io(io) { m_io.LockForPrimitive(); }
-    ~SimLock() { m_io.m_simLock.unlock(); }
+    ~SimLock() { m_io.UnlockForPrimitive(); }
     SimLock(const SimLock&) = delete;
     SimLock& operator=(const SimLock&) = delete;
 
@@ -114,6 +116,9 @@ class CIoY : public CIo {
   // Tells the run thread that somebody waits, so it steps aside at the end
   // of its turn, and waits while the run thread's turn is due.
   void LockForPrimitive();
+  // Gives the lock back; a primitive that left the core able to run wakes
+  // the run thread, which otherwise sleeps without a time limit.
+  void UnlockForPrimitive();
   void SimRunThread();
   void StopRunThread();
   bool CanRun() const;

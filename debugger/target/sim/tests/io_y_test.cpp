@@ -206,6 +206,45 @@ TEST_F(IoYTest, StopAndCloseWhileRunningFlatOut) {
   io_.reset();
 }
 
+// An idle debugger on the simulator must cost no wake-ups: the pacing ticker
+// gives ticks only while the core runs.
+TEST_F(IoYTest, ThePacingTickerSleepsWhileTheCoreStands) {
+  Open();
+  const platform::Ticker& ticker = io_->PacingTicker();
+  auto wait_paused = [&] {
+    for (int i = 0; i < 10000 && !ticker.Paused(); ++i) std::this_thread::sleep_for(1ms);
+    return ticker.Paused();
+  };
+  // Opened and released, never started.
+  ASSERT_TRUE(wait_paused());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(ticker.Fired(), 0u);
+
+  // Running flat out, paced: the ticks come.
+  const uint8_t ocr0 = 0x40;  // main oscillator selected, not running
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
+  Assemble(0x8000, {"INC R0,#0", "BR 8000"});
+  SetPC(0x8000);
+  io_->IoGo();
+  for (int i = 0; i < 10000 && ticker.Fired() < 3; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_GE(ticker.Fired(), 3u);
+
+  // Stopped by request, and stopped by the program itself: paused again.
+  io_->IoStop();
+  ASSERT_TRUE(wait_paused());
+  const uint64_t fired = ticker.Fired();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(ticker.Fired(), fired);
+
+  Assemble(0x8000, {"NOP", "BRK"});
+  SetPC(0x8000);
+  io_->IoGo();
+  IoStatusBlock status{};
+  ASSERT_TRUE(WaitForStop(status));
+  EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);
+  EXPECT_TRUE(wait_paused());
+}
+
 TEST_F(IoYTest, ProgramLoop) {
   Open();
   Assemble(0x8000, {"MOV R0,#0", "MOV R1,#A", "ADD R0,R1", "DEC R1,#0", "BNZ 8004", "BRK"});
