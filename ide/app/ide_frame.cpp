@@ -620,6 +620,7 @@ void IdeFrame::ConsoleDoubleClick(long line) {
 }
 
 std::string IdeFrame::ConsoleText() const { return console_ ? console_->Text() : ""; }
+std::string IdeFrame::ConsoleViewText() const { return Utf8(console_view_->GetValue()); }
 
 bool IdeFrame::BuildChecks() {
   if (!doc_->m_bOpen || console_->Running()) return false;

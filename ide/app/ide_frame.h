@@ -72,6 +72,10 @@ class IdeFrame : public wxFrame {
   // The console line at a character index runs the double click's jump.
   void ConsoleDoubleClick(long line);
   void SearchDoubleClick(long line);
+  // Files dropped at a point of the project tree.
+  void DropFiles(int x, int y, const std::vector<std::string>& files);
+  // The text the console control shows.
+  std::string ConsoleViewText() const;
   // Selects the tree row with this text (first match).
   bool SelectTreeText(const std::string& text);
   // Counts of coloured console lines after the last run (blue, red).
@@ -107,8 +111,6 @@ class IdeFrame : public wxFrame {
   void OnTreeMenu(wxTreeEvent& event);
   void OnTreeBeginDrag(wxTreeEvent& event);
   void OnTreeEndDrag(wxTreeEvent& event);
-  void DropFiles(int x, int y, const std::vector<std::string>& files);
-  friend class TreeDropTarget;
 
   // Build console.
   void RefreshConsole();

@@ -71,6 +71,17 @@ class ProbeFrame : public ideapp::IdeFrame {
     }
     if (order == "select") return SelectTreeText(rest) ? 0 : -1;
     if (order == "add") return Doc().AddProjectFile(rest, 0) ? 0 : -1;
+    if (order == "drop") {
+      // "drop <x> <y> <path>"
+      std::istringstream words(rest);
+      int x = 0, y = 0;
+      std::string path;
+      words >> x >> y;
+      std::getline(words, path);
+      if (!path.empty() && path[0] == ' ') path.erase(0, 1);
+      DropFiles(x, y, {path});
+      return 0;
+    }
     if (order == "setsearch") {
       SetSearchBoxText(rest);
       return 0;
@@ -122,6 +133,7 @@ class ProbeFrame : public ideapp::IdeFrame {
   std::string Query(const std::string& what) {
     if (what == "console") return ConsoleText();
     if (what == "searchbox") return SearchBoxText();
+    if (what == "view") return ConsoleViewText();
     if (what == "results") return SearchResultsText();
     if (what == "running") return ConsoleRunning() ? "1" : "0";
     if (what == "title") return GetTitle().utf8_string();
