@@ -678,7 +678,6 @@ void IdeFrame::StepSearch() {
   const std::vector<std::string>& r = search_.Results();
   wxString add;
   for (; shown_results_ < r.size(); ++shown_results_) add += Displayable(r[shown_results_], nullptr) + "\n";
-  if (search_.Done()) add += gui::ToWx(Text(kStrSearchComplete)) + "\n";
   if (!add.empty()) results_->AppendText(add);
 }
 

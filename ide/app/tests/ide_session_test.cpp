@@ -218,15 +218,73 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
   Shot("06-fixed");
 
-  // Search in the project's files.
-  ASSERT_EQ(Order("setsearch add_step"), 0);
+  // The editor goes; the rest of the session is the IDE's.
+  const platform::WindowHandle editor_window = desktop_->FindWindow("KiwanVavZemEditorClass");
+  ASSERT_NE(editor_window, 0u);
+  desktop_->PostMessage(editor_window, platform::kWmSysCommand, platform::kScClose, 0);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !desktop_->IsWindow(editor_window); }, kTimeoutMs));
+
+  // The debugger on the simulator, through the debugger dialog and the
+  // launcher; its start-up batch hands a word to the IDE's search box.
+  Command(kDebuggerConfig);
+  ASSERT_TRUE(DialogOpen("Debugger Configuration"));
+  ASSERT_EQ(Order("set 2501 1"), 0);
+  Shot("07-debugger-configuration");
+  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_IDE", "USE_EMULATION", ""), "YES");
+  {
+    std::ofstream batch(Project() + "/Demo.cmd", std::ios::app);
+    batch << "FINDTEXT add_step\n";
+  }
+  Command(kExecuteDebugger);
+  // The launcher asks which debugger to start; its default is the simulator.
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->Xdotool({"search", "--name", "ZEM71 Program Loader"}); }, kTimeoutMs))
+      << Query("messages");
+  Shot("08-launcher");
+  ASSERT_TRUE(display_->Xdotool({"search", "--name", "ZEM71 Program Loader", "windowfocus", "--sync",
+                                 "key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, kTimeoutMs))
+      << Query("messages");
+  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_ZEM71", "INITIAL_BATCH", ""),
+            Project() + "/Demo.cmd");
+  ASSERT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }))
+      << Query("searchbox");
+  Shot("09-findtext");
+
+  // Search in the project's files for the word the debugger handed over.
   Command(kSearch);
   ASSERT_TRUE(QueryBecomes("results", [](const std::string& r) {
     return r.find("Complete") != std::string::npos;
   }));
-  EXPECT_NE(Query("results").find("Count.S(3):        .global add_step"), std::string::npos)
-      << Query("results");
-  Shot("07-search");
+  const std::string results = Query("results");
+  EXPECT_NE(results.find("Count.S(3):        .global add_step\n"), std::string::npos) << results;
+  EXPECT_EQ(results.find("Complete"), results.rfind("Complete")) << results;
+  Shot("10-search");
+
+  // The project's and a file's properties and the editor settings, looked
+  // at and left as they were.
+  ASSERT_EQ(Order("select Count.S"), 0);
+  const struct {
+    int command;
+    const char* title;
+    const char* shot;
+  } dialogs[] = {{kProjectProperties, "Properties of Project", "11-project-properties"},
+                 {kFileProperties, "Source File Properties", "12-file-properties"},
+                 {kEditorConfig, "External Editor Configuration", "13-editor-configuration"}};
+  const std::string project_file = ReadFile(Project() + "/Demo.zpx");
+  for (const auto& d : dialogs) {
+    Command(d.command);
+    ASSERT_TRUE(DialogOpen(d.title)) << d.title << ": " << Query("dialog");
+    Shot(d.shot);
+    ASSERT_EQ(Order("press 5101"), 0);  // Cancel
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& t) { return t.empty(); }));
+  }
+  Command(40003);  // Save Project
+  EXPECT_TRUE(QueryBecomes("title", [](const std::string& t) { return !t.empty(); }));
+  EXPECT_EQ(ReadFile(Project() + "/Demo.zpx"), project_file);
 
   // Closed and started again with the project: the tree and the window
   // layout come back.
@@ -238,7 +296,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t == tree; }))
       << Query("tree") << "\nwas\n" << tree;
   EXPECT_EQ(Query("rect"), rect);
-  Shot("08-reopened");
+  Shot("14-reopened");
 }
 
 // A project made on another machine, moved here: its folder and the paths
