@@ -877,6 +877,14 @@ void IdeFrame::RunCommand(int id) {
       doc_->m_bRelease = id == kCmdRebuildReleaseAndQuit;
       doc_->m_bModified = true;
       SaveEditorsAndProject();
+      // Both builds write into their folders, which a copied project may lack.
+      for (const char* sub : {"Debug", "Release"}) {
+        const std::string folder = platform::JoinPath(doc_->m_strDirectory, sub);
+        if (!ide::CreateFolderPath(folder)) {
+          Message(Text(kStrFailCreateFolder) + "\n" + folder);
+          return;
+        }
+      }
       RunMake(id == kCmdRebuildAllAndQuit ? ide::kTargetAllRebuild : ide::kTargetReleaseRebuild,
               kStrBuildTitle, false, kCmdAppExit, 0);
       return;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ide/core/new_project.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/ini.h"
@@ -366,6 +367,31 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   EXPECT_GT(view.size(), 10485760u);
   EXPECT_NE(view.find("Build complete without error"), std::string::npos);
   Shot("03-ten-megabytes");
+}
+
+TEST_F(IdeSession, RebuildAndQuitBuildsBothAndEnds) {
+  fs::create_directories(Project());
+  std::string project = kForeignProject;
+  project.replace(project.find("NOSUCHCHIP"), 10, "TQ71F000");
+  project.erase(project.find("\tInclude"), project.find("End_Source") - project.find("\tInclude"));
+  temp_.Write("projects/Demo/Demo.zpx", project);
+  // The chip's skeleton, whose chip block the HEX conversion checks.
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  // Both batch flags, in any case and with either lead: only the first runs.
+  StartIde({"-rebuild_and_quit", "/Release_And_Quit", Project() + "/Demo.zpx"});
+  // On an error the IDE stays open; the log says how the build ended.
+  testing_gui::WaitUntil([&] {
+    return ReadFile(Project() + "/Debug/Build.log").find("=====") != std::string::npos;
+  }, 5 * kTimeoutMs);
+  const std::string log = ReadFile(Project() + "/Debug/Build.log");
+  const std::optional<int> code =
+      ide_->Wait(log.find("without error") != std::string::npos ? kTimeoutMs : 0);
+  ASSERT_TRUE(code.has_value()) << log;
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(fs::exists(Project() + "/Debug/Demo.elf"));
+  EXPECT_TRUE(fs::exists(Project() + "/Release/Demo.elf"));
+  EXPECT_NE(log.find("Build complete without error"), std::string::npos) << log;
 }
 
 }  // namespace
