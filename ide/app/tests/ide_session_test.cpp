@@ -240,15 +240,20 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   }
   Command(kExecuteDebugger);
   // The launcher asks which debugger to start; its default is the simulator.
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return display_->Xdotool({"search", "--name", "ZEM71 Program Loader"}); }, kTimeoutMs))
+  const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
       << Query("messages");
   Shot("08-launcher");
-  ASSERT_TRUE(display_->Xdotool({"search", "--name", "ZEM71 Program Loader", "windowfocus", "--sync",
-                                 "key", "Return"}));
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, kTimeoutMs))
-      << Query("messages");
+  // Return on the focused dialog presses its OK; tried again until the
+  // debugger's window is there, since the dialog may still be mapping.
+  std::vector<std::string> press = loader;
+  press.insert(press.end(), {"windowfocus", "--sync", "key", "Return"});
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    if (desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0) return true;
+    display_->Xdotool(press);
+    return testing_gui::WaitUntil(
+        [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, 2000);
+  }, kTimeoutMs)) << Query("messages");
   EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_ZEM71", "INITIAL_BATCH", ""),
             Project() + "/Demo.cmd");
   ASSERT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }))
