@@ -328,7 +328,11 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   temp_.Write("projects/Demo/Demo.S",
               "        .text\n        .global _start\n_start:\n        jmpf _start\n");
   // A build step that prints 10 MB.
-  std::string script = "yes 'build output that goes on and on, line after line, 0123456789' | head -c 10485760\n";
+  // It waits half-way for the test, which goes on once the IDE has shown the
+  // first half and still answers.
+  const std::string half =
+      "yes 'build output that goes on and on, line after line, 0123456789' | head -c 5242880\n";
+  std::string script = half + "while [ ! -e go ]; do sleep 0.05; done\n" + half;
   temp_.Write("projects/Demo/After_Debug_Build.sh", script);
   StartIde({Project() + "/Demo.zpx"});
   ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
@@ -355,16 +359,16 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
     return t.find("Gone.inc") == std::string::npos;
   }));
   Command(kBuild);
-  int answered_while_running = 0;
-  testing_gui::WaitUntil([&] {
-    if (Query("running") == "1") ++answered_while_running;
-    return Query("console").find("=====") != std::string::npos;
-  }, 5 * kTimeoutMs);
+  EXPECT_TRUE(QueryBecomes("view", [](const std::string& v) { return v.size() >= 5242880; }))
+      << Query("view").size();
+  EXPECT_EQ(Query("running"), "1");
+  temp_.Write("projects/Demo/go", "");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return Query("console").find("=====") != std::string::npos; }, 5 * kTimeoutMs));
   ASSERT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
   out = Query("console");
   EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out.substr(0, 2000);
   EXPECT_GT(out.size(), 10485760u);
-  EXPECT_GT(answered_while_running, 0);
   const std::string log = ReadFile(Project() + "/Debug/Build.log");
   EXPECT_GT(log.size(), 10485760u);
   EXPECT_NE(log.find("complete without error =====\r\n"), std::string::npos);
