@@ -984,7 +984,10 @@ void IdeFrame::NewProject() {
     const std::string program = platform::JoinPath(settings_.tool_folder, which == 0 ? "Optora" : "Glf2");
     Spawn({program, "/IDE", "/TD" + c->m_strChipType, "/Q", path}, values.folder);
   };
-  if (!ide::CreateNewProject(*doc_, values, make)) {
+  auto keep = [this](const std::string& path) {
+    return Ask(Text(kStrReplaceSkeleton) + "\n" + path, false) == wxNO;
+  };
+  if (!ide::CreateNewProject(*doc_, values, make, keep)) {
     OnHint(ide::kHintReplaced);
     return;
   }
