@@ -984,8 +984,11 @@ void IdeFrame::NewProject() {
     const std::string program = platform::JoinPath(settings_.tool_folder, which == 0 ? "Optora" : "Glf2");
     Spawn({program, "/IDE", "/TD" + c->m_strChipType, "/Q", path}, values.folder);
   };
-  auto keep = [this](const std::string& path) {
-    return Ask(Text(kStrReplaceSkeleton) + "\n" + path, false) == wxNO;
+  std::set<std::string> kept;
+  auto keep = [this, &kept](const std::string& path) {
+    if (Ask(Text(kStrReplaceSkeleton) + "\n" + path, false) != wxNO) return false;
+    kept.insert(path);
+    return true;
   };
   if (!ide::CreateNewProject(*doc_, values, make, keep)) {
     OnHint(ide::kHintReplaced);
@@ -1008,9 +1011,11 @@ void IdeFrame::NewProject() {
   }
   static const char* kSuffixes[] = {".S", ".c", "_Asm.S", "_C.c", ".opt", ".crd", ".cfg", ".h", ".cmd"};
   std::string list;
-  for (int bit = 0; bit < 8; ++bit)
-    if (mask & (1u << bit))
-      list += "\n" + platform::JoinPath(doc_->m_strDirectory, doc_->m_strProjectName + kSuffixes[bit]);
+  for (int bit = 0; bit < 8; ++bit) {
+    const std::string path =
+        platform::JoinPath(doc_->m_strDirectory, doc_->m_strProjectName + kSuffixes[bit]);
+    if ((mask & (1u << bit)) && !kept.count(path)) list += "\n" + path;
+  }
   if (!list.empty())
     Inform(Text(kStrCreatedSkeleton) + "\n" + list);
   EnterProjectFolder();
