@@ -41,7 +41,8 @@ std::string SubstituteSkeleton(const std::string& bytes, const std::string& incl
 }
 
 bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
-                      const std::function<void(int, const std::string&)>& make_chip_file) {
+                      const std::function<void(int, const std::string&)>& make_chip_file,
+                      const std::function<bool(const std::string&)>& keep_existing) {
   const ChipList* chips = doc.Context().chips;
   const CChipDB* chip = chips ? GetChip(values.chip, *chips) : nullptr;
   auto fail = [&doc](const std::string& text) {
@@ -85,7 +86,9 @@ bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
   for (int bit = 0; bit <= 8; ++bit) {
     if (!(mask & (1u << bit))) continue;
     const std::string target = platform::JoinPath(folder, values.name + kSuffixes[bit]);
-    if (bit == 4 || bit == 5) {
+    if (keep_existing && IsExistingFile(target) && keep_existing(target)) {
+      // kept as it is
+    } else if (bit == 4 || bit == 5) {
       if (make_chip_file) make_chip_file(bit - 4, target);
     } else {
       std::string source = bit == 8 ? std::string("AutoExec.cmd") : *skeletons[bit];

@@ -33,8 +33,11 @@ std::string SubstituteSkeleton(const std::string& bytes, const std::string& incl
 // character-ROM files come from `make_chip_file` (which: 0 option file, 1
 // character-ROM file), when given. On failure the half-made project is
 // dropped, the message shown, and false returned.
+// `keep_existing`, when given, is asked for each target that exists
+// already: true keeps that file as it is (it still joins the project).
 bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
                       const std::function<void(int which, const std::string& path)>& make_chip_file =
-                          nullptr);
+                          nullptr,
+                      const std::function<bool(const std::string& path)>& keep_existing = nullptr);
 
 }  // namespace ide

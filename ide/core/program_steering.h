@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ide/core/chip_db.h"
@@ -54,6 +55,8 @@ class ProgramSteering {
   ProgramSteering(IdeSettings settings, platform::Desktop* desktop, std::vector<std::string> env,
                   Host host, std::function<pid_t(pid_t)> parent_of = nullptr);
   ~ProgramSteering();
+  // New editor or debugger settings; the editors started so far stay tracked.
+  void SetSettings(IdeSettings settings) { settings_ = std::move(settings); }
 
   // Opens a file at a line (0: no line, negative: read-only). `to_debugger`
   // is the Ctrl click, `external` the Shift click.

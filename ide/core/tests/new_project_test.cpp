@@ -55,6 +55,24 @@ TEST(NewProjectTest, AMissingSkeletonFailsAndLeavesNoProjectLoaded) {
   EXPECT_TRUE(doc.m_sources.empty());
   EXPECT_EQ(temp.Read("P/P.cmd"), "Q\n");
   EXPECT_NE(temp.Read("P/P.zpx").find("Project_Name \"P\"\n"), std::string::npos);
+
+  // Made again over its own files: an existing file is kept when asked to
+  // be, and replaced otherwise; a kept source still joins the project.
+  temp.Write("db/skel.S", "new \xB2\n");
+  chips.chips[0].m_strSkeletonAsm = "skel.S";
+  temp.Write("P/P.S", "mine\n");
+  temp.Write("P/P.cmd", "my batch\n");
+  values.kind = SkeletonKind::kAssembler;
+  std::vector<std::string> asked;
+  ASSERT_TRUE(CreateNewProject(doc, values, nullptr, [&](const std::string& path) {
+    asked.push_back(path);
+    return path == temp.File("P/P.S");
+  }));
+  EXPECT_EQ(asked, (std::vector<std::string>{temp.File("P/P.S"), temp.File("P/P.cmd")}));
+  EXPECT_EQ(temp.Read("P/P.S"), "mine\n");
+  EXPECT_EQ(temp.Read("P/P.cmd"), "Q\n");
+  ASSERT_EQ(doc.m_sources.size(), 1u);
+  EXPECT_EQ(doc.m_sources[0].m_strPath, temp.File("P/P.S"));
 }
 
 }  // namespace

@@ -1,0 +1,370 @@
+#include "ide/app/ide_dialogs.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include <cctype>
+
+#include "gui/common_dialogs.h"
+#include "gui/menu_builder.h"
+#include "ide/core/ide_paths.h"
+#include "platform/ini.h"
+
+namespace ideapp {
+namespace {
+
+std::string Utf8(const wxString& s) { return s.utf8_string(); }
+
+class ProjectDialog : public wxDialog {
+ public:
+  ProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form)
+      : wxDialog(parent, wxID_ANY, form.new_project ? "Create New Project" : "Properties of Project",
+                 wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+        chips_(chips),
+        form_(form) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Project Name"), 0, wxALIGN_CENTER_VERTICAL);
+    name_ = new wxTextCtrl(this, 2101, gui::ToWx(form.name), wxDefaultPosition, wxSize(460, -1));
+    grid->Add(name_, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Project Folder"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
+    folder_ = new wxTextCtrl(this, 2102, gui::ToWx(ide::DriveRootFix(form.folder)));
+    browse_ = new wxButton(this, 2103, "Browse...");
+    folderRow->Add(folder_, 1, wxEXPAND | wxRIGHT, 4);
+    folderRow->Add(browse_, 0);
+    grid->Add(folderRow, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Chip"), 0, wxALIGN_CENTER_VERTICAL);
+    chip_ = new wxComboBox(this, 2104, "", wxDefaultPosition, wxSize(360, -1), 0, nullptr,
+                           wxCB_DROPDOWN | wxCB_SORT);
+    for (const ide::CChipDB& c : chips.chips) chip_->Append(gui::ToWx(c.m_strDescription));
+    chip_->SetValue(gui::ToWx(form.chip_text));
+    grid->Add(chip_, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Package"), 0, wxALIGN_CENTER_VERTICAL);
+    package_ = new wxChoice(this, 2105);
+    grid->Add(package_, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Customer Code"), 0, wxALIGN_CENTER_VERTICAL);
+    code_ = new wxTextCtrl(this, 2106, gui::ToWx(form.customer_code));
+    code_->SetMaxLength(4);
+    grid->Add(code_, 0);
+    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+
+    const wxString kinds[] = {"Creating blank project", "Taking in the existing file with Explorer",
+                              "Creating skeleton for assembler", "Creating skeleton for C",
+                              "Creating skeleton for C and assembler"};
+    kind_ = new wxRadioBox(this, 2111, "Initial source files", wxDefaultPosition, wxDefaultSize,
+                           5, kinds, 1, wxRA_SPECIFY_COLS);
+    top->Add(kind_, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    auto* opts = new wxStaticBoxSizer(wxVERTICAL, this, "Options");
+    auto* og = new wxFlexGridSizer(3, 6, 8);
+    og->AddGrowableCol(1);
+    og->AddGrowableCol(2);
+    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, ""));
+    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, "Debug"));
+    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, "Release"));
+    const char* labels[] = {"C", "ASM", "LINK"};
+    for (int i = 0; i < 3; ++i) {
+      og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
+      for (int j = 0; j < 2; ++j) {
+        options_[i * 2 + j] = new wxTextCtrl(opts->GetStaticBox(), 2120 + i * 2 + j, "");
+        og->Add(options_[i * 2 + j], 1, wxEXPAND);
+      }
+    }
+    opts->Add(og, 1, wxEXPAND | wxALL, 4);
+    top->Add(opts, 0, wxEXPAND | wxALL, 10);
+    if (chips.any_ptr32) {
+      ptr32_ = new wxCheckBox(this, 2130, "32bit Pointer");
+      sis_ = new wxCheckBox(this, 2131, "Generate Shared Interrupt Stub Automatically");
+      top->Add(ptr32_, 0, wxLEFT | wxRIGHT, 10);
+      top->Add(sis_, 0, wxALL, 10);
+    }
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+
+    // Properties mode: the project's name and folder stay.
+    if (!form.new_project) {
+      form.kind = -1;
+      name_->SetEditable(false);
+      folder_->SetEditable(false);
+      browse_->Disable();
+      kind_->Disable();
+    }
+    Show(form_);
+    package_->Clear();
+    for (int i = 0; i <= form.package; ++i) package_->Append(" ");
+    if (form.package >= 0) package_->SetSelection(form.package);
+    form_.chip = -1;  // the first update fills the chip's packages
+    UpdateState();
+
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
+      if (!updating_ && e.GetId() != 2120 && e.GetId() < 2120) {
+        if (e.GetId() == 2106) UpperCaseCode();
+        UpdateState();
+      }
+    });
+    Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { UpdateState(); }, 2104);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { form_.package = package_->GetSelection(); }, 2105);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, 2103);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      Take();
+      EndModal(wxID_OK);
+    }, wxID_OK);
+  }
+
+  void Browse() {
+    Take();
+    wxDirDialog d(this, "", gui::ToWx(form_.folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (d.ShowModal() != wxID_OK) return;
+    form_.folder = ide::NormalisePath(Utf8(d.GetPath()));
+    form_.previous_name.clear();
+    Show(form_);
+    UpdateState();
+  }
+
+ private:
+  void UpperCaseCode() {
+    std::string s = Utf8(code_->GetValue());
+    std::string up = s;
+    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (up != s) {
+      const long at = code_->GetInsertionPoint();
+      updating_ = true;
+      code_->ChangeValue(gui::ToWx(up));
+      code_->SetInsertionPoint(at);
+      updating_ = false;
+    }
+  }
+  void Take() {
+    form_.name = Utf8(name_->GetValue());
+    form_.folder = ide::NormalisePath(Utf8(folder_->GetValue()));
+    form_.chip_text = Utf8(chip_->GetValue());
+    form_.package = package_->IsEnabled() ? package_->GetSelection() : -1;
+    form_.customer_code = Utf8(code_->GetValue());
+    if (form_.new_project) form_.kind = kind_->GetSelection();
+    std::string* opts[] = {&form_.opt_debug_c,   &form_.opt_release_c,  &form_.opt_debug_asm,
+                           &form_.opt_release_asm, &form_.opt_debug_link, &form_.opt_release_link};
+    for (int i = 0; i < 6; ++i) *opts[i] = Utf8(options_[i]->GetValue());
+    if (ptr32_) form_.ptr32 = ptr32_->GetValue();
+    if (sis_) form_.gen_sis = sis_->GetValue();
+  }
+  void Show(const NewProjectForm& f) {
+    updating_ = true;
+    if (Utf8(name_->GetValue()) != f.name) name_->ChangeValue(gui::ToWx(f.name));
+    const std::string folder = ide::DriveRootFix(f.folder);
+    if (Utf8(folder_->GetValue()) != folder) folder_->ChangeValue(gui::ToWx(folder));
+    const std::string* opts[] = {&f.opt_debug_c,   &f.opt_release_c,  &f.opt_debug_asm,
+                                 &f.opt_release_asm, &f.opt_debug_link, &f.opt_release_link};
+    for (int i = 0; i < 6; ++i) {
+      if (Utf8(options_[i]->GetValue()) != *opts[i]) options_[i]->ChangeValue(gui::ToWx(*opts[i]));
+    }
+    if (f.kind >= 0) kind_->SetSelection(f.kind);
+    updating_ = false;
+  }
+  void UpdateState() {
+    if (updating_) return;
+    Take();
+    const int before = form_.chip;
+    form_.UpdateState(chips_);
+    if (form_.chip != before) {
+      package_->Clear();
+      for (const std::string& p : form_.packages) package_->Append(gui::ToWx(p));
+      if (form_.package >= 0) package_->SetSelection(form_.package);
+    }
+    package_->Enable(form_.package_enabled);
+    if (form_.new_project) {
+      kind_->Enable(2, form_.asm_choice);
+      kind_->Enable(3, form_.c_choice);
+      kind_->Enable(4, form_.mixed_choice);
+    }
+    options_[0]->Enable(form_.c_options_enabled);
+    options_[1]->Enable(form_.c_options_enabled);
+    if (ptr32_) {
+      ptr32_->Enable(form_.ptr32_enabled);
+      ptr32_->SetValue(form_.ptr32);
+      sis_->Enable(form_.gen_sis_enabled);
+      sis_->SetValue(form_.gen_sis);
+    }
+    Show(form_);
+    if (wxWindow* ok = FindWindow(wxID_OK)) ok->Enable(form_.ok_enabled);
+  }
+
+  const ide::ChipList& chips_;
+  NewProjectForm& form_;
+  wxTextCtrl* name_;
+  wxTextCtrl* folder_;
+  wxButton* browse_;
+  wxComboBox* chip_;
+  wxChoice* package_;
+  wxTextCtrl* code_;
+  wxRadioBox* kind_;
+  wxTextCtrl* options_[6];
+  wxCheckBox* ptr32_ = nullptr;
+  wxCheckBox* sis_ = nullptr;
+  bool updating_ = false;
+};
+
+}  // namespace
+
+bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form,
+                       const std::string& ini_path) {
+  NewProjectForm edited = form;
+  ProjectDialog d(parent, chips, edited);
+  d.CentreOnParent();
+  if (d.ShowModal() != wxID_OK) return false;
+  form = edited;
+  platform::IniWriteString(ini_path, ide::kIdeSection, "PROJECT_DIRECTORY",
+                           ide::NormalisePath(ide::GetParentPath(form.folder)));
+  return true;
+}
+
+int ShowSourceProperties(wxWindow* parent, ide::CSrcInfo& entry) {
+  const SourceTypeRow* row = FindSourceType(entry.m_nType);
+  const bool own = row && row->own_options;
+  const bool forced = row && row->forced;
+  wxDialog d(parent, wxID_ANY, "Source File Properties");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* path = new wxTextCtrl(&d, 2201, gui::ToWx(entry.m_strPath), wxDefaultPosition,
+                              wxSize(420, -1), wxTE_READONLY);
+  top->Add(path, 0, wxEXPAND | wxALL, 8);
+  top->Add(new wxStaticText(&d, 2202, row ? row->text : "????"), 0, wxLEFT | wxRIGHT, 8);
+  auto* useProject = new wxRadioButton(&d, 2203, "Use the compile option of project",
+                                       wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* useOwn = new wxRadioButton(&d, 2204, "Use the following compile option");
+  auto* debug = new wxTextCtrl(&d, 2205, own ? gui::ToWx(entry.m_strDebugOption) : "");
+  auto* release = new wxTextCtrl(&d, 2206, own ? gui::ToWx(entry.m_strReleaseOption) : "");
+  top->Add(useProject, 0, wxALL, 8);
+  top->Add(useOwn, 0, wxLEFT | wxRIGHT, 8);
+  auto* g = new wxFlexGridSizer(2, 6, 8);
+  g->AddGrowableCol(1);
+  g->Add(new wxStaticText(&d, wxID_ANY, "Debug"), 0, wxALIGN_CENTER_VERTICAL);
+  g->Add(debug, 1, wxEXPAND);
+  g->Add(new wxStaticText(&d, wxID_ANY, "Release"), 0, wxALIGN_CENTER_VERTICAL);
+  g->Add(release, 1, wxEXPAND);
+  top->Add(g, 0, wxEXPAND | wxALL, 8);
+  top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  d.SetSizerAndFit(top);
+  const bool unique = forced || entry.m_bUniqueOption;
+  (unique ? useOwn : useProject)->SetValue(true);
+  auto refresh = [&] {
+    const bool on = own && useOwn->GetValue();
+    debug->Enable(on);
+    release->Enable(on);
+  };
+  if (!own) useProject->Disable(), useOwn->Disable();
+  if (forced) useProject->Disable();
+  refresh();
+  d.Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent&) { refresh(); });
+  if (d.ShowModal() != wxID_OK) return 2;
+  if (!own) return 0;
+  const int new_unique = useOwn->GetValue() ? 1 : 0;
+  const std::string dbg = debug->GetValue().utf8_string(), rel = release->GetValue().utf8_string();
+  const bool changed = new_unique != entry.m_bUniqueOption || dbg != entry.m_strDebugOption ||
+                       rel != entry.m_strReleaseOption;
+  entry.m_bUniqueOption = new_unique;
+  entry.m_strDebugOption = dbg;
+  entry.m_strReleaseOption = rel;
+  return changed ? 1 : 0;
+}
+
+bool ShowIncludeProperties(wxWindow* parent, std::string& path) {
+  wxDialog d(parent, wxID_ANY, "Include File Properties");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* edit = new wxTextCtrl(&d, 2301, gui::ToWx(path), wxDefaultPosition, wxSize(420, -1));
+  row->Add(edit, 1, wxEXPAND | wxRIGHT, 4);
+  row->Add(new wxButton(&d, 2302, "Browse..."));
+  top->Add(row, 0, wxEXPAND | wxALL, 8);
+  top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  d.SetSizerAndFit(top);
+  d.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+    std::string chosen = edit->GetValue().utf8_string();
+    const std::string name = ide::GetLastComponent(chosen);
+    const std::string filter = name + "|" + name +
+                               "|Include Files (*.h;*.inc)|*.h; *.inc|All Files (*.*)|*.*||";
+    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", filter, chosen))
+      edit->ChangeValue(gui::ToWx(chosen));
+  }, 2302);
+  if (d.ShowModal() != wxID_OK) return false;
+  const std::string chosen = ide::NormalisePath(edit->GetValue().utf8_string());
+  if (chosen.empty() || chosen == path) return false;
+  path = chosen;
+  return true;
+}
+
+bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
+  wxDialog d(parent, wxID_ANY, "External Editor Configuration");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* program = new wxTextCtrl(&d, 2401, gui::ToWx(settings.editor_name), wxDefaultPosition,
+                                 wxSize(360, -1));
+  row->Add(program, 1, wxEXPAND | wxRIGHT, 4);
+  row->Add(new wxButton(&d, 2402, "Browse..."));
+  top->Add(row, 0, wxEXPAND | wxALL, 8);
+  auto* fileOnly = new wxRadioButton(&d, 2403, "Specifies only file name as the paramater",
+                                     wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  auto* withLine = new wxRadioButton(&d, 2404,
+                                     "Specifies file name and line number with thefollowing format");
+  auto* format = new wxTextCtrl(&d, 2405, gui::ToWx(settings.editor_parameter));
+  auto* usually = new wxCheckBox(&d, 2406, "Use the external editor usually");
+  top->Add(fileOnly, 0, wxLEFT | wxRIGHT, 8);
+  top->Add(withLine, 0, wxALL, 8);
+  top->Add(format, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
+  top->Add(new wxStaticText(&d, wxID_ANY,
+                            "Paramater Format    %F - File Name    %L - Line Number    %% - % itself"),
+           0, wxALL, 8);
+  top->Add(usually, 0, wxALL, 8);
+  top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  d.SetSizerAndFit(top);
+  (settings.editor_user_define ? withLine : fileOnly)->SetValue(true);
+  usually->SetValue(settings.editor_default);
+  auto refresh = [&] { format->Enable(withLine->GetValue()); };
+  refresh();
+  d.Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent&) { refresh(); });
+  d.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
+    std::string chosen = program->GetValue().utf8_string();
+    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", "Programs|*|All Files (*.*)|*.*||",
+                            chosen))
+      program->ChangeValue(gui::ToWx(chosen));
+  }, 2402);
+  if (d.ShowModal() != wxID_OK) return false;
+  settings.editor_name = program->GetValue().utf8_string();
+  settings.editor_user_define = withLine->GetValue();
+  settings.editor_parameter = format->GetValue().utf8_string();
+  settings.editor_default = usually->GetValue();
+  return true;
+}
+
+bool ShowDebuggerConfiguration(wxWindow* parent, const std::string& ini_path) {
+  DebuggerOptions o = ReadDebuggerOptions(ini_path);
+  wxDialog d(parent, wxID_ANY, "Debugger Configuration");
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, &d, "Debugger Option");
+  auto* emu = new wxCheckBox(box->GetStaticBox(), 2501, "Emulation Mode");
+  auto* ram = new wxCheckBox(box->GetStaticBox(), 2502, "Fill RAM with random data at reset");
+  auto* nochk = new wxCheckBox(box->GetStaticBox(), 2503, "Do not check the debugger already started");
+  for (wxCheckBox* c : {emu, ram, nochk}) box->Add(c, 0, wxALL, 6);
+  emu->SetValue(o.emulation);
+  ram->SetValue(o.ram_random);
+  nochk->SetValue(o.no_check);
+  top->Add(box, 0, wxEXPAND | wxALL, 8);
+  top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+  d.SetSizerAndFit(top);
+  if (d.ShowModal() != wxID_OK) return false;
+  return WriteDebuggerOptions(ini_path, {emu->GetValue(), ram->GetValue(), nochk->GetValue()});
+}
+
+}  // namespace ideapp

@@ -1,0 +1,191 @@
+// The IDE's main window: the project tree on the left, the search pane on
+// the upper right and the build console on the lower right, the menus,
+// tool bar and accelerators, and the window endpoint through which the
+// suite's programs reach the IDE (the debugger's FINDTEXT posts command
+// 49001 there). The frame owns the project, the build console and the
+// steering of the programs it starts.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/wx_event_loop.h"
+#include "ide/core/build_console.h"
+#include "ide/core/chip_db.h"
+#include "ide/core/ide_settings.h"
+#include "ide/core/program_steering.h"
+#include "ide/core/project.h"
+#include "ide/core/project_search.h"
+#include "platform/desktop.h"
+#include "platform/window_endpoint.h"
+
+class wxTreeCtrl;
+class wxTreeEvent;
+class wxTextCtrl;
+class wxComboBox;
+class wxCheckBox;
+class wxSplitterWindow;
+class wxPanel;
+
+namespace ideapp {
+
+inline constexpr const char* kIdeWindowClass = "KiwanVavZemIdeClassNotParent";
+inline constexpr const char* kIdeHandleVariable = "IdeQntWindowHandle";
+
+struct StartOptions {
+  std::string program_path;  // the IDE program's file
+  ide::IdeCommandLine command;
+};
+
+class IdeFrame : public wxFrame {
+ public:
+  explicit IdeFrame(const StartOptions& options);
+  ~IdeFrame() override;
+
+  // Settings, chip database, chip headers, window endpoint and the
+  // children's environment; false (after the message) ends the program.
+  bool Start();
+  // Opens a project file as Open Project does; false with the message.
+  bool OpenProjectFile(const std::string& path);
+  // Restores the saved placement; false when there was none.
+  bool RestorePlacement();
+  // One command of the menus, the tool bar or another program.
+  void RunCommand(int id);
+
+  // What the tests look at.
+  std::string ConsoleText() const;
+  std::string SearchBoxText() const;
+  void SetSearchBoxText(const std::string& text);
+  std::string SearchResultsText() const;
+  std::vector<std::string> TreeTexts() const;  // "+" marks an expanded row
+  bool ConsoleRunning() const { return console_ && console_->Running(); }
+  ide::CIdeDoc& Doc() { return *doc_; }
+  const ide::ChipList& Chips() const { return chips_; }
+  platform::Desktop* DesktopOf() { return desktop_.get(); }
+  platform::WindowHandle Handle() const { return endpoint_ ? endpoint_->Handle() : 0; }
+  // The console line at a character index runs the double click's jump.
+  void ConsoleDoubleClick(long line);
+  void SearchDoubleClick(long line);
+  // Files dropped at a point of the project tree.
+  void DropFiles(int x, int y, const std::vector<std::string>& files);
+  // The text the console control shows.
+  std::string ConsoleViewText() const;
+  // Selects the tree row with this text (first match).
+  bool SelectTreeText(const std::string& text);
+  // Counts of coloured console lines after the last run (blue, red).
+  std::pair<int, int> ColouredLines() const { return coloured_; }
+
+ protected:
+  // Dialog hooks: the tests replace the modal dialogs.
+  virtual bool AskNewProject(struct NewProjectForm& form);
+  virtual int Ask(const std::string& text, bool with_cancel);  // wxYES, wxNO, wxCANCEL
+  virtual void Message(const std::string& text);
+  virtual void Inform(const std::string& text);
+
+ private:
+  void BuildWindows();
+  void BuildSearchPane(wxWindow* parent);
+  void BuildConsolePane(wxWindow* parent);
+  void OnCommandEvent(wxCommandEvent& event);
+  void OnUpdateUi(wxUpdateUIEvent& event);
+  bool Enabled(int id) const;
+  std::optional<bool> Checked(int id) const;
+  void OnClose(wxCloseEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnTick(wxTimerEvent& event);
+  int64_t OnWindowMessage(const platform::WindowMessage& message);
+
+  // The project and its views.
+  void OnHint(uint32_t hint);
+  void RebuildTree(uint32_t hint);
+  uint32_t SelectedKey() const;
+  ide::CSrcInfo* SelectedEntry(std::string* path = nullptr);
+  void UpdateTitle();
+  void EnterProjectFolder();
+  void OnTreeMenu(wxTreeEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnTreeEndDrag(wxTreeEvent& event);
+
+  // Build console.
+  void RefreshConsole();
+  void ColourConsole();
+  void OnConsoleResult(ide::ConsoleOutcome outcome, int command);
+  bool BuildChecks();
+  bool RunMake(const std::string& target, int title, bool quiet, int success, int error);
+  void SaveEditorsAndProject();
+
+  // Search pane.
+  void OnSearch();
+  void PasteSearchText();
+  void StepSearch();
+
+  // Project commands.
+  void NewProject();
+  void OpenProjectCommand();
+  void ProjectProperties();
+  void AddNewFile();
+  void AddExistingFiles();
+  void AddNewInclude();
+  void RemoveSelected();
+  void SearchIncludes(bool all);
+  void ChangeChipFile(int id);
+  void EditSelected(bool external);
+  void FileProperties();
+  void OpenFolder(const std::string& folder);
+  void MoveLinkOrder(bool forward);
+  void CompileSelected();
+  void StartLauncherFor(bool hex);
+  void StartTool(int id);
+  void StartPanel();
+  bool CreateChipFile(int which, const std::string& path);
+  void EditorConfiguration();
+  void DebuggerConfiguration();
+  void EveryChipBuild();
+
+  bool Spawn(const std::vector<std::string>& argv, const std::string& cwd);
+  std::vector<std::string> ChildEnv() const;
+  void MakeSteering();
+  void SavePlacement();
+
+  StartOptions options_;
+  ide::IdeSettings settings_;
+  ide::ChipList chips_;
+  std::unique_ptr<ide::CIdeDoc> doc_;
+  std::unique_ptr<ide::BuildConsole> console_;
+  std::unique_ptr<ide::BuildOutputPatterns> patterns_;
+  std::unique_ptr<ide::ProgramSteering> steering_;
+  ide::ProjectSearch search_;
+  std::unique_ptr<ide::BatchIdle> batch_;
+  int idle_count_ = 0;
+  int batch_chip_ = -1;
+  std::string title_;
+
+  gui::WxEventLoop loop_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<platform::WindowEndpoint> endpoint_;
+
+  wxSplitterWindow* outer_ = nullptr;
+  wxSplitterWindow* inner_ = nullptr;
+  wxTreeCtrl* tree_ = nullptr;
+  wxComboBox* combo_ = nullptr;
+  wxCheckBox* nocase_ = nullptr;
+  wxTextCtrl* results_ = nullptr;
+  wxTextCtrl* console_view_ = nullptr;
+  wxTimer tick_;
+  std::atomic<bool> text_pending_{false};
+  std::string shown_;       // the console text the control holds
+  size_t shown_results_ = 0;
+  uint32_t drag_key_ = 0;
+  bool dragging_ = false;
+  std::pair<int, int> coloured_{0, 0};
+  bool started_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace ideapp

@@ -1,0 +1,3 @@
+#include "ide/app/ide_app.h"
+
+wxIMPLEMENT_APP(ideapp::IdeApp);

@@ -1,0 +1,114 @@
+// The IDE window's logic that needs no toolkit: the project tree's items,
+// the context menu and drop position of an item, the project dialog's
+// rules, and the saved window placement with its pull-back onto the screen.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ide/app/ide_resources.h"
+#include "ide/core/chip_db.h"
+#include "ide/core/project.h"
+
+namespace ideapp {
+
+// Tree item types besides the file types.
+inline constexpr int kItemCfgFolder = 17;
+inline constexpr int kItemSourceFolder = 18;
+inline constexpr int kItemRoot = 19;
+inline constexpr int kItemNone = 20;
+
+struct TreeRow {
+  int parent = -1;  // index of the parent row; -1 for the root
+  std::string text;
+  int image = 0;
+  uint32_t key = 0;
+};
+
+// The tree's items in insertion order; empty without a project.
+std::vector<TreeRow> BuildTreeRows(const ide::CIdeDoc& doc, const std::string& title);
+// A row's text and key stay the same across rebuilds, so expanded rows can
+// be found again by text (entries of the same name expand together).
+ContextMenu ContextMenuFor(int type);
+// Where dropped files go: the source under the point, the configuration
+// file, or the project.
+int DropPosition(uint32_t key);
+// The MoveSource arguments of a drag that ends on `target`; nullopt when
+// nothing moves.
+std::optional<std::pair<int, int>> DragMove(uint32_t dragged, uint32_t target);
+
+// The project dialog's rules (new project and properties).
+struct NewProjectForm {
+  // Values the controls show.
+  std::string folder;
+  std::string name;
+  std::string chip_text;
+  int package = -1;
+  std::string customer_code = "9999";
+  int kind = 3;
+  std::string opt_debug_c, opt_release_c, opt_debug_asm, opt_release_asm, opt_debug_link,
+      opt_release_link;
+  bool ptr32 = false;
+  bool gen_sis = false;
+  bool new_project = true;
+
+  // State the dialog keeps.
+  int chip = -1;
+  std::string previous_name;
+  // What the controls may do.
+  bool ok_enabled = false;
+  bool package_enabled = false;
+  std::vector<std::string> packages;
+  bool asm_choice = true, c_choice = true, mixed_choice = true;
+  bool c_options_enabled = true;
+  bool ptr32_enabled = false;
+  bool gen_sis_enabled = false;
+
+  // Re-reads the values after a change of the name, folder, code or chip.
+  void UpdateState(const ide::ChipList& chips);
+  // Picks the chip by position (the dialog's start or properties mode).
+  void SelectChip(const ide::ChipList& chips, int position);
+};
+bool IsValidProjectName(const std::string& name);
+bool IsValidCustomerCode(const std::string& code);
+
+// The window placement as the INI file keeps it (44 bytes: length, flags,
+// show state, minimised and maximised positions, the normal rectangle).
+struct Placement {
+  int show = 1;  // 1 normal, 3 maximised
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+std::vector<unsigned char> EncodePlacement(const Placement& p);
+std::optional<Placement> DecodePlacement(const std::vector<unsigned char>& bytes);
+// Pulls the rectangle back so that at least an icon's size of it lies on
+// the virtual screen.
+Rect ClampToScreen(Rect r, const Rect& screen, int icon = 32);
+// PaneStatus: the tree's width and the search pane's height.
+std::vector<unsigned char> EncodePanes(int column, int row);
+std::optional<std::pair<int, int>> DecodePanes(const std::vector<unsigned char>& bytes);
+
+// The project dialog's start folder: PROJECT_DIRECTORY, else the folder
+// Project beside the tool folder.
+std::string DefaultProjectFolder(const std::string& ini_path, const std::string& tool_folder);
+
+// The source types' rows of the properties dialog.
+struct SourceTypeRow {
+  int type;
+  const char* text;
+  bool own_options;
+  bool forced;
+};
+const SourceTypeRow* FindSourceType(int type);
+// The debugger dialog's three keys as check states, and writing them back.
+struct DebuggerOptions {
+  bool emulation = false, ram_random = false, no_check = false;
+};
+DebuggerOptions ReadDebuggerOptions(const std::string& ini_path);
+bool WriteDebuggerOptions(const std::string& ini_path, const DebuggerOptions& options);
+
+}  // namespace ideapp

@@ -1,0 +1,296 @@
+#include "ide/app/ide_resources.h"
+
+namespace ideapp {
+namespace {
+
+using gui::MenuRowKind;
+constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
+                      C = MenuRowKind::kCheckItem, S = MenuRowKind::kSeparator,
+                      E = MenuRowKind::kEnd;
+#define SEP {S, 0, nullptr, nullptr}
+#define END {E, 0, nullptr, nullptr}
+
+const gui::MenuRow kMainMenu[] = {
+    {P, 0, "&File", "ファイル(&F)"},
+    {I, kCmdNewProject, "Create &New Project", "新規プロジェクトの作成(&N)"},
+    {I, kCmdOpenProject, "&Open Project\tCtrl+O", "プロジェクトを開く(&O)\tCtrl+O"},
+    {I, kCmdSaveProject, "&Save Project\tCtrl+S", "プロジェクトの保存(&S)\tCtrl+S"},
+    {I, kCmdProjectProperties, "&Properties of Project", "プロジェクトのプロパティ(&P)"},
+    SEP,
+    {I, kCmdAppExit, "E&xit", "終了(&X)"},
+    END,
+    {P, 0, "&Edit", "編集(&E)"},
+    {I, kCmdCut, "Cu&t\tCtrl+X", "切り取り(&T)\tCtrl+X"},
+    {I, kCmdCopy, "&Copy", "コピー(&C)"},
+    {I, kCmdPaste, "&Paste\tCtrl+V", "貼り付け(&P)\tCtrl+V"},
+    END,
+    {P, 0, "&Project", "プロジェクト(&P)"},
+    {I, kCmdAddNewFile, "Add &New Source File to Project\tCtrl+N",
+     "新規ソースファイルの追加(&N)\tCtrl+N"},
+    {I, kCmdAddExistingFile, "Add E&xinsting File to Project", "既存ファイルの追加(&X)"},
+    {I, kCmdAddNewInclude, "Add New &Include File", "新規インクルードファイルの追加(&I)"},
+    {I, kCmdRemoveFile, "&Remove File from Project\tCtrl+Delete",
+     "プロジェクトから削除(&R)\tCtrl+Delete"},
+    SEP,
+    {I, kCmdSearchInclude, "&Search Include of Selected Source",
+     "選択ソースのインクルード検索(&S)"},
+    {I, kCmdSearchAllIncludes, "Search &All Include Files\tCtrl+A",
+     "全インクルードファイルの検索(&A)\tCtrl+A"},
+    SEP,
+    {I, kCmdChangeOpt, "Change &OPT File", "OPTファイルの変更(&O)"},
+    {I, kCmdChangeCrd, "Change &CRD File", "CRDファイルの変更(&C)"},
+    {I, kCmdChangeCfg, "Change CF&G File", "CFGファイルの変更(&G)"},
+    SEP,
+    {I, kCmdEditFile, "&Edit File\tCtrl+E", "ファイルの編集(&E)\tCtrl+E"},
+    {I, kCmdEditExternal, "Edit File with Ex&ternal Editor", "外部エディタで編集(&T)"},
+    {I, kCmdFileProperties, "Properties of &File", "ファイルのプロパティ(&F)"},
+    SEP,
+    {I, kCmdLinkForward, "Change Link Order &Forward", "リンク順序を前へ(&F)"},
+    {I, kCmdLinkBackward, "Change Link Order &Backword", "リンク順序を後へ(&B)"},
+    SEP,
+    {I, kCmdExplorer, "&Windows Explorer", "フォルダを開く(&W)"},
+    END,
+    {P, 0, "&Build", "ビルド(&B)"},
+    {C, kCmdForDebug, "For debug", "デバッグ用"},
+    {C, kCmdForRelease, "For &release", "リリース用(&R)"},
+    SEP,
+    {I, kCmdBuild, "&Build\tCtrl+B", "ビルド(&B)\tCtrl+B"},
+    {I, kCmdRebuild, "&Rebuilt\tCtrl+R", "リビルド(&R)\tCtrl+R"},
+    {I, kCmdCompile, "&Compile", "コンパイル(&C)"},
+    {I, kCmdStopBuild, "&Stop Build", "ビルドの中止(&S)"},
+    END,
+    {P, 0, "&Debug", "デバッグ(&D)"},
+    {I, kCmdExecuteDebugger, "&Execute Debugger\tCtrl+D", "デバッガの実行(&E)\tCtrl+D"},
+    {I, kCmdDebugHex, "Debug with &HEX file", "HEXファイルでデバッグ(&H)"},
+    {I, kCmdEditBatch, "Edit Initial &Batch File", "初期バッチファイルの編集(&B)"},
+    SEP,
+    {I, kCmdPanelEmulator, "Execute &Panel Emulator", "パネルエミュレータの実行(&P)"},
+    END,
+    {P, 0, "&Tool", "ツール(&T)"},
+    {I, kCmdToolTextEditor, "&Text Editor", "テキストエディタ(&T)"},
+    {I, kCmdToolOptEditor, "&OPT Editor", "OPTエディタ(&O)"},
+    {I, kCmdToolGlfEditor, "&GLF Editor", "GLFエディタ(&G)"},
+    {I, kCmdToolDosPrompt, "&DOS Prompt", "コマンドプロンプト(&D)"},
+    {I, kCmdToolDebugger, "De&bugger", "デバッガ(&B)"},
+    {I, kCmdToolPanel, "&Panel Emulator", "パネルエミュレータ(&P)"},
+    END,
+    {P, 0, "&Option", "オプション(&O)"},
+    {I, kCmdEditorConfig, "&External Editor Configuration", "外部エディタの設定(&E)"},
+    {I, kCmdDebuggerConfig, "&Debugger Configuration", "デバッガの設定(&D)"},
+    END,
+    {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, kCmdManuals, "Related &Manuals", "関連マニュアル(&M)"},
+    SEP,
+    {I, kCmdAbout, "&About IDE...", "バージョン情報(&A)..."},
+    END,
+};
+
+const gui::MenuRow kContext0[] = {
+    {I, kCmdSaveProject, "&Save Project", "プロジェクトの保存(&S)"},
+    {I, kCmdProjectProperties, "&Properties of Project", "プロジェクトのプロパティ(&P)"},
+    SEP,
+    {P, 0, "&Type of build", "ビルドの種類(&T)"},
+    {C, kCmdForDebug, "For debug", "デバッグ用"},
+    {C, kCmdForRelease, "For &release", "リリース用(&R)"},
+    END,
+    {I, kCmdBuild, "&Build", "ビルド(&B)"},
+    {I, kCmdRebuild, "&Rebuilt", "リビルド(&R)"},
+    SEP,
+    {I, kCmdExecuteDebugger, "&Execute Debugger", "デバッガの実行(&E)"},
+};
+const gui::MenuRow kContext1[] = {
+    {I, kCmdAddNewFile, "Add &New File", "新規ファイルの追加(&N)"},
+    {I, kCmdAddExistingFile, "Add E&xinsting File", "既存ファイルの追加(&X)"},
+};
+const gui::MenuRow kContext2[] = {
+    {I, kCmdEditFile, "&Edit", "編集(&E)"},
+    {I, kCmdEditExternal, "Edit with Ex&ternal Editor", "外部エディタで編集(&T)"},
+    {I, kCmdRemoveFile, "&Remove from Project", "プロジェクトから削除(&R)"},
+    {I, kCmdFileProperties, "&Properties", "プロパティ(&P)"},
+    SEP,
+    {I, kCmdLinkForward, "Change Link Order &Forward", "リンク順序を前へ(&F)"},
+    {I, kCmdLinkBackward, "Change Link Order &Backword", "リンク順序を後へ(&B)"},
+    SEP,
+    {I, kCmdSearchInclude, "&Search Include File", "インクルードファイルの検索(&S)"},
+    {I, kCmdAddNewInclude, "Add New &Include File", "新規インクルードファイルの追加(&I)"},
+    SEP,
+    {I, kCmdCompile, "&Compile", "コンパイル(&C)"},
+};
+const gui::MenuRow kContext3[] = {
+    {I, kCmdEditFile, "&Edit", "編集(&E)"},
+    {I, kCmdEditExternal, "Edit with Ex&ternal Editor", "外部エディタで編集(&T)"},
+    {I, kCmdRemoveFile, "&Remove from Project", "プロジェクトから削除(&R)"},
+    {I, kCmdFileProperties, "&Properties", "プロパティ(&P)"},
+};
+const gui::MenuRow kContext4[] = {
+    {I, kCmdChangeOpt, "Change &OPT File", "OPTファイルの変更(&O)"},
+    {I, kCmdChangeCrd, "Change &CRD File", "CRDファイルの変更(&C)"},
+    {I, kCmdChangeCfg, "Change CF&G File", "CFGファイルの変更(&G)"},
+};
+const gui::MenuRow kContext5[] = {
+    {I, kCmdEditFile, "&Edit", "編集(&E)"},
+    {I, kCmdChangeOpt, "Change &OPT File", "OPTファイルの変更(&O)"},
+};
+const gui::MenuRow kContext6[] = {
+    {I, kCmdEditFile, "&Edit", "編集(&E)"},
+    {I, kCmdChangeCrd, "Change &CRD File", "CRDファイルの変更(&C)"},
+};
+const gui::MenuRow kContext7[] = {
+    {I, kCmdEditFile, "&Edit", "編集(&E)"},
+    {I, kCmdEditExternal, "Edit with Ex&ternal Editor", "外部エディタで編集(&T)"},
+    {I, kCmdFileProperties, "&Properties", "プロパティ(&P)"},
+    {I, kCmdChangeCfg, "Change CF&G File", "CFGファイルの変更(&G)"},
+    SEP,
+    {I, kCmdSearchInclude, "&Search Include File", "インクルードファイルの検索(&S)"},
+    {I, kCmdAddNewInclude, "Add New &Include File", "新規インクルードファイルの追加(&I)"},
+    SEP,
+    {I, kCmdCompile, "&Compile", "コンパイル(&C)"},
+};
+const gui::MenuRow kContext8[] = {
+    {I, kCmdRemoveFile, "&Remove from Project", "プロジェクトから削除(&R)"},
+    {I, kCmdFileProperties, "&Properties", "プロパティ(&P)"},
+    SEP,
+    {I, kCmdLinkForward, "Change Link Order &Forward", "リンク順序を前へ(&F)"},
+    {I, kCmdLinkBackward, "Change Link Order &Backword", "リンク順序を後へ(&B)"},
+};
+
+using gui::kAccelAlt, gui::kAccelCtrl, gui::kAccelPlain, gui::kAccelShift;
+const gui::AcceleratorRow kAccelerators[] = {
+    {kAccelCtrl, 'A', kCmdSearchAllIncludes},
+    {kAccelCtrl, 'B', kCmdBuild},
+    {kAccelCtrl, 'D', kCmdExecuteDebugger},
+    {kAccelCtrl, 'E', kCmdEditFile},
+    {kAccelCtrl, 'N', kCmdAddNewFile},
+    {kAccelCtrl, 'O', kCmdOpenProject},
+    {kAccelCtrl, 'R', kCmdRebuild},
+    {kAccelCtrl, 'S', kCmdSaveProject},
+    {kAccelCtrl | kAccelShift | kAccelAlt, 'T', kCmdEveryChipBuild},
+    {kAccelCtrl, 'V', kCmdPaste},
+    {kAccelCtrl, gui::kKeyDelete, kCmdRemoveFile},
+    {kAccelPlain, gui::kKeyF1 + 4, kCmdExecuteDebugger},
+    {kAccelPlain, gui::kKeyF1 + 5, kCmdNextPane},
+    {kAccelShift, gui::kKeyF1 + 5, kCmdPrevPane},
+    {kAccelPlain, gui::kKeyF1 + 6, kCmdBuild},
+    {kAccelShift, gui::kKeyReturn, kCmdEditFile},
+    {kAccelCtrl, 'X', kCmdCut},
+};
+
+const gui::ToolRow kTools[] = {
+    {kCmdOpenProject, "Open", "Open Project", "プロジェクトを開く"},
+    {kCmdSaveProject, "Save", "Save Project", "プロジェクトの保存"},
+    {0, nullptr, nullptr, nullptr},
+    {kCmdEditFile, "Edit", "Edit File", "ファイルの編集"},
+    {kCmdAddNewFile, "Add", "Add New File", "新規ファイルの追加"},
+    {0, nullptr, nullptr, nullptr},
+    {kCmdForDebug, "Debug", "For debug", "デバッグ用"},
+    {kCmdForRelease, "Release", "For release", "リリース用"},
+    {0, nullptr, nullptr, nullptr},
+    {kCmdBuild, "Build", "Build", "ビルド"},
+    {kCmdStopBuild, "Stop", "Stop Build", "ビルドの中止"},
+    {0, nullptr, nullptr, nullptr},
+    {kCmdExecuteDebugger, "Debugger", "Execute Debugger", "デバッガの実行"},
+};
+
+const gui::StringRow kEnglish[] = {
+    {kStrSearch, "Search"},
+    {kStrIgnoreCase, "Ignore Case"},
+    {kStrSearchPrompt, "Enter the text to search in above box,\nand clock [Search] button."},
+    {kStrBuildOutput, "Build Output"},
+    {kStrEditorPath, "External Editor Path"},
+    {kStrAddNewSource, "Add New Source File"},
+    {kStrAddExisting, "Add Existing File"},
+    {kStrAddNewInclude, "Add New Include File"},
+    {kStrOpenToAddInclude, "Source file will be opened.\nAdd #include statement in source."},
+    {kStrSpecifyInclude, "Specify include file"},
+    {kStrCreatedSkeleton, "Create the following files as the skelton."},
+    {kStrReplaceSkeleton, "This file is already exist.\nReplace this with the skeleton?"},
+    {kStrExplorerWillStart,
+     "Explorer will start.\nDrag and drop source files and OPT/CRD file into project window."},
+    {kStrBuildBeforeDebug, "Source file was modified.\nDo you want to build project before debug?"},
+    {kStrFailCreateFolder, "Fail to create directory."},
+    {kStrAlreadyRegistered, "The file is already registered in this project."},
+    {kStrFailCreateFile, "Fail to create file"},
+    {kStrHelpName, "IdeQntsE"},
+    {kStrFontFace, "Liberation Mono"},
+    {kStrProjectSuffix, " Project"},
+    {kStrSourceFiles, "Source Files"},
+    {kStrConfigFiles, "Configuration Files"},
+    {kStrSearchComplete, "    ======== Complete ========"},
+    {kStrCompleteOk, "    ===== %s complete without error ====="},
+    {kStrCompleteError, "    ===== %s complete with error ====="},
+    {kStrAborted, "    ===== %s is aborted ====="},
+    {kStrBuildTitle, "Build"},
+    {kStrCompileTitle, "Compile"},
+    {kStrManualsFile, "Manuals_e.htm"},
+    {kStrAppTitle, "IDE for Qentra"},
+    {kStrUntitled, "Untitled"},
+    {kStrOpen, "Open"},
+};
+
+const gui::StringRow kJapanese[] = {
+    {kStrSearch, "検索"},
+    {kStrIgnoreCase, "大文字小文字を区別しない"},
+    {kStrSearchPrompt, "上のボックスに検索する文字列を入力し、\n[検索] ボタンを押してください。"},
+    {kStrBuildOutput, "ビルド出力"},
+    {kStrEditorPath, "外部エディタのパス"},
+    {kStrAddNewSource, "新規ソースファイルの追加"},
+    {kStrAddExisting, "既存ファイルの追加"},
+    {kStrAddNewInclude, "新規インクルードファイルの追加"},
+    {kStrOpenToAddInclude, "ソースファイルを開きます。\nソースに #include 文を追加してください。"},
+    {kStrSpecifyInclude, "インクルードファイルの指定"},
+    {kStrCreatedSkeleton, "次のファイルをスケルトンとして作成しました。"},
+    {kStrReplaceSkeleton, "このファイルは既に存在します。\nスケルトンで置き換えますか?"},
+    {kStrExplorerWillStart,
+     "フォルダを開きます。\nソースファイルと OPT/CRD ファイルをプロジェクトウィンドウへドラッグしてください。"},
+    {kStrBuildBeforeDebug, "ソースファイルが変更されています。\nデバッグの前にビルドしますか?"},
+    {kStrFailCreateFolder, "ディレクトリを作成できません。"},
+    {kStrAlreadyRegistered, "このファイルは既にプロジェクトに登録されています。"},
+    {kStrFailCreateFile, "ファイルを作成できません"},
+    {kStrHelpName, "IdeQntsJ"},
+    {kStrFontFace, "Liberation Mono"},
+    {kStrProjectSuffix, " プロジェクト"},
+    {kStrSourceFiles, "ソースファイル"},
+    {kStrConfigFiles, "構成ファイル"},
+    {kStrSearchComplete, "    ======== 完了 ========"},
+    {kStrCompleteOk, "    ===== %s はエラーなしで完了しました ====="},
+    {kStrCompleteError, "    ===== %s はエラーで終了しました ====="},
+    {kStrAborted, "    ===== %s は中止されました ====="},
+    {kStrBuildTitle, "ビルド"},
+    {kStrCompileTitle, "コンパイル"},
+    {kStrManualsFile, "Manuals_j.htm"},
+    {kStrAppTitle, "IDE for Qentra"},
+    {kStrUntitled, "無題"},
+    {kStrOpen, "開く"},
+};
+
+}  // namespace
+
+std::span<const gui::MenuRow> MainMenu() { return kMainMenu; }
+
+std::span<const gui::MenuRow> ContextMenuRows(ContextMenu menu) {
+  switch (menu) {
+    case ContextMenu::kRoot: return kContext0;
+    case ContextMenu::kSourceFolder: return kContext1;
+    case ContextMenu::kSource: return kContext2;
+    case ContextMenu::kInclude: return kContext3;
+    case ContextMenu::kConfigFolder: return kContext4;
+    case ContextMenu::kOption: return kContext5;
+    case ContextMenu::kCrd: return kContext6;
+    case ContextMenu::kCfg: return kContext7;
+    case ContextMenu::kObject: return kContext8;
+    case ContextMenu::kNone: break;
+  }
+  return {};
+}
+
+std::span<const gui::AcceleratorRow> Accelerators() { return kAccelerators; }
+std::span<const gui::ToolRow> ToolBar() { return kTools; }
+
+const gui::StringTable& Strings() {
+  static const gui::StringTable table(kEnglish, kJapanese);
+  return table;
+}
+
+std::string Text(int id) { return std::string(Strings().Text(id, gui::CurrentLanguage())); }
+
+}  // namespace ideapp

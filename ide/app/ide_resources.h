@@ -1,0 +1,118 @@
+// The IDE's command ids, string ids and resource tables (menus, context
+// menus, accelerators, tool bar, strings) in English and Japanese.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "gui/resource_tables.h"
+#include "gui/string_tables.h"
+
+namespace ideapp {
+
+// Commands (the ids other programs and the batch modes post).
+enum CommandId : int {
+  kCmdNewProject = 40001,
+  kCmdOpenProject = 40002,
+  kCmdSaveProject = 40003,
+  kCmdProjectProperties = 40004,
+  kCmdAddNewFile = 40101,
+  kCmdAddExistingFile = 40102,
+  kCmdAddNewInclude = 40103,
+  kCmdRemoveFile = 40104,
+  kCmdSearchInclude = 40105,
+  kCmdSearchAllIncludes = 40106,
+  kCmdChangeOpt = 40107,
+  kCmdChangeCrd = 40108,
+  kCmdChangeCfg = 40109,
+  kCmdEditFile = 40110,
+  kCmdEditExternal = 40111,
+  kCmdFileProperties = 40112,
+  kCmdExplorer = 40113,
+  kCmdForDebug = 40201,
+  kCmdForRelease = 40202,
+  kCmdBuild = 40203,
+  kCmdRebuild = 40204,
+  kCmdStopBuild = 40205,
+  kCmdCompile = 40206,
+  kCmdExecuteDebugger = 40301,
+  kCmdDebugHex = 40302,
+  kCmdEditBatch = 40303,
+  kCmdPanelEmulator = 40304,
+  kCmdEditorConfig = 40401,
+  kCmdDebuggerConfig = 40402,
+  kCmdToolTextEditor = 40501,
+  kCmdToolOptEditor = 40502,
+  kCmdToolGlfEditor = 40503,
+  kCmdToolDosPrompt = 40504,
+  kCmdToolDebugger = 40505,
+  kCmdToolPanel = 40506,
+  kCmdManuals = 40600,
+  kCmdLinkForward = 41001,
+  kCmdLinkBackward = 41002,
+  kCmdEveryChipBuild = 41011,
+  kCmdDebugUpToDate = 42001,
+  kCmdDebugOutOfDate = 42002,
+  kCmdHexUpToDate = 42003,
+  kCmdHexOutOfDate = 42004,
+  kCmdRebuildAllAndQuit = 42005,
+  kCmdRebuildReleaseAndQuit = 42006,
+  kCmdPasteSearchText = 49001,
+  kCmdCopy = 57634,
+  kCmdCut = 57635,
+  kCmdPaste = 57637,
+  kCmdAppExit = 57665,
+  kCmdHelpTopics = 57667,
+  kCmdAbout = 57664,
+  kCmdNextPane = 57680,
+  kCmdPrevPane = 57681,
+  kCmdSearch = 901,
+};
+
+enum StringId : int {
+  kStrSearch = 5001,
+  kStrIgnoreCase = 5002,
+  kStrSearchPrompt = 5003,
+  kStrBuildOutput = 5011,
+  kStrEditorPath = 5021,
+  kStrAddNewSource = 5022,
+  kStrAddExisting = 5023,
+  kStrAddNewInclude = 5024,
+  kStrOpenToAddInclude = 5025,
+  kStrSpecifyInclude = 5029,
+  kStrCreatedSkeleton = 5101,
+  kStrReplaceSkeleton = 5102,
+  kStrExplorerWillStart = 5103,
+  kStrBuildBeforeDebug = 5105,
+  kStrFailCreateFolder = 5201,
+  kStrAlreadyRegistered = 5203,
+  kStrFailCreateFile = 5205,
+  kStrHelpName = 6001,
+  kStrFontFace = 6002,
+  kStrProjectSuffix = 6101,
+  kStrSourceFiles = 6102,
+  kStrConfigFiles = 6103,
+  kStrSearchComplete = 6201,
+  kStrCompleteOk = 6301,
+  kStrCompleteError = 6302,
+  kStrAborted = 6303,
+  kStrBuildTitle = 6304,
+  kStrCompileTitle = 6305,
+  kStrManualsFile = 6400,
+  kStrAppTitle = 7001,
+  kStrUntitled = 7002,
+  kStrOpen = 61440,
+};
+
+// Context menus of the project tree, by the item's kind.
+enum class ContextMenu { kNone, kRoot, kSourceFolder, kSource, kInclude, kConfigFolder, kOption,
+                         kCrd, kCfg, kObject };
+
+std::span<const gui::MenuRow> MainMenu();
+std::span<const gui::MenuRow> ContextMenuRows(ContextMenu menu);
+std::span<const gui::AcceleratorRow> Accelerators();
+std::span<const gui::ToolRow> ToolBar();
+const gui::StringTable& Strings();
+std::string Text(int id);
+
+}  // namespace ideapp

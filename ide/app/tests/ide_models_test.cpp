@@ -1,0 +1,258 @@
+#include "ide/app/ide_models.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ini.h"
+#include "testing/temp_folder.h"
+
+namespace ideapp {
+namespace {
+
+ide::CChipDB Chip(const std::string& name, bool asm_only, bool itron, bool ptr32 = false) {
+  ide::CChipDB c;
+  c.m_strName = name;
+  c.m_strDescription = name + " chip";
+  c.m_bAsmOnly = asm_only;
+  c.m_bItron = itron;
+  c.m_bPtr32Support = ptr32;
+  c.m_packages = {"QFP64", "QFP80"};
+  c.m_strOptReleaseC = name + "-O2";
+  return c;
+}
+
+ide::ChipList Chips() {
+  ide::ChipList list;
+  list.chips = {Chip("PLAIN", false, false, true), Chip("ASMCHIP", true, false),
+                Chip("KERNEL", false, true)};
+  list.chips[1].m_packages = {"DIP8"};
+  return list;
+}
+
+TEST(ProjectForm, FolderFollowsTheNameWithoutStacking) {
+  const ide::ChipList chips = Chips();
+  NewProjectForm f;
+  f.folder = "/work/Old";
+  f.chip_text = "plain CHIP";  // case is ignored
+  f.name = "Sample";
+  f.UpdateState(chips);
+  EXPECT_EQ(f.folder, "/work/Old/Sample");
+  EXPECT_TRUE(f.ok_enabled);
+  EXPECT_EQ(f.chip, 0);
+  f.name = "Demo  ";  // trailing blanks go
+  f.UpdateState(chips);
+  EXPECT_EQ(f.name, "Demo");
+  EXPECT_EQ(f.folder, "/work/Old/Demo");
+  // A folder chosen by hand is kept and the name appended to it.
+  f.folder = "/elsewhere";
+  f.previous_name.clear();
+  f.UpdateState(chips);
+  EXPECT_EQ(f.folder, "/elsewhere/Demo");
+}
+
+TEST(ProjectForm, OkNeedsAGoodNameChipAndCode) {
+  const ide::ChipList chips = Chips();
+  struct Case {
+    std::string name, chip, code;
+    bool ok;
+  } cases[] = {
+      {"Demo", "PLAIN chip", "9999", true},   {"Demo", "PLAIN chip", "A1B2", true},
+      {"De mo", "PLAIN chip", "9999", false}, {"De.mo", "PLAIN chip", "9999", false},
+      {"a+b", "PLAIN chip", "9999", false},   {"", "PLAIN chip", "9999", false},
+      {"   ", "PLAIN chip", "9999", false},   {"x!#$%&'()-^_{}~", "PLAIN chip", "9999", true},
+      {"Demo", "NO SUCH", "9999", false},     {"Demo", "PLAIN chip", "999", false},
+      {"Demo", "PLAIN chip", "a1b2", false},  {"Demo", "PLAIN chip", "99-9", false},
+  };
+  for (const Case& c : cases) {
+    NewProjectForm f;
+    f.folder = "/p";
+    f.name = c.name;
+    f.chip_text = c.chip;
+    f.customer_code = c.code;
+    f.UpdateState(chips);
+    EXPECT_EQ(f.ok_enabled, c.ok) << "'" << c.name << "' " << c.chip << " " << c.code;
+  }
+}
+
+TEST(ProjectForm, ChipKindsLimitTheSkeletonsAndSetTheOptions) {
+  const ide::ChipList chips = Chips();
+  NewProjectForm f;
+  f.folder = "/p";
+  f.name = "Demo";
+  f.kind = 4;
+  f.chip_text = "ASMCHIP chip";
+  f.package = 1;
+  f.UpdateState(chips);
+  EXPECT_EQ(f.kind, 2);
+  EXPECT_TRUE(f.asm_choice);
+  EXPECT_FALSE(f.c_choice || f.mixed_choice);
+  EXPECT_FALSE(f.c_options_enabled);
+  EXPECT_EQ(f.package, 0) << "outside the one-package list";
+  EXPECT_FALSE(f.gen_sis_enabled);
+
+  f.kind = 2;
+  f.chip_text = "KERNEL chip";
+  f.UpdateState(chips);
+  EXPECT_EQ(f.kind, 3);
+  EXPECT_FALSE(f.asm_choice || f.mixed_choice);
+  EXPECT_EQ(f.opt_release_c, "KERNEL-O2");
+  EXPECT_FALSE(f.ptr32_enabled);
+
+  f.ptr32 = true;
+  f.gen_sis = true;
+  f.chip_text = "PLAIN chip";
+  f.UpdateState(chips);
+  EXPECT_TRUE(f.asm_choice && f.c_choice && f.mixed_choice);
+  EXPECT_TRUE(f.ptr32_enabled && f.ptr32);
+  EXPECT_TRUE(f.gen_sis_enabled && f.gen_sis);
+  f.chip_text = "KERNEL chip";
+  f.UpdateState(chips);
+  EXPECT_FALSE(f.ptr32 || f.gen_sis) << "cleared with their boxes";
+}
+
+TEST(ProjectForm, PropertiesModeKeepsNameAndFolderAndOptions) {
+  const ide::ChipList chips = Chips();
+  NewProjectForm f;
+  f.new_project = false;
+  f.name = "bad name";
+  f.previous_name = "x";
+  f.folder = "/p/Old";
+  f.opt_release_c = "-Os";
+  f.SelectChip(chips, 2);
+  f.UpdateState(chips);
+  EXPECT_TRUE(f.ok_enabled);
+  EXPECT_EQ(f.folder, "/p/Old");
+  EXPECT_EQ(f.opt_release_c, "-Os") << "the project's own options stay";
+  EXPECT_EQ(f.chip, 2);
+}
+
+ide::IdeContext Context(const ide::ChipList* chips) {
+  ide::IdeContext c;
+  c.chips = chips;
+  return c;
+}
+
+ide::CSrcInfo Entry(int type, const std::string& path, std::vector<std::string> includes = {}) {
+  ide::CSrcInfo e;
+  e.m_nType = type;
+  e.m_strPath = path;
+  e.m_includes = std::move(includes);
+  return e;
+}
+
+TEST(ProjectTree, ItemsFollowTheProjectAndTheChip) {
+  ide::ChipList chips = Chips();
+  ide::CIdeDoc doc(Context(&chips));
+  EXPECT_TRUE(BuildTreeRows(doc, "Demo").empty());
+  doc.m_bOpen = 1;
+  doc.m_nCpu = 0;
+  doc.m_sources = {Entry(ide::kTypeAsm, "/p/a.S", {"/p/a.inc"}),
+                   Entry(ide::kTypeC, "/p/b.c", {"/p/b.h", "/p/c.h"}),
+                   Entry(ide::kTypeLibrary, "/p/lib.a")};
+  std::vector<TreeRow> rows = BuildTreeRows(doc, "Demo");
+  // No option, character-ROM or kernel file: no configuration folder.
+  ASSERT_EQ(rows.size(), 8u);
+  EXPECT_EQ(rows[0].text, "Demo Project");
+  EXPECT_EQ(rows[1].text, "Source Files");
+  EXPECT_EQ(rows[3].text, "a.inc");
+  EXPECT_EQ(rows[3].image, ide::kTypeAsmInclude);
+  EXPECT_EQ(rows[3].parent, 2);
+  EXPECT_EQ(rows[6].image, ide::kTypeCInclude);
+  EXPECT_EQ(rows[6].key, ide::ItemKey(ide::kTypeCInclude, 1, 1));
+  EXPECT_EQ(rows[7].key, ide::ItemKey(ide::kTypeLibrary, 2, 0));
+
+  chips.chips[0].m_bNeedOpt = 1;
+  chips.chips[0].m_bItron = 1;
+  doc.m_strOptFile = "/p/Demo.opt";
+  doc.m_cfgEntry = Entry(ide::kTypeCfg, "/p/Demo.cfg", {"/p/kernel_id.h"});
+  rows = BuildTreeRows(doc, "Demo");
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[8].text, "Configuration Files");
+  EXPECT_EQ(rows[9].key, ide::ItemKey(ide::kTypeOption, ide::kPosOpt, 0));
+  EXPECT_EQ(rows[10].key, ide::ItemKey(ide::kTypeCfg, ide::kPosCfg, 0));
+  EXPECT_EQ(rows[11].key, ide::ItemKey(ide::kTypeCInclude, ide::kPosCfg, 0));
+  EXPECT_EQ(rows[11].parent, 10);
+}
+
+TEST(ProjectTree, DragsDropsAndMenusByItem) {
+  using ide::ItemKey;
+  const uint32_t lib = ItemKey(ide::kTypeLibrary, 3, 0);
+  const uint32_t folder = ItemKey(kItemSourceFolder, 0, 0);
+  // A library dragged onto the source folder becomes the first entry.
+  EXPECT_EQ(DragMove(lib, folder), std::make_pair(0, 3));
+  EXPECT_EQ(DragMove(lib, ItemKey(ide::kTypeC, 1, 0)), std::make_pair(2, 3));
+  EXPECT_EQ(DragMove(lib, ItemKey(ide::kTypeCInclude, 0, 2)), std::make_pair(1, 3));
+  EXPECT_FALSE(DragMove(lib, ItemKey(kItemRoot, 0, 0)));
+  EXPECT_FALSE(DragMove(lib, ItemKey(ide::kTypeCInclude, ide::kPosCfg, 0)));
+  EXPECT_FALSE(DragMove(ItemKey(ide::kTypeOption, ide::kPosOpt, 0), folder));
+
+  // A header dropped onto a C source goes to its include list; onto the
+  // configuration file to its list; elsewhere to the project.
+  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeC, 4, 0)), 4);
+  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeCfg, ide::kPosCfg, 0)), ide::kPosCfg);
+  EXPECT_EQ(DropPosition(ItemKey(kItemNone, 0, 0)), -1);
+  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeLibrary, 1, 0)), -1);
+
+  const std::pair<int, ContextMenu> menus[] = {
+      {kItemRoot, ContextMenu::kRoot},         {kItemSourceFolder, ContextMenu::kSourceFolder},
+      {ide::kTypeCpp, ContextMenu::kSource},   {ide::kTypeAsmInclude, ContextMenu::kInclude},
+      {kItemCfgFolder, ContextMenu::kConfigFolder}, {ide::kTypeCrd, ContextMenu::kCrd},
+      {ide::kTypeObject, ContextMenu::kObject}, {kItemNone, ContextMenu::kNone},
+  };
+  for (const auto& [type, menu] : menus) EXPECT_EQ(ContextMenuFor(type), menu) << type;
+  EXPECT_EQ(gui::FirstBadMenuRow(MainMenu()), -1);
+  EXPECT_TRUE(Strings().UnmatchedIds().empty());
+}
+
+TEST(WindowPlacement, RoundTripsAndComesBackOntoTheScreen) {
+  const Placement p{1, 100, 50, 900, 650};
+  const std::vector<unsigned char> bytes = EncodePlacement(p);
+  ASSERT_EQ(bytes.size(), 44u);
+  const std::optional<Placement> back = DecodePlacement(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->left, 100);
+  EXPECT_EQ(back->bottom, 650);
+  // Shorter or empty values leave the default placement.
+  EXPECT_FALSE(DecodePlacement(std::vector<unsigned char>(bytes.begin(), bytes.end() - 1)));
+  EXPECT_FALSE(DecodePlacement({}));
+  EXPECT_FALSE(DecodePanes({1, 2, 3}));
+
+  const Rect screen{0, 0, 1024, 768};
+  struct Case {
+    Rect in, out;
+  } cases[] = {
+      {{100, 100, 500, 400}, {100, 100, 500, 400}},        // on screen
+      {{2000, 100, 2400, 400}, {992, 100, 1392, 400}},     // a monitor to the right, gone
+      {{-900, -700, -800, -600}, {-68, -68, 32, 32}},      // far up and left
+      {{100, 900, 500, 1200}, {100, 736, 500, 1036}},      // below
+  };
+  for (const Case& c : cases) {
+    const Rect r = ClampToScreen(c.in, screen);
+    EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom),
+              std::tie(c.out.left, c.out.top, c.out.right, c.out.bottom))
+        << c.in.left << "," << c.in.top;
+  }
+}
+
+TEST(IdeDialogRules, SourceTypesAndDebuggerKeys) {
+  ASSERT_TRUE(FindSourceType(8));
+  EXPECT_TRUE(FindSourceType(8)->forced);
+  EXPECT_FALSE(FindSourceType(4)->own_options);
+  EXPECT_FALSE(FindSourceType(6));
+
+  testing_support::TempFolder temp;
+  const std::string ini = temp.File("Ide.ini");
+  EXPECT_FALSE(ReadDebuggerOptions(ini).emulation);
+  // OK writes all three keys, also the ones that did not change.
+  ASSERT_TRUE(WriteDebuggerOptions(ini, {true, false, false}));
+  EXPECT_EQ(platform::IniGetString(ini, "DIVAR_IDE", "USE_EMULATION", ""), "YES");
+  EXPECT_EQ(platform::IniGetString(ini, "DIVAR_ZEM71", "RAM_RANDOM", ""), "NO");
+  EXPECT_EQ(platform::IniGetString(ini, "DIVAR_ZEM71", "NOT_CHKDEB", ""), "NO");
+  EXPECT_TRUE(ReadDebuggerOptions(ini).emulation);
+
+  EXPECT_EQ(DefaultProjectFolder(ini, "/opt/q/tool"), "/opt/q/Project");
+  platform::IniWriteString(ini, "DIVAR_IDE", "PROJECT_DIRECTORY", "/home/u/work/");
+  EXPECT_EQ(DefaultProjectFolder(ini, "/opt/q/tool"), "/home/u/work");
+}
+
+}  // namespace
+}  // namespace ideapp

@@ -1,0 +1,406 @@
+// The IDE under a private X display, as a user works with it: a new project
+// for the sample chip, a second source, builds with and without an error,
+// the editor opened at an error line, the search, the debugger's hand-over
+// and a restart that brings the project and the layout back. The frame is
+// read and its dialogs are filled through the test build's probe endpoint;
+// commands reach it as other programs send them, through its window.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "ide/core/new_project.h"
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/window_message.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 60000;
+constexpr const char* kChip = "TQ71F000 (Qentra core, 32 KB flash ROM)";
+
+// Commands as the menus send them.
+constexpr int kNewProject = 40001, kBuild = 40203, kExecuteDebugger = 40301, kSearch = 901,
+              kExit = 57665, kProjectProperties = 40004, kFileProperties = 40112,
+              kEditorConfig = 40401, kDebuggerConfig = 40402;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The tool folder of the test: the built one, linked file by file, with
+// the probe builds of the IDE and the editor under their programs' names.
+void MakeToolFolder(const std::string& tool) {
+  const fs::path suite = QENTRA_BUILT_SUITE;
+  for (auto it = fs::recursive_directory_iterator(suite); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path rel = it->path().lexically_relative(suite);
+    const fs::path to = fs::path(tool) / rel;
+    if (it->is_symlink()) {
+      fs::create_symlink(fs::canonical(it->path()), to);
+    } else if (it->is_directory()) {
+      fs::create_directories(to);
+    } else if (rel.extension() != ".ini" && rel.extension() != ".INI") {
+      fs::create_hard_link(it->path(), to);
+    }
+  }
+  fs::remove(fs::path(tool) / "IdeQnts");
+  fs::create_hard_link(QENTRA_IDE_PROBE, fs::path(tool) / "IdeQnts");
+  fs::remove(fs::path(tool) / "Scrivo");
+  fs::create_symlink(QENTRA_SCRIVO_PROBE, fs::path(tool) / "Scrivo");
+}
+
+class IdeSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    tool_ = temp_.File("tool");
+    MakeToolFolder(tool_);
+    fs::create_directories(temp_.File("projects"));
+    // The launcher sits at the top of the tool folder.
+    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") +
+                                        "\nDEBUGGER_PATH=" + tool_ + "\n");
+  }
+  void TearDown() override {
+    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
+      if (w.window_class == "ScrivoProbeClass" || w.window_class == "IdeProbeClass" ||
+          w.window_class == "KiwanVavZemDebuggerClass")
+        ::kill(w.pid, SIGTERM);
+    }
+    if (ide_ && ide_->Running()) {
+      ide_->Terminate(SIGTERM);
+      ide_->Wait(kTimeoutMs);
+    }
+  }
+
+  void StartIde(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{tool_ + "/IdeQnts"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ide_ = std::make_unique<platform::Process>();
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.Path(), temp_.File("ide.log")));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (probe_ = desktop_->FindWindow("IdeProbeClass")) != 0; }, kTimeoutMs))
+        << ReadFile(temp_.File("ide.log"));
+    ide_window_ = desktop_->FindWindow("KiwanVavZemIdeClassNotParent");
+    ASSERT_NE(ide_window_, 0u);
+  }
+  int64_t Order(const std::string& text) {
+    return desktop_->SendCopyData(probe_, 0, 0, text, kTimeoutMs).value_or(-1000);
+  }
+  std::string Query(const std::string& what) {
+    const std::string file = temp_.File("answer.txt");
+    if (Order("query " + what + " " + file) != 0) return "(no answer)";
+    return ReadFile(file);
+  }
+  bool QueryBecomes(const std::string& what, const std::function<bool(const std::string&)>& test) {
+    return testing_gui::WaitUntil([&] { return test(Query(what)); }, kTimeoutMs);
+  }
+  void Command(int id) {
+    ASSERT_TRUE(desktop_->PostMessage(ide_window_, platform::kWmCommand, id, 0));
+  }
+  // Builds and waits for the completion line.
+  std::string Build() {
+    Command(kBuild);
+    EXPECT_TRUE(QueryBecomes("console", [](const std::string& c) {
+      return c.find("=====") != std::string::npos;
+    })) << Query("console") << Query("messages");
+    EXPECT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
+    // The colours come with the result, after the completion line.
+    testing_gui::WaitUntil([&] { return Query("coloured") != "0 0"; }, 2000);
+    return Query("console");
+  }
+  void Shot(const std::string& name) {
+    display_->SavePng(testing_gui::ArtefactPath(name + ".png"));
+  }
+  // Waits for a modal dialog with this title.
+  bool DialogOpen(const std::string& title) {
+    return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
+  }
+  std::string Project() const { return temp_.File("projects/Demo"); }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::string tool_;
+  std::unique_ptr<platform::Process> ide_;
+  platform::WindowHandle probe_ = 0, ide_window_ = 0;
+};
+
+const char kCountSource[] =
+    "#include \"Count.inc\"\n"
+    "        .text\n"
+    "        .global add_step\n"
+    "add_step:\n"
+    "        add     r3, #STEP\n"
+    "        ret\n";
+
+TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
+  StartIde();
+  Shot("01-empty");
+
+  // New project for the sample chip, through the project dialog.
+  Command(kNewProject);
+  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+  EXPECT_NE(Query("dialog").find("no-ok"), std::string::npos) << "OK before a name and a chip";
+  ASSERT_EQ(Order("set 2101 Demo"), 0);
+  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) {
+    return d.find("\nok") != std::string::npos;
+  }));
+  Shot("02-new-project-dialog");
+  ASSERT_EQ(Order("press 5100"), 0);  // OK
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("Demo.S") != std::string::npos;
+  })) << Query("messages");
+  EXPECT_NE(Query("messages").find("Create the following files as the skelton."), std::string::npos);
+  EXPECT_TRUE(fs::exists(Project() + "/Demo.zpx"));
+  EXPECT_TRUE(fs::exists(Project() + "/Demo.S"));
+
+  // A second assembler source with an include, dropped onto the project.
+  temp_.Write("projects/Demo/Count.inc", "#define STEP 2\n");
+  temp_.Write("projects/Demo/Count.S", kCountSource);
+  ASSERT_EQ(Order("add " + Project() + "/Count.S"), 0);
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("Count.S") != std::string::npos;
+  }));
+
+  std::string out = Build();
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(Project() + "/Debug/Demo.elf"));
+  EXPECT_NE(ReadFile(Project() + "/Debug/Build.log").find("complete without error"),
+            std::string::npos);
+  Shot("03-built");
+
+  // An error: its line is coloured and a double click opens the editor there.
+  temp_.Write("projects/Demo/Count.S",
+              std::string(kCountSource) + "        bogus   r1, r2\n");
+  out = Build();
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  const std::string coloured = Query("coloured");
+  EXPECT_NE(coloured.substr(0, 2), "0 ") << coloured << "\n" << out;
+  Shot("04-error");
+  // The console line that names Count.S and line 7.
+  std::istringstream lines(out);
+  int index = 0, error_line = -1;
+  for (std::string l; std::getline(lines, l); ++index) {
+    if (l.find("Count.S:7:") != std::string::npos) {
+      error_line = index;
+      break;
+    }
+  }
+  ASSERT_GE(error_line, 0) << out;
+  ASSERT_EQ(Order("dclick-console " + std::to_string(error_line)), 0);
+  platform::WindowHandle editor = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
+      << Query("messages");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 7; },
+      kTimeoutMs));
+  Shot("05-editor-at-error");
+
+  // Fixed, the build is clean again.
+  temp_.Write("projects/Demo/Count.S", kCountSource);
+  out = Build();
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+  Shot("06-fixed");
+
+  // The editor goes; the rest of the session is the IDE's.
+  const platform::WindowHandle editor_window = desktop_->FindWindow("KiwanVavZemEditorClass");
+  ASSERT_NE(editor_window, 0u);
+  desktop_->PostMessage(editor_window, platform::kWmSysCommand, platform::kScClose, 0);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !desktop_->IsWindow(editor_window); }, kTimeoutMs));
+
+  // The debugger on the simulator, through the debugger dialog and the
+  // launcher; its start-up batch hands a word to the IDE's search box.
+  Command(kDebuggerConfig);
+  ASSERT_TRUE(DialogOpen("Debugger Configuration"));
+  ASSERT_EQ(Order("set 2501 1"), 0);
+  Shot("07-debugger-configuration");
+  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_IDE", "USE_EMULATION", ""), "YES");
+  {
+    std::ofstream batch(Project() + "/Demo.cmd", std::ios::app);
+    batch << "FINDTEXT add_step\n";
+  }
+  Command(kExecuteDebugger);
+  // The launcher asks which debugger to start; its default is the simulator.
+  const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
+      << Query("messages");
+  Shot("08-launcher");
+  // Return on the focused dialog presses its OK; tried again until the
+  // debugger's window is there, since the dialog may still be mapping.
+  std::vector<std::string> press = loader;
+  press.insert(press.end(), {"windowfocus", "--sync", "key", "Return"});
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    if (desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0) return true;
+    display_->Xdotool(press);
+    return testing_gui::WaitUntil(
+        [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, 2000);
+  }, kTimeoutMs)) << Query("messages");
+  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_ZEM71", "INITIAL_BATCH", ""),
+            Project() + "/Demo.cmd");
+  ASSERT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }))
+      << Query("searchbox");
+  Shot("09-findtext");
+
+  // Search in the project's files for the word the debugger handed over.
+  Command(kSearch);
+  ASSERT_TRUE(QueryBecomes("results", [](const std::string& r) {
+    return r.find("Complete") != std::string::npos;
+  }));
+  const std::string results = Query("results");
+  EXPECT_NE(results.find("Count.S(3):        .global add_step\n"), std::string::npos) << results;
+  EXPECT_EQ(results.find("Complete"), results.rfind("Complete")) << results;
+  Shot("10-search");
+
+  // The project's and a file's properties and the editor settings, looked
+  // at and left as they were.
+  ASSERT_EQ(Order("select Count.S"), 0);
+  const struct {
+    int command;
+    const char* title;
+    const char* shot;
+  } dialogs[] = {{kProjectProperties, "Properties of Project", "11-project-properties"},
+                 {kFileProperties, "Source File Properties", "12-file-properties"},
+                 {kEditorConfig, "External Editor Configuration", "13-editor-configuration"}};
+  const std::string project_file = ReadFile(Project() + "/Demo.zpx");
+  for (const auto& d : dialogs) {
+    Command(d.command);
+    ASSERT_TRUE(DialogOpen(d.title)) << d.title << ": " << Query("dialog");
+    Shot(d.shot);
+    ASSERT_EQ(Order("press 5101"), 0);  // Cancel
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& t) { return t.empty(); }));
+  }
+  Command(40003);  // Save Project
+  EXPECT_TRUE(QueryBecomes("title", [](const std::string& t) { return !t.empty(); }));
+  EXPECT_EQ(ReadFile(Project() + "/Demo.zpx"), project_file);
+
+  // Closed and started again with the project: the tree and the window
+  // layout come back.
+  const std::string tree = Query("tree");
+  const std::string rect = Query("rect");
+  Command(kExit);
+  ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t == tree; }))
+      << Query("tree") << "\nwas\n" << tree;
+  EXPECT_EQ(Query("rect"), rect);
+  Shot("14-reopened");
+}
+
+// A project made on another machine, moved here: its folder and the paths
+// below it come along; a path outside it stays as it was.
+const char kForeignProject[] =
+    "; Project Database generated by IdeQnts.EXE\n"
+    "Project_Name \"Demo\"\n"
+    "Directory \"/home/someone/work/Demo\"\n"
+    "CPU_Type NOSUCHCHIP\n"
+    "Customer_Code 9999\n"
+    "Release NO\n"
+    "Begin_Source\n"
+    "\tFile_Type .S\n"
+    "\tSource_File \"/home/someone/work/Demo/Demo.S\"\n"
+    "\tUnique_Option NO\n"
+    "\tInclude \"/mnt/other-disk/shared/Gone.inc\"\n"
+    "End_Source\n";
+
+TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
+  // The moved project, with a chip this database does not know.
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", kForeignProject);
+  temp_.Write("projects/Demo/Demo.S",
+              "        .text\n        .global _start\n_start:\n        jmpf _start\n");
+  // A build step that prints 10 MB.
+  // It waits half-way for the test, which goes on once the IDE has shown the
+  // first half and still answers.
+  const std::string half =
+      "yes 'build output that goes on and on, line after line, 0123456789' | head -c 5242880\n";
+  std::string script = half + "while [ ! -e go ]; do sleep 0.05; done\n" + half;
+  temp_.Write("projects/Demo/After_Debug_Build.sh", script);
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("    Demo.S") != std::string::npos && t.find("Gone.inc") != std::string::npos;
+  })) << Query("tree") << Query("messages");
+  Shot("01-moved-project");
+
+  // A folder dropped onto the tree is no project file.
+  const std::string before = Query("tree");
+  ASSERT_EQ(Order("drop 10 10 " + temp_.File("projects")), 0);
+  EXPECT_TRUE(QueryBecomes("messages", [](const std::string& m) { return !m.empty(); }));
+  EXPECT_EQ(Query("tree"), before);
+
+  // The include that is gone fails the build; the console says so.
+  std::string out = Build();
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  Shot("02-missing-include");
+
+  // Without it the build runs the 10 MB step. The window keeps answering
+  // while the output streams in, and the log and the console hold all of it.
+  ASSERT_EQ(Order("select Gone.inc"), 0);
+  Command(40104);  // Remove from Project
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("Gone.inc") == std::string::npos;
+  }));
+  Command(kBuild);
+  EXPECT_TRUE(QueryBecomes("view", [](const std::string& v) { return v.size() >= 5242880; }))
+      << Query("view").size();
+  EXPECT_EQ(Query("running"), "1");
+  temp_.Write("projects/Demo/go", "");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return Query("console").find("=====") != std::string::npos; }, 5 * kTimeoutMs));
+  ASSERT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
+  out = Query("console");
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_GT(out.size(), 10485760u);
+  const std::string log = ReadFile(Project() + "/Debug/Build.log");
+  EXPECT_GT(log.size(), 10485760u);
+  EXPECT_NE(log.find("complete without error =====\r\n"), std::string::npos);
+  const std::string view = Query("view");
+  EXPECT_GT(view.size(), 10485760u);
+  EXPECT_NE(view.find("Build complete without error"), std::string::npos);
+  Shot("03-ten-megabytes");
+}
+
+TEST_F(IdeSession, RebuildAndQuitBuildsBothAndEnds) {
+  fs::create_directories(Project());
+  std::string project = kForeignProject;
+  project.replace(project.find("NOSUCHCHIP"), 10, "TQ71F000");
+  project.erase(project.find("\tInclude"), project.find("End_Source") - project.find("\tInclude"));
+  temp_.Write("projects/Demo/Demo.zpx", project);
+  // The chip's skeleton, whose chip block the HEX conversion checks.
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  // Both batch flags, in any case and with either lead: only the first runs.
+  StartIde({"-rebuild_and_quit", "/Release_And_Quit", Project() + "/Demo.zpx"});
+  // On an error the IDE stays open; the log says how the build ended.
+  testing_gui::WaitUntil([&] {
+    return ReadFile(Project() + "/Debug/Build.log").find("=====") != std::string::npos;
+  }, 5 * kTimeoutMs);
+  const std::string log = ReadFile(Project() + "/Debug/Build.log");
+  const std::optional<int> code =
+      ide_->Wait(log.find("without error") != std::string::npos ? kTimeoutMs : 0);
+  ASSERT_TRUE(code.has_value()) << log;
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(fs::exists(Project() + "/Debug/Demo.elf"));
+  EXPECT_TRUE(fs::exists(Project() + "/Release/Demo.elf"));
+  EXPECT_NE(log.find("Build complete without error"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The IDE with a probe endpoint, for the tests under a private display: the
+// test reads the frame's state (console, search box, tree, messages) into
+// files it names, sets and presses controls of the dialog that is open, and
+// answers the frame's questions; everything else is the real program.
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dialog.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include <deque>
+#include <sstream>
+
+#include "ide/app/ide_app.h"
+#include "ide/app/ide_frame.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr const char* kProbeClass = "IdeProbeClass";
+
+wxDialog* OpenDialog() {
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = wxDynamicCast(w, wxDialog);
+    if (d && d->IsShown() && d->IsModal()) return d;
+  }
+  return nullptr;
+}
+
+class ProbeFrame : public ideapp::IdeFrame {
+ public:
+  using IdeFrame::IdeFrame;
+
+  void Connect() {
+    endpoint_ = DesktopOf()->CreateEndpoint(
+        kProbeClass, "probe", loop_,
+        [this](const platform::WindowMessage& m) { return OnProbe(m); });
+  }
+
+ protected:
+  int Ask(const std::string& text, bool with_cancel) override {
+    messages_.push_back("? " + text);
+    if (answers_.empty()) return with_cancel ? wxCANCEL : wxNO;
+    const int a = answers_.front();
+    answers_.pop_front();
+    return a;
+  }
+  void Message(const std::string& text) override { messages_.push_back("! " + text); }
+  void Inform(const std::string& text) override { messages_.push_back("i " + text); }
+
+ private:
+  int64_t OnProbe(const platform::WindowMessage& m) {
+    std::string text = m.copy_data;
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    std::istringstream in(text);
+    std::string order;
+    in >> order;
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    if (order == "query") {
+      // "query <what> <file>"
+      const size_t blank = rest.find(' ');
+      const std::string what = rest.substr(0, blank);
+      const std::string file = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      return platform::AtomicWriteFile(file, Query(what)) ? 0 : -1;
+    }
+    if (order == "answer") {
+      answers_.push_back(rest == "yes" ? wxYES : rest == "no" ? wxNO : wxCANCEL);
+      return 0;
+    }
+    if (order == "select") return SelectTreeText(rest) ? 0 : -1;
+    if (order == "add") return Doc().AddProjectFile(rest, 0) ? 0 : -1;
+    if (order == "drop") {
+      // "drop <x> <y> <path>"
+      std::istringstream words(rest);
+      int x = 0, y = 0;
+      std::string path;
+      words >> x >> y;
+      std::getline(words, path);
+      if (!path.empty() && path[0] == ' ') path.erase(0, 1);
+      DropFiles(x, y, {path});
+      return 0;
+    }
+    if (order == "setsearch") {
+      SetSearchBoxText(rest);
+      return 0;
+    }
+    if (order == "dclick-console") {
+      const long line = std::stol(rest);
+      CallAfter([this, line] { ConsoleDoubleClick(line); });
+      return 0;
+    }
+    if (order == "dclick-results") {
+      const long line = std::stol(rest);
+      CallAfter([this, line] { SearchDoubleClick(line); });
+      return 0;
+    }
+    if (order == "set" || order == "press") {
+      wxDialog* d = OpenDialog();
+      if (!d) return -1;
+      const size_t blank = rest.find(' ');
+      const int id = std::stoi(rest.substr(0, blank));
+      const std::string value = blank == std::string::npos ? "" : rest.substr(blank + 1);
+      wxWindow* w = d->FindWindow(id);
+      if (!w) return -2;
+      if (order == "press") {
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+        return 0;
+      }
+      if (auto* c = wxDynamicCast(w, wxComboBox)) {
+        c->SetValue(wxString::FromUTF8(value));
+      } else if (auto* t = wxDynamicCast(w, wxTextCtrl)) {
+        t->SetValue(wxString::FromUTF8(value));
+      } else if (auto* r = wxDynamicCast(w, wxRadioBox)) {
+        r->SetSelection(std::stoi(value));
+        wxCommandEvent e(wxEVT_RADIOBOX, id);
+        r->GetEventHandler()->ProcessEvent(e);
+      } else if (auto* k = wxDynamicCast(w, wxCheckBox)) {
+        k->SetValue(value == "1");
+        wxCommandEvent e(wxEVT_CHECKBOX, id);
+        k->GetEventHandler()->ProcessEvent(e);
+      } else {
+        return -3;
+      }
+      return 0;
+    }
+    return -100;
+  }
+
+  std::string Query(const std::string& what) {
+    if (what == "console") return ConsoleText();
+    if (what == "searchbox") return SearchBoxText();
+    if (what == "view") return ConsoleViewText();
+    if (what == "results") return SearchResultsText();
+    if (what == "running") return ConsoleRunning() ? "1" : "0";
+    if (what == "title") return GetTitle().utf8_string();
+    if (what == "coloured")
+      return std::to_string(ColouredLines().first) + " " + std::to_string(ColouredLines().second);
+    if (what == "dialog") {
+      wxDialog* d = OpenDialog();
+      if (!d) return "";
+      std::string out = d->GetTitle().utf8_string();
+      if (wxWindow* ok = d->FindWindow(wxID_OK)) out += ok->IsEnabled() ? "\nok" : "\nno-ok";
+      return out;
+    }
+    if (what == "tree") {
+      std::string out;
+      for (const std::string& t : TreeTexts()) out += t + "\n";
+      return out;
+    }
+    if (what == "messages") {
+      std::string out;
+      for (const std::string& t : messages_) out += t + "\n";
+      return out;
+    }
+    if (what == "rect") {
+      const wxRect r = GetRect();
+      return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+             std::to_string(r.height);
+    }
+    return "";
+  }
+
+  gui::WxEventLoop loop_;
+  std::unique_ptr<platform::WindowEndpoint> endpoint_;
+  std::deque<int> answers_;
+  std::vector<std::string> messages_;
+};
+
+class ProbeApp : public ideapp::IdeApp {
+ protected:
+  ideapp::IdeFrame* MakeFrame(const ideapp::StartOptions& options) override {
+    frame_ = new ProbeFrame(options);
+    return frame_;
+  }
+  void OnFrameReady(ideapp::IdeFrame&) override { frame_->Connect(); }
+
+ private:
+  ProbeFrame* frame_ = nullptr;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(ProbeApp);
