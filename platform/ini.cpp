@@ -231,13 +231,30 @@ bool IsValidProfileText(std::string_view section, std::string_view key, std::str
   return true;
 }
 
-namespace {
-
-IniDocument Load(const std::string& file) {
+IniDocument IniReadDocument(const std::string& file) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, nullptr, 64u << 20)) bytes.clear();
   return IniDocument(bytes);
 }
+
+std::string IniGetString(const IniDocument& doc, std::string_view section, std::string_view key,
+                         std::string_view def) {
+  auto v = doc.Find(section, key);
+  if (v) return StripProfileQuotes(*v);
+  // The default loses its trailing blanks only.
+  while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+  return std::string(def);
+}
+
+int IniGetInt(const IniDocument& doc, std::string_view section, std::string_view key, int def) {
+  auto v = doc.Find(section, key);
+  if (!v || v->empty()) return def;
+  return ParseProfileInt(StripProfileQuotes(*v));
+}
+
+namespace {
+
+IniDocument Load(const std::string& file) { return IniReadDocument(file); }
 
 bool Store(const std::string& file, const IniDocument& doc, std::string* error) {
   return AtomicWriteFile(file, doc.Serialize(), error);
@@ -262,17 +279,11 @@ bool LoadForWrite(const std::string& file, IniDocument& doc, std::string* error)
 
 std::string IniGetString(const std::string& file, std::string_view section,
                          std::string_view key, std::string_view def) {
-  auto v = Load(file).Find(section, key);
-  if (v) return StripProfileQuotes(*v);
-  // The default loses its trailing blanks only.
-  while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
-  return std::string(def);
+  return IniGetString(Load(file), section, key, def);
 }
 
 int IniGetInt(const std::string& file, std::string_view section, std::string_view key, int def) {
-  auto v = Load(file).Find(section, key);
-  if (!v || v->empty()) return def;
-  return ParseProfileInt(StripProfileQuotes(*v));
+  return IniGetInt(Load(file), section, key, def);
 }
 
 std::vector<std::pair<std::string, std::string>> IniGetSection(const std::string& file,
