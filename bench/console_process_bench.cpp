@@ -1,7 +1,8 @@
 // qorqnt-console as a user starts it, in a settings folder of its own with
 // the sample chip description: start-up to the first prompt and straight
-// out again (Q), and LOAD of the large program (bench/large_program.h) plus
-// Q beside `readelf --debug-dump=info,line` of the same file.
+// out again (Q), and LOAD of the large program (bench/large_program.h, a row
+// per 6 bytes of code) plus Q beside `readelf --debug-dump=info,line` of the
+// same file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -25,7 +26,9 @@ struct ConsoleFolder {
     folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + std::string(QENTRA_SAMPLE_ZLD) +
                                    "\r\nENV_PATH=" + folder.File("config") + "\r\n");
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
-    const std::vector<uint8_t> image = bench_support::LargeProgram(true);
+    // A row per 6 bytes of code: a program of about 1.2 MB, whose dump is
+    // not all line rows.
+    const std::vector<uint8_t> image = bench_support::LargeProgram(true, 6);
     std::ofstream(program, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()),
                static_cast<std::streamsize>(image.size()));

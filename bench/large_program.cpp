@@ -17,20 +17,20 @@ constexpr uint32_t kPerFunction = kLargeCodeSize / kLargeFunctions & ~1u;
 
 uint32_t FunctionStart(uint32_t f) { return 0x8000 + f * kPerFunction; }
 
-// Per instruction a line step, a column and a row; the unit offsets go to
+// Per row a line step, a column and the row; the unit offsets go to
 // `offsets` for the units' statement lists.
-std::string LineSection(std::vector<uint32_t>& offsets) {
+std::string LineSection(uint32_t row_bytes, std::vector<uint32_t>& offsets) {
   std::string out;
   for (uint32_t unit = 0; unit < kLargeFunctions / kPerUnit; ++unit) {
     LineUnit u;
     u.Dir("src").File("module" + std::to_string(unit) + ".c", 1).File("module.h", 1);
     for (uint32_t f = unit * kPerUnit; f < (unit + 1) * kPerUnit; ++f) {
       u.SetAddress(FunctionStart(f)).AdvanceLine(10);
-      for (uint32_t i = 0; i < kPerFunction; i += 2) {
+      for (uint32_t i = 0; i < kPerFunction; i += row_bytes) {
         std::string step = "\x03";
         formats::AppendSleb128(step, i % 7 == 6 ? -3 : 1);
         step += "\x05\x04\x01";  // set_column 4, copy
-        u.Raw(step).AdvancePc(2);
+        u.Raw(step).AdvancePc(row_bytes);
       }
       u.EndSequence();
     }
@@ -123,14 +123,14 @@ std::string InfoSection(const std::vector<uint32_t>& line_offsets) {
 
 }  // namespace
 
-std::vector<uint8_t> LargeProgram(bool with_frames) {
+std::vector<uint8_t> LargeProgram(bool with_frames, uint32_t row_bytes) {
   SyntheticProgram p;
   p.code_size = kLargeCodeSize;
   for (uint32_t f = 0; f < kLargeFunctions; ++f)
     p.symbols.push_back({"function_" + std::to_string(f), FunctionStart(f),
                          formats::ElfStInfo(formats::STB_GLOBAL, formats::STT_FUNC)});
   std::vector<uint32_t> line_offsets;
-  p.debug_line = LineSection(line_offsets);
+  p.debug_line = LineSection(row_bytes, line_offsets);
   p.extra_sections = {{".debug_info", InfoSection(line_offsets)},
                       {".debug_abbrev", Abbreviations()}};
   if (with_frames)
