@@ -109,14 +109,7 @@ class ZeroFrm : public CPdFrm {
 
 // A section of `fdes` functions of 0x20 bytes each, from 0x8000 on.
 std::vector<uint8_t> ManyFdes(uint32_t fdes) {
-  FrameSection f;
-  Bytes cie;
-  cie.U8(0x0C).Uleb(15).Uleb(0).U8(0x90).Uleb(2);
-  const uint32_t c = f.Cie(1, -2, 16, cie);
-  Bytes body;
-  body.U8(0x42).U8(0x0E).Uleb(4).U8(0x8E).Uleb(3).U8(0x44).U8(0x0E).Uleb(8);
-  for (uint32_t i = 0; i < fdes; ++i) f.Fde(c, 0x8000 + 0x20 * i, 0x20, body);
-  return BuildElf({{".debug_frame", f.Data()}});
+  return BuildElf({{".debug_frame", UniformFrames(fdes, 0x8000, 0x20)}});
 }
 
 void BM_UnwindLastOfManyFdes(benchmark::State& state) {

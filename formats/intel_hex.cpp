@@ -1,6 +1,7 @@
 #include "formats/intel_hex.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/file.h"
 #include "platform/strformat.h"
@@ -163,16 +164,34 @@ HexReadResult ReadHexFile(const std::string& path, const HexReadPolicy& policy,
   return ReadHexText(text, policy, sink);
 }
 
-std::string FormatHexRecord(uint8_t type, uint16_t offset, std::span<const uint8_t> data) {
+namespace {
+
+// The two upper-case digits of every byte value.
+struct HexPairs {
+  char digits[256][2];
+  constexpr HexPairs() : digits() {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (unsigned i = 0; i < 256; ++i) {
+      digits[i][0] = kDigits[i >> 4];
+      digits[i][1] = kDigits[i & 0xF];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+}  // namespace
+
+void AppendHexRecord(std::string& out, uint8_t type, uint16_t offset,
+                     std::span<const uint8_t> data) {
   // A record holds at most 255 bytes; longer spans are the caller's fault.
   const size_t count = std::min<size_t>(data.size(), 255);
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string line;
-  line.reserve(11 + 2 * count);
-  line.push_back(':');
-  auto put = [&line](unsigned byte) {
-    line.push_back(kDigits[byte >> 4 & 0xF]);
-    line.push_back(kDigits[byte & 0xF]);
+  const size_t at = out.size();
+  out.resize(at + 11 + 2 * count);
+  char* p = out.data() + at;
+  *p++ = ':';
+  auto put = [&p](unsigned byte) {
+    std::memcpy(p, kHexPairs.digits[byte & 0xFF], 2);
+    p += 2;
   };
   const unsigned header[4] = {static_cast<unsigned>(count), static_cast<unsigned>(offset) >> 8,
                               static_cast<unsigned>(offset) & 0xFF, type};
@@ -186,11 +205,19 @@ std::string FormatHexRecord(uint8_t type, uint16_t offset, std::span<const uint8
     sum += data[i];
   }
   put((0x100 - (sum & 0xFF)) & 0xFF);
+}
+
+std::string FormatHexRecord(uint8_t type, uint16_t offset, std::span<const uint8_t> data) {
+  std::string line;
+  AppendHexRecord(line, type, offset, data);
   return line;
 }
 
 void HexWriter::Record(uint8_t type, uint16_t offset, std::span<const uint8_t> data) {
-  out_.Line(FormatHexRecord(type, offset, data));
+  // Record text holds no line feed, so it goes straight into the output.
+  std::string& out = out_.Raw();
+  AppendHexRecord(out, type, offset, data);
+  out.append("\r\n");
 }
 
 void HexWriter::SegmentBase(uint32_t address) {
@@ -210,6 +237,10 @@ void HexWriter::End() { Record(kHexEndOfFile, 0, {}); }
 void HexWriter::Data(uint32_t address, std::span<const uint8_t> bytes, size_t per_record,
                      HexAddressRecords style) {
   per_record = std::clamp<size_t>(per_record, 1, 255);
+  // Every record of the run, plus an address record per 64 KB.
+  const size_t records = (bytes.size() + per_record - 1) / per_record;
+  out_.Reserve(out_.Bytes().size() + records * (13 + 2 * per_record) +
+               (bytes.size() / 0x10000 + 2) * 17);
   uint64_t at = address;
   size_t done = 0;
   while (done < bytes.size()) {

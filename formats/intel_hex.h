@@ -129,6 +129,8 @@ class HexWriter {
   CrLfWriter& Lines() { return out_; }
 
   const std::string& Text() const { return out_.Bytes(); }
+  // Hands the text over, leaving the writer empty.
+  std::string TakeText() { return out_.TakeBytes(); }
   bool WriteFile(const std::string& path, std::string* error = nullptr) const {
     return out_.WriteFile(path, error);
   }
@@ -140,5 +142,8 @@ class HexWriter {
 
 // The record text for one record, without a line end.
 std::string FormatHexRecord(uint8_t type, uint16_t offset, std::span<const uint8_t> data);
+// The same appended to `out`.
+void AppendHexRecord(std::string& out, uint8_t type, uint16_t offset,
+                     std::span<const uint8_t> data);
 
 }  // namespace formats

@@ -8,13 +8,15 @@
 namespace formats {
 
 void CrLfWriter::Text(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n' && (i == 0 ? out_.empty() || out_.back() != '\r' : text[i - 1] != '\r')) {
-      out_.push_back('\r');
-    }
-    out_.push_back(c);
+  // Whole runs between line feeds are appended at once.
+  size_t start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+    out_.append(text.data() + start, lf - start);
+    if (out_.empty() || out_.back() != '\r') out_.push_back('\r');
+    out_.push_back('\n');
+    start = lf + 1;
   }
+  out_.append(text.data() + start, text.size() - start);
 }
 
 void CrLfWriter::Line(std::string_view line) {

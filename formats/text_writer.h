@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace formats {
 
@@ -18,7 +19,13 @@ class CrLfWriter {
   void Linef(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
   const std::string& Bytes() const { return out_; }
+  // Hands the text over, leaving the writer empty.
+  std::string TakeBytes() { return std::exchange(out_, {}); }
   void Clear() { out_.clear(); }
+  void Reserve(size_t bytes) { out_.reserve(bytes); }
+  // The text itself, for writers that append lines they know hold no line
+  // feed and end each with CR LF themselves.
+  std::string& Raw() { return out_; }
   // Replaces `path` atomically; false with `error` set on failure.
   bool WriteFile(const std::string& path, std::string* error = nullptr) const;
 

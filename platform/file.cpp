@@ -164,7 +164,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
     return false;
   }
   int err = error_;
-  if (err == 0 && ::fsync(fd_) != 0) err = errno;
+  if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
   if (err == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
@@ -173,6 +173,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
     SetError(error, "cannot write", path_, err);
     return false;
   }
+  if (sync_ != WriteSync::kDurable) return true;
   // Make the rename itself durable.
   int dfd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -182,8 +183,9 @@ bool AtomicFileWriter::Commit(std::string* error) {
   return true;
 }
 
-bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error) {
-  AtomicFileWriter file(path);
+bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error,
+                     WriteSync sync) {
+  AtomicFileWriter file(path, sync);
   if (!file.Open(error)) return false;
   file.Append(data);
   return file.Commit(error);

@@ -14,19 +14,26 @@ namespace platform {
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    uint64_t max_size = uint64_t{1} << 30);
 
+// How far a replacement goes before it returns. kDurable syncs the data and
+// then the folder, so the new file survives a power cut. kReplaceOnly keeps
+// the atomic rename (a reader sees the old file or the whole new one) but
+// leaves the flush to the system: for outputs a rerun makes again.
+enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
+
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
 // over `path`. An existing file keeps its permission bits. On failure the old
 // file is untouched and the temporary file is removed. Temporary files of the
 // same file left by a process that no longer runs are removed first.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, WriteSync sync = WriteSync::kDurable);
 
 // The same for a file written piece by piece: the data goes to the temporary
 // file as it comes, and Commit puts it in place. Without a successful Commit
 // the old file is untouched and the temporary file is removed.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+  explicit AtomicFileWriter(std::string path, WriteSync sync = WriteSync::kDurable)
+      : path_(std::move(path)), sync_(sync) {}
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -41,6 +48,7 @@ class AtomicFileWriter {
   void Discard();
 
   std::string path_;
+  WriteSync sync_;
   std::string temp_;
   std::string folder_;
   int fd_ = -1;

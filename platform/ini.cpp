@@ -231,20 +231,38 @@ bool IsValidProfileText(std::string_view section, std::string_view key, std::str
   return true;
 }
 
-namespace {
-
-IniDocument Load(const std::string& file) {
+IniDocument IniReadDocument(const std::string& file) {
   std::string bytes;
   if (!ReadWholeFile(file, bytes, nullptr, 64u << 20)) bytes.clear();
   return IniDocument(bytes);
 }
 
+std::string IniGetString(const IniDocument& doc, std::string_view section, std::string_view key,
+                         std::string_view def) {
+  auto v = doc.Find(section, key);
+  if (v) return StripProfileQuotes(*v);
+  // The default loses its trailing blanks only.
+  while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+  return std::string(def);
+}
+
+int IniGetInt(const IniDocument& doc, std::string_view section, std::string_view key, int def) {
+  auto v = doc.Find(section, key);
+  if (!v || v->empty()) return def;
+  return ParseProfileInt(StripProfileQuotes(*v));
+}
+
+namespace {
+
+IniDocument Load(const std::string& file) { return IniReadDocument(file); }
+
 bool Store(const std::string& file, const IniDocument& doc, std::string* error) {
   return AtomicWriteFile(file, doc.Serialize(), error);
 }
 
-bool LoadForWrite(const std::string& file, IniDocument& doc, std::string* error) {
-  std::string bytes;
+// `bytes` gets the file as read (empty when there is none).
+bool LoadForWrite(const std::string& file, IniDocument& doc, std::string* error,
+                  std::string& bytes) {
   std::string why;
   if (!ReadWholeFile(file, bytes, &why, 64u << 20)) {
     if (FileExists(file)) {
@@ -262,17 +280,11 @@ bool LoadForWrite(const std::string& file, IniDocument& doc, std::string* error)
 
 std::string IniGetString(const std::string& file, std::string_view section,
                          std::string_view key, std::string_view def) {
-  auto v = Load(file).Find(section, key);
-  if (v) return StripProfileQuotes(*v);
-  // The default loses its trailing blanks only.
-  while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
-  return std::string(def);
+  return IniGetString(Load(file), section, key, def);
 }
 
 int IniGetInt(const std::string& file, std::string_view section, std::string_view key, int def) {
-  auto v = Load(file).Find(section, key);
-  if (!v || v->empty()) return def;
-  return ParseProfileInt(StripProfileQuotes(*v));
+  return IniGetInt(Load(file), section, key, def);
 }
 
 std::vector<std::pair<std::string, std::string>> IniGetSection(const std::string& file,
@@ -297,9 +309,13 @@ bool IniWriteString(const std::string& file, std::string_view section, std::stri
     return false;
   }
   IniDocument doc;
-  if (!LoadForWrite(file, doc, error)) return false;
+  std::string before;
+  if (!LoadForWrite(file, doc, error, before)) return false;
   doc.Set(TrimSpaces(section), TrimSpaces(key), value);
-  return Store(file, doc, error);
+  const std::string after = doc.Serialize();
+  // A value written again as it stands leaves the file as it is.
+  if (after == before && FileExists(file)) return true;
+  return AtomicWriteFile(file, after, error);
 }
 
 bool IniWriteInt(const std::string& file, std::string_view section, std::string_view key,
@@ -310,14 +326,16 @@ bool IniWriteInt(const std::string& file, std::string_view section, std::string_
 bool IniDeleteKey(const std::string& file, std::string_view section, std::string_view key,
                   std::string* error) {
   IniDocument doc;
-  if (!LoadForWrite(file, doc, error)) return false;
+  std::string before;
+  if (!LoadForWrite(file, doc, error, before)) return false;
   if (!doc.DeleteKey(section, key)) return true;
   return Store(file, doc, error);
 }
 
 bool IniDeleteSection(const std::string& file, std::string_view section, std::string* error) {
   IniDocument doc;
-  if (!LoadForWrite(file, doc, error)) return false;
+  std::string before;
+  if (!LoadForWrite(file, doc, error, before)) return false;
   if (!doc.DeleteSection(section)) return true;
   return Store(file, doc, error);
 }
@@ -333,7 +351,8 @@ bool IniReplaceSection(const std::string& file, std::string_view section,
     }
   }
   IniDocument doc;
-  if (!LoadForWrite(file, doc, error)) return false;
+  std::string before;
+  if (!LoadForWrite(file, doc, error, before)) return false;
   doc.DeleteSection(section);
   for (auto& [k, v] : entries) doc.Set(TrimSpaces(section), TrimSpaces(k), v);
   return Store(file, doc, error);

@@ -65,6 +65,14 @@ int ParseProfileInt(std::string_view value);
 // starting with ';' or '['; sections without ']').
 bool IsValidProfileText(std::string_view section, std::string_view key, std::string_view value);
 
+// A file read once for several look-ups; a missing or unreadable file is an
+// empty document.
+IniDocument IniReadDocument(const std::string& file);
+// The look-ups of IniGetString and IniGetInt on a document read before.
+std::string IniGetString(const IniDocument& doc, std::string_view section, std::string_view key,
+                         std::string_view def = {});
+int IniGetInt(const IniDocument& doc, std::string_view section, std::string_view key, int def);
+
 // The private-profile calls on a file path.
 std::string IniGetString(const std::string& file, std::string_view section,
                          std::string_view key, std::string_view def = {});

@@ -58,7 +58,7 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
       m_pHost(host),
       m_settings(std::move(settings)),
       m_abInstrStart(kNoProgramEnd, 0),
-      m_adwCodeRows(kCodeRowCapacity, 0),
+      m_adwCodeRows(std::make_unique_for_overwrite<uint32_t[]>(kCodeRowCapacity)),
       m_abResident(kResidentMaxBytes, 0),
       m_adwResident(kResidentMaxInstructions, 0),
       m_abHex(kHexImageSize, 0xFF) {

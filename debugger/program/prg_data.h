@@ -214,7 +214,9 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
   std::vector<uint8_t> m_abInstrStart;  // one byte per program address
-  std::vector<uint32_t> m_adwCodeRows;  // kCodeRowCapacity entries
+  // kCodeRowCapacity entries, left uninitialised: only the rows below the
+  // build cursor are ever read, and untouched pages cost no memory.
+  std::unique_ptr<uint32_t[]> m_adwCodeRows;
   int32_t m_nRowCount = 0;
   int32_t m_nBuildCursor = -1;
   int32_t m_nRowsBuilt = -1;

@@ -239,7 +239,7 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
   file = -1;
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
-  const auto begin = m_adwCodeRows.begin();
+  const uint32_t* begin = m_adwCodeRows.get();
   const auto end = begin + m_nRowCount;
   auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {
     return (entry & ~kCodeRowLabel) < wanted;

@@ -130,7 +130,7 @@ bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
     if (s.symbol.value >= RowCount() || s.Type() == formats::STT_OBJECT) continue;
     ProgramTableRow& row = rows_[s.symbol.value];
     if (s.Type() == formats::STT_FUNC || row.code)
-      row.label = reinterpret_cast<const char*>(strings.data() + s.symbol.name);
+      row.label_offset = static_cast<uint32_t>(strings.data() + s.symbol.name - image_.data());
   }
   return true;
 }
@@ -363,7 +363,8 @@ bool ProgramTable::IsCode(uint32_t address) const {
 
 const char* ProgramTable::GetLabel(uint32_t address) const {
   const ProgramTableRow* r = Row(address);
-  return r ? r->label : nullptr;
+  return r && r->label_offset ? reinterpret_cast<const char*>(image_.data() + r->label_offset)
+                              : nullptr;
 }
 
 bool ProgramTable::GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,

@@ -28,7 +28,10 @@ struct ProgramTableRow {
   uint8_t byte;  // program byte (0 where the segment has no file bytes)
   uint16_t file;
   uint32_t line;  // zero-based
-  const char* label;  // a name in the image's string table, or null
+  // The image offset of a name in its string table, or 0 (the file's
+  // header, never a name); an offset rather than a pointer keeps the row
+  // small, as there is one per program address.
+  uint32_t label_offset;
   uint8_t is_stmt;
   uint8_t basic_block;
   uint8_t prologue_end;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "formats/leb128.h"
 #include "formats/text_writer.h"
 #include "testing/temp_folder.h"
@@ -104,6 +107,35 @@ TEST(CrLfWriter, WritesCrLfWhateverTheInput) {
   testing_support::TempFolder t;
   ASSERT_TRUE(w.WriteFile(t.File("o.hex")));
   EXPECT_EQ(t.Read("o.hex"), w.Bytes());
+}
+
+// Line feeds at the edges of a piece and a CR LF split across two pieces.
+TEST(CrLfWriter, LineFeedsAtPieceEdges) {
+  struct Case {
+    std::vector<std::string_view> pieces;
+    std::string_view bytes;
+  } cases[] = {
+      {{"\n"}, "\r\n"},
+      {{"\n\n"}, "\r\n\r\n"},
+      {{"x\r", "\ny"}, "x\r\ny"},
+      {{"x", "\n"}, "x\r\n"},
+      {{"x\n", "\n"}, "x\r\n\r\n"},
+      {{"a\r\r\n\n"}, "a\r\r\n\r\n"},
+      {{"\r", "\r\n"}, "\r\r\n"},
+      {{"tail without end"}, "tail without end"},
+  };
+  for (const Case& c : cases) {
+    CrLfWriter w;
+    for (std::string_view piece : c.pieces) w.Text(piece);
+    EXPECT_EQ(w.Bytes(), c.bytes) << testing::PrintToString(c.pieces);
+  }
+  CrLfWriter w;
+  w.Line("a\n");
+  w.Line("b\r\n");
+  w.Line("\r");
+  EXPECT_EQ(w.Bytes(), "a\r\nb\r\n\r\r\n");
+  EXPECT_EQ(w.TakeBytes(), "a\r\nb\r\n\r\r\n");
+  EXPECT_EQ(w.Bytes(), "");
 }
 
 }  // namespace

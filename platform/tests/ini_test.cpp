@@ -52,8 +52,10 @@ TEST(IniRead, StringsFollowTheProfileApi) {
       {"Nope", "DRIVER", "d", "d"},
       {"DIVAR_ZEM71", "garbage line without equals", "d", "d"},
   };
+  const IniDocument doc = IniReadDocument(f);
   for (const auto& c : cases) {
     EXPECT_EQ(IniGetString(f, c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
+    EXPECT_EQ(IniGetString(doc, c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
   }
 }
 
@@ -64,7 +66,11 @@ TEST(IniRead, IntegersFollowGetPrivateProfileInt) {
     const char* key;
     int want;
   } cases[] = {{"num", 42}, {"neg", -7}, {"hex", 31}, {"word", 0}, {"empty", 99}, {"missing", 99}};
-  for (const auto& c : cases) EXPECT_EQ(IniGetInt(f, "DIVAR_ZEM71", c.key, 99), c.want) << c.key;
+  const IniDocument doc = IniReadDocument(f);
+  for (const auto& c : cases) {
+    EXPECT_EQ(IniGetInt(f, "DIVAR_ZEM71", c.key, 99), c.want) << c.key;
+    EXPECT_EQ(IniGetInt(doc, "DIVAR_ZEM71", c.key, 99), c.want) << c.key;
+  }
   EXPECT_EQ(ParseProfileInt("4294967297"), 1);  // wraps in 32 bits
   EXPECT_EQ(ParseProfileInt("  +12"), 12);
 }
@@ -96,6 +102,27 @@ TEST(IniWrite, KeepsEveryOtherLineByteForByte) {
   std::string expected = kSample;
   expected.replace(expected.find("  Driver = EMULATION  "), 22, "driver=0 /lib/q.so");
   EXPECT_EQ(t.Read("a.ini"), expected);
+}
+
+// A value written again as it stands (LAST_CHIP at every load) leaves the
+// file itself in place; any change, even of the spelling only, replaces it.
+TEST(IniWrite, SameValueLeavesTheFileInPlace) {
+  TempFolder t;
+  const std::string f = t.Write("a.ini", kSample);
+  auto inode = [&f] {
+    struct stat st {};
+    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto first = inode();
+  ASSERT_TRUE(IniWriteString(f, "DIVAR_ZEM71", "word", "abc"));
+  EXPECT_EQ(inode(), first);
+  EXPECT_EQ(t.Read("a.ini"), kSample);
+  ASSERT_TRUE(IniWriteString(f, "DIVAR_ZEM71", "word", "ABC"));
+  EXPECT_NE(inode(), first);
+  EXPECT_NE(t.Read("a.ini").find("word=ABC\r\n"), std::string::npos);
+  // A file that is not there yet is made, even for an empty value.
+  ASSERT_TRUE(IniWriteString(t.File("new.ini"), "S", "K", ""));
+  EXPECT_EQ(t.Read("new.ini"), "[S]\nK=\n");
 }
 
 TEST(IniWrite, AddsKeysAtTheEndOfTheirSectionAndNewSectionsAtTheEnd) {

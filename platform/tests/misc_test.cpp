@@ -30,6 +30,25 @@ TEST(StrFormat, FormatsShortAndLongText) {
   EXPECT_EQ(s, "a5");
 }
 
+// Without the flush a replacement is just as whole and keeps the file's mode.
+TEST(File, ReplaceOnlyWriteKeepsModeAndLeavesNoTemporaries) {
+  TempFolder t;
+  const std::string f = t.File("prog.hex");
+  ASSERT_TRUE(AtomicWriteFile(f, "first", nullptr, WriteSync::kReplaceOnly));
+  ASSERT_EQ(::chmod(f.c_str(), 0640), 0);
+  ASSERT_TRUE(AtomicWriteFile(f, "second", nullptr, WriteSync::kReplaceOnly));
+  EXPECT_EQ(t.Read("prog.hex"), "second");
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(t.Path())) ++entries;
+  EXPECT_EQ(entries, 1);
+  std::string err;
+  EXPECT_FALSE(AtomicWriteFile(t.File("no/such/dir/x"), "x", &err, WriteSync::kReplaceOnly));
+  EXPECT_FALSE(err.empty());
+}
+
 TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
   TempFolder t;
   std::string f = t.File("out.bin");

@@ -36,7 +36,8 @@ std::string FormatTimestamp(int64_t unix_time) {
   return platform::StrPrintf("%3s-%2s-%4s %8s", month, day.c_str(), year.c_str(), time.c_str());
 }
 
-std::string BuildHexText(const RomImage& image, uint64_t hex_size, const HexHeader* header) {
+bool WriteHexText(const RomImage& image, uint64_t hex_size, const HexHeader* header,
+                  const HexSink& sink) {
   formats::HexWriter hex;
   if (header) {
     formats::CrLfWriter& lines = hex.Lines();
@@ -52,11 +53,29 @@ std::string BuildHexText(const RomImage& image, uint64_t hex_size, const HexHead
   }
   const size_t size = static_cast<size_t>(std::min<uint64_t>(hex_size, image.size()));
   // Data from address 0 in 16-byte records announces every 64 KB with a
-  // type 02 record, the first one at 0.
-  hex.Data(0, std::span<const uint8_t>(image.data(), size), 16,
-           formats::HexAddressRecords::kSegment);
+  // type 02 record, the first one at 0. Pieces end on 64 KB boundaries,
+  // where the records break anyway, so the text is the same as in one go.
+  constexpr size_t kPiece = 0x10000;
+  for (size_t at = 0; at < size; at += kPiece) {
+    hex.Data(static_cast<uint32_t>(at),
+             std::span<const uint8_t>(image.data() + at, std::min(kPiece, size - at)), 16,
+             formats::HexAddressRecords::kSegment);
+    if (!sink(hex.Text())) return false;
+    hex.Lines().Clear();
+  }
   hex.End();
-  return hex.Text();
+  return sink(hex.Text());
+}
+
+std::string BuildHexText(const RomImage& image, uint64_t hex_size, const HexHeader* header) {
+  std::string text;
+  // 16 bytes make a 45-character line: about 2.8 characters per byte.
+  text.reserve(static_cast<size_t>(std::min<uint64_t>(hex_size, image.size())) * 3 + 1024);
+  WriteHexText(image, hex_size, header, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace hexora

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "utils/hexora/elf_image.h"
 
@@ -28,5 +30,10 @@ struct HexHeader {
 // The whole file. `hex_size` must not exceed the image; `header` null
 // writes no comment lines.
 std::string BuildHexText(const RomImage& image, uint64_t hex_size, const HexHeader* header);
+// The same text handed to `sink` in pieces of about 64 KB of image each, so
+// that the file need not be held whole; false as soon as the sink fails.
+using HexSink = std::function<bool(std::string_view piece)>;
+bool WriteHexText(const RomImage& image, uint64_t hex_size, const HexHeader* header,
+                  const HexSink& sink);
 
 }  // namespace hexora

@@ -149,8 +149,16 @@ int Hexora::WriteHexFile() {
   // rather than cut: a cut file would lack what the chip expects.
   if (hex_size > image_.size()) return InvalidFormat();
   HexHeader header{settings_.input_name, timestamp_, chip_.chip_name};
-  const std::string text = BuildHexText(image_, hex_size, settings_.no_header ? nullptr : &header);
-  if (!platform::AtomicWriteFile(platform::ToSlashes(settings_.output_path), text)) {
+  // A build output the next link makes again: replaced whole, not flushed,
+  // and written as it is made.
+  platform::AtomicFileWriter file(platform::ToSlashes(settings_.output_path),
+                                  platform::WriteSync::kReplaceOnly);
+  const bool written =
+      file.Open() &&
+      WriteHexText(image_, hex_size, settings_.no_header ? nullptr : &header,
+                   [&file](std::string_view piece) { return file.Append(piece); }) &&
+      file.Commit();
+  if (!written) {
     console_.Errf("ERROR : Fail to open output file : %s\n", settings_.output_path.c_str());
     return kExitHexOutput;
   }
@@ -169,7 +177,7 @@ int Hexora::WriteBiosObject() {
   console_.Trace("Bios-obj file name : %s\n", path.c_str());
   const std::string object = BuildBiosObject(std::span<const uint8_t>(
       image_.data() + chip_.bios_start, chip_.option_pos - chip_.bios_start));
-  if (!platform::AtomicWriteFile(path, object)) {
+  if (!platform::AtomicWriteFile(path, object, nullptr, platform::WriteSync::kReplaceOnly)) {
     console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
     return kExitBiosOutput;
   }

@@ -36,17 +36,23 @@ CIniInfo::CIniInfo() : m_strIniPath(FindIniFile()) {
   m_nDebugLevel = platform::IniGetInt(m_strIniPath, kIniSection, "DEBUG_LEVEL", 3);
 }
 
-std::string CIniInfo::ReadText(const char* key, const char* def) const {
-  std::string value = platform::IniGetString(m_strIniPath, kIniSection, key, def);
+namespace {
+
+std::string ReadText(const platform::IniDocument& ini, const char* key, const char* def = "") {
+  std::string value = platform::IniGetString(ini, kIniSection, key, def);
   if (value.size() > kMaxIniText) value.resize(kMaxIniText);
   return value;
 }
 
-void CIniInfo::Load() {
-  m_strZcbId = ReadText("ZCB_ID");
-  m_strZldFile = ReadText("ZLD_FILE");
+}  // namespace
 
-  const std::string driver = ReadText("DRIVER", "EMULATION");
+void CIniInfo::Load() {
+  // One read of the file for all its keys.
+  const platform::IniDocument ini = platform::IniReadDocument(m_strIniPath);
+  m_strZcbId = ReadText(ini, "ZCB_ID");
+  m_strZldFile = ReadText(ini, "ZLD_FILE");
+
+  const std::string driver = ReadText(ini, "DRIVER", "EMULATION");
   if (!driver.empty()) {
     // "%d,%s": a device number, a comma and a library path, which is all of
     // the rest so a path with blanks stays whole.
@@ -68,10 +74,10 @@ void CIniInfo::Load() {
     }
   }
 
-  m_nCkDivLimit = platform::IniGetInt(m_strIniPath, kIniSection, "CKDIVLIMIT", m_nCkDivLimit);
-  m_nFontSize = platform::IniGetInt(m_strIniPath, kIniSection, "FONT_SIZE", 0);
-  m_strEnvPath = ReadText("ENV_PATH");
-  m_strInitialBatch = ReadText("INITIAL_BATCH");
+  m_nCkDivLimit = platform::IniGetInt(ini, kIniSection, "CKDIVLIMIT", m_nCkDivLimit);
+  m_nFontSize = platform::IniGetInt(ini, kIniSection, "FONT_SIZE", 0);
+  m_strEnvPath = ReadText(ini, "ENV_PATH");
+  m_strInitialBatch = ReadText(ini, "INITIAL_BATCH");
 
   struct FlagKey {
     const char* key;
@@ -84,18 +90,18 @@ void CIniInfo::Load() {
       {"UTF8_PATH", &CIniInfo::m_bUtf8Path},
   };
   for (const FlagKey& f : kFlagKeys) {
-    const std::string value = ReadText(f.key);
+    const std::string value = ReadText(ini, f.key);
     if (!value.empty()) this->*f.field = YesFlag(value);
   }
 
-  const std::string zpi = ReadText("ZPI_VERSION");
+  const std::string zpi = ReadText(ini, "ZPI_VERSION");
   if (!zpi.empty()) {
     uint32_t version = 0;
     if (ValueScanner(zpi).Hex(version)) m_nZpiVersion = static_cast<int>(version);
   }
 
   for (int i = 1; i <= 9; ++i) {
-    const std::string dir = ReadText(platform::StrPrintf("SOURCE_DIRECTORY%d", i).c_str());
+    const std::string dir = ReadText(ini, platform::StrPrintf("SOURCE_DIRECTORY%d", i).c_str());
     if (!dir.empty()) m_saSourceDirs.push_back(MakeFolderPath(dir));
   }
 }

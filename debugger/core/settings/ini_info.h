@@ -55,9 +55,6 @@ class CIniInfo {
   // The INI file: the variable's value, or the bare name resolved in the
   // configuration folder (where a bare INI name is looked up).
   std::string m_strIniPath;
-
- private:
-  std::string ReadText(const char* key, const char* def = "") const;
 };
 
 // The INI file the settings come from: QTMZ71_INI_PATH when set, else

@@ -65,21 +65,9 @@ bool PdAttr::IsSigned() const { return bConstant && dwForm == DW_FORM_sdata && d
 
 const PdAttr& PdTag::Attr(uint32_t code) const {
   const uint32_t slot = code < kPdAttrSlots ? code : 0;
-  for (const auto& [s, a] : m_attrs)
+  for (const auto& [s, a] : Attrs())
     if (s == slot) return a;
   return kNoAttr;
-}
-
-PdAttr& PdTag::SetAttr(uint32_t code) {
-  const uint32_t slot = code < kPdAttrSlots ? code : 0;
-  for (auto& [s, a] : m_attrs) {
-    if (s == slot) {
-      a = PdAttr{};  // the last one read wins
-      return a;
-    }
-  }
-  m_attrs.emplace_back(slot, PdAttr{});
-  return m_attrs.back().second;
 }
 
 CPdVar::CPdVar() : m_abImage(kPdImageSize, 0x02) {
@@ -117,10 +105,16 @@ bool CPdVar::WriteMemory(const void* source, uint32_t address, uint32_t count) {
 uint32_t CPdVar::MapAddress(uint32_t address) { return address; }
 
 void CPdVar::Reset() {
-  m_records.clear();
+  Empty();
   m_records.shrink_to_fit();
-  m_index.clear();
+  m_attrs.shrink_to_fit();
   m_index.shrink_to_fit();
+}
+
+void CPdVar::Empty() {
+  m_records.clear();
+  m_attrs.clear();
+  m_index.clear();
   m_decls.clear();
   m_tables.clear();
   m_bLoaded = 0;
@@ -133,13 +127,22 @@ void CPdVar::Reset() {
 }
 
 bool CPdVar::Load(const uint8_t* image, uint32_t length, std::string* error) {
-  Reset();
-  if (!image || length == 0) return true;
+  // The arrays keep their room for the next program; a failed load or
+  // Reset hands it back.
+  Empty();
+  if (!image || length == 0) {
+    Reset();
+    return true;
+  }
   std::span<const uint8_t> bytes(image, length);
-  if (!formats::CheckElfHeader(bytes, error)) return false;
   formats::Elf32Reader elf;
+  if (!formats::CheckElfHeader(bytes, error)) {
+    Reset();
+    return false;
+  }
   if (!elf.Parse(bytes)) {
     if (error) *error = elf.Error();
+    Reset();
     return false;
   }
   m_pImage = image;
@@ -189,6 +192,18 @@ static bool DataFail(std::string* error, const std::string& text) {
 bool CPdVar::MakeInfoTree(std::string* error) {
   const PdSection info = m_sections[kSecInfo];
   m_index.assign(info.end - info.start, 0);
+  // An entry takes a few bytes and an attribute one or more: room for the
+  // usual programs up front, so the arrays rarely move while they fill.
+  m_records.reserve((info.end - info.start) / 12);
+  m_attrs.reserve((info.end - info.start) / 4);
+  if (!MakeInfoTreeUnits(error)) return false;
+  // The arrays are complete: every entry now points at its attributes.
+  for (PdTag& t : m_records) t.m_pAttrs = m_attrs.data() + t.m_nFirstAttr;
+  return true;
+}
+
+bool CPdVar::MakeInfoTreeUnits(std::string* error) {
+  const PdSection info = m_sections[kSecInfo];
   formats::ByteCursor cur(m_pImage, info.end);
   uint32_t lastUnit = 0;
   for (uint32_t pos = info.start; pos < info.end;) {
@@ -275,6 +290,7 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
       t.dwTag = decl->tag;
       t.nTagType = GetTagClass(decl->tag);
       t.bChildren = decl->children;
+      t.m_nFirstAttr = static_cast<uint32_t>(m_attrs.size());
     }
     if (parent && MutableTag(parent)->dwFirstChild == 0) MutableTag(parent)->dwFirstChild = dPos;
     if (previous) MutableTag(previous)->dwNextSibling = dPos;
@@ -282,6 +298,8 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
     previous = dPos;
 
     Sub result = Sub::kOk;
+    const size_t firstAttr = m_attrs.size();
+    const PdAttr* low = nullptr;
     for (size_t i = 0; i < decl->names.size() && result == Sub::kOk; ++i) {
       PdAttr a;
       a.dwValuePos = static_cast<uint32_t>(cur.Offset());
@@ -292,14 +310,23 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
         if (form == DW_FORM_indirect) form = 0;  // a second indirection is refused
       }
       result = CopyAt(cur, unit, decl->names[i], form, a, error);
-      m_records[self].SetAttr(decl->names[i]) = a;
+      // The last one read of a slot wins.
+      const uint32_t slot = decl->names[i] < kPdAttrSlots ? decl->names[i] : 0;
+      auto same = std::find_if(m_attrs.begin() + static_cast<ptrdiff_t>(firstAttr), m_attrs.end(),
+                               [slot](const auto& entry) { return entry.first == slot; });
+      if (same != m_attrs.end())
+        same->second = a;
+      else
+        m_attrs.emplace_back(slot, a);
     }
+    m_records[self].m_nAttrs = static_cast<uint32_t>(m_attrs.size() - firstAttr);
     if (result == Sub::kFail) return result;
+    for (size_t i = firstAttr; i < m_attrs.size(); ++i)
+      if (m_attrs[i].first == DW_AT_low_pc) low = &m_attrs[i].second;
     {
       PdTag& t = m_records[self];
-      const PdAttr& low = t.Attr(DW_AT_low_pc);
-      if (t.dwTag == DW_TAG_compile_unit && low.bAddress)
-        t.dwUnitBase = low.dwValue;
+      if (t.dwTag == DW_TAG_compile_unit && low && low->bAddress)
+        t.dwUnitBase = low->dwValue;
       else if (parent)
         t.dwUnitBase = MutableTag(parent)->dwUnitBase;
     }

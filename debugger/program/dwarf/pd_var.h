@@ -91,13 +91,16 @@ struct PdTag {
 
   // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
   // zero record when the entry has none. Entries hold few attributes, so
-  // they are kept as a short list by slot.
+  // they are kept as a short list by slot, in one array of the tree that
+  // read them (a copy of the entry must not outlive that tree's load).
   const PdAttr& Attr(uint32_t code) const;
-  PdAttr& SetAttr(uint32_t code);
-  const std::vector<std::pair<uint32_t, PdAttr>>& Attrs() const { return m_attrs; }
+  std::span<const std::pair<uint32_t, PdAttr>> Attrs() const { return {m_pAttrs, m_nAttrs}; }
 
  private:
-  std::vector<std::pair<uint32_t, PdAttr>> m_attrs;
+  friend class CPdVar;
+  const std::pair<uint32_t, PdAttr>* m_pAttrs = nullptr;
+  uint32_t m_nAttrs = 0;
+  uint32_t m_nFirstAttr = 0;  // the list's start in the tree's array
 };
 
 // The sections, as file offsets [start, end); both 0 when absent.
@@ -259,7 +262,10 @@ class CPdVar {
   enum class Sub { kOk, kFail, kEndUnit };
 
   bool GetSections(const formats::Elf32Reader& elf, std::string* error);
+  // Reset without handing back the arrays' room.
+  void Empty();
   bool MakeInfoTree(std::string* error);
+  bool MakeInfoTreeUnits(std::string* error);
   Sub MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent, int depth,
                       uint32_t& first, std::string* error);
   Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form, PdAttr& attr,
@@ -294,6 +300,8 @@ class CPdVar {
   // entry that begins there, or 0.
   std::vector<uint32_t> m_index;
   std::vector<PdTag> m_records;
+  // The attributes of every entry, each entry's in a run of its own.
+  std::vector<std::pair<uint32_t, PdAttr>> m_attrs;
   uint32_t m_dwFirstUnit = 0;
   uint32_t m_dwAddressSize = 4;
   uint32_t m_dwPointerSize = 2;

@@ -121,6 +121,7 @@ std::vector<uint8_t> SyntheticProgram::Build() const {
   const uint32_t chip_info =
       w.AddSection(".chip_info", SHT_PROGBITS, SHF_ALLOC, 0x7F00, ChipBlockBytes(chip));
   if (!debug_line.empty()) w.AddSection(line_section_name, SHT_PROGBITS, 0, 0, debug_line);
+  for (const auto& [name, bytes] : extra_sections) w.AddSection(name, SHT_PROGBITS, 0, 0, bytes);
   if (with_symtab) {
     w.AddSymbol("", 0, 0, ElfStInfo(STB_LOCAL, STT_FILE), SHN_ABS);
     for (const auto& s : symbols) w.AddSymbol(s.name, s.value, 0, s.info, text);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/core/settings/chip_description.h"
@@ -55,6 +56,8 @@ struct SyntheticProgram {
   bool with_symtab = true;
   // Extra memory of the code segment beyond its file bytes.
   uint32_t code_extra_memsz = 0;
+  // More sections without an address (name, bytes), such as the entry tree.
+  std::vector<std::pair<std::string, std::string>> extra_sections;
   std::vector<uint8_t> Build() const;
 };
 

@@ -1,6 +1,11 @@
 #include "debugger/target/sim/sim_exec_counters.h"
 
-std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
+#include <sys/mman.h>
+
+// Page-aligned and a whole number of pages, so that a clear can hand the
+// pages back to the system.
+alignas(4096) std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
+static_assert(sizeof(g_adwSimExecCounters) % 4096 == 0);
 
 uint32_t SimReadExecCounter(uint32_t address) {
   if (address >= kSimExecCounterCount) return 0;
@@ -8,5 +13,13 @@ uint32_t SimReadExecCounter(uint32_t address) {
 }
 
 void SimClearExecCounters() {
+  // Dropped pages read as zero when next touched: a clear costs nothing for
+  // counters never counted, and leaves no 8 MB resident at every reset. A
+  // reader meanwhile sees each counter either as it was or as zero.
+  // Where the system's pages are larger than the alignment, madvise
+  // refuses and the counters are cleared one by one.
+  if (::madvise(static_cast<void*>(g_adwSimExecCounters), sizeof(g_adwSimExecCounters),
+                MADV_DONTNEED) == 0)
+    return;
   for (auto& counter : g_adwSimExecCounters) counter.store(0, std::memory_order_relaxed);
 }

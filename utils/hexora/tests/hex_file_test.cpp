@@ -96,6 +96,24 @@ TEST(BuildHexText, EveryLineOfTheHexSizeWithASegmentRecordPer64K) {
   for (const std::string& line : lines) ASSERT_FALSE(line.empty());
 }
 
+uint64_t Fnv1a64(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// The whole 1 MB file with its header, byte for byte, as a digest: every byte
+// value in every column of every 64 KB region, so any change to the records,
+// their checksums, the line ends or the header shows here.
+TEST(BuildHexText, WholeMegabyteFileIsUnchanged) {
+  RomImage image = NewRomImage(0xFF);
+  for (size_t i = 0x8000; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+  const HexHeader header{"prog.elf", "Jan- 2-2017 09-05-30", "TQ710000"};
+  const std::string text = BuildHexText(image, kImageSize, &header);
+  EXPECT_EQ(text.size(), 2949796u);
+  EXPECT_EQ(Fnv1a64(text), 15022051270365935809ull);
+}
+
 TEST(BuildHexText, SegmentRecordsCountUpToTheMegabyte) {
   RomImage image = NewRomImage(0x00);
   std::vector<std::string> lines = Lines(BuildHexText(image, kImageSize, nullptr));

@@ -95,6 +95,17 @@ uint32_t FrameSection::Fde(uint32_t cie, uint32_t location, uint32_t range, cons
   return at;
 }
 
+std::string UniformFrames(uint32_t count, uint32_t start, uint32_t range) {
+  FrameSection f;
+  Bytes cie;
+  cie.U8(0x0C).Uleb(15).Uleb(0).U8(0x90).Uleb(2);
+  const uint32_t c = f.Cie(1, -2, 16, cie);
+  Bytes body;
+  body.U8(0x42).U8(0x0E).Uleb(4).U8(0x8E).Uleb(3).U8(0x44).U8(0x0E).Uleb(8);
+  for (uint32_t i = 0; i < count; ++i) f.Fde(c, start + range * i, range, body);
+  return f.Data();
+}
+
 InfoUnit::InfoUnit(uint32_t abbrev_offset, uint16_t version, uint8_t address_size)
     : abbrev_offset_(abbrev_offset), version_(version), address_size_(address_size) {}
 

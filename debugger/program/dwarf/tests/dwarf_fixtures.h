@@ -65,6 +65,11 @@ class FrameSection {
   Bytes bytes_;
 };
 
+// A ".debug_frame" of one CIE and `count` FDEs of `range` bytes each from
+// `start` on, every function saving the return address and one register
+// after a frame of 4 bytes, then growing it to 8.
+std::string UniformFrames(uint32_t count, uint32_t start, uint32_t range);
+
 // A compilation unit of ".debug_info" (32-bit DWARF), built entry by entry.
 class InfoUnit {
  public:

@@ -106,8 +106,17 @@ TEST_F(SimCoreTest, ExecutionCountersCountFetchesAndStop) {
   s().m_dwPC = 0x0100;
   s().SimExecuteInstruction();
   EXPECT_EQ(SimReadExecCounter(0x0100), 1u);
+  // Reset clears the whole range, its first and last counters too, and
+  // counting starts again from zero.
+  g_adwSimExecCounters[0].store(7);
+  g_adwSimExecCounters[kSimExecCounterCount - 1].store(8);
   s().SimReset();
-  EXPECT_EQ(SimReadExecCounter(0x9000), 0u);
+  for (uint32_t a : {0u, 0x0100u, 0x9000u, kSimExecCounterCount - 1})
+    EXPECT_EQ(SimReadExecCounter(a), 0u) << std::hex << a;
+  SimPlace(s().m_abMem, 0x9000, 0x1FFE0000);
+  s().m_dwPC = 0x9000;
+  s().SimExecuteInstruction();
+  EXPECT_EQ(SimReadExecCounter(0x9000), 1u);
 }
 
 TEST_F(SimCoreTest, FetchOverrideReplacesTheFirstWord) {
