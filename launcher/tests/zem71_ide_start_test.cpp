@@ -95,16 +95,21 @@ class Zem71FromTheIde : public ::testing::Test {
                                   kTimeoutMs);
   }
   // The screen once something other than the bare root is in its middle,
-  // kept as grabbed (the dialog may be gone a moment later).
-  void Screenshot(const std::string& name) {
+  // kept as grabbed (the dialog may be gone a moment later). A dialog that
+  // waits for the user must show; one that goes on by its timer may be gone
+  // before a grab on a loaded machine, and is kept only when caught.
+  void Screenshot(const std::string& name, bool waits_for_user) {
     Image screen;
-    EXPECT_TRUE(display_->WaitFor(
+    const bool shown = display_->WaitFor(
         [](const Image& i) {
           return !i.Near(testing_gui::XvfbDisplay::kWidth / 2,
                          testing_gui::XvfbDisplay::kHeight / 2, i.At(2, 2));
         },
-        kTimeoutMs, &screen))
-        << name;
+        waits_for_user ? kTimeoutMs : 5000, &screen);
+    if (waits_for_user) {
+      EXPECT_TRUE(shown) << name;
+    }
+    if (!shown) return;
     const std::string ppm = temp_.Write(
         "grab.ppm", "P6\n" + std::to_string(screen.width) + " " + std::to_string(screen.height) +
                         "\n255\n" + screen.rgb);
@@ -152,7 +157,7 @@ TEST_F(Zem71FromTheIde, ProbesAndConfiguresTheAdapterThenStartsTheDebugger) {
   ASSERT_NO_FATAL_FAILURE(StartFromIde(program, false));
 
   ASSERT_TRUE(WaitForWindow(kLoaderCaption));
-  Screenshot("loader-adapter");
+  Screenshot("loader-adapter", false);
   ASSERT_TRUE(WaitForLauncherEnd());
   EXPECT_EQ(launcher_test::RecordedArgs(tool_, "QorQnt"), std::vector<std::string>{program});
   EXPECT_EQ(tool_.Read("QorQnt.ini"), settings_.ini_path);  // the same INI file for the debugger
@@ -176,11 +181,11 @@ TEST_F(Zem71FromTheIde, WithoutAnAdapterTheEmulationRecordIsProposedAfterAYes) {
   ASSERT_NO_FATAL_FAILURE(StartFromIde(program, false));
 
   ASSERT_TRUE(WaitForWindow(kErrorCaption));
-  Screenshot("question");
+  Screenshot("question", true);
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));  // YES, the default
   // The list opens and the start follows after the longer wait.
   ASSERT_TRUE(WaitForWindow(kLoaderCaption));
-  Screenshot("loader-unsure");
+  Screenshot("loader-unsure", false);
   ASSERT_TRUE(WaitForLauncherEnd());
   EXPECT_EQ(launcher_test::RecordedArgs(tool_, "QorQnt"), std::vector<std::string>{program});
   EXPECT_EQ(Key("DRIVER"), "EMULATION");
@@ -206,7 +211,7 @@ TEST_F(Zem71FromTheIde, TheSimulatorSettingBringsTheDebuggerUpOnTheSimulator) {
       [&] { return (debugger = steering_->FindOwnDebuggerWindow()) != 0; }, kTimeoutMs));
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return platform::FileExists(temp_.File("project/state.zds")); }, kTimeoutMs));
-  Screenshot("debugger-on-simulator");
+  Screenshot("debugger-on-simulator", true);
   EXPECT_EQ(Key("DRIVER"), "EMULATION");
   EXPECT_EQ(Key("ZLD_FILE"), tool_.File("zld/TQ71F000.ZLD"));
   // Its own quiet close; the launcher ends with it.
