@@ -1,90 +1,138 @@
 #include "launcher/loader_strings.h"
 
+#include "gui/string_tables.h"
 #include "platform/codepage.h"
 
 namespace launcher {
 
 namespace {
 
-struct StringRow {
-  int id;
-  const char* english;
-  const char* japanese;
+using gui::StringRow;
+using gui::StringTable;
+
+constexpr StringRow kEnglishStrings[] = {
+    {kIdsHelpName, "ZEM71_E"},
+    {kIdsNoDebugger, "Appropriate debugger is not found."},
+    {kIdsNoOcd, "Appropriate OCD is not found.\nDebugger will start in emulation mode."},
+    {kIdsNoInterfaceLibrary, "DLL file not found.\n%s"},
+    {kIdsLibraryError, "The following error occuered in DLL.\n%s"},
+    {kIdsDebuggerMissing, "Debugger in not found.\n  Debugger name : %s"},
+    {kIdsDebuggerNotStarted, "Loader failed to start debugger.\n%s"},
+};
+constexpr StringRow kJapaneseStrings[] = {
+    {kIdsHelpName, "ZEM71_J"},
+    {kIdsNoDebugger, "対応するデバッガが見つかりません。"},
+    {kIdsNoOcd, "対応するOCDが見つかりません。\nエミュレーションモードで起動します。"},
+    {kIdsNoInterfaceLibrary, "DLLファイルが見つかりません。\n%s"},
+    {kIdsLibraryError, "DLLで下記のエラーが起きました。\n%s"},
+    {kIdsDebuggerMissing, "デバッガが見つかりません。\n  デバッガ名 : %s"},
+    {kIdsDebuggerNotStarted, "デバッガを起動出来ませんでした。\n%s"},
 };
 
-constexpr StringRow kStrings[] = {
-    {kIdsHelpName, "ZEM71_E", "ZEM71_J"},
-    {kIdsNoDebugger, "Appropriate debugger is not found.",
-     "対応するデバッガが見つかりません。"},
-    {kIdsNoOcd, "Appropriate OCD is not found.\nDebugger will start in emulation mode.",
-     "対応するOCDが見つかりません。\nエミュレーションモードで起動します。"},
-    {kIdsNoInterfaceLibrary, "DLL file not found.\n%s", "DLLファイルが見つかりません。\n%s"},
-    {kIdsLibraryError, "The following error occuered in DLL.\n%s",
-     "DLLで下記のエラーが起きました。\n%s"},
-    {kIdsDebuggerMissing, "Debugger in not found.\n  Debugger name : %s",
-     "デバッガが見つかりません。\n  デバッガ名 : %s"},
-    {kIdsDebuggerNotStarted, "Loader failed to start debugger.\n%s",
-     "デバッガを起動出来ませんでした。\n%s"},
+// The dialogs' texts, one table per dialog, by control id.
+constexpr StringRow kLoaderEnglish[] = {
+    {kControlCaption, "ZEM71 Program Loader"},
+    {kControlGroup, "Selected Debugger"},
+    {kControlTitle, "Config. Name"},
+    {kControlDebugger, "Debugger"},
+    {kControlInterface, "Interface No."},
+    {kControlZcbId, "ZCB-ID"},
+    {kControlCandidates, "Another Candidates"},
+    {kControlOk, "OK"},
+    {kControlCancel, "CANCEL"},
+    {kControlConfiguring, "Configureing Debugger......."},
+};
+constexpr StringRow kLoaderJapanese[] = {
+    {kControlCaption, "ZEM71 Program Loader"},
+    {kControlGroup, "起動候補"},
+    {kControlTitle, "構成名"},
+    {kControlDebugger, "デバッガ"},
+    {kControlInterface, "インターフェース番号"},
+    {kControlZcbId, "ZCB-ID"},
+    {kControlCandidates, "別候補選択"},
+    {kControlOk, "OK"},
+    {kControlCancel, "ｷｬﾝｾﾙ"},
+    {kControlConfiguring, "デバッガ構成中・・・・・・・"},
+};
+constexpr StringRow kErrorOkEnglish[] = {
+    {kControlCaption, "ZEM Loader Error"},
+    {kControlCodeLabel, "CODE : "},
+    {kControlDescriptionLabel, "Description : "},
+    {kControlOk, "OK"},
+    {kControlHelp, "Help"},
+};
+constexpr StringRow kErrorOkJapanese[] = {
+    {kControlCaption, "ZEM ローダー エラー"},
+    {kControlCodeLabel, "コード ："},
+    {kControlDescriptionLabel, "内容  ："},
+    {kControlOk, "OK"},
+    {kControlHelp, "ヘルプ"},
+};
+constexpr StringRow kErrorYesNoEnglish[] = {
+    {kControlCaption, "ZEM Loader Error"},
+    {kControlCodeLabel, "Code : "},
+    {kControlDescriptionLabel, "Description : "},
+    {kControlYes, "YES"},
+    {kControlNo, "NO"},
+    {kControlHelp, "HELP"},
+};
+constexpr StringRow kErrorYesNoJapanese[] = {
+    {kControlCaption, "ZEM ローダー エラー"},
+    {kControlCodeLabel, "コード ："},
+    {kControlDescriptionLabel, "内容  ："},
+    {kControlYes, "はい"},
+    {kControlNo, "いいえ"},
+    {kControlHelp, "ヘルプ"},
 };
 
-struct DialogRow {
-  int dialog;
-  int control;
-  const char* english;
-  const char* japanese;
-};
+const StringTable kStrings(kEnglishStrings, kJapaneseStrings);
+const StringTable kLoaderTexts(kLoaderEnglish, kLoaderJapanese);
+const StringTable kErrorOkTexts(kErrorOkEnglish, kErrorOkJapanese);
+const StringTable kErrorYesNoTexts(kErrorYesNoEnglish, kErrorYesNoJapanese);
 
-constexpr DialogRow kDialogTexts[] = {
-    {kDialogLoader, kControlCaption, "ZEM71 Program Loader", "ZEM71 Program Loader"},
-    {kDialogLoader, kControlGroup, "Selected Debugger", "起動候補"},
-    {kDialogLoader, kControlTitle, "Config. Name", "構成名"},
-    {kDialogLoader, kControlDebugger, "Debugger", "デバッガ"},
-    {kDialogLoader, kControlInterface, "Interface No.", "インターフェース番号"},
-    {kDialogLoader, kControlZcbId, "ZCB-ID", "ZCB-ID"},
-    {kDialogLoader, kControlCandidates, "Another Candidates", "別候補選択"},
-    {kDialogLoader, kControlOk, "OK", "OK"},
-    {kDialogLoader, kControlCancel, "CANCEL", "ｷｬﾝｾﾙ"},
-    {kDialogLoader, kControlConfiguring, "Configureing Debugger.......",
-     "デバッガ構成中・・・・・・・"},
-    {kDialogErrorOk, kControlCaption, "ZEM Loader Error", "ZEM ローダー エラー"},
-    {kDialogErrorOk, kControlCodeLabel, "CODE : ", "コード ："},
-    {kDialogErrorOk, kControlDescriptionLabel, "Description : ", "内容  ："},
-    {kDialogErrorOk, kControlOk, "OK", "OK"},
-    {kDialogErrorOk, kControlHelp, "Help", "ヘルプ"},
-    {kDialogErrorYesNo, kControlCaption, "ZEM Loader Error", "ZEM ローダー エラー"},
-    {kDialogErrorYesNo, kControlCodeLabel, "Code : ", "コード ："},
-    {kDialogErrorYesNo, kControlDescriptionLabel, "Description : ", "内容  ："},
-    {kDialogErrorYesNo, kControlYes, "YES", "はい"},
-    {kDialogErrorYesNo, kControlNo, "NO", "いいえ"},
-    {kDialogErrorYesNo, kControlHelp, "HELP", "ヘルプ"},
-};
+gui::Language LanguageOf(bool japanese) {
+  return japanese ? gui::Language::kJapanese : gui::Language::kEnglish;
+}
 
 // The tables are written in UTF-8; the launcher's texts are ANSI.
-std::string ToAnsi(const char* text) {
+std::string ToAnsi(std::string_view text) {
   std::string out;
   if (platform::FromUtf8(text, platform::AnsiCodePage(), out)) return out;
-  return text;
+  return std::string(text);
 }
 
 }  // namespace
 
-std::string LoaderString(int id, bool japanese) {
-  for (const StringRow& row : kStrings)
-    if (row.id == id) return ToAnsi(japanese ? row.japanese : row.english);
-  return {};
+const gui::StringTable* DialogTable(int dialog) {
+  switch (dialog) {
+    case kDialogLoader:
+      return &kLoaderTexts;
+    case kDialogErrorOk:
+      return &kErrorOkTexts;
+    case kDialogErrorYesNo:
+      return &kErrorYesNoTexts;
+    default:
+      return nullptr;
+  }
 }
 
-std::string LoaderString(int id) { return LoaderString(id, platform::LocaleIsJapanese()); }
+const gui::StringTable& LoaderStringTable() { return kStrings; }
+
+std::string LoaderString(int id, bool japanese) {
+  return ToAnsi(kStrings.Text(id, LanguageOf(japanese)));
+}
+
+std::string LoaderString(int id) {
+  return LoaderString(id, gui::CurrentLanguage() == gui::Language::kJapanese);
+}
 
 std::string DialogText(int dialog, int control, bool japanese) {
-  for (const DialogRow& row : kDialogTexts)
-    if (row.dialog == dialog && row.control == control)
-      return ToAnsi(japanese ? row.japanese : row.english);
-  return {};
+  const StringTable* table = DialogTable(dialog);
+  return table ? ToAnsi(table->Text(control, LanguageOf(japanese))) : std::string();
 }
 
 std::string DialogText(int dialog, int control) {
-  return DialogText(dialog, control, platform::LocaleIsJapanese());
+  return DialogText(dialog, control, gui::CurrentLanguage() == gui::Language::kJapanese);
 }
 
 }  // namespace launcher

@@ -1,10 +1,14 @@
 // The launcher's string table and dialog texts, in English and Japanese with
-// the same ids; the locale picks one. Texts come in the ANSI code page, as
+// the same ids, on the suite's shared string tables; the locale picks one. Texts come in the ANSI code page, as
 // the rest of the launcher's text does; a front end converts them for the
 // screen.
 #pragma once
 
 #include <string>
+
+namespace gui {
+class StringTable;
+}
 
 namespace launcher {
 
@@ -43,5 +47,10 @@ std::string LoaderString(int id);  // in the locale's language
 // The text of a control of a dialog (kControlCaption for the caption).
 std::string DialogText(int dialog, int control, bool japanese);
 std::string DialogText(int dialog, int control);
+
+// The tables behind them (UTF-8), for checks that both languages carry
+// every id; nullptr for a dialog without texts.
+const gui::StringTable& LoaderStringTable();
+const gui::StringTable* DialogTable(int dialog);
 
 }  // namespace launcher

@@ -2,6 +2,7 @@
 // interface libraries under its folder, and the start of the debugger.
 #include <filesystem>
 
+#include "gui/string_tables.h"
 #include "launcher/loader_strings.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "launcher/tests/recording_debugger.h"
@@ -240,6 +241,20 @@ TEST_F(AppTest, ADebuggerOutsideTheSuiteOrMissingIsNotStarted) {
         << c.name;
   }
   EXPECT_FALSE(platform::FileExists(temp_.File("x.argv")));
+}
+
+// A text missing from one language would show the other's, or nothing.
+TEST(LoaderStrings, BothLanguagesCarryEveryText) {
+  EXPECT_TRUE(LoaderStringTable().UnmatchedIds().empty());
+  for (int dialog : {kDialogLoader, kDialogErrorOk, kDialogErrorYesNo}) {
+    ASSERT_NE(DialogTable(dialog), nullptr) << dialog;
+    EXPECT_EQ(DialogTable(dialog)->UnmatchedIds(), std::vector<int>{}) << dialog;
+  }
+  EXPECT_EQ(DialogTable(kDialogLoader + 50), nullptr);
+  EXPECT_EQ(DialogText(kDialogLoader + 50, kControlCaption, false), "");
+  EXPECT_EQ(LoaderString(kIdsHelpName, true), "ZEM71_J");
+  EXPECT_EQ(DialogText(kDialogErrorYesNo, kControlCodeLabel, false), "Code : ");
+  EXPECT_EQ(DialogText(kDialogErrorOk, kControlCodeLabel, false), "CODE : ");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The loader dialog's logic over scripted interface libraries: the search,
 // the proposal and its timer, the questions, and the adapter configuration.
+#include <random>
+
 #include "launcher/loader_strings.h"
 #include "launcher/tests/launcher_fixture.h"
 #include "testing/temp_folder.h"
@@ -203,6 +205,42 @@ TEST_F(DialogTest, ConfigurationCallsWhatTheRecordAndTheAdapterNeed) {
     if (!c.ok) {
       ASSERT_EQ(ui_.ErrorIds(), std::vector<int>{kIdsLibraryError}) << c.what;
       EXPECT_NE(ui_.errors[0].description.find("scripted error"), std::string::npos);
+    }
+  }
+}
+
+// Description files of random bytes, with key lines of hostile values mixed
+// in, reach the end of the search and the configuration with a message of
+// the launcher's own at most, and never hand the adapter a file from outside
+// the records' folder.
+TEST_F(DialogTest, RandomDescriptionFilesEndInAClearResult) {
+  const std::string hostile[] = {"3:../../x.hex/a.hex", "3:/etc/x.hex", "4:../bin", "2:",
+                                 "2:0", "5:TQ71F000/", "5:" + std::string(3000, 'T'), "1:\xff"};
+  std::mt19937 random(102);
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes(static_cast<size_t>(random() % 2048), '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    for (int line = 0; line < 6; ++line)
+      bytes += std::string("\n") + hostile[random() % std::size(hostile)] + "\n";
+    bytes += (round % 3 == 0) ? "" : "\n9:\n";
+    Zld("r.zld", bytes);
+    lib_->adapters.clear();
+    lib_->adapters[0] = ScriptedAdapter{};
+    lib_->calls.clear();
+    ui_ = RecordingUi{};
+    ui_.answer = kChoiceYes;
+    ui_.script = [](CZem71Dlg& d) { d.OnOK(); };
+    CZem71Dlg& dialog = Run();
+    for (int id : ui_.ErrorIds())
+      EXPECT_TRUE(id == kIdsNoDebugger || id == kIdsNoOcd || id == kIdsLibraryError) << id;
+    for (const std::string& call : lib_->calls) {
+      if (call.rfind("ConfigFx(", 0) == 0) {
+        EXPECT_EQ(call.find("," + temp_.Path() + "/"), call.find(',')) << call;
+      }
+    }
+    EXPECT_TRUE(lib_->open.empty());
+    if (dialog.EndedWithOk()) {
+      EXPECT_EQ(dialog.Choice().zldPath, temp_.File("r.zld"));
     }
   }
 }

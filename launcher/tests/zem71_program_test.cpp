@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "launcher/tests/adapter_records.h"
 #include "launcher/tests/recording_debugger.h"
 #include "platform/env.h"
 #include "platform/file.h"
@@ -23,14 +24,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using launcher_test::kBoardRecord;
+using launcher_test::kEmulationRecord;
 using usbif::Generation;
 using usbif_model::AdapterModel;
 using usbif_model::UmockdevAdapters;
 
-constexpr char kBoardRecord[] =
-    "1:Board one\r\n2:0001\r\n3:chk.hex/upd.hex/lca.hex\r\n4:QorQnt\r\n5:TQ71F000/\r\n9:\r\n";
-constexpr char kEmulationRecord[] =
-    "1:Simulator\r\n2:EMULATION\r\n4:QorQnt\r\n5:TQ71F000/TQ71F001/\r\n9:\r\n";
 // The debugger's letter keys of the same file: one flash chip.
 constexpr char kChipKeys[] =
     "A:TQ71F000\r\nC:TQ71F000/TQ71F001/\r\nD:400\r\nF:8000\r\nG:FFFF\r\nH:FFFFF\r\nJ:1\r\n"
@@ -144,16 +143,8 @@ TEST_F(Zem71Program, ProbesConfiguresRecordsAndStartsTheDebugger) {
   EXPECT_EQ(Key("DEBUGGER"), "QorQnt");
   WithModels([&] {
     // The logic went down and the adapter keeps the record's name.
-    EXPECT_GT(model.CountFrames(usbif::kOpWrite, usbif::kLogicDownload,
-                                usbif::kLogicDownload + 0x10000),
-              0u);
-    std::string name;
-    for (uint32_t i = 0; i < usbif::kConfigNameWords; ++i) {
-      const uint16_t w = model.WireWord(usbif::kConfigName + i);
-      name += static_cast<char>(w & 0xFF);
-      name += static_cast<char>(w >> 8);
-    }
-    EXPECT_EQ(name, std::string("board") + std::string(11, '\0'));
+    EXPECT_GT(launcher_test::LogicFramesOf(model), 0u);
+    EXPECT_EQ(launcher_test::ConfigNameOf(model), std::string("board") + std::string(11, '\0'));
   });
 }
 
