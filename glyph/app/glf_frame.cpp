@@ -1,22 +1,36 @@
 #include "glyph/app/glf_frame.h"
 
-#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/display.h>
 #include <wx/kbdstate.h>
 #include <wx/menu.h>
+#include <wx/mimetype.h>
 #include <wx/printdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
-#include "glyph/app/glf_ids.h"
+#include <fstream>
+#include <sstream>
+
+#include "glyph/app/glf_dialogs.h"
 #include "glyph/app/glf_print.h"
+#include "glyph/app/glf_toolbar.h"
 #include "glyph/app/glf_view.h"
+#include "glyph/doc/colour_file.h"
 #include "glyph/doc/crd_file.h"
+#include "glyph/doc/dot_map.h"
+#include "glyph/edit/commands.h"
+#include "glyph/edit/frame_status.h"
 #include "gui/common_dialogs.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
+#include "platform/path.h"
+#include "platform/user_store.h"
 
 namespace glyph {
 
@@ -27,69 +41,158 @@ constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
                       C = MenuRowKind::kCheckItem, S = MenuRowKind::kSeparator,
                       E = MenuRowKind::kEnd;
 
+// The pop-ups the frame fills from the active view, found by their texts.
+const gui::MenuRow kLeftColourRow{P, 0, "Color of &Left Click", "左クリックの色(&L)"};
+const gui::MenuRow kRightColourRow{P, 0, "Color of Ri&ght Click", "右クリックの色(&G)"};
+const gui::MenuRow kConfigRow{P, 0, "&Font Configuration", "フォント構成(&F)"};
+const gui::MenuRow kModeRow{P, 0, "&Edit Mode", "編集モード(&E)"};
+const gui::MenuRow kDepthRows[4] = {
+    {P, 0, "&1bit/pixel Mode", "1ビット/ピクセル モード(&1)"},
+    {P, 0, "&2bit/pixel Mode", "2ビット/ピクセル モード(&2)"},
+    {P, 0, "&3bit/pixel Mode", "3ビット/ピクセル モード(&3)"},
+    {P, 0, "&4bit/pixel Mode", "4ビット/ピクセル モード(&4)"},
+};
+
 const gui::MenuRow kMenu[] = {
-    {P, 0, "&File", nullptr},
-    {I, ToWxId(kCmdFileNew), "&New\tCtrl+N", nullptr},
-    {I, ToWxId(kCmdFileOpen), "&Open...\tCtrl+O", nullptr},
-    {I, ToWxId(kCmdFileClose), "&Close", nullptr},
-    {I, ToWxId(kCmdFileSave), "&Save\tCtrl+S", nullptr},
-    {I, ToWxId(kCmdFileSaveAs), "Save &As...", nullptr},
+    {P, 0, "&File", "ファイル(&F)"},
+    {I, kCmdFileNew, "&New\tCtrl+N", "新規作成(&N)\tCtrl+N"},
+    {I, kCmdFileOpen, "&Open...\tCtrl+O", "開く(&O)...\tCtrl+O"},
+    {I, kCmdFileClose, "&Close", "閉じる(&C)"},
+    {I, kCmdFileSave, "&Save\tCtrl+S", "上書き保存(&S)\tCtrl+S"},
+    {I, kCmdFileSaveAs, "Save &As...", "名前を付けて保存(&A)..."},
     {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdPrint), "&Print...\tCtrl+P", nullptr},
+    {I, kCmdFileProperty, "Propert&y of File...", "ファイルのプロパティ(&Y)..."},
     {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdAppExit), "E&xit", nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Edit", nullptr},
-    {I, ToWxId(kCmdUndo), "&Undo\tCtrl+Z", nullptr},
-    {I, ToWxId(kCmdRedo), "&Redo\tCtrl+Y", nullptr},
-    {I, ToWxId(kCmdInitializeOrder), "&Initialize Order\tCtrl+I", nullptr},
+    {I, kCmdLoadColour, "&Load Color Setting...", "色設定の読み込み(&L)..."},
+    {I, kCmdSaveColour, "Sa&ve Color Setting...", "色設定の保存(&V)..."},
+    {I, kCmdColourFromBitmap, "Get Color from &BMP file...", "BMPファイルから色を取得(&B)..."},
     {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdCut), "Cu&t\tCtrl+X", nullptr},
-    {I, ToWxId(kCmdCopy), "&Copy\tCtrl+C", nullptr},
-    {I, ToWxId(kCmdPaste), "&Paste\tCtrl+V", nullptr},
+    {I, kCmdPrint, "&Print...\tCtrl+P", "印刷(&P)...\tCtrl+P"},
+    {I, kCmdPrintPreview, "Print Pre&view", "印刷プレビュー(&V)"},
+    {I, kCmdPrintSetup, "P&rint Setup...", "プリンタの設定(&R)..."},
     {S, 0, nullptr, nullptr},
-    {C, ToWxId(kCmdDotSelectMode), "Enter &Dot Select Mode\tCtrl+D", nullptr},
-    {I, ToWxId(kCmdCancelSelection), "Cancel Se&lection\tEsc", nullptr},
-    {P, 0, "&Operation on Selection", nullptr},
-    {I, ToWxId(kCmdClear), "&Clear\tDel", nullptr},
-    {I, ToWxId(kCmdSet), "&Set\tIns", nullptr},
-    {I, ToWxId(kCmdInvertColour), "Invert C&olor\tShift+I", nullptr},
-    {I, ToWxId(kCmdInvertVertically), "Invert &Vertically\tShift+V", nullptr},
-    {I, ToWxId(kCmdInvertHorizontally), "Invert &Horizontally\tShift+H", nullptr},
+    {I, kCmdAppExit, "E&xit", "終了(&X)"},
     {E, 0, nullptr, nullptr},
-    {P, 0, "Generate &Source code", nullptr},
-    {I, ToWxId(kCmdSourceFirst), "For &Assembler", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 1), "For Assembler(&Data Only)", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 2), "For &C", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 3), "For C(Data &Only)", nullptr},
+    {P, 0, "&Edit", "編集(&E)"},
+    {I, kCmdUndo, "&Undo\tCtrl+Z", "元に戻す(&U)\tCtrl+Z"},
+    {I, kCmdRedo, "&Redo\tCtrl+Y", "やり直し(&R)\tCtrl+Y"},
+    {I, kCmdInitializeOrder, "&Initialize Order\tCtrl+I", "並び順の初期化(&I)\tCtrl+I"},
+    {S, 0, nullptr, nullptr},
+    {I, kCmdCut, "Cu&t\tCtrl+X", "切り取り(&T)\tCtrl+X"},
+    {I, kCmdCopy, "&Copy\tCtrl+C", "コピー(&C)\tCtrl+C"},
+    {I, kCmdPaste, "&Paste\tCtrl+V", "貼り付け(&P)\tCtrl+V"},
+    {S, 0, nullptr, nullptr},
+    kLeftColourRow,
+    {E, 0, nullptr, nullptr},
+    kRightColourRow,
+    {E, 0, nullptr, nullptr},
+    {S, 0, nullptr, nullptr},
+    {C, kCmdDotSelectMode, "Enter &Dot Select Mode\tCtrl+D", "ドット選択モード(&D)\tCtrl+D"},
+    {I, kCmdCancelSelection, "Cancel Se&lection\tEsc", "選択の解除(&L)\tEsc"},
+    {P, 0, "&Operation on Selection", "選択範囲の操作(&O)"},
+    {I, kCmdClear, "&Clear\tDel", "クリア(&C)\tDel"},
+    {I, kCmdSet, "&Set\tIns", "セット(&S)\tIns"},
+    {I, kCmdInvertColour, "Invert C&olor\tShift+I", "色の反転(&O)\tShift+I"},
+    {I, kCmdInvertVertically, "Invert &Vertically\tShift+V", "上下反転(&V)\tShift+V"},
+    {I, kCmdInvertHorizontally, "Invert &Horizontally\tShift+H", "左右反転(&H)\tShift+H"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "Generate &Source code", "ソースコードの生成(&S)"},
+    {I, kCmdSourceFirst, "For &Assembler", "アセンブラ用(&A)"},
+    {I, kCmdSourceFirst + 1, "For Assembler(&Data Only)", "アセンブラ用(データのみ)(&D)"},
+    {I, kCmdSourceFirst + 2, "For &C", "C言語用(&C)"},
+    {I, kCmdSourceFirst + 3, "For C(Data &Only)", "C言語用(データのみ)(&O)"},
     {E, 0, nullptr, nullptr},
     {E, 0, nullptr, nullptr},
-    {P, 0, "&View", nullptr},
-    {C, ToWxId(kCmdGrid), "&Grid", nullptr},
-    {C, ToWxId(kCmdMagnification), "Magnification x&1\tAlt+1", nullptr},
-    {C, ToWxId(kCmdMagnification + 1), "Magnification x&2\tAlt+2", nullptr},
-    {C, ToWxId(kCmdMagnification + 2), "Magnification x&4\tAlt+4", nullptr},
-    {C, ToWxId(kCmdMagnification + 3), "Magnification x&8\tAlt+8", nullptr},
-    {C, ToWxId(kCmdChangePlacement), "Change &Placement\tShift+P", nullptr},
+    {P, 0, "&View", "表示(&V)"},
+    {C, kCmdViewToolbar, "&Toolbar", "ツールバー(&T)"},
+    {C, kCmdViewStatusBar, "&Status Bar", "ステータスバー(&S)"},
+    {C, kCmdGrid, "&Grid", "グリッド(&G)"},
+    {S, 0, nullptr, nullptr},
+    kConfigRow,
     {E, 0, nullptr, nullptr},
-    {P, 0, "&Window", nullptr},
-    {I, ToWxId(kCmdWindowCascade), "&Cascade", nullptr},
-    {I, ToWxId(kCmdWindowTile), "&Tile", nullptr},
+    kModeRow,
+    {E, 0, nullptr, nullptr},
+    {S, 0, nullptr, nullptr},
+    {C, kCmdMagnification, "Magnification x&1\tAlt+1", "拡大率 x1(&1)\tAlt+1"},
+    {C, kCmdMagnification + 1, "Magnification x&2\tAlt+2", "拡大率 x2(&2)\tAlt+2"},
+    {C, kCmdMagnification + 2, "Magnification x&4\tAlt+4", "拡大率 x4(&4)\tAlt+4"},
+    {C, kCmdMagnification + 3, "Magnification x&8\tAlt+8", "拡大率 x8(&8)\tAlt+8"},
+    {C, kCmdChangePlacement, "Change &Placement\tShift+P", "配置の変更(&P)\tShift+P"},
+    {S, 0, nullptr, nullptr},
+    {P, 0, "Set &Color", "色の設定(&C)"},
+    kDepthRows[0],
+    {E, 0, nullptr, nullptr},
+    kDepthRows[1],
+    {E, 0, nullptr, nullptr},
+    kDepthRows[2],
+    {E, 0, nullptr, nullptr},
+    kDepthRows[3],
+    {E, 0, nullptr, nullptr},
+    {E, 0, nullptr, nullptr},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Window", "ウィンドウ(&W)"},
+    {I, kCmdWindowCascade, "&Cascade", "重ねて表示(&C)"},
+    {I, kCmdWindowTile, "&Tile", "並べて表示(&T)"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, kCmdHelpTopics, "&Help Topics", "トピックの検索(&H)"},
+    {S, 0, nullptr, nullptr},
+    {I, kCmdAbout, "&About GLF2...", "バージョン情報(&A)..."},
     {E, 0, nullptr, nullptr},
 };
 
 // Keys beyond the menus' own.
 const gui::AcceleratorRow kKeys[] = {
-    {gui::kAccelAlt, 0x08, ToWxId(kCmdUndo)},
-    {gui::kAccelShift, gui::kKeyDelete, ToWxId(kCmdCut)},
-    {gui::kAccelCtrl, gui::kKeyInsert, ToWxId(kCmdCopy)},
-    {gui::kAccelShift, gui::kKeyInsert, ToWxId(kCmdPaste)},
-    {gui::kAccelPlain, gui::kKeyF1 + 5, ToWxId(kCmdNextPane)},
-    {gui::kAccelShift, gui::kKeyF1 + 5, ToWxId(kCmdPreviousPane)},
-    {gui::kAccelCtrl | gui::kAccelShift | gui::kAccelAlt, 'F', ToWxId(kCmdEditFixedFonts)},
+    {gui::kAccelAlt, 0x08, kCmdUndo},
+    {gui::kAccelShift, gui::kKeyDelete, kCmdCut},
+    {gui::kAccelCtrl, gui::kKeyInsert, kCmdCopy},
+    {gui::kAccelShift, gui::kKeyInsert, kCmdPaste},
+    {gui::kAccelPlain, gui::kKeyF1 + 5, kCmdNextPane},
+    {gui::kAccelShift, gui::kKeyF1 + 5, kCmdPreviousPane},
+    {gui::kAccelCtrl | gui::kAccelShift | gui::kAccelAlt, 'F', kCmdEditFixedFonts},
 };
 
+constexpr char kVersion[] = "2.07";
+constexpr char kCrdFilter[] = "GLF2 File (*.crd)|*.crd||";
+constexpr char kColourFilter[] = "GLF2 Color File (*.crc)|*.crc||";
+constexpr char kBitmapFilter[] = "Bitmap File (*.bmp)|*.bmp||";
+
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+wxColour ToWx(Colour c) { return wxColour(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF); }
+
+wxMenu* FindPopup(wxMenu* menu, const wxString& label) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    wxMenu* sub = item->GetSubMenu();
+    if (!sub) continue;
+    if (item->GetItemLabel() == label) return sub;
+    if (wxMenu* found = FindPopup(sub, label)) return found;
+  }
+  return nullptr;
+}
+
+wxMenu* FindPopup(wxMenuBar* bar, const gui::MenuRow& row) {
+  const wxString label = gui::ToWx(gui::MenuRowText(row, gui::CurrentLanguage()));
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    if (wxMenu* found = FindPopup(bar->GetMenu(i), label)) return found;
+  }
+  return nullptr;
+}
+
+void Refill(wxMenu* menu, int first, int count, const std::function<wxString(int)>& text) {
+  if (!menu) return;
+  while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
+  for (int n = 0; n < count; ++n) menu->AppendCheckItem(gui::ToolkitId(first + n), text(n));
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !in.bad();
+}
 
 }  // namespace
 
@@ -98,45 +201,119 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
       m_app(app),
       m_line(line),
       m_exit_code(exit_code) {
-  wxMenuBar* bar = gui::BuildMenuBar(kMenu, gui::Language::kEnglish);
-  // The font configurations and edit modes of the active view.
-  wxMenu* view_menu = bar->GetMenu(bar->FindMenu("View"));
-  auto* configs = new wxMenu;
-  for (int n = 0; n < 10; ++n) configs->AppendCheckItem(ToWxId(kCmdFontConfig + n), wxString::Format("%d", n));
-  auto* modes = new wxMenu;
-  for (int n = 0; n < 20; ++n) modes->AppendCheckItem(ToWxId(kCmdEditMode + n), wxString::Format("%d", n));
-  view_menu->Insert(1, wxID_ANY, "&Font Configuration", configs);
-  view_menu->Insert(2, wxID_ANY, "&Edit Mode", modes);
-  wxMenu* edit_menu = bar->GetMenu(bar->FindMenu("Edit"));
-  auto* left = new wxMenu;
-  auto* right = new wxMenu;
-  for (int n = 0; n < 16; ++n) {
-    left->AppendCheckItem(ToWxId(kCmdLeftColour + n), wxString::Format("%d(&%X)\tShift-%X", n, n, n));
-    right->AppendCheckItem(ToWxId(kCmdRightColour + n), wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n));
+  wxMenuBar* bar = gui::BuildMenuBar(kMenu, gui::CurrentLanguage());
+  m_left_menu = FindPopup(bar, kLeftColourRow);
+  m_right_menu = FindPopup(bar, kRightColourRow);
+  m_config_menu = FindPopup(bar, kConfigRow);
+  m_mode_menu = FindPopup(bar, kModeRow);
+  for (int bits = 1; bits <= 4; ++bits) {
+    Refill(FindPopup(bar, kDepthRows[bits - 1]), SetColourCommand(bits, 0), 1 << bits,
+           [](int n) { return wxString::Format("%d(&%X)", n, n); });
   }
-  edit_menu->Insert(9, wxID_ANY, "Color of &Left Click", left);
-  edit_menu->Insert(10, wxID_ANY, "Color of Ri&ght Click", right);
+  // Until a view says otherwise: the full palette and no configurations.
+  Refill(m_left_menu, kCmdLeftColour, 16, [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
+  Refill(m_right_menu, kCmdRightColour, 16,
+         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
   SetMenuBar(bar);
   std::vector<gui::AcceleratorRow> keys(std::begin(kKeys), std::end(kKeys));
   for (int n = 0; n < 16; ++n) {
     int key = n < 10 ? '0' + n : 'A' + n - 10;
-    keys.push_back({gui::kAccelShift, key, ToWxId(kCmdLeftColour + n)});
-    keys.push_back({gui::kAccelShift | gui::kAccelCtrl, key, ToWxId(kCmdRightColour + n)});
+    keys.push_back({gui::kAccelShift, key, kCmdLeftColour + n});
+    keys.push_back({gui::kAccelShift | gui::kAccelCtrl, key, kCmdRightColour + n});
   }
   SetAcceleratorTable(gui::BuildAccelerators(keys));
+  m_tools = new GlfToolBar(this, this, [this](int id, bool& enabled, bool& checked) {
+    QueryCommand(id, enabled, checked);
+  });
   CreateStatusBar(2);
   int widths[2] = {-1, 160};
   GetStatusBar()->SetStatusWidths(2, widths);
   m_client = new gui::MdiClient(this);
+  // Activation by mouse, keys or the Window menu changes the frame's title.
+  m_client->SetOrderChanged([this] { CallAfter([this] { RefreshTitles(); }); });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_tools, 0, wxEXPAND);
   sizer->Add(m_client, 1, wxEXPAND);
   SetSizer(sizer);
+  m_print.GetPrintData().SetPrintMode(wxPRINT_MODE_PRINTER);
+  LoadBarState();
   Bind(wxEVT_MENU, &GlfFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &GlfFrame::OnUpdateUi, this);
+  Bind(wxEVT_MENU_OPEN, &GlfFrame::OnMenuOpen, this);
   Bind(wxEVT_CLOSE_WINDOW, &GlfFrame::OnClose, this);
+  auto track = [this](wxEvent& e) {
+    if (!IsMaximized() && !IsIconized()) m_normal = GetRect();
+    e.Skip();
+  };
+  Bind(wxEVT_SIZE, track);
+  Bind(wxEVT_MOVE, track);
 }
 
 GlfFrame::~GlfFrame() { CloseAll(); }
+
+void GlfFrame::PlaceAndShow() {
+  if (m_line.vga) {
+    SetSize(0, 0, 640, 480);
+    Show();
+    return;
+  }
+  if (m_line.quick) return;
+  platform::UserStore store(kUserStoreName);
+  std::optional<FramePlacement> stored =
+      ParseFrameStatus(store.GetString(kProfileSection, kFrameStatusKey));
+  if (!stored) {
+    SetSize(0, 0, 640, 480);
+    Show();
+    return;
+  }
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
+  int icon_w = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
+  int icon_h = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
+  if (icon_w <= 0) icon_w = 32;
+  if (icon_h <= 0) icon_h = 32;
+  FrameRect r = KeepOnScreen(stored->normal, {all.x, all.y, all.GetRight() + 1, all.GetBottom() + 1},
+                             icon_w, icon_h);
+  SetSize(r.left, r.top, std::max(r.right - r.left, 200), std::max(r.bottom - r.top, 150));
+  Show();
+  if (stored->show == FramePlacement::kShowMaximised) Maximize(true);
+}
+
+void GlfFrame::SavePlacement() {
+  if (m_line.quick) return;
+  FramePlacement p;
+  p.show = IsMaximized() ? FramePlacement::kShowMaximised : FramePlacement::kShowPlain;
+  // The rectangle a maximised window returns to.
+  wxRect r = IsMaximized() || IsIconized() ? m_normal : GetRect();
+  p.normal = {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
+  platform::UserStore store(kUserStoreName);
+  store.WriteString(kProfileSection, kFrameStatusKey, FormatFrameStatus(p));
+}
+
+void GlfFrame::LoadBarState() {
+  const platform::UserStore store(kUserStoreName);
+  // A missing entry leaves the bar shown.
+  int tools = store.GetInt(kBarSettingsSection, "Bar" + std::to_string(kCmdViewToolbar), 1);
+  int status = store.GetInt(kBarSettingsSection, "Bar" + std::to_string(kCmdViewStatusBar), 1);
+  ShowBar(m_tools, tools != 0);
+  ShowBar(GetStatusBar(), status != 0);
+}
+
+void GlfFrame::SaveBarState() {
+  if (m_line.quick) return;
+  platform::UserStore store(kUserStoreName);
+  store.ReplaceSection(kBarSettingsSection,
+                       {{"Bar" + std::to_string(kCmdViewToolbar), m_tools->IsShown() ? "1" : "0"},
+                        {"Bar" + std::to_string(kCmdViewStatusBar), GetStatusBar()->IsShown() ? "1" : "0"}});
+}
+
+void GlfFrame::ShowBar(wxWindow* bar, bool show) {
+  if (!bar || bar->IsShown() == show) return;
+  bar->Show(show);
+  Layout();
+  SendSizeEvent();
+}
 
 void GlfFrame::CloseAll() {
   // A child window is deleted at once; its view leaves the document first.
@@ -181,8 +358,11 @@ bool GlfFrame::AddDocument(std::unique_ptr<CGlfDoc> doc, const CrdViewState* sta
   w->child = new gui::MdiChild(m_client, "", wxRect(0, 0, std::max(client.x, 200), std::max(client.y, 150)));
   GlfViewHost host;
   host.clip = &m_clip;
-  host.status = [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 1); };
+  host.status = [this](const std::string& text) {
+    if (GetStatusBar()) SetStatusText(wxString::FromUTF8(text), 1);
+  };
   host.changed = [this] { RefreshTitles(); };
+  host.area = [this](int columns, int rows, PixelRect area) { return RunAreaDialog(this, columns, rows, area); };
   w->view = new GlfView(w->child, *w->doc, host);
   if (state) {
     w->view->Model().LoadFrom(*state);
@@ -231,10 +411,7 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
   if (!SaveWrites(*w.doc) && !ask_name) return true;
   std::string path = w.path;
   if (path.empty() || ask_name) {
-    if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crd",
-                             "GLF2 File (*.crd)|*.crd||", path)) {
-      return false;
-    }
+    if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crd", kCrdFilter, path)) return false;
   }
   CrdViewState state;
   w.view->Model().StoreTo(state);
@@ -263,6 +440,8 @@ void GlfFrame::CloseDocument(gui::MdiChild* child) {
 
 bool GlfFrame::Idle() {
   for (auto& w : m_docs) w->doc->OnIdle();
+  DocWindow* active = Active();
+  m_tools->Update(active ? active->view : nullptr);
   if (m_app.fixed_font_touched && !m_fixed_message_pending) {
     m_fixed_message_pending = true;
     CallAfter([this] {
@@ -274,51 +453,193 @@ bool GlfFrame::Idle() {
   if (!m_line.quick) return false;
   if (++m_idle_count < 100) return true;
   m_line.quick = false;
-  DocWindow* w = Active();
   m_app.quick = true;
-  if (!w || !Save(*w, false)) *m_exit_code = 1;
+  if (!active || !Save(*active, false)) *m_exit_code = 1;
   m_app.quick = false;
   CallAfter([this] { Destroy(); });
   return false;
 }
 
-void GlfFrame::OnCommand(wxCommandEvent& event) {
-  int id = FromWxId(event.GetId());
+void GlfFrame::FillVariableMenus() {
   DocWindow* w = Active();
+  if (!w || !w->view->Model().chip) return;
+  const GlfViewModel& model = w->view->Model();
+  int colours = model.PaletteSize();
+  Refill(m_left_menu, kCmdLeftColour, colours,
+         [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
+  Refill(m_right_menu, kCmdRightColour, colours,
+         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  const chipdb::CChipDB* chip = model.chip;
+  Refill(m_config_menu, kCmdFontConfig, static_cast<int>(chip->font_config_count),
+         [chip](int n) { return wxString::FromUTF8(chip->font_configs[n].name); });
+  const chipdb::FontConfig* config = model.Config();
+  Refill(m_mode_menu, kCmdEditMode, config ? static_cast<int>(config->edit_mode_count) : 0,
+         [config](int n) { return wxString::FromUTF8(config->edit_modes[n].name); });
+}
+
+void GlfFrame::OnMenuOpen(wxMenuEvent& event) {
+  FillVariableMenus();
+  event.Skip();
+}
+
+void GlfFrame::EditPaletteEntry(DocWindow& w, int bits, int entry) {
+  if (!w.doc->PaletteDepthEnabled(bits)) return;
+  const Colour* palette = w.doc->Palette(bits);
+  wxColourData data;
+  data.SetColour(ToWx(palette[entry]));
+  for (int i = 0; i < 16; ++i) {
+    data.SetCustomColour(i, i < (1 << bits) ? ToWx(palette[i]) : wxColour(100, 100, 100));
+  }
+  wxColourDialog dialog(this, &data);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxColour c = dialog.GetColourData().GetColour();
+  w.doc->SetPaletteEntry(bits, entry, Rgb(c.Red(), c.Green(), c.Blue()));
+}
+
+void GlfFrame::FileProperty(DocWindow& w) {
+  ChipDialogSetup setup;
+  setup.chip = w.doc->chip;
+  setup.last_font = w.doc->last_font;
+  setup.comment = w.doc->comment;
+  setup.chip_selection = false;
+  setup.used_last_font = FindLastUsedFont(*w.doc);
+  std::optional<ChipChoice> choice = RunChipDialog(this, *m_app.db, setup);
+  if (!choice) return;
+  w.doc->ApplyFileProperty(*choice);
+  RefreshTitles();
+}
+
+void GlfFrame::LoadColours(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crc", kColourFilter, path)) return;
+  std::string text;
+  if (!ReadWholeFile(path, text) || !ReadColourFile(*w.doc, text)) Report(kColourLoadError);
+}
+
+void GlfFrame::SaveColours(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crc", kColourFilter, path)) return;
+  std::string text = FormatColourFile(*w.doc);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Report(kColourSaveError);
+}
+
+void GlfFrame::ColoursFromBitmap(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "bmp", kBitmapFilter, path)) return;
+  std::string bytes;
+  // Only the headers and the colour table are read; a larger file is cut.
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(54 + 4 * 16);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (!TakeBitmapColours(*w.doc, w.view->Model().PixelBits(), bytes)) Report(kBitmapError);
+}
+
+void GlfFrame::PrintPreview(DocWindow& w) {
+  wxString title = wxString::FromUTF8(TitleOf(w));
+  auto* preview = new wxPrintPreview(new GlfPrintout(*w.doc, title), new GlfPrintout(*w.doc, title), &m_print);
+  if (!preview->IsOk()) {
+    delete preview;
+    Report("There is no printer to preview for.");
+    return;
+  }
+  auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxPoint(40, 40), wxSize(640, 560));
+  frame->Initialize();
+  frame->Show();
+}
+
+bool GlfFrame::DocumentCommand(int id, DocWindow& w) {
+  int bits = 0, entry = 0;
+  if (SplitSetColourCommand(id, bits, entry)) {
+    EditPaletteEntry(w, bits, entry);
+    return true;
+  }
+  switch (id) {
+    case kCmdFileClose:
+      if (!m_app.ide) CloseDocument(w.child);
+      return true;
+    case kCmdFileSave:
+      Save(w, false);
+      return true;
+    case kCmdFileSaveAs:
+      if (!m_app.ide) Save(w, true);
+      return true;
+    case kCmdFileProperty:
+      FileProperty(w);
+      return true;
+    case kCmdLoadColour:
+      LoadColours(w);
+      return true;
+    case kCmdSaveColour:
+      SaveColours(w);
+      return true;
+    case kCmdColourFromBitmap:
+      ColoursFromBitmap(w);
+      return true;
+    case kCmdPrint: {
+      GlfPrintout printout(*w.doc, wxString::FromUTF8(TitleOf(w)));
+      wxPrinter printer(&m_print);
+      if (printer.Print(this, &printout, true)) m_print = printer.GetPrintDialogData();
+      return true;
+    }
+    case kCmdPrintPreview:
+      PrintPreview(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void GlfFrame::OnCommand(wxCommandEvent& event) {
+  int id = gui::CommandId(event.GetId());
+  DocWindow* w = Active();
+  if (w && DocumentCommand(id, *w)) return;
   switch (id) {
     case kCmdFileNew: {
+      if (m_app.ide) return;
       auto doc = std::make_unique<CGlfDoc>(m_app);
       if (NewGlfDocument(*doc)) AddDocument(std::move(doc), nullptr, "");
       return;
     }
     case kCmdFileOpen: {
       std::string path;
-      if (gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crd", "GLF2 File (*.crd)|*.crd||", path)) {
+      if (!m_app.ide && gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crd", kCrdFilter, path)) {
         OpenPath(path);
       }
       return;
     }
-    case kCmdFileClose:
-      if (w) CloseDocument(w->child);
+    case kCmdPrintSetup: {
+      wxPageSetupDialogData setup(m_print.GetPrintData());
+      wxPageSetupDialog dialog(this, &setup);
+      if (dialog.ShowModal() == wxID_OK) m_print.SetPrintData(dialog.GetPageSetupDialogData().GetPrintData());
       return;
-    case kCmdFileSave:
-      if (w) Save(*w, false);
-      return;
-    case kCmdFileSaveAs:
-      if (w) Save(*w, true);
-      return;
-    case kCmdPrint:
-      if (w) {
-        GlfPrintout printout(*w->doc, wxString::FromUTF8(TitleOf(*w)));
-        wxPrinter printer;
-        printer.Print(this, &printout, true);
-      }
-      return;
+    }
     case kCmdAppExit:
       Close();
       return;
     case kCmdEditFixedFonts:
       m_app.edit_fixed_fonts = !m_app.edit_fixed_fonts;
+      return;
+    case kCmdViewToolbar:
+      ShowBar(m_tools, !m_tools->IsShown());
+      return;
+    case kCmdViewStatusBar:
+      ShowBar(GetStatusBar(), !GetStatusBar()->IsShown());
+      return;
+    case kCmdHelpTopics: {
+      const char* base = gui::CurrentLanguage() == gui::Language::kJapanese ? "GLF2_J" : "GLF2_E";
+      std::string path = GlfHelpFilePath(platform::ProgramFolder(), base);
+      if (!wxFileExists(wxString::FromUTF8(path)) || !wxLaunchDefaultApplication(wxString::FromUTF8(path))) {
+        Report(path + " : Help file not found");
+      }
+      return;
+    }
+    case kCmdAbout:
+      gui::ShowMessageBox(this, std::string("GLF2 Version ") + kVersion, kGlfWindowTitle,
+                          gui::kMbOk | gui::kMbIconInformation);
       return;
     case kCmdWindowCascade:
       m_client->Cascade();
@@ -338,47 +659,71 @@ void GlfFrame::OnCommand(wxCommandEvent& event) {
   }
 }
 
-void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
-  int id = FromWxId(event.GetId());
+void GlfFrame::QueryCommand(int id, bool& enabled, bool& checked) {
   DocWindow* w = Active();
+  checked = false;
+  int bits = 0, entry = 0;
+  if (SplitSetColourCommand(id, bits, entry)) {
+    enabled = w && w->doc->PaletteDepthEnabled(bits);
+    return;
+  }
   switch (id) {
     case kCmdFileNew:
     case kCmdFileOpen:
+      enabled = !m_app.ide;
+      return;
     case kCmdFileClose:
+      enabled = !m_app.ide && w;
+      return;
     case kCmdFileSaveAs:
-      event.Enable(!m_app.ide && (id == kCmdFileNew || id == kCmdFileOpen || w));
+      enabled = !m_app.ide && w && !w->doc->ReadOnly();
       return;
     case kCmdFileSave:
-    case kCmdPrint:
-      event.Enable(w != nullptr);
+      enabled = w && !w->doc->ReadOnly();
       return;
+    case kCmdPrint:
+    case kCmdPrintPreview:
+    case kCmdFileProperty:
+    case kCmdLoadColour:
+    case kCmdSaveColour:
+      enabled = w && w->doc->chip;
+      return;
+    case kCmdColourFromBitmap:
+      enabled = w && w->view->Model().PixelBits() >= 3;
+      return;
+    case kCmdViewToolbar:
+      enabled = true;
+      checked = m_tools->IsShown();
+      return;
+    case kCmdViewStatusBar:
+      enabled = true;
+      checked = GetStatusBar()->IsShown();
+      return;
+    case kCmdPrintSetup:
     case kCmdAppExit:
     case kCmdWindowCascade:
     case kCmdWindowTile:
-      event.Enable(true);
+    case kCmdHelpTopics:
+    case kCmdAbout:
+      enabled = true;
       return;
     default:
       break;
   }
-  if (!w) {
-    event.Enable(false);
-    return;
-  }
-  event.Enable(w->view->CommandEnabled(id));
-  if (event.IsCheckable()) event.Check(w->view->CommandChecked(id));
-  const chipdb::CChipDB* chip = w->view->Model().chip;
-  if (id >= kCmdFontConfig && id < kCmdFontConfig + 10 && chip) {
-    uint32_t n = static_cast<uint32_t>(id - kCmdFontConfig);
-    if (n < chip->font_config_count) event.SetText(wxString::FromUTF8(chip->font_configs[n].name));
-  }
-  const chipdb::FontConfig* config = w->view->Model().Config();
-  if (id >= kCmdEditMode && id < kCmdEditMode + 20 && config) {
-    uint32_t n = static_cast<uint32_t>(id - kCmdEditMode);
-    if (n < config->edit_mode_count) event.SetText(wxString::FromUTF8(config->edit_modes[n].name));
-  }
+  enabled = w && w->view->CommandEnabled(id);
+  checked = w && w->view->CommandChecked(id);
+}
+
+void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  bool enabled = false, checked = false;
+  QueryCommand(gui::CommandId(event.GetId()), enabled, checked);
+  event.Enable(enabled);
+  if (event.IsCheckable()) event.Check(checked);
 }
 
 void GlfFrame::OnClose(wxCloseEvent&) {
+  SaveBarState();
+  SavePlacement();
   CloseAll();
   Destroy();
 }

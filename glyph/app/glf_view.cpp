@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "glyph/app/glf_font.h"
-#include "glyph/app/glf_ids.h"
+#include "glyph/edit/commands.h"
 #include "glyph/edit/source_table.h"
 
 namespace glyph {
@@ -574,11 +574,26 @@ bool GlfView::RunCommand(int id) {
     int n = id - kCmdEditMode;
     const chipdb::FontConfig* config = m_model.Config();
     ViewSettings clip = m_model.s;
-    if (config->edit_modes[n].tile_kind == 2) {
-      // The whole tile grid stands in for the clipping-area dialog's choice.
-      clip.clip_left = clip.clip_top = 0;
-      clip.clip_right = std::max(config->edit_modes[n].tiles_across, 1);
-      clip.clip_bottom = std::max(config->edit_modes[n].tiles_down, 1);
+    const chipdb::EditModeEntry& mode = config->edit_modes[n];
+    if (mode.tile_kind == 2 && static_cast<int>(n) != m_model.s.mode) {
+      int columns = std::max(mode.tiles_across, 1), rows = std::max(mode.tiles_down, 1);
+      // The dot selection starts the area; without one the whole grid.
+      PixelRect area{0, 0, columns, rows};
+      const Selection& sel = m_model.sel;
+      if (sel.kind == 4 || sel.kind == 3) {
+        area = {std::clamp(sel.left, 0, columns - 1), std::clamp(sel.top, 0, rows - 1),
+                std::clamp(sel.right + 1, 1, columns), std::clamp(sel.bottom + 1, 1, rows)};
+        if (area.right <= area.left || area.bottom <= area.top) area = {0, 0, columns, rows};
+      }
+      if (m_host.area) {
+        std::optional<PixelRect> chosen = m_host.area(columns, rows, area);
+        if (!chosen) return false;
+        area = *chosen;
+      }
+      clip.clip_left = area.left;
+      clip.clip_top = area.top;
+      clip.clip_right = area.right;
+      clip.clip_bottom = area.bottom;
     }
     done = m_model.SelectEditMode(n, &clip);
   } else if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) {

@@ -6,6 +6,7 @@
 #include <wx/scrolwin.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "glyph/edit/edit_ops.h"
@@ -17,6 +18,8 @@ struct GlfViewHost {
   TransferBlock* clip = nullptr;
   std::function<void(const std::string&)> status;  // the pane under the mouse
   std::function<void()> changed;                   // menus and title to refresh
+  // The clipping-area dialog over a grid of columns x rows; nullopt when cancelled.
+  std::function<std::optional<PixelRect>(int columns, int rows, PixelRect area)> area;
 };
 
 class GlfView : public wxScrolledCanvas, public CGlfViewSink {
