@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "glyph/app/glf_cursors.h"
 #include "glyph/app/glf_font.h"
 #include "glyph/edit/commands.h"
 #include "glyph/edit/source_table.h"
@@ -31,6 +32,12 @@ class FontClipObject : public wxCustomDataObject {
 
 }  // namespace
 
+int AutoScrollStep(int at, int size) {
+  if (at < 0) return at;
+  if (at >= size) return at - size + 1;
+  return 0;
+}
+
 GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
@@ -52,6 +59,7 @@ GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
   Bind(wxEVT_LEFT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_RIGHT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &GlfView::OnCaptureLost, this);
+  m_scroll_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); });
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
     if (m_host.status) m_host.status("");
     e.Skip();
@@ -337,6 +345,7 @@ void GlfView::OnMouseDown(wxMouseEvent& event) {
     WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
   }
   if (m_track != Track::kNone && !HasCapture()) CaptureMouse();
+  TrackStarted();
   Refresh();
   if (m_host.changed) m_host.changed();
 }
@@ -424,7 +433,56 @@ void GlfView::OnMouseUp(wxMouseEvent& event) {
 
 void GlfView::OnCaptureLost(wxMouseCaptureLostEvent&) { EndTrack(); }
 
+void GlfView::TrackStarted() {
+  DragCursor cursor = DragCursor::kSelect;
+  switch (m_track) {
+    case Track::kNone:
+    case Track::kPen:
+      return;
+    case Track::kSelectFonts: cursor = DragCursor::kSelect; break;
+    case Track::kSelectDots: cursor = DragCursor::kSelectDots; break;
+    case Track::kFontDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kSwap; break;
+    case Track::kDotDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kMoveDots; break;
+    case Track::kFloatPaste: cursor = DragCursor::kFloatPaste; break;
+  }
+  SetCursor(GetDragCursor(cursor));
+  m_scroll_timer.Start(100);
+}
+
+void GlfView::OnScrollTimer() {
+  if (m_track == Track::kNone) {
+    m_scroll_timer.Stop();
+    return;
+  }
+  // A lost capture ends the drag.
+  if (!HasCapture()) {
+    EndTrack();
+    return;
+  }
+  // A dot selection in the plain kind stays inside its font.
+  if (m_track == Track::kSelectDots && !m_model.TileKind()) return;
+  wxPoint at = ScreenToClient(wxGetMousePosition());
+  wxSize client = GetClientSize();
+  int dx = AutoScrollStep(at.x, client.x), dy = AutoScrollStep(at.y, client.y);
+  if (dx == 0 && dy == 0) return;
+  int ux = 0, uy = 0, vx = 0, vy = 0;
+  GetScrollPixelsPerUnit(&ux, &uy);
+  GetViewStart(&vx, &vy);
+  auto units = [](int pixels, int unit) {
+    if (unit <= 0 || pixels == 0) return 0;
+    int n = std::max(std::abs(pixels) / unit, 1);
+    return pixels < 0 ? -n : n;
+  };
+  Scroll(vx + units(dx, ux), vy + units(dy, uy));
+  // The drag follows the pointer over what has come into view.
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetPosition(at);
+  OnMouseMove(move);
+}
+
 void GlfView::EndTrack() {
+  m_scroll_timer.Stop();
+  SetCursor(*wxCROSS_CURSOR);
   m_track = Track::kNone;
   m_float_shown = false;
   if (HasCapture()) ReleaseMouse();
@@ -493,6 +551,7 @@ bool GlfView::Paste() {
       m_float = ViewPoint(ScreenToClient(wxGetMousePosition()));
       m_float_shown = true;
       if (!HasCapture()) CaptureMouse();
+      TrackStarted();
       done = true;
     }
   }
