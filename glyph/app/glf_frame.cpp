@@ -12,10 +12,12 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "glyph/app/glf_dialogs.h"
+#include "glyph/app/glf_menus.h"
 #include "glyph/app/glf_print.h"
 #include "glyph/app/glf_toolbar.h"
 #include "glyph/app/glf_view.h"
@@ -30,127 +32,10 @@
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
 #include "platform/path.h"
-#include "platform/user_store.h"
 
 namespace glyph {
 
 namespace {
-
-using gui::MenuRowKind;
-constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
-                      C = MenuRowKind::kCheckItem, S = MenuRowKind::kSeparator,
-                      E = MenuRowKind::kEnd;
-
-// The pop-ups the frame fills from the active view, found by their texts.
-const gui::MenuRow kLeftColourRow{P, 0, "Color of &Left Click", "左クリックの色(&L)"};
-const gui::MenuRow kRightColourRow{P, 0, "Color of Ri&ght Click", "右クリックの色(&G)"};
-const gui::MenuRow kConfigRow{P, 0, "&Font Configuration", "フォント構成(&F)"};
-const gui::MenuRow kModeRow{P, 0, "&Edit Mode", "編集モード(&E)"};
-const gui::MenuRow kDepthRows[4] = {
-    {P, 0, "&1bit/pixel Mode", "1ビット/ピクセル モード(&1)"},
-    {P, 0, "&2bit/pixel Mode", "2ビット/ピクセル モード(&2)"},
-    {P, 0, "&3bit/pixel Mode", "3ビット/ピクセル モード(&3)"},
-    {P, 0, "&4bit/pixel Mode", "4ビット/ピクセル モード(&4)"},
-};
-
-const gui::MenuRow kMenu[] = {
-    {P, 0, "&File", "ファイル(&F)"},
-    {I, kCmdFileNew, "&New\tCtrl+N", "新規作成(&N)\tCtrl+N"},
-    {I, kCmdFileOpen, "&Open...\tCtrl+O", "開く(&O)...\tCtrl+O"},
-    {I, kCmdFileClose, "&Close", "閉じる(&C)"},
-    {I, kCmdFileSave, "&Save\tCtrl+S", "上書き保存(&S)\tCtrl+S"},
-    {I, kCmdFileSaveAs, "Save &As...", "名前を付けて保存(&A)..."},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdFileProperty, "Propert&y of File...", "ファイルのプロパティ(&Y)..."},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdLoadColour, "&Load Color Setting...", "色設定の読み込み(&L)..."},
-    {I, kCmdSaveColour, "Sa&ve Color Setting...", "色設定の保存(&V)..."},
-    {I, kCmdColourFromBitmap, "Get Color from &BMP file...", "BMPファイルから色を取得(&B)..."},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdPrint, "&Print...\tCtrl+P", "印刷(&P)...\tCtrl+P"},
-    {I, kCmdPrintPreview, "Print Pre&view", "印刷プレビュー(&V)"},
-    {I, kCmdPrintSetup, "P&rint Setup...", "プリンタの設定(&R)..."},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdAppExit, "E&xit", "終了(&X)"},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Edit", "編集(&E)"},
-    {I, kCmdUndo, "&Undo\tCtrl+Z", "元に戻す(&U)\tCtrl+Z"},
-    {I, kCmdRedo, "&Redo\tCtrl+Y", "やり直し(&R)\tCtrl+Y"},
-    {I, kCmdInitializeOrder, "&Initialize Order\tCtrl+I", "並び順の初期化(&I)\tCtrl+I"},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdCut, "Cu&t\tCtrl+X", "切り取り(&T)\tCtrl+X"},
-    {I, kCmdCopy, "&Copy\tCtrl+C", "コピー(&C)\tCtrl+C"},
-    {I, kCmdPaste, "&Paste\tCtrl+V", "貼り付け(&P)\tCtrl+V"},
-    {S, 0, nullptr, nullptr},
-    kLeftColourRow,
-    {E, 0, nullptr, nullptr},
-    kRightColourRow,
-    {E, 0, nullptr, nullptr},
-    {S, 0, nullptr, nullptr},
-    {C, kCmdDotSelectMode, "Enter &Dot Select Mode\tCtrl+D", "ドット選択モード(&D)\tCtrl+D"},
-    {I, kCmdCancelSelection, "Cancel Se&lection\tEsc", "選択の解除(&L)\tEsc"},
-    {P, 0, "&Operation on Selection", "選択範囲の操作(&O)"},
-    {I, kCmdClear, "&Clear\tDel", "クリア(&C)\tDel"},
-    {I, kCmdSet, "&Set\tIns", "セット(&S)\tIns"},
-    {I, kCmdInvertColour, "Invert C&olor\tShift+I", "色の反転(&O)\tShift+I"},
-    {I, kCmdInvertVertically, "Invert &Vertically\tShift+V", "上下反転(&V)\tShift+V"},
-    {I, kCmdInvertHorizontally, "Invert &Horizontally\tShift+H", "左右反転(&H)\tShift+H"},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "Generate &Source code", "ソースコードの生成(&S)"},
-    {I, kCmdSourceFirst, "For &Assembler", "アセンブラ用(&A)"},
-    {I, kCmdSourceFirst + 1, "For Assembler(&Data Only)", "アセンブラ用(データのみ)(&D)"},
-    {I, kCmdSourceFirst + 2, "For &C", "C言語用(&C)"},
-    {I, kCmdSourceFirst + 3, "For C(Data &Only)", "C言語用(データのみ)(&O)"},
-    {E, 0, nullptr, nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&View", "表示(&V)"},
-    {C, kCmdViewToolbar, "&Toolbar", "ツールバー(&T)"},
-    {C, kCmdViewStatusBar, "&Status Bar", "ステータスバー(&S)"},
-    {C, kCmdGrid, "&Grid", "グリッド(&G)"},
-    {S, 0, nullptr, nullptr},
-    kConfigRow,
-    {E, 0, nullptr, nullptr},
-    kModeRow,
-    {E, 0, nullptr, nullptr},
-    {S, 0, nullptr, nullptr},
-    {C, kCmdMagnification, "Magnification x&1\tAlt+1", "拡大率 x1(&1)\tAlt+1"},
-    {C, kCmdMagnification + 1, "Magnification x&2\tAlt+2", "拡大率 x2(&2)\tAlt+2"},
-    {C, kCmdMagnification + 2, "Magnification x&4\tAlt+4", "拡大率 x4(&4)\tAlt+4"},
-    {C, kCmdMagnification + 3, "Magnification x&8\tAlt+8", "拡大率 x8(&8)\tAlt+8"},
-    {C, kCmdChangePlacement, "Change &Placement\tShift+P", "配置の変更(&P)\tShift+P"},
-    {S, 0, nullptr, nullptr},
-    {P, 0, "Set &Color", "色の設定(&C)"},
-    kDepthRows[0],
-    {E, 0, nullptr, nullptr},
-    kDepthRows[1],
-    {E, 0, nullptr, nullptr},
-    kDepthRows[2],
-    {E, 0, nullptr, nullptr},
-    kDepthRows[3],
-    {E, 0, nullptr, nullptr},
-    {E, 0, nullptr, nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Window", "ウィンドウ(&W)"},
-    {I, kCmdWindowCascade, "&Cascade", "重ねて表示(&C)"},
-    {I, kCmdWindowTile, "&Tile", "並べて表示(&T)"},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Help", "ヘルプ(&H)"},
-    {I, kCmdHelpTopics, "&Help Topics", "トピックの検索(&H)"},
-    {S, 0, nullptr, nullptr},
-    {I, kCmdAbout, "&About GLF2...", "バージョン情報(&A)..."},
-    {E, 0, nullptr, nullptr},
-};
-
-// Keys beyond the menus' own.
-const gui::AcceleratorRow kKeys[] = {
-    {gui::kAccelAlt, 0x08, kCmdUndo},
-    {gui::kAccelShift, gui::kKeyDelete, kCmdCut},
-    {gui::kAccelCtrl, gui::kKeyInsert, kCmdCopy},
-    {gui::kAccelShift, gui::kKeyInsert, kCmdPaste},
-    {gui::kAccelPlain, gui::kKeyF1 + 5, kCmdNextPane},
-    {gui::kAccelShift, gui::kKeyF1 + 5, kCmdPreviousPane},
-    {gui::kAccelCtrl | gui::kAccelShift | gui::kAccelAlt, 'F', kCmdEditFixedFonts},
-};
 
 constexpr char kVersion[] = "2.07";
 constexpr char kCrdFilter[] = "GLF2 File (*.crd)|*.crd||";
@@ -201,7 +86,7 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
       m_app(app),
       m_line(line),
       m_exit_code(exit_code) {
-  wxMenuBar* bar = gui::BuildMenuBar(kMenu, gui::CurrentLanguage());
+  wxMenuBar* bar = gui::BuildMenuBar(GlfMenuRows(), gui::CurrentLanguage());
   m_left_menu = FindPopup(bar, kLeftColourRow);
   m_right_menu = FindPopup(bar, kRightColourRow);
   m_config_menu = FindPopup(bar, kConfigRow);
@@ -214,8 +99,13 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
   Refill(m_left_menu, kCmdLeftColour, 16, [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
   Refill(m_right_menu, kCmdRightColour, 16,
          [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  m_file_menu = bar->GetMenu(0);
   SetMenuBar(bar);
-  std::vector<gui::AcceleratorRow> keys(std::begin(kKeys), std::end(kKeys));
+  if (!m_app.ide && !m_line.quick) {
+    m_recent.ReadList(platform::UserStore(kUserStoreName));
+    UpdateRecentMenu();
+  }
+  std::vector<gui::AcceleratorRow> keys(GlfExtraKeys().begin(), GlfExtraKeys().end());
   for (int n = 0; n < 16; ++n) {
     int key = n < 10 ? '0' + n : 'A' + n - 10;
     keys.push_back({gui::kAccelShift, key, kCmdLeftColour + n});
@@ -315,6 +205,32 @@ void GlfFrame::ShowBar(wxWindow* bar, bool show) {
   SendSizeEvent();
 }
 
+void GlfFrame::RememberFile(const std::string& path) {
+  if (m_app.ide || m_line.quick || path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  m_recent.Add(ec ? path : full.lexically_normal().string());
+  platform::UserStore store(kUserStoreName);
+  m_recent.WriteList(store);
+  UpdateRecentMenu();
+}
+
+void GlfFrame::UpdateRecentMenu() {
+  for (int i = 0; i < 4; ++i) {
+    if (wxMenuItem* item = m_file_menu->FindItem(gui::ToolkitId(kCmdFileMru1 + i))) m_file_menu->Destroy(item);
+  }
+  if (m_mru_separator) m_file_menu->Destroy(m_mru_separator);
+  m_mru_separator = nullptr;
+  // Between Print Setup's separator and Exit, with a separator of their own.
+  size_t at = m_file_menu->GetMenuItemCount() - 1;
+  const auto& entries = m_recent.Entries();
+  for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+    m_file_menu->Insert(at++, gui::ToolkitId(kCmdFileMru1 + static_cast<int>(i)),
+                        wxString::Format("&%zu ", i + 1) + wxString::FromUTF8(entries[i]));
+  }
+  if (!entries.empty()) m_mru_separator = m_file_menu->InsertSeparator(at);
+}
+
 void GlfFrame::CloseAll() {
   // A child window is deleted at once; its view leaves the document first.
   for (auto& w : m_docs) w->child->Destroy();
@@ -394,6 +310,7 @@ bool GlfFrame::OpenPath(const std::string& path) {
     if (!error.empty()) Report(error);
     return false;
   }
+  RememberFile(path);
   return AddDocument(std::move(doc), &state, path);
 }
 
@@ -423,6 +340,7 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
     return false;
   }
   w.path = path;
+  RememberFile(path);
   RefreshTitles();
   return true;
 }
@@ -620,6 +538,22 @@ void GlfFrame::OnCommand(wxCommandEvent& event) {
     case kCmdAppExit:
       Close();
       return;
+    case kCmdFileMru1:
+    case kCmdFileMru1 + 1:
+    case kCmdFileMru1 + 2:
+    case kCmdFileMru1 + 3: {
+      size_t i = static_cast<size_t>(id - kCmdFileMru1);
+      if (m_app.ide || i >= m_recent.Entries().size()) return;
+      std::string path = m_recent.Entries()[i];
+      if (!OpenPath(path)) {
+        // A file that cannot be opened leaves the list.
+        m_recent.Remove(i);
+        platform::UserStore store(kUserStoreName);
+        m_recent.WriteList(store);
+        UpdateRecentMenu();
+      }
+      return;
+    }
     case kCmdEditFixedFonts:
       m_app.edit_fixed_fonts = !m_app.edit_fixed_fonts;
       return;
@@ -698,6 +632,12 @@ void GlfFrame::QueryCommand(int id, bool& enabled, bool& checked) {
     case kCmdViewStatusBar:
       enabled = true;
       checked = GetStatusBar()->IsShown();
+      return;
+    case kCmdFileMru1:
+    case kCmdFileMru1 + 1:
+    case kCmdFileMru1 + 2:
+    case kCmdFileMru1 + 3:
+      enabled = !m_app.ide;
       return;
     case kCmdPrintSetup:
     case kCmdAppExit:

@@ -14,8 +14,10 @@
 
 #include "glyph/app/command_line.h"
 #include "glyph/edit/edit_ops.h"
+#include "platform/user_store.h"
 
 class wxMenu;
+class wxMenuItem;
 class wxMenuEvent;
 
 namespace gui {
@@ -82,12 +84,18 @@ class GlfFrame : public wxFrame {
   void SavePlacement();
   void LoadBarState();
   void SaveBarState();
+  // The recent files (none under /IDE): remembered on open and save.
+  void RememberFile(const std::string& path);
+  void UpdateRecentMenu();
 
   GlfAppContext& m_app;
   GlfCommandLine m_line;
   TransferBlock m_clip;
   gui::MdiClient* m_client = nullptr;
   GlfToolBar* m_tools = nullptr;
+  wxMenu* m_file_menu = nullptr;
+  wxMenuItem* m_mru_separator = nullptr;
+  platform::RecentFileList m_recent{4};
   wxMenu* m_left_menu = nullptr;
   wxMenu* m_right_menu = nullptr;
   wxMenu* m_config_menu = nullptr;

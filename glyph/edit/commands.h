@@ -21,6 +21,7 @@ enum GlfCommand : int {
   kCmdViewStatusBar = 59393,
   kCmdHelpTopics = 57667,
   kCmdAppExit = 57665,
+  kCmdFileMru1 = 57616,  // + 0..3
   kCmdCopy = 57634,
   kCmdCut = 57635,
   kCmdPaste = 57637,

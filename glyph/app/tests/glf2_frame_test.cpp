@@ -189,4 +189,21 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
   }
 }
 
+TEST_F(Glf2Frame, OpenedFilesAreRecentExceptUnderTheIde) {
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  for (bool ide : {true, false}) {
+    SCOPED_TRACE(ide ? "IDE" : "alone");
+    std::filesystem::remove(StoreFile());
+    StartOn(path, ide ? std::vector<std::string>{"/IDE"} : std::vector<std::string>{});
+    ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$"));
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    Shot(ide ? "file-menu-ide" : "file-menu");
+    ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+    ExitByMenu();
+    auto store = platform::UserStore::AtFile(StoreFile());
+    EXPECT_EQ(store.GetString("Recent File List", "File1"), ide ? "" : path);
+  }
+}
+
 }  // namespace
