@@ -1,7 +1,9 @@
 #include "glyph/app/command_line.h"
 
 #include <cctype>
+#include <filesystem>
 
+#include "glyph/chipdb/db_files.h"
 #include "platform/path.h"
 
 namespace glyph {
@@ -45,6 +47,16 @@ GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
     // Other flags are the toolkit's standard ones; none is used here.
   }
   return out;
+}
+
+std::string GlfHelpFilePath(const std::string& program_folder, const std::string& base) {
+  std::string own = program_folder;
+  if (!own.empty() && own.back() != '/') own += '/';
+  own += base + ".chm";
+  std::error_code ec;
+  if (std::filesystem::exists(own, ec)) return own;
+  std::string tools = chipdb::ToolFolderFromRezavive();
+  return tools.empty() ? own : tools + base + ".chm";
 }
 
 }  // namespace glyph

@@ -23,3 +23,12 @@ GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
                                    const chipdb::CChipDatabase& db);
 
 }  // namespace glyph
+
+namespace glyph {
+
+// The help file: `program_folder` + `base` + ".chm" when that exists, else
+// the same name in the tool folder of REZAVIVE.INI (whether it exists or
+// not); the first path when that folder is not set.
+std::string GlfHelpFilePath(const std::string& program_folder, const std::string& base);
+
+}  // namespace glyph

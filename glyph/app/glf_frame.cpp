@@ -1,95 +1,83 @@
 #include "glyph/app/glf_frame.h"
 
-#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/display.h>
 #include <wx/kbdstate.h>
 #include <wx/menu.h>
+#include <wx/mimetype.h>
 #include <wx/printdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
+#include <wx/utils.h>
 
-#include "glyph/app/glf_ids.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "glyph/app/glf_dialogs.h"
+#include "glyph/app/glf_menus.h"
 #include "glyph/app/glf_print.h"
+#include "glyph/app/glf_toolbar.h"
 #include "glyph/app/glf_view.h"
+#include "glyph/doc/colour_file.h"
 #include "glyph/doc/crd_file.h"
+#include "glyph/doc/dot_map.h"
+#include "glyph/edit/commands.h"
+#include "glyph/edit/frame_status.h"
 #include "gui/common_dialogs.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
+#include "platform/path.h"
 
 namespace glyph {
 
 namespace {
 
-using gui::MenuRowKind;
-constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem,
-                      C = MenuRowKind::kCheckItem, S = MenuRowKind::kSeparator,
-                      E = MenuRowKind::kEnd;
-
-const gui::MenuRow kMenu[] = {
-    {P, 0, "&File", nullptr},
-    {I, ToWxId(kCmdFileNew), "&New\tCtrl+N", nullptr},
-    {I, ToWxId(kCmdFileOpen), "&Open...\tCtrl+O", nullptr},
-    {I, ToWxId(kCmdFileClose), "&Close", nullptr},
-    {I, ToWxId(kCmdFileSave), "&Save\tCtrl+S", nullptr},
-    {I, ToWxId(kCmdFileSaveAs), "Save &As...", nullptr},
-    {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdPrint), "&Print...\tCtrl+P", nullptr},
-    {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdAppExit), "E&xit", nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Edit", nullptr},
-    {I, ToWxId(kCmdUndo), "&Undo\tCtrl+Z", nullptr},
-    {I, ToWxId(kCmdRedo), "&Redo\tCtrl+Y", nullptr},
-    {I, ToWxId(kCmdInitializeOrder), "&Initialize Order\tCtrl+I", nullptr},
-    {S, 0, nullptr, nullptr},
-    {I, ToWxId(kCmdCut), "Cu&t\tCtrl+X", nullptr},
-    {I, ToWxId(kCmdCopy), "&Copy\tCtrl+C", nullptr},
-    {I, ToWxId(kCmdPaste), "&Paste\tCtrl+V", nullptr},
-    {S, 0, nullptr, nullptr},
-    {C, ToWxId(kCmdDotSelectMode), "Enter &Dot Select Mode\tCtrl+D", nullptr},
-    {I, ToWxId(kCmdCancelSelection), "Cancel Se&lection\tEsc", nullptr},
-    {P, 0, "&Operation on Selection", nullptr},
-    {I, ToWxId(kCmdClear), "&Clear\tDel", nullptr},
-    {I, ToWxId(kCmdSet), "&Set\tIns", nullptr},
-    {I, ToWxId(kCmdInvertColour), "Invert C&olor\tShift+I", nullptr},
-    {I, ToWxId(kCmdInvertVertically), "Invert &Vertically\tShift+V", nullptr},
-    {I, ToWxId(kCmdInvertHorizontally), "Invert &Horizontally\tShift+H", nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "Generate &Source code", nullptr},
-    {I, ToWxId(kCmdSourceFirst), "For &Assembler", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 1), "For Assembler(&Data Only)", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 2), "For &C", nullptr},
-    {I, ToWxId(kCmdSourceFirst + 3), "For C(Data &Only)", nullptr},
-    {E, 0, nullptr, nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&View", nullptr},
-    {C, ToWxId(kCmdGrid), "&Grid", nullptr},
-    {C, ToWxId(kCmdMagnification), "Magnification x&1\tAlt+1", nullptr},
-    {C, ToWxId(kCmdMagnification + 1), "Magnification x&2\tAlt+2", nullptr},
-    {C, ToWxId(kCmdMagnification + 2), "Magnification x&4\tAlt+4", nullptr},
-    {C, ToWxId(kCmdMagnification + 3), "Magnification x&8\tAlt+8", nullptr},
-    {C, ToWxId(kCmdChangePlacement), "Change &Placement\tShift+P", nullptr},
-    {E, 0, nullptr, nullptr},
-    {P, 0, "&Window", nullptr},
-    {I, ToWxId(kCmdWindowCascade), "&Cascade", nullptr},
-    {I, ToWxId(kCmdWindowTile), "&Tile", nullptr},
-    {E, 0, nullptr, nullptr},
-};
-
-// Keys beyond the menus' own.
-const gui::AcceleratorRow kKeys[] = {
-    {gui::kAccelAlt, 0x08, ToWxId(kCmdUndo)},
-    {gui::kAccelShift, gui::kKeyDelete, ToWxId(kCmdCut)},
-    {gui::kAccelCtrl, gui::kKeyInsert, ToWxId(kCmdCopy)},
-    {gui::kAccelShift, gui::kKeyInsert, ToWxId(kCmdPaste)},
-    {gui::kAccelPlain, gui::kKeyF1 + 5, ToWxId(kCmdNextPane)},
-    {gui::kAccelShift, gui::kKeyF1 + 5, ToWxId(kCmdPreviousPane)},
-    {gui::kAccelCtrl | gui::kAccelShift | gui::kAccelAlt, 'F', ToWxId(kCmdEditFixedFonts)},
-};
+constexpr char kVersion[] = "2.07";
+constexpr char kCrdFilter[] = "GLF2 File (*.crd)|*.crd||";
+constexpr char kColourFilter[] = "GLF2 Color File (*.crc)|*.crc||";
+constexpr char kBitmapFilter[] = "Bitmap File (*.bmp)|*.bmp||";
 
 std::string FileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+wxColour ToWx(Colour c) { return wxColour(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF); }
+
+wxMenu* FindPopup(wxMenu* menu, const wxString& label) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    wxMenu* sub = item->GetSubMenu();
+    if (!sub) continue;
+    if (item->GetItemLabel() == label) return sub;
+    if (wxMenu* found = FindPopup(sub, label)) return found;
+  }
+  return nullptr;
+}
+
+wxMenu* FindPopup(wxMenuBar* bar, const gui::MenuRow& row) {
+  const wxString label = gui::ToWx(gui::MenuRowText(row, gui::CurrentLanguage()));
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    if (wxMenu* found = FindPopup(bar->GetMenu(i), label)) return found;
+  }
+  return nullptr;
+}
+
+void Refill(wxMenu* menu, int first, int count, const std::function<wxString(int)>& text) {
+  if (!menu) return;
+  while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
+  for (int n = 0; n < count; ++n) menu->AppendCheckItem(gui::ToolkitId(first + n), text(n));
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !in.bad();
+}
 
 }  // namespace
 
@@ -98,45 +86,150 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
       m_app(app),
       m_line(line),
       m_exit_code(exit_code) {
-  wxMenuBar* bar = gui::BuildMenuBar(kMenu, gui::Language::kEnglish);
-  // The font configurations and edit modes of the active view.
-  wxMenu* view_menu = bar->GetMenu(bar->FindMenu("View"));
-  auto* configs = new wxMenu;
-  for (int n = 0; n < 10; ++n) configs->AppendCheckItem(ToWxId(kCmdFontConfig + n), wxString::Format("%d", n));
-  auto* modes = new wxMenu;
-  for (int n = 0; n < 20; ++n) modes->AppendCheckItem(ToWxId(kCmdEditMode + n), wxString::Format("%d", n));
-  view_menu->Insert(1, wxID_ANY, "&Font Configuration", configs);
-  view_menu->Insert(2, wxID_ANY, "&Edit Mode", modes);
-  wxMenu* edit_menu = bar->GetMenu(bar->FindMenu("Edit"));
-  auto* left = new wxMenu;
-  auto* right = new wxMenu;
-  for (int n = 0; n < 16; ++n) {
-    left->AppendCheckItem(ToWxId(kCmdLeftColour + n), wxString::Format("%d(&%X)\tShift-%X", n, n, n));
-    right->AppendCheckItem(ToWxId(kCmdRightColour + n), wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n));
+  wxMenuBar* bar = gui::BuildMenuBar(GlfMenuRows(), gui::CurrentLanguage());
+  m_left_menu = FindPopup(bar, kLeftColourRow);
+  m_right_menu = FindPopup(bar, kRightColourRow);
+  m_config_menu = FindPopup(bar, kConfigRow);
+  m_mode_menu = FindPopup(bar, kModeRow);
+  for (int bits = 1; bits <= 4; ++bits) {
+    Refill(FindPopup(bar, kDepthRows[bits - 1]), SetColourCommand(bits, 0), 1 << bits,
+           [](int n) { return wxString::Format("%d(&%X)", n, n); });
   }
-  edit_menu->Insert(9, wxID_ANY, "Color of &Left Click", left);
-  edit_menu->Insert(10, wxID_ANY, "Color of Ri&ght Click", right);
+  // Until a view says otherwise: the full palette and no configurations.
+  Refill(m_left_menu, kCmdLeftColour, 16, [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
+  Refill(m_right_menu, kCmdRightColour, 16,
+         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  m_file_menu = bar->GetMenu(0);
   SetMenuBar(bar);
-  std::vector<gui::AcceleratorRow> keys(std::begin(kKeys), std::end(kKeys));
+  if (!m_app.ide && !m_line.quick) {
+    m_recent.ReadList(platform::UserStore(kUserStoreName));
+    UpdateRecentMenu();
+  }
+  std::vector<gui::AcceleratorRow> keys(GlfExtraKeys().begin(), GlfExtraKeys().end());
   for (int n = 0; n < 16; ++n) {
     int key = n < 10 ? '0' + n : 'A' + n - 10;
-    keys.push_back({gui::kAccelShift, key, ToWxId(kCmdLeftColour + n)});
-    keys.push_back({gui::kAccelShift | gui::kAccelCtrl, key, ToWxId(kCmdRightColour + n)});
+    keys.push_back({gui::kAccelShift, key, kCmdLeftColour + n});
+    keys.push_back({gui::kAccelShift | gui::kAccelCtrl, key, kCmdRightColour + n});
   }
   SetAcceleratorTable(gui::BuildAccelerators(keys));
+  m_tools = new GlfToolBar(this, this, [this](int id, bool& enabled, bool& checked) {
+    QueryCommand(id, enabled, checked);
+  });
   CreateStatusBar(2);
   int widths[2] = {-1, 160};
   GetStatusBar()->SetStatusWidths(2, widths);
   m_client = new gui::MdiClient(this);
+  // Activation by mouse, keys or the Window menu changes the frame's title.
+  m_client->SetOrderChanged([this] { CallAfter([this] { RefreshTitles(); }); });
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_tools, 0, wxEXPAND);
   sizer->Add(m_client, 1, wxEXPAND);
   SetSizer(sizer);
+  m_print.GetPrintData().SetPrintMode(wxPRINT_MODE_PRINTER);
+  LoadBarState();
   Bind(wxEVT_MENU, &GlfFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &GlfFrame::OnUpdateUi, this);
+  Bind(wxEVT_MENU_OPEN, &GlfFrame::OnMenuOpen, this);
   Bind(wxEVT_CLOSE_WINDOW, &GlfFrame::OnClose, this);
+  auto track = [this](wxEvent& e) {
+    if (!IsMaximized() && !IsIconized()) m_normal = GetRect();
+    e.Skip();
+  };
+  Bind(wxEVT_SIZE, track);
+  Bind(wxEVT_MOVE, track);
 }
 
 GlfFrame::~GlfFrame() { CloseAll(); }
+
+void GlfFrame::PlaceAndShow() {
+  if (m_line.vga) {
+    SetSize(0, 0, 640, 480);
+    Show();
+    return;
+  }
+  if (m_line.quick) return;
+  platform::UserStore store(kUserStoreName);
+  std::optional<FramePlacement> stored =
+      ParseFrameStatus(store.GetString(kProfileSection, kFrameStatusKey));
+  if (!stored) {
+    SetSize(0, 0, 640, 480);
+    Show();
+    return;
+  }
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
+  int icon_w = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
+  int icon_h = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
+  if (icon_w <= 0) icon_w = 32;
+  if (icon_h <= 0) icon_h = 32;
+  FrameRect r = KeepOnScreen(stored->normal, {all.x, all.y, all.GetRight() + 1, all.GetBottom() + 1},
+                             icon_w, icon_h);
+  SetSize(r.left, r.top, std::max(r.right - r.left, 200), std::max(r.bottom - r.top, 150));
+  Show();
+  if (stored->show == FramePlacement::kShowMaximised) Maximize(true);
+}
+
+void GlfFrame::SavePlacement() {
+  if (m_line.quick) return;
+  FramePlacement p;
+  p.show = IsMaximized() ? FramePlacement::kShowMaximised : FramePlacement::kShowPlain;
+  // The rectangle a maximised window returns to.
+  wxRect r = IsMaximized() || IsIconized() ? m_normal : GetRect();
+  p.normal = {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
+  platform::UserStore store(kUserStoreName);
+  store.WriteString(kProfileSection, kFrameStatusKey, FormatFrameStatus(p));
+}
+
+void GlfFrame::LoadBarState() {
+  const platform::UserStore store(kUserStoreName);
+  // A missing entry leaves the bar shown.
+  int tools = store.GetInt(kBarSettingsSection, "Bar" + std::to_string(kCmdViewToolbar), 1);
+  int status = store.GetInt(kBarSettingsSection, "Bar" + std::to_string(kCmdViewStatusBar), 1);
+  ShowBar(m_tools, tools != 0);
+  ShowBar(GetStatusBar(), status != 0);
+}
+
+void GlfFrame::SaveBarState() {
+  if (m_line.quick) return;
+  platform::UserStore store(kUserStoreName);
+  store.ReplaceSection(kBarSettingsSection,
+                       {{"Bar" + std::to_string(kCmdViewToolbar), m_tools->IsShown() ? "1" : "0"},
+                        {"Bar" + std::to_string(kCmdViewStatusBar), GetStatusBar()->IsShown() ? "1" : "0"}});
+}
+
+void GlfFrame::ShowBar(wxWindow* bar, bool show) {
+  if (!bar || bar->IsShown() == show) return;
+  bar->Show(show);
+  Layout();
+  SendSizeEvent();
+}
+
+void GlfFrame::RememberFile(const std::string& path) {
+  if (m_app.ide || m_line.quick || path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  m_recent.Add(ec ? path : full.lexically_normal().string());
+  platform::UserStore store(kUserStoreName);
+  m_recent.WriteList(store);
+  UpdateRecentMenu();
+}
+
+void GlfFrame::UpdateRecentMenu() {
+  for (int i = 0; i < 4; ++i) {
+    if (wxMenuItem* item = m_file_menu->FindItem(gui::ToolkitId(kCmdFileMru1 + i))) m_file_menu->Destroy(item);
+  }
+  if (m_mru_separator) m_file_menu->Destroy(m_mru_separator);
+  m_mru_separator = nullptr;
+  // Between Print Setup's separator and Exit, with a separator of their own.
+  size_t at = m_file_menu->GetMenuItemCount() - 1;
+  const auto& entries = m_recent.Entries();
+  for (size_t i = 0; i < entries.size() && i < 4; ++i) {
+    m_file_menu->Insert(at++, gui::ToolkitId(kCmdFileMru1 + static_cast<int>(i)),
+                        wxString::Format("&%zu ", i + 1) + wxString::FromUTF8(entries[i]));
+  }
+  if (!entries.empty()) m_mru_separator = m_file_menu->InsertSeparator(at);
+}
 
 void GlfFrame::CloseAll() {
   // A child window is deleted at once; its view leaves the document first.
@@ -181,8 +274,11 @@ bool GlfFrame::AddDocument(std::unique_ptr<CGlfDoc> doc, const CrdViewState* sta
   w->child = new gui::MdiChild(m_client, "", wxRect(0, 0, std::max(client.x, 200), std::max(client.y, 150)));
   GlfViewHost host;
   host.clip = &m_clip;
-  host.status = [this](const std::string& text) { SetStatusText(wxString::FromUTF8(text), 1); };
+  host.status = [this](const std::string& text) {
+    if (GetStatusBar()) SetStatusText(wxString::FromUTF8(text), 1);
+  };
   host.changed = [this] { RefreshTitles(); };
+  host.area = [this](int columns, int rows, PixelRect area) { return RunAreaDialog(this, columns, rows, area); };
   w->view = new GlfView(w->child, *w->doc, host);
   if (state) {
     w->view->Model().LoadFrom(*state);
@@ -214,6 +310,7 @@ bool GlfFrame::OpenPath(const std::string& path) {
     if (!error.empty()) Report(error);
     return false;
   }
+  RememberFile(path);
   return AddDocument(std::move(doc), &state, path);
 }
 
@@ -231,10 +328,7 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
   if (!SaveWrites(*w.doc) && !ask_name) return true;
   std::string path = w.path;
   if (path.empty() || ask_name) {
-    if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crd",
-                             "GLF2 File (*.crd)|*.crd||", path)) {
-      return false;
-    }
+    if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crd", kCrdFilter, path)) return false;
   }
   CrdViewState state;
   w.view->Model().StoreTo(state);
@@ -246,6 +340,7 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
     return false;
   }
   w.path = path;
+  RememberFile(path);
   RefreshTitles();
   return true;
 }
@@ -263,6 +358,8 @@ void GlfFrame::CloseDocument(gui::MdiChild* child) {
 
 bool GlfFrame::Idle() {
   for (auto& w : m_docs) w->doc->OnIdle();
+  DocWindow* active = Active();
+  m_tools->Update(active ? active->view : nullptr);
   if (m_app.fixed_font_touched && !m_fixed_message_pending) {
     m_fixed_message_pending = true;
     CallAfter([this] {
@@ -274,51 +371,209 @@ bool GlfFrame::Idle() {
   if (!m_line.quick) return false;
   if (++m_idle_count < 100) return true;
   m_line.quick = false;
-  DocWindow* w = Active();
   m_app.quick = true;
-  if (!w || !Save(*w, false)) *m_exit_code = 1;
+  if (!active || !Save(*active, false)) *m_exit_code = 1;
   m_app.quick = false;
   CallAfter([this] { Destroy(); });
   return false;
 }
 
-void GlfFrame::OnCommand(wxCommandEvent& event) {
-  int id = FromWxId(event.GetId());
+void GlfFrame::FillVariableMenus() {
   DocWindow* w = Active();
+  if (!w || !w->view->Model().chip) return;
+  const GlfViewModel& model = w->view->Model();
+  int colours = model.PaletteSize();
+  Refill(m_left_menu, kCmdLeftColour, colours,
+         [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
+  Refill(m_right_menu, kCmdRightColour, colours,
+         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  const chipdb::CChipDB* chip = model.chip;
+  Refill(m_config_menu, kCmdFontConfig, static_cast<int>(chip->font_config_count),
+         [chip](int n) { return wxString::FromUTF8(chip->font_configs[n].name); });
+  const chipdb::FontConfig* config = model.Config();
+  Refill(m_mode_menu, kCmdEditMode, config ? static_cast<int>(config->edit_mode_count) : 0,
+         [config](int n) { return wxString::FromUTF8(config->edit_modes[n].name); });
+}
+
+void GlfFrame::OnMenuOpen(wxMenuEvent& event) {
+  FillVariableMenus();
+  event.Skip();
+}
+
+void GlfFrame::EditPaletteEntry(DocWindow& w, int bits, int entry) {
+  if (!w.doc->PaletteDepthEnabled(bits)) return;
+  const Colour* palette = w.doc->Palette(bits);
+  wxColourData data;
+  data.SetColour(ToWx(palette[entry]));
+  for (int i = 0; i < 16; ++i) {
+    data.SetCustomColour(i, i < (1 << bits) ? ToWx(palette[i]) : wxColour(100, 100, 100));
+  }
+  wxColourDialog dialog(this, &data);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxColour c = dialog.GetColourData().GetColour();
+  w.doc->SetPaletteEntry(bits, entry, Rgb(c.Red(), c.Green(), c.Blue()));
+}
+
+void GlfFrame::FileProperty(DocWindow& w) {
+  ChipDialogSetup setup;
+  setup.chip = w.doc->chip;
+  setup.last_font = w.doc->last_font;
+  setup.comment = w.doc->comment;
+  setup.chip_selection = false;
+  setup.used_last_font = FindLastUsedFont(*w.doc);
+  std::optional<ChipChoice> choice = RunChipDialog(this, *m_app.db, setup);
+  if (!choice) return;
+  w.doc->ApplyFileProperty(*choice);
+  RefreshTitles();
+}
+
+void GlfFrame::LoadColours(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crc", kColourFilter, path)) return;
+  std::string text;
+  if (!ReadWholeFile(path, text) || !ReadColourFile(*w.doc, text)) Report(kColourLoadError);
+}
+
+void GlfFrame::SaveColours(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crc", kColourFilter, path)) return;
+  std::string text = FormatColourFile(*w.doc);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) Report(kColourSaveError);
+}
+
+void GlfFrame::ColoursFromBitmap(DocWindow& w) {
+  std::string path;
+  if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "bmp", kBitmapFilter, path)) return;
+  std::string bytes;
+  // Only the headers and the colour table are read; a larger file is cut.
+  std::ifstream in(path, std::ios::binary);
+  bytes.resize(54 + 4 * 16);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (!TakeBitmapColours(*w.doc, w.view->Model().PixelBits(), bytes)) Report(kBitmapError);
+}
+
+void GlfFrame::PrintPreview(DocWindow& w) {
+  wxString title = wxString::FromUTF8(TitleOf(w));
+  auto* preview = new wxPrintPreview(new GlfPrintout(*w.doc, title), new GlfPrintout(*w.doc, title), &m_print);
+  if (!preview->IsOk()) {
+    delete preview;
+    Report("There is no printer to preview for.");
+    return;
+  }
+  auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxPoint(40, 40), wxSize(640, 560));
+  frame->Initialize();
+  frame->Show();
+}
+
+bool GlfFrame::DocumentCommand(int id, DocWindow& w) {
+  int bits = 0, entry = 0;
+  if (SplitSetColourCommand(id, bits, entry)) {
+    EditPaletteEntry(w, bits, entry);
+    return true;
+  }
+  switch (id) {
+    case kCmdFileClose:
+      if (!m_app.ide) CloseDocument(w.child);
+      return true;
+    case kCmdFileSave:
+      Save(w, false);
+      return true;
+    case kCmdFileSaveAs:
+      if (!m_app.ide) Save(w, true);
+      return true;
+    case kCmdFileProperty:
+      FileProperty(w);
+      return true;
+    case kCmdLoadColour:
+      LoadColours(w);
+      return true;
+    case kCmdSaveColour:
+      SaveColours(w);
+      return true;
+    case kCmdColourFromBitmap:
+      ColoursFromBitmap(w);
+      return true;
+    case kCmdPrint: {
+      GlfPrintout printout(*w.doc, wxString::FromUTF8(TitleOf(w)));
+      wxPrinter printer(&m_print);
+      if (printer.Print(this, &printout, true)) m_print = printer.GetPrintDialogData();
+      return true;
+    }
+    case kCmdPrintPreview:
+      PrintPreview(w);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void GlfFrame::OnCommand(wxCommandEvent& event) {
+  int id = gui::CommandId(event.GetId());
+  DocWindow* w = Active();
+  if (w && DocumentCommand(id, *w)) return;
   switch (id) {
     case kCmdFileNew: {
+      if (m_app.ide) return;
       auto doc = std::make_unique<CGlfDoc>(m_app);
       if (NewGlfDocument(*doc)) AddDocument(std::move(doc), nullptr, "");
       return;
     }
     case kCmdFileOpen: {
       std::string path;
-      if (gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crd", "GLF2 File (*.crd)|*.crd||", path)) {
+      if (!m_app.ide && gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crd", kCrdFilter, path)) {
         OpenPath(path);
       }
       return;
     }
-    case kCmdFileClose:
-      if (w) CloseDocument(w->child);
+    case kCmdPrintSetup: {
+      wxPageSetupDialogData setup(m_print.GetPrintData());
+      wxPageSetupDialog dialog(this, &setup);
+      if (dialog.ShowModal() == wxID_OK) m_print.SetPrintData(dialog.GetPageSetupDialogData().GetPrintData());
       return;
-    case kCmdFileSave:
-      if (w) Save(*w, false);
-      return;
-    case kCmdFileSaveAs:
-      if (w) Save(*w, true);
-      return;
-    case kCmdPrint:
-      if (w) {
-        GlfPrintout printout(*w->doc, wxString::FromUTF8(TitleOf(*w)));
-        wxPrinter printer;
-        printer.Print(this, &printout, true);
-      }
-      return;
+    }
     case kCmdAppExit:
       Close();
       return;
+    case kCmdFileMru1:
+    case kCmdFileMru1 + 1:
+    case kCmdFileMru1 + 2:
+    case kCmdFileMru1 + 3: {
+      size_t i = static_cast<size_t>(id - kCmdFileMru1);
+      if (m_app.ide || i >= m_recent.Entries().size()) return;
+      std::string path = m_recent.Entries()[i];
+      if (!OpenPath(path)) {
+        // A file that cannot be opened leaves the list.
+        m_recent.Remove(i);
+        platform::UserStore store(kUserStoreName);
+        m_recent.WriteList(store);
+        UpdateRecentMenu();
+      }
+      return;
+    }
     case kCmdEditFixedFonts:
       m_app.edit_fixed_fonts = !m_app.edit_fixed_fonts;
+      return;
+    case kCmdViewToolbar:
+      ShowBar(m_tools, !m_tools->IsShown());
+      return;
+    case kCmdViewStatusBar:
+      ShowBar(GetStatusBar(), !GetStatusBar()->IsShown());
+      return;
+    case kCmdHelpTopics: {
+      const char* base = gui::CurrentLanguage() == gui::Language::kJapanese ? "GLF2_J" : "GLF2_E";
+      std::string path = GlfHelpFilePath(platform::ProgramFolder(), base);
+      if (!wxFileExists(wxString::FromUTF8(path)) || !wxLaunchDefaultApplication(wxString::FromUTF8(path))) {
+        Report(path + " : Help file not found");
+      }
+      return;
+    }
+    case kCmdAbout:
+      gui::ShowMessageBox(this, std::string("GLF2 Version ") + kVersion, kGlfWindowTitle,
+                          gui::kMbOk | gui::kMbIconInformation);
       return;
     case kCmdWindowCascade:
       m_client->Cascade();
@@ -338,47 +593,77 @@ void GlfFrame::OnCommand(wxCommandEvent& event) {
   }
 }
 
-void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
-  int id = FromWxId(event.GetId());
+void GlfFrame::QueryCommand(int id, bool& enabled, bool& checked) {
   DocWindow* w = Active();
+  checked = false;
+  int bits = 0, entry = 0;
+  if (SplitSetColourCommand(id, bits, entry)) {
+    enabled = w && w->doc->PaletteDepthEnabled(bits);
+    return;
+  }
   switch (id) {
     case kCmdFileNew:
     case kCmdFileOpen:
+      enabled = !m_app.ide;
+      return;
     case kCmdFileClose:
+      enabled = !m_app.ide && w;
+      return;
     case kCmdFileSaveAs:
-      event.Enable(!m_app.ide && (id == kCmdFileNew || id == kCmdFileOpen || w));
+      enabled = !m_app.ide && w && !w->doc->ReadOnly();
       return;
     case kCmdFileSave:
-    case kCmdPrint:
-      event.Enable(w != nullptr);
+      enabled = w && !w->doc->ReadOnly();
       return;
+    case kCmdPrint:
+    case kCmdPrintPreview:
+    case kCmdFileProperty:
+    case kCmdLoadColour:
+    case kCmdSaveColour:
+      enabled = w && w->doc->chip;
+      return;
+    case kCmdColourFromBitmap:
+      enabled = w && w->view->Model().PixelBits() >= 3;
+      return;
+    case kCmdViewToolbar:
+      enabled = true;
+      checked = m_tools->IsShown();
+      return;
+    case kCmdViewStatusBar:
+      enabled = true;
+      checked = GetStatusBar()->IsShown();
+      return;
+    case kCmdFileMru1:
+    case kCmdFileMru1 + 1:
+    case kCmdFileMru1 + 2:
+    case kCmdFileMru1 + 3:
+      enabled = !m_app.ide;
+      return;
+    case kCmdPrintSetup:
     case kCmdAppExit:
     case kCmdWindowCascade:
     case kCmdWindowTile:
-      event.Enable(true);
+    case kCmdHelpTopics:
+    case kCmdAbout:
+      enabled = true;
       return;
     default:
       break;
   }
-  if (!w) {
-    event.Enable(false);
-    return;
-  }
-  event.Enable(w->view->CommandEnabled(id));
-  if (event.IsCheckable()) event.Check(w->view->CommandChecked(id));
-  const chipdb::CChipDB* chip = w->view->Model().chip;
-  if (id >= kCmdFontConfig && id < kCmdFontConfig + 10 && chip) {
-    uint32_t n = static_cast<uint32_t>(id - kCmdFontConfig);
-    if (n < chip->font_config_count) event.SetText(wxString::FromUTF8(chip->font_configs[n].name));
-  }
-  const chipdb::FontConfig* config = w->view->Model().Config();
-  if (id >= kCmdEditMode && id < kCmdEditMode + 20 && config) {
-    uint32_t n = static_cast<uint32_t>(id - kCmdEditMode);
-    if (n < config->edit_mode_count) event.SetText(wxString::FromUTF8(config->edit_modes[n].name));
-  }
+  enabled = w && w->view->CommandEnabled(id);
+  checked = w && w->view->CommandChecked(id);
+}
+
+void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  bool enabled = false, checked = false;
+  QueryCommand(gui::CommandId(event.GetId()), enabled, checked);
+  event.Enable(enabled);
+  if (event.IsCheckable()) event.Check(checked);
 }
 
 void GlfFrame::OnClose(wxCloseEvent&) {
+  SaveBarState();
+  SavePlacement();
   CloseAll();
   Destroy();
 }

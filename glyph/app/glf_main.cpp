@@ -1,12 +1,12 @@
 // Glf2, the character-ROM editor: the chip database beside the program (or
 // below the tool folder), the command line, the main frame and its idle work.
 #include <wx/app.h>
-#include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
 
 #include <cstdio>
 
 #include "glyph/app/command_line.h"
+#include "glyph/app/glf_dialogs.h"
 #include "glyph/app/glf_frame.h"
 #include "glyph/chipdb/zcd_script.h"
 #include "gui/common_dialogs.h"
@@ -40,19 +40,11 @@ class Glf2App : public wxApp {
       gui::ShowMessageBox(nullptr, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
     };
     m_context.chip_dialog = [this]() -> std::optional<glyph::ChipChoice> {
-      wxArrayString names;
-      for (const auto& chip : m_db.chips) names.Add(wxString::FromUTF8(chip->name));
-      wxSingleChoiceDialog dialog(m_frame, "Chip", "CPU Type", names);
-      if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-      glyph::ChipChoice choice;
-      choice.chip = m_db.chips[static_cast<size_t>(dialog.GetSelection())].get();
-      choice.comment = glyph::kGeneratedComment;
-      choice.last_font = choice.chip->fonts_range_end != 0 ? choice.chip->fonts_range_end : 0x3FFF;
-      return choice;
+      return glyph::RunChipDialog(m_frame, m_db, glyph::ChipDialogSetup{});
     };
     m_frame = new glyph::GlfFrame(m_context, line, &m_exit_code);
     // With /Q no window is shown at all.
-    if (!line.quick) m_frame->Show();
+    m_frame->PlaceAndShow();
     if (!m_frame->OpenStartDocuments() && line.quick) {
       m_exit_code = 1;
       m_frame->Destroy();

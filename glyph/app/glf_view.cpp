@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
+#include "glyph/app/glf_cursors.h"
 #include "glyph/app/glf_font.h"
-#include "glyph/app/glf_ids.h"
+#include "glyph/edit/commands.h"
 #include "glyph/edit/source_table.h"
 
 namespace glyph {
@@ -31,6 +32,12 @@ class FontClipObject : public wxCustomDataObject {
 
 }  // namespace
 
+int AutoScrollStep(int at, int size) {
+  if (at < 0) return at;
+  if (at >= size) return at - size + 1;
+  return 0;
+}
+
 GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
@@ -52,6 +59,7 @@ GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
   Bind(wxEVT_LEFT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_RIGHT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &GlfView::OnCaptureLost, this);
+  m_scroll_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); });
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
     if (m_host.status) m_host.status("");
     e.Skip();
@@ -337,6 +345,7 @@ void GlfView::OnMouseDown(wxMouseEvent& event) {
     WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
   }
   if (m_track != Track::kNone && !HasCapture()) CaptureMouse();
+  TrackStarted();
   Refresh();
   if (m_host.changed) m_host.changed();
 }
@@ -424,7 +433,56 @@ void GlfView::OnMouseUp(wxMouseEvent& event) {
 
 void GlfView::OnCaptureLost(wxMouseCaptureLostEvent&) { EndTrack(); }
 
+void GlfView::TrackStarted() {
+  DragCursor cursor = DragCursor::kSelect;
+  switch (m_track) {
+    case Track::kNone:
+    case Track::kPen:
+      return;
+    case Track::kSelectFonts: cursor = DragCursor::kSelect; break;
+    case Track::kSelectDots: cursor = DragCursor::kSelectDots; break;
+    case Track::kFontDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kSwap; break;
+    case Track::kDotDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kMoveDots; break;
+    case Track::kFloatPaste: cursor = DragCursor::kFloatPaste; break;
+  }
+  SetCursor(GetDragCursor(cursor));
+  m_scroll_timer.Start(100);
+}
+
+void GlfView::OnScrollTimer() {
+  if (m_track == Track::kNone) {
+    m_scroll_timer.Stop();
+    return;
+  }
+  // A lost capture ends the drag.
+  if (!HasCapture()) {
+    EndTrack();
+    return;
+  }
+  // A dot selection in the plain kind stays inside its font.
+  if (m_track == Track::kSelectDots && !m_model.TileKind()) return;
+  wxPoint at = ScreenToClient(wxGetMousePosition());
+  wxSize client = GetClientSize();
+  int dx = AutoScrollStep(at.x, client.x), dy = AutoScrollStep(at.y, client.y);
+  if (dx == 0 && dy == 0) return;
+  int ux = 0, uy = 0, vx = 0, vy = 0;
+  GetScrollPixelsPerUnit(&ux, &uy);
+  GetViewStart(&vx, &vy);
+  auto units = [](int pixels, int unit) {
+    if (unit <= 0 || pixels == 0) return 0;
+    int n = std::max(std::abs(pixels) / unit, 1);
+    return pixels < 0 ? -n : n;
+  };
+  Scroll(vx + units(dx, ux), vy + units(dy, uy));
+  // The drag follows the pointer over what has come into view.
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetPosition(at);
+  OnMouseMove(move);
+}
+
 void GlfView::EndTrack() {
+  m_scroll_timer.Stop();
+  SetCursor(*wxCROSS_CURSOR);
   m_track = Track::kNone;
   m_float_shown = false;
   if (HasCapture()) ReleaseMouse();
@@ -493,6 +551,7 @@ bool GlfView::Paste() {
       m_float = ViewPoint(ScreenToClient(wxGetMousePosition()));
       m_float_shown = true;
       if (!HasCapture()) CaptureMouse();
+      TrackStarted();
       done = true;
     }
   }
@@ -574,11 +633,26 @@ bool GlfView::RunCommand(int id) {
     int n = id - kCmdEditMode;
     const chipdb::FontConfig* config = m_model.Config();
     ViewSettings clip = m_model.s;
-    if (config->edit_modes[n].tile_kind == 2) {
-      // The whole tile grid stands in for the clipping-area dialog's choice.
-      clip.clip_left = clip.clip_top = 0;
-      clip.clip_right = std::max(config->edit_modes[n].tiles_across, 1);
-      clip.clip_bottom = std::max(config->edit_modes[n].tiles_down, 1);
+    const chipdb::EditModeEntry& mode = config->edit_modes[n];
+    if (mode.tile_kind == 2 && static_cast<int>(n) != m_model.s.mode) {
+      int columns = std::max(mode.tiles_across, 1), rows = std::max(mode.tiles_down, 1);
+      // The dot selection starts the area; without one the whole grid.
+      PixelRect area{0, 0, columns, rows};
+      const Selection& sel = m_model.sel;
+      if (sel.kind == 4 || sel.kind == 3) {
+        area = {std::clamp(sel.left, 0, columns - 1), std::clamp(sel.top, 0, rows - 1),
+                std::clamp(sel.right + 1, 1, columns), std::clamp(sel.bottom + 1, 1, rows)};
+        if (area.right <= area.left || area.bottom <= area.top) area = {0, 0, columns, rows};
+      }
+      if (m_host.area) {
+        std::optional<PixelRect> chosen = m_host.area(columns, rows, area);
+        if (!chosen) return false;
+        area = *chosen;
+      }
+      clip.clip_left = area.left;
+      clip.clip_top = area.top;
+      clip.clip_right = area.right;
+      clip.clip_bottom = area.bottom;
     }
     done = m_model.SelectEditMode(n, &clip);
   } else if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) {

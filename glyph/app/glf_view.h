@@ -4,8 +4,10 @@
 #pragma once
 
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "glyph/edit/edit_ops.h"
@@ -17,6 +19,8 @@ struct GlfViewHost {
   TransferBlock* clip = nullptr;
   std::function<void(const std::string&)> status;  // the pane under the mouse
   std::function<void()> changed;                   // menus and title to refresh
+  // The clipping-area dialog over a grid of columns x rows; nullopt when cancelled.
+  std::function<std::optional<PixelRect>(int columns, int rows, PixelRect area)> area;
 };
 
 class GlfView : public wxScrolledCanvas, public CGlfViewSink {
@@ -41,6 +45,10 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   bool Paste();
   bool CopySource(int command);
 
+ protected:
+  // The view scrolls its drags itself, by the pointer's distance.
+  bool SendAutoScrollEvents(wxScrollWinEvent&) const override { return false; }
+
  private:
   enum class Track { kNone, kPen, kSelectFonts, kSelectDots, kFontDrag, kDotDrag, kFloatPaste };
 
@@ -50,6 +58,9 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   void OnMouseUp(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void EndTrack();
+  // The drag's cursor and the auto-scroll timer.
+  void TrackStarted();
+  void OnScrollTimer();
   wxPoint ViewPoint(const wxPoint& client) const;
   void DrawCell(wxDC& dc, int cell);
   void DrawFloating(wxDC& dc);
@@ -68,6 +79,11 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   TransferBlock m_work;
   wxPoint m_float;  // view pixel of the floating picture's corner
   bool m_float_shown = false;
+  wxTimer m_scroll_timer;
 };
+
+// How far the pointer at `at` lies outside a client extent of `size`
+// (negative before it, 0 inside): the auto-scroll distance.
+int AutoScrollStep(int at, int size);
 
 }  // namespace glyph

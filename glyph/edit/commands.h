@@ -1,4 +1,5 @@
-// Command ids of the editor's menus, keys and tool bar.
+// Command ids of the editor's menus, keys, tool bar and palette window.
+// They run past the toolkit's id range; gui::ToolkitId maps them.
 #pragma once
 
 namespace glyph {
@@ -12,7 +13,15 @@ enum GlfCommand : int {
   kCmdPrintSetup = 57606,
   kCmdPrint = 57607,
   kCmdPrintPreview = 57609,
+  kCmdFileProperty = 32800,
+  kCmdLoadColour = 32801,
+  kCmdSaveColour = 32802,
+  kCmdColourFromBitmap = 32803,
+  kCmdViewToolbar = 59392,
+  kCmdViewStatusBar = 59393,
+  kCmdHelpTopics = 57667,
   kCmdAppExit = 57665,
+  kCmdFileMru1 = 57616,  // + 0..3
   kCmdCopy = 57634,
   kCmdCut = 57635,
   kCmdPaste = 57637,
@@ -37,6 +46,7 @@ enum GlfCommand : int {
   kCmdMagnification = 33500,  // + 0..3
   kCmdChangePlacement = 33504,
   kCmdInitializeOrder = 33505,
+  kCmdSetColour1 = 33510,  // + entry, 1 bit a pixel; 33520, 33530, 33540 for 2-4 bits
   kCmdWindowCascade = 31004,
   kCmdWindowTile = 31005,
   kCmdNextPane = 31015,
@@ -44,8 +54,15 @@ enum GlfCommand : int {
   kCmdAbout = 57664,
 };
 
-// The toolkit takes menu ids below 32767: commands are offset into that range.
-constexpr int ToWxId(int command) { return command - 30000; }
-constexpr int FromWxId(int id) { return id + 30000; }
+// Set Color of palette entry `entry` at `bits` (1-4) bits a pixel.
+constexpr int SetColourCommand(int bits, int entry) { return kCmdSetColour1 + 10 * (bits - 1) + entry; }
+// The depth and entry of a Set Color command; false for other commands.
+constexpr bool SplitSetColourCommand(int command, int& bits, int& entry) {
+  for (bits = 1; bits <= 4; ++bits) {
+    entry = command - SetColourCommand(bits, 0);
+    if (entry >= 0 && entry < (1 << bits)) return true;
+  }
+  return false;
+}
 
 }  // namespace glyph

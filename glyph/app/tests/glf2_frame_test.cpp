@@ -1,0 +1,209 @@
+// The main frame under a private Xvfb display: the palette window sets the
+// pens, the chip dialog asks for a new document's chip and edits a
+// document's comment, and the window's placement is restored from the
+// profile (or not, when the record is bad) and written back on exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "glyph/app/tests/glf2_session.h"
+#include "glyph/edit/frame_status.h"
+#include "platform/user_store.h"
+
+namespace {
+
+using namespace glf2_test;
+
+const Rgb kWhite{255, 255, 255};
+const Rgb kBlack{0, 0, 0};
+
+// The palette window is 144 x 24: cells of 14 x 12 from x 28, each with a
+// two-pixel edge around its colour. Cells 0 and 1 of the 1-bit palette are
+// black and white.
+constexpr int kPaletteCellsLeft = 28, kPaletteCell = 14;
+
+bool FindPalette(const Image& image, int& px, int& py) {
+  auto all = [&](int x0, int y0, Rgb colour) {
+    for (int y = y0; y < y0 + 8; ++y) {
+      for (int x = x0; x < x0 + 10; ++x) {
+        if (!image.Near(x, y, colour, 2)) return false;
+      }
+    }
+    return true;
+  };
+  for (int y = 20; y < 140; ++y) {
+    for (int x = 0; x + 30 < image.width; ++x) {
+      if (all(x, y, kBlack) && all(x + kPaletteCell, y, kWhite) && !image.Near(x - 1, y, kBlack, 2)) {
+        px = x - 2 - kPaletteCellsLeft;
+        py = y - 2;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+class Glf2Frame : public Glf2Session {
+ protected:
+  // Runs xdotool and returns what it printed.
+  std::string XdotoolOutput(const std::vector<std::string>& args) {
+    platform::Process xdotool;
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string out = temp_.File("xdotool.txt");
+    if (!display_->Start(xdotool, argv, temp_.Path(), out)) return {};
+    xdotool.Wait(30000);
+    return temp_.Read("xdotool.txt");
+  }
+  bool Visible(const std::string& name) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", name});
+  }
+  // Waits for a window of that name; on failure the names shown are logged.
+  bool WaitVisible(const std::string& name) {
+    if (testing_gui::WaitUntil([&] { return Visible(name); }, 30000)) return true;
+    Shot("no-window");
+    ADD_FAILURE() << "no window " << name << " among:\n"
+                  << XdotoolOutput({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}) << Log();
+    return false;
+  }
+  // The main window's position and size, as x, y, w, h.
+  bool Geometry(int g[4]) {
+    std::string text = XdotoolOutput({"search", "--onlyvisible", "--name", "^GLF2", "getwindowgeometry"});
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(R"(Position: (-?\d+),(-?\d+)[^\n]*\n\s*Geometry: (\d+)x(\d+))"))) {
+      return false;
+    }
+    for (int i = 0; i < 4; ++i) g[i] = std::stoi(m[i + 1]);
+    return true;
+  }
+  void StartOn(const std::string& path, std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{QENTRA_GLF2_PROGRAM};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (!path.empty()) argv.push_back(path);
+    glf2_ = platform::Process();  // a run before this one has ended
+    ASSERT_TRUE(display_->Start(glf2_, argv, temp_.Path(), temp_.File("glf2.log")));
+  }
+  void ExitByMenu() {
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "x"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !glf2_.Running(); }, 30000));
+    glf2_.Wait(30000);
+  }
+};
+
+TEST_F(Glf2Frame, PaletteCellsSetTheLeftAndRightPens) {
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  StartOn(path);
+  int px = 0, py = 0, left = 0, top = 0;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPalette(i, px, py) && FindFirstCell(i, left, top); },
+                                30000))
+      << Log();
+  Shot("toolbar");
+  // The pens start white (left) and black (right).
+  auto swatch_is = [&](int x, int y, Rgb colour) {
+    return display_->WaitFor([&](const Image& g) { return g.Near(px + x, py + y, colour); }, 30000);
+  };
+  EXPECT_TRUE(swatch_is(5, 5, kWhite));
+  EXPECT_TRUE(swatch_is(24, 20, kBlack));
+  // Left click on cell 0, right click on cell 1: the pens change places.
+  ASSERT_TRUE(display_->Click(px + kPaletteCellsLeft + 5, py + 5));
+  EXPECT_TRUE(swatch_is(5, 5, kBlack));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(px + kPaletteCellsLeft + kPaletteCell + 5),
+                                 std::to_string(py + 5), "click", "3"}));
+  EXPECT_TRUE(swatch_is(24, 20, kWhite));
+  Shot("pens-swapped");
+  // A right-button dot now draws white; the left pen would draw black.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(left + 5), std::to_string(top + 7), "click", "3"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& g) { return g.Near(left + 5, top + 7, kWhite); }, 30000));
+}
+
+TEST_F(Glf2Frame, NewAsksForTheChipAndPropertyEditsTheComment) {
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  StartOn(path);
+  ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$")) << Log();
+
+  // File New: the chip dialog; the first chip of the list is taken.
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+n"}));
+  ASSERT_TRUE(WaitVisible("^CPU Type$"));
+  Shot("chip-dialog");
+  ASSERT_TRUE(display_->Xdotool({"key", "Down"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(WaitVisible("^GLF2 - Untitled : TQ71F000$")) << Log();
+  Shot("second-document");
+
+  // Back to the first document: Property of File shows its comment.
+  ASSERT_TRUE(display_->Xdotool({"key", "F6"}));
+  ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$"));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "y"}));
+  ASSERT_TRUE(WaitVisible("^CPU Type$"));
+  ASSERT_TRUE(display_->Xdotool({"type", "Edited fonts"}));
+  Shot("property");
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^CPU Type$"); }, 30000));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+s"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return temp_.Read("font.crd").find("\x1A" "Edited fonts\r\n\x1A") != std::string::npos; }, 30000))
+      << temp_.Read("font.crd").substr(0, 200);
+}
+
+TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  glyph::FramePlacement stored;
+  stored.normal = {100, 50, 900, 650};
+  glyph::FramePlacement far = stored;
+  far.normal = {3000, 2000, 3800, 2600};
+  const std::string whole = glyph::FormatFrameStatus(stored);
+  struct Case {
+    std::string status;
+    int x, y, w, h;
+  } cases[] = {
+      {"", 0, 0, 640, 480},
+      {whole.substr(0, 86), 0, 0, 640, 480},  // 43 bytes
+      {whole, 100, 50, 800, 600},
+      // Left and top come back an icon short of the screen's far edges.
+      {glyph::FormatFrameStatus(far), 1024 - 32, 768 - 32, 3800 - 992, 2600 - 736},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::filesystem::remove(StoreFile());
+    auto store = platform::UserStore::AtFile(StoreFile());
+    if (!c.status.empty()) ASSERT_TRUE(store.WriteString(glyph::kProfileSection, glyph::kFrameStatusKey, c.status));
+    StartOn(path);
+    int g[4] = {};
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Geometry(g) && g[2] == c.w && g[3] == c.h; }, 30000))
+        << g[0] << "," << g[1] << " " << g[2] << "x" << g[3] << "\n" << Log();
+    EXPECT_EQ(g[0], c.x);
+    EXPECT_EQ(g[1], c.y);
+    ExitByMenu();
+    // Closing writes the placement shown and the bars' state.
+    auto written = glyph::ParseFrameStatus(store.GetString(glyph::kProfileSection, glyph::kFrameStatusKey));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->show, glyph::FramePlacement::kShowPlain);
+    EXPECT_EQ(written->normal, (glyph::FrameRect{c.x, c.y, c.x + c.w, c.y + c.h}));
+    EXPECT_EQ(store.GetInt(glyph::kBarSettingsSection, "Bar59392", -1), 1);
+  }
+}
+
+TEST_F(Glf2Frame, OpenedFilesAreRecentExceptUnderTheIde) {
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  for (bool ide : {true, false}) {
+    SCOPED_TRACE(ide ? "IDE" : "alone");
+    std::filesystem::remove(StoreFile());
+    StartOn(path, ide ? std::vector<std::string>{"/IDE"} : std::vector<std::string>{});
+    ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$"));
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    Shot(ide ? "file-menu-ide" : "file-menu");
+    ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+    ExitByMenu();
+    auto store = platform::UserStore::AtFile(StoreFile());
+    EXPECT_EQ(store.GetString("Recent File List", "File1"), ide ? "" : path);
+  }
+}
+
+}  // namespace
