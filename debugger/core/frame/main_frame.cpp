@@ -101,6 +101,13 @@ int64_t CMainFrame::OnWindowMessage(const platform::WindowMessage& message) {
     m_host.PostClose();
     return 0;
   }
+  if (message.message == platform::kWmCommand) {
+    // A menu command from another program (the IDE ends the debugger it
+    // started with the exit command) runs as if chosen from the menu; the
+    // command id is the low word, as in the menus' own messages.
+    m_host.PostFrameCommand(static_cast<int>(message.wparam & 0xFFFF));
+    return 0;
+  }
   return 0;
 }
 

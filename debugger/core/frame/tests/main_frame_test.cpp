@@ -250,6 +250,15 @@ TEST_F(MainFrameTest, TheTimerPollsTheTargetAndTheAsyncMessageTakesItsLock) {
   close.message = platform::kWmClose;
   rig.frame->OnWindowMessage(close);
   EXPECT_EQ(rig.frame_host.calls.back(), "post close");
+
+  // The exit command from another program, with a notification code in the
+  // high word, is posted like the menu's.
+  platform::WindowMessage exit;
+  exit.message = platform::kWmCommand;
+  exit.wparam = (1u << 16) | 57665u;
+  rig.frame->OnWindowMessage(exit);
+  ASSERT_FALSE(rig.frame_host.posted.empty());
+  EXPECT_EQ(rig.frame_host.posted.back(), 57665);
 }
 
 }  // namespace
