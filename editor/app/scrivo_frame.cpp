@@ -105,6 +105,10 @@ void ScrivoFrame::ApplyStyle() {
   v->SetWrapMode(wxSTC_WRAP_NONE);
   v->SetUseTabs(true);
   v->SetMarginWidth(1, 0);
+  // Colouring of what comes into view goes on in idle time in short pieces:
+  // a jump to the end of a large file shows its text at once, and the
+  // lexer's pass over everything above it follows without blocking.
+  v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
   v->SetReadOnly(m_options.command.read_only);

@@ -75,6 +75,9 @@ class ProbeApp : public scrivo::ScrivoApp {
     if (what == "tab") return v->GetTabWidth();
     if (what == "readonly") return v->GetReadOnly() ? 1 : 0;
     if (what == "lexer") return v->GetLexer();
+    if (what == "styled") return v->GetEndStyled() >= v->GetLength() ? 1 : 0;
+    // The style of the character `n` before the end of the text.
+    if (what.rfind("style back ", 0) == 0) return v->GetStyleAt(v->GetLength() - std::stoi(what.substr(11)));
     if (what == "newline") return v->NewLine(), 1;
     // Printing runs after the answer: the printer's progress window must not
     // open inside the message.

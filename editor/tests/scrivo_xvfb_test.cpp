@@ -124,6 +124,22 @@ TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
   Shot("line80");
 }
 
+// A large source opened at its last line shows it at once; the colouring
+// of the text above follows in idle time and reaches the end with the state
+// the top of the file left: here a comment opened on the first line.
+TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
+  std::string text = "/* opened here\r\n";
+  for (int i = 0; i < 200000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
+  text += "   closed here */\r\n";
+  const std::string path = temp_.Write("big.c", text);
+  Open(path, 200002);
+  ASSERT_TRUE(ProbeBecomes("line", 200002)) << Probe("line");
+  ASSERT_TRUE(ProbeBecomes("styled", 1));
+  // The 'e' of "here" on the last line is inside the comment.
+  EXPECT_EQ(Probe("style back 6"), 1);
+  Shot("coloured_end");
+}
+
 // The words and their boxes (points from the page's top left) of every page
 // of a PDF file, as the PDF tools read them.
 struct PrintedWord {
