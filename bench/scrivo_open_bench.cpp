@@ -41,13 +41,19 @@ std::string MakeSource() {
   return out;
 }
 
-void BM_ScrivoOpenToLastLine(benchmark::State& state) {
+// A shown editor started as the IDE starts it, on the Japanese code page.
+scrivo::ScrivoFrame* ShownEditor() {
   scrivo::StartOptions options;
   options.command.ide = true;
   options.code_page = 932;
   auto* frame = new scrivo::ScrivoFrame(options);
   frame->Show();
   frame->InitialUpdate(0);
+  return frame;
+}
+
+void BM_ScrivoOpenToLastLine(benchmark::State& state) {
+  scrivo::ScrivoFrame* frame = ShownEditor();
   for (auto _ : state) {
     frame->OpenFile(g_world->path);
     frame->GotoLine(g_world->last_line);
@@ -62,12 +68,7 @@ BENCHMARK(BM_ScrivoOpenToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5)
 // The same, on until the colouring has reached the last line: the lexer's
 // pass over the text runs in idle time after the text is shown.
 void BM_ScrivoOpenColouredToLastLine(benchmark::State& state) {
-  scrivo::StartOptions options;
-  options.command.ide = true;
-  options.code_page = 932;
-  auto* frame = new scrivo::ScrivoFrame(options);
-  frame->Show();
-  frame->InitialUpdate(0);
+  scrivo::ScrivoFrame* frame = ShownEditor();
   wxStyledTextCtrl* v = frame->Control();
   for (auto _ : state) {
     frame->OpenFile(g_world->path);

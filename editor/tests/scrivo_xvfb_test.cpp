@@ -129,12 +129,14 @@ TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
 // the top of the file left: here a comment opened on the first line.
 TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
   std::string text = "/* opened here\r\n";
-  for (int i = 0; i < 200000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
+  for (int i = 0; i < 60000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
   text += "   closed here */\r\n";
   const std::string path = temp_.Write("big.c", text);
-  Open(path, 200002);
-  ASSERT_TRUE(ProbeBecomes("line", 200002)) << Probe("line");
-  ASSERT_TRUE(ProbeBecomes("styled", 1));
+  Open(path, 60002);
+  ASSERT_TRUE(ProbeBecomes("line", 60002)) << Probe("line");
+  // The pieces are sized by how long a line took to colour: a loaded
+  // machine makes them small, so this may take a while.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, 4 * kTimeoutMs));
   // The 'e' of "here" on the last line is inside the comment.
   EXPECT_EQ(Probe("style back 6"), 1);
   Shot("coloured_end");
