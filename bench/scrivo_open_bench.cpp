@@ -1,6 +1,6 @@
 // Opening a 50 MB source in Scrivo and going to its last line (read, code
 // page conversion, the control filled, the caret moved and the window
-// painted), beside the same file through a plain editing control's own
+// painted; and on until the colouring has caught up), beside the same file through a plain editing control's own
 // LoadFile, and the read and conversion alone. Runs in-process on a
 // private Xvfb display.
 #include <benchmark/benchmark.h>
@@ -41,13 +41,19 @@ std::string MakeSource() {
   return out;
 }
 
-void BM_ScrivoOpenToLastLine(benchmark::State& state) {
+// A shown editor started as the IDE starts it, on the Japanese code page.
+scrivo::ScrivoFrame* ShownEditor() {
   scrivo::StartOptions options;
   options.command.ide = true;
   options.code_page = 932;
   auto* frame = new scrivo::ScrivoFrame(options);
   frame->Show();
   frame->InitialUpdate(0);
+  return frame;
+}
+
+void BM_ScrivoOpenToLastLine(benchmark::State& state) {
+  scrivo::ScrivoFrame* frame = ShownEditor();
   for (auto _ : state) {
     frame->OpenFile(g_world->path);
     frame->GotoLine(g_world->last_line);
@@ -58,6 +64,29 @@ void BM_ScrivoOpenToLastLine(benchmark::State& state) {
   wxTheApp->ProcessPendingEvents();
 }
 BENCHMARK(BM_ScrivoOpenToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same, on until the colouring has reached the last line: the lexer's
+// pass over the text runs in idle time after the text is shown.
+void BM_ScrivoOpenColouredToLastLine(benchmark::State& state) {
+  scrivo::ScrivoFrame* frame = ShownEditor();
+  wxStyledTextCtrl* v = frame->Control();
+  for (auto _ : state) {
+    frame->OpenFile(g_world->path);
+    frame->GotoLine(g_world->last_line);
+    v->Update();
+    for (int rounds = 0; v->GetEndStyled() < v->GetLength(); ++rounds) {
+      if (rounds > 1000000) {
+        state.SkipWithError("the colouring does not reach the end");
+        break;
+      }
+      wxTheApp->ProcessIdle();
+      v->Update();
+    }
+  }
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_ScrivoOpenColouredToLastLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PlainControlLoadFile(benchmark::State& state) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "plain", wxDefaultPosition, wxSize(800, 600));

@@ -144,4 +144,17 @@ void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language) 
   bar->Realize();
 }
 
+void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<std::string>& entries,
+                     size_t beforeLast) {
+  for (size_t i = 0; i < size; ++i) {
+    if (wxMenuItem* item = menu->FindItem(ToolkitId(firstId + static_cast<int>(i)))) menu->Destroy(item);
+  }
+  const size_t count = menu->GetMenuItemCount();
+  size_t at = count > beforeLast ? count - beforeLast : 0;
+  for (size_t i = 0; i < entries.size() && i < size; ++i) {
+    const std::string label = "&" + std::to_string(i + 1) + " " + entries[i];
+    menu->Insert(at++, ToolkitId(firstId + static_cast<int>(i)), ToWx(label));
+  }
+}
+
 }  // namespace gui

@@ -7,6 +7,8 @@
 #include <wx/toolbar.h>
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "gui/resource_tables.h"
 
@@ -27,6 +29,12 @@ void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language);
 inline constexpr int kFirstWideCommandId = 0x7fff;
 int ToolkitId(int commandId);
 int CommandId(int toolkitId);
+
+// The recent-file items of a File menu: "&1 path" ... for `entries` (at
+// most `size`), with the command ids firstId, firstId + 1, ..., placed
+// before the menu's last `beforeLast` items. Items shown before are replaced.
+void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<std::string>& entries,
+                     size_t beforeLast);
 
 // A menu text in the toolkit's form: UTF-8 in, the toolkit's string out.
 wxString ToWx(std::string_view text);

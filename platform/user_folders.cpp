@@ -57,6 +57,11 @@ std::string ConfigFolder() {
   return JoinPath(base, "qentra");
 }
 
+std::string UserDataFolder() {
+  if (auto xdg = GetEnv("XDG_DATA_HOME"); xdg && IsAbsolutePath(*xdg)) return *xdg;
+  return JoinPath(HomeFolder(), ".local/share");
+}
+
 bool EnsureConfigFolder(std::string* error) {
   std::string folder = ConfigFolder();
   if (MakeDirectories(folder, 0700)) return true;

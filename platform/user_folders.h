@@ -12,6 +12,10 @@ std::string ConfigFolder();
 // Created 0700 when missing. False with `error` when it cannot be made.
 bool EnsureConfigFolder(std::string* error = nullptr);
 
+// $XDG_DATA_HOME when set and absolute, else ~/.local/share (not created):
+// where desktop entries, mime packages and icons of the user go.
+std::string UserDataFolder();
+
 // $XDG_RUNTIME_DIR/qentra, else /tmp/qentra-<uid>: created 0700 and checked
 // to be a real folder (not a link) owned by this user with no access for
 // others. Empty with `error` set when that cannot be had.

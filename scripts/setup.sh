@@ -29,3 +29,13 @@ if ! dpkg-query -W -f='${Status}' xclip 2>/dev/null | grep -q 'install ok instal
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends xclip
 fi
+
+# Window icons are read with xprop (x11-utils); printed pages with pdftotext
+# (poppler-utils).
+for p in x11-utils poppler-utils; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$p"
+  fi
+done

@@ -1,12 +1,15 @@
 #include "editor/app/scrivo_frame.h"
 
+#include <wx/cmndata.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
 #include <wx/msgdlg.h>
+#include <wx/printdlg.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "editor/app/scrivo_print.h"
 #include "editor/app/scrivo_resources.h"
 #include "editor/core/editor_orders.h"
 #include "editor/core/source_language.h"
@@ -76,10 +79,10 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
 ScrivoFrame::~ScrivoFrame() { m_endpoint.reset(); }
 
 void ScrivoFrame::BuildBars() {
-  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS, kIdViewToolbar, "Main");
+  wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS, wxID_ANY, "Main");
   gui::AddTools(tools, MainTools(), gui::CurrentLanguage());
   tools->Realize();
-  wxStatusBar* status = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, kIdViewStatusBar);
+  wxStatusBar* status = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
   const int widths[kPaneCount] = {-1, status->GetTextExtent("OVR").x + 16,
                                   status->GetTextExtent("Line 00000").x + 16,
                                   status->GetTextExtent("CAP").x + 16};
@@ -102,6 +105,10 @@ void ScrivoFrame::ApplyStyle() {
   v->SetWrapMode(wxSTC_WRAP_NONE);
   v->SetUseTabs(true);
   v->SetMarginWidth(1, 0);
+  // Colouring of what comes into view goes on in idle time in short pieces:
+  // a jump to the end of a large file shows its text at once, and the
+  // lexer's pass over everything above it follows without blocking.
+  v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
   v->SetReadOnly(m_options.command.read_only);
@@ -321,16 +328,8 @@ void ScrivoFrame::UpdatePanes() {
 }
 
 void ScrivoFrame::UpdateRecentMenu() {
-  for (int i = 0; i < kMruSize; ++i) {
-    if (wxMenuItem* item = m_pFileMenu->FindItem(kIdFileMru1 + i)) m_pFileMenu->Destroy(item);
-  }
   // Before the separator above Exit.
-  size_t at = m_pFileMenu->GetMenuItemCount() - 2;
-  const auto& entries = m_recent.Entries();
-  for (size_t i = 0; i < entries.size() && i < kMruSize; ++i) {
-    const std::string label = platform::StrPrintf("&%zu %s", i + 1, entries[i].c_str());
-    m_pFileMenu->Insert(at++, kIdFileMru1 + static_cast<int>(i), gui::ToWx(label));
-  }
+  gui::ShowRecentFiles(m_pFileMenu, kIdFileMru1, kMruSize, m_recent.Entries(), 2);
 }
 
 void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
@@ -340,7 +339,7 @@ void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
 
 void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   const bool ide = m_options.command.ide;
-  switch (event.GetId()) {
+  switch (gui::CommandId(event.GetId())) {
     case kIdFileNew:
     case kIdFileOpen:
     case kIdFileSaveAs: event.Enable(!ide); break;
@@ -354,7 +353,7 @@ void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
 }
 
 void ScrivoFrame::OnCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
+  const int id = gui::CommandId(event.GetId());
   wxStyledTextCtrl* v = m_pView;
   switch (id) {
     case kIdFileNew:
@@ -372,6 +371,9 @@ void ScrivoFrame::OnCommand(wxCommandEvent& event) {
     case kIdFileSaveAs:
       if (!m_options.command.ide) SaveAs();
       return;
+    case kIdFilePrint: Print(); return;
+    case kIdFilePrintPreview: PrintPreview(); return;
+    case kIdFilePrintSetup: PrintSetup(); return;
     case kIdAppExit: Close(); return;
     case kIdEditUndo: v->Undo(); return;
     case kIdEditCut: v->Cut(); return;
@@ -465,6 +467,45 @@ void ScrivoFrame::OnFind(wxFindDialogEvent& event) {
     while (findNext()) v->ReplaceSelection(event.GetReplaceString());
     v->EndUndoAction();
   }
+}
+
+wxString ScrivoFrame::DocumentName() const {
+  return gui::ToWx(m_strPath.empty() ? Text(kStrUntitled) : platform::FileNameOf(m_strPath));
+}
+
+void ScrivoFrame::Print() {
+  wxPrintDialogData data(PrintSettings().GetPrintData());
+  wxPrinter printer(&data);
+  ScrivoPrintout printout(m_pView, DocumentName());
+  if (printer.Print(this, &printout, true)) {
+    PrintSettings().SetPrintData(printer.GetPrintDialogData().GetPrintData());
+  } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+    Message(Text(kStrPrintFailed), wxICON_EXCLAMATION);
+  }
+}
+
+void ScrivoFrame::PrintPreview() {
+  wxPrintDialogData data(PrintSettings().GetPrintData());
+  auto* preview = new wxPrintPreview(new ScrivoPrintout(m_pView, DocumentName()),
+                                     new ScrivoPrintout(m_pView, DocumentName()), &data);
+  if (!preview->IsOk()) {
+    delete preview;
+    Message(Text(kStrPreviewFailed), wxICON_EXCLAMATION);
+    return;
+  }
+  auto* frame = new wxPreviewFrame(preview, this, DocumentName(), wxDefaultPosition, wxSize(800, 700));
+  frame->Initialize();
+  frame->Show();
+}
+
+void ScrivoFrame::PrintSetup() {
+  wxPageSetupDialog dialog(this, &PrintSettings());
+  if (dialog.ShowModal() == wxID_OK) PrintSettings() = dialog.GetPageSetupDialogData();
+}
+
+wxPageSetupDialogData& ScrivoFrame::PrintSettings() {
+  if (!m_printSettings) m_printSettings = std::make_unique<wxPageSetupDialogData>();
+  return *m_printSettings;
 }
 
 bool ScrivoFrame::ConfirmDiscard() {

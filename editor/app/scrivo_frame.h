@@ -19,6 +19,7 @@
 class wxFindReplaceDialog;
 class wxFindDialogEvent;
 class wxFindReplaceData;
+class wxPageSetupDialogData;
 
 namespace scrivo {
 
@@ -63,6 +64,12 @@ class ScrivoFrame : public wxFrame {
   bool ConfirmDiscard();
   int64_t OnOrder(const platform::WindowMessage& message);
   void Message(const std::string& text, long icon);
+  wxString DocumentName() const;
+  void Print();
+  void PrintPreview();
+  void PrintSetup();
+  // The paper and printer chosen last, kept while the program runs.
+  wxPageSetupDialogData& PrintSettings();
 
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUi(wxUpdateUIEvent& event);
@@ -88,6 +95,7 @@ class ScrivoFrame : public wxFrame {
 
   wxFindReplaceDialog* m_pFind = nullptr;
   std::unique_ptr<wxFindReplaceData> m_findData;
+  std::unique_ptr<wxPageSetupDialogData> m_printSettings;
 };
 
 }  // namespace scrivo

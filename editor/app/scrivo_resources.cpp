@@ -15,6 +15,10 @@ const gui::MenuRow kMainMenu[] = {
     {I, kIdFileSave, "&Save\tCtrl+S", "上書き保存(&S)\tCtrl+S"},
     {I, kIdFileSaveAs, "Save &As...", "名前を付けて保存(&A)..."},
     {S, 0, nullptr, nullptr},
+    {I, kIdFilePrint, "&Print...\tCtrl+P", "印刷(&P)...\tCtrl+P"},
+    {I, kIdFilePrintPreview, "Print Pre&view", "印刷プレビュー(&V)"},
+    {I, kIdFilePrintSetup, "P&rint Setup...", "プリンタの設定(&R)..."},
+    {S, 0, nullptr, nullptr},
     {I, kIdAppExit, "E&xit", "終了(&X)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Edit", "編集(&E)"},
@@ -48,6 +52,8 @@ const gui::ToolRow kMainTools[] = {
     {kIdEditCopy, "Copy", "Copy", "コピー"},
     {kIdEditPaste, "Paste", "Paste", "貼り付け"},
     {0, nullptr, nullptr, nullptr},
+    {kIdFilePrint, "Print", "Print", "印刷"},
+    {0, nullptr, nullptr, nullptr},
     {kIdTab4, "TAB4", "TAB=4", "TAB=4"},
 };
 
@@ -68,6 +74,8 @@ const gui::StringRow kEnglish[] = {
     {kStrOverwrite, "OVR"},
     {kStrCapsLock, "CAP"},
     {kStrFilter, "Text Files (*.*)|*.*||"},
+    {kStrPrintFailed, "The document could not be printed."},
+    {kStrPreviewFailed, "The print preview could not be made."},
 };
 
 const gui::StringRow kJapanese[] = {
@@ -86,6 +94,8 @@ const gui::StringRow kJapanese[] = {
     {kStrOverwrite, "OVR"},
     {kStrCapsLock, "CAP"},
     {kStrFilter, "テキスト ファイル (*.*)|*.*||"},
+    {kStrPrintFailed, "文書を印刷できませんでした。"},
+    {kStrPreviewFailed, "印刷プレビューを作成できませんでした。"},
 };
 
 }  // namespace

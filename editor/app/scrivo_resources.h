@@ -10,30 +10,32 @@
 
 namespace scrivo {
 
-// The toolkit takes menu ids below 0x7FFF: each command keeps the low 15
-// bits of its number from the resource tables.
-constexpr int ToolkitId(int command) { return command & 0x7FFF; }
-
+// The commands by their numbers in the resource tables; the menus and tools
+// carry gui::ToolkitId of them, and events are turned back with
+// gui::CommandId.
 enum CommandId : int {
-  kIdFileNew = ToolkitId(57600),
-  kIdFileOpen = ToolkitId(57601),
-  kIdFileClose = ToolkitId(57602),
-  kIdFileSave = ToolkitId(57603),
-  kIdFileSaveAs = ToolkitId(57604),
-  kIdFileMru1 = ToolkitId(57616),  // to 57619
-  kIdAppExit = ToolkitId(57665),
-  kIdEditClear = ToolkitId(57632),
-  kIdEditCopy = ToolkitId(57634),
-  kIdEditCut = ToolkitId(57635),
-  kIdEditFind = ToolkitId(57636),
-  kIdEditPaste = ToolkitId(57637),
-  kIdEditRepeat = ToolkitId(57639),
-  kIdEditReplace = ToolkitId(57640),
-  kIdEditSelectAll = ToolkitId(57642),
-  kIdEditUndo = ToolkitId(57643),
-  kIdViewToolbar = ToolkitId(59392),
-  kIdViewStatusBar = ToolkitId(59393),
-  kIdTab4 = ToolkitId(32771),
+  kIdFileNew = 57600,
+  kIdFileOpen = 57601,
+  kIdFileClose = 57602,
+  kIdFileSave = 57603,
+  kIdFileSaveAs = 57604,
+  kIdFilePrintSetup = 57606,
+  kIdFilePrint = 57607,
+  kIdFilePrintPreview = 57609,
+  kIdFileMru1 = 57616,  // to 57619
+  kIdAppExit = 57665,
+  kIdEditClear = 57632,
+  kIdEditCopy = 57634,
+  kIdEditCut = 57635,
+  kIdEditFind = 57636,
+  kIdEditPaste = 57637,
+  kIdEditRepeat = 57639,
+  kIdEditReplace = 57640,
+  kIdEditSelectAll = 57642,
+  kIdEditUndo = 57643,
+  kIdViewToolbar = 59392,
+  kIdViewStatusBar = 59393,
+  kIdTab4 = 32771,
 };
 
 enum StringId : int {
@@ -49,6 +51,8 @@ enum StringId : int {
   kStrOverwrite = 509,
   kStrCapsLock = 510,
   kStrFilter = 511,
+  kStrPrintFailed = 512,
+  kStrPreviewFailed = 513,
 };
 
 std::span<const gui::MenuRow> MainMenu();

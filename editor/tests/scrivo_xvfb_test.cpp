@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "editor/core/editor_orders.h"
 #include "ide/core/program_steering.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -119,6 +122,86 @@ TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
   ASSERT_TRUE(desktop_->SendMessage(editor_, cursor, 5000, 0, kTimeoutMs).has_value());
   EXPECT_EQ(Probe("line"), 80);
   Shot("line80");
+}
+
+// A large source opened at its last line shows it at once; the colouring
+// of the text above follows in idle time and reaches the end with the state
+// the top of the file left: here a comment opened on the first line.
+TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
+  std::string text = "/* opened here\r\n";
+  for (int i = 0; i < 60000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
+  text += "   closed here */\r\n";
+  const std::string path = temp_.Write("big.c", text);
+  Open(path, 60002);
+  ASSERT_TRUE(ProbeBecomes("line", 60002)) << Probe("line");
+  // The pieces are sized by how long a line took to colour: a loaded
+  // machine makes them small, so this may take a while.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, 4 * kTimeoutMs));
+  // The 'e' of "here" on the last line is inside the comment.
+  EXPECT_EQ(Probe("style back 6"), 1);
+  Shot("coloured_end");
+}
+
+// The words and their boxes (points from the page's top left) of every page
+// of a PDF file, as the PDF tools read them.
+struct PrintedWord {
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string text;
+};
+std::vector<PrintedWord> ReadPdfWords(const std::string& pdf, const std::string& html) {
+  platform::ProcessOptions o;
+  o.argv = {"pdftotext", "-bbox", pdf, html};
+  std::string ignored;
+  if (platform::RunAndCapture(o, ignored) != 0) return {};
+  std::vector<PrintedWord> words;
+  std::istringstream in(ReadFile(html));
+  int page = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    PrintedWord w;
+    w.page = page;
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x0, &w.y0,
+                    &w.x1, &w.y1) != 4) {
+      continue;
+    }
+    const size_t open = line.find('>'), close = line.rfind("</word>");
+    w.text = line.substr(open + 1, close - open - 1);
+    words.push_back(w);
+  }
+  return words;
+}
+
+// The text printed to a PDF file: several pages, every line once and in
+// order, nothing in the 1400-twip margins of the A4 page.
+TEST_F(ScrivoSteered, PrintsEveryLineInsideTheMargins) {
+  std::string text;
+  for (int i = 1; i <= 150; ++i) text += "; line " + std::to_string(1000 + i) + " of the listing\r\n";
+  const std::string path = temp_.Write("listing.S", text);
+  Open(path, 1);
+  ASSERT_TRUE(ProbeBecomes("line", 1));
+  const std::string pdf = temp_.File("listing.pdf");
+  ASSERT_EQ(Probe("print " + pdf), 1);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("pages") >= 0; }, kTimeoutMs));
+  const int64_t pages = Probe("pages");
+  std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("listing.pdf"),
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_GE(pages, 2);
+  const std::vector<PrintedWord> words = ReadPdfWords(pdf, temp_.File("listing.html"));
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back().page, pages);
+  // The numbers of the lines, in print order.
+  std::vector<int> numbers;
+  for (const PrintedWord& w : words) {
+    if (w.text.size() == 4 && std::isdigit(static_cast<unsigned char>(w.text[0]))) numbers.push_back(std::stoi(w.text));
+    // 1400 twips are 70 points; A4 is 595 x 842 points.
+    EXPECT_GE(w.x0, 69) << w.text << " on page " << w.page;
+    EXPECT_GE(w.y0, 69) << w.text << " on page " << w.page;
+    EXPECT_LE(w.x1, 595 - 69) << w.text << " on page " << w.page;
+    EXPECT_LE(w.y1, 842 - 69) << w.text << " on page " << w.page;
+  }
+  ASSERT_EQ(numbers.size(), 150u);
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(numbers[i], 1001 + i);
 }
 
 TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {

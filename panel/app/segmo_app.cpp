@@ -6,6 +6,7 @@
 #include <wx/choicdlg.h>
 #include <wx/cmdline.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -22,10 +23,13 @@
 #include <string>
 
 #include "gui/common_dialogs.h"
+#include "gui/frame_placement.h"
 #include "gui/menu_builder.h"
+#include "gui/program_identity.h"
 #include "gui/resource_tables.h"
 #include "gui/toolkit_asserts.h"
 #include "gui/wx_event_loop.h"
+#include "panel/app/segmo_icon.h"
 #include "panel/app/segmo_views.h"
 #include "panel/db/chip_choice.h"
 #include "panel/db/panel_db.h"
@@ -44,12 +48,15 @@ constexpr const char* kTitle = "ZEM Panel Emulator";
 constexpr const char* kProfileSection = "ZEM_PANEL_EMULATOR";
 constexpr const char* kVersion = "1.02 ";
 constexpr uint64_t kScRestore = 0xF120;
+constexpr const char* kStoreProgram = "QtmVav/Zem System/Segmo";
+constexpr size_t kRecentFiles = 4;
 
 enum CommandId : int {
   kIdNew = 57600,
   kIdOpen = 57601,
   kIdSave = 57603,
   kIdSaveAs = 57604,
+  kIdRecent1 = 57616,  // to 57619
   kIdExit = 57665,
   kIdAbout = 57664,
   kIdHelp = 57667,
@@ -120,6 +127,38 @@ constexpr MenuRow kMenu[] = {
     {MenuRowKind::kItem, kIdAbout, "&About Segmo...", "バージョン情報(&A)..."},
     {MenuRowKind::kEnd, 0, "", ""},
 };
+
+constexpr gui::ToolRow kTools[] = {
+    {kIdNew, "New", "Create a new panel", "パネルの新規作成"},
+    {kIdOpen, "Open", "Open a panel file", "パネルファイルを開く"},
+    {kIdSave, "Save", "Save the panel", "パネルの保存"},
+    {0, nullptr, nullptr, nullptr},
+    {kIdEmulation, "Emulation", "Emulation", "エミュレーション"},
+    {kIdPanelDefinition, "Panel", "Panel definition", "パネル定義"},
+    {kIdShortDefinition, "Short", "Short definition", "ショート定義"},
+    {0, nullptr, nullptr, nullptr},
+    {kIdReset, "Reset", "Reset the target", "リセット"},
+    {kIdGo, "Go", "Run the target", "実行"},
+    {kIdBreak, "Break", "Stop the target", "停止"},
+    {kIdTrace, "Trace", "Trace one instruction", "トレース"},
+    {kIdStep, "Step", "Step over one instruction", "ステップ"},
+    {0, nullptr, nullptr, nullptr},
+    {kIdAbout, "About", "Program version", "バージョン情報"},
+};
+
+// The panel file type, registered at every start as the shell registration did.
+platform::DocumentType PanelFileType() {
+  platform::DocumentType t;
+  t.id = "qentra-segmo";
+  t.program = platform::ProgramPath();
+  t.name = "Segmo";
+  t.comment = kTitle;
+  t.mime_type = "application/x-qentra-zpe";
+  t.type_name = "ZEM Panel File";
+  t.patterns = {"*.zpe"};
+  t.icon_svg = kSegmoIconSvg;
+  return t;
+}
 
 struct Options {
   bool ide = false;
@@ -221,6 +260,7 @@ class CMainFrame : public wxFrame {
   bool NewDocument();
   bool OpenDocument(const std::string& path);
   void UpdatePanes();
+  void RestorePlacement();
 
  private:
   void OnCommand(wxCommandEvent& event);
@@ -235,6 +275,8 @@ class CMainFrame : public wxFrame {
   bool ConfirmDiscard();
   void Message(const std::string& text) { gui::ShowMessageBox(this, text, "Segmo", gui::kMbIconExclamation); }
   const paneldb::CChipDB* ChooseChip();
+  void Remember(const std::string& path);
+  void StorePlacement();
 
   CSegmoApp& m_app;
   CSegmoDoc& m_doc;
@@ -247,6 +289,10 @@ class CMainFrame : public wxFrame {
   std::unique_ptr<platform::WindowEndpoint> m_endpoint;
   std::string m_path;
   std::string m_lastPanes[3];
+  platform::UserStore m_store{kStoreProgram};
+  platform::RecentFileList m_recent{kRecentFiles};
+  wxMenu* m_fileMenu = nullptr;
+  wxRect m_normalRect{0, 0, 640, 480};  // the frame's rectangle when last neither maximised nor minimised
 };
 
 CMainFrame::CMainFrame(CSegmoApp& app)
@@ -257,6 +303,11 @@ CMainFrame::CMainFrame(CSegmoApp& app)
       m_timer(this) {
   const gui::Language language = gui::CurrentLanguage();
   SetMenuBar(gui::BuildMenuBar(kMenu, language));
+  gui::SetProgramIcon(this, kSegmoIconSvg);
+  m_fileMenu = GetMenuBar()->GetMenu(0);
+  m_recent.ReadList(m_store);
+  gui::ShowRecentFiles(m_fileMenu, kIdRecent1, kRecentFiles, m_recent.Entries(), 2);
+  gui::AddTools(CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS), kTools, language);
   CreateStatusBar(3);
   // Pane 1 is sized by "TQ43F1234  ", pane 2 by "TQ43F1234/RESET  ".
   {
@@ -308,6 +359,13 @@ CMainFrame::CMainFrame(CSegmoApp& app)
   SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+  Bind(wxEVT_TOOL, &CMainFrame::OnCommand, this);
+  auto track = [this](auto& e) {
+    e.Skip();
+    if (!IsMaximized() && !IsIconized() && IsShown()) m_normalRect = GetRect();
+  };
+  Bind(wxEVT_SIZE, [track](wxSizeEvent& e) { track(e); });
+  Bind(wxEVT_MOVE, [track](wxMoveEvent& e) { track(e); });
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
   Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
@@ -429,6 +487,7 @@ bool CMainFrame::OpenDocument(const std::string& path) {
   m_doc.SetDisplayState(m_app.m_link->Display());
   m_doc.RefreshPanel();
   SetTitle(wxString::FromUTF8(platform::FileNameOf(path)) + " - " + kTitle);
+  Remember(path);
   return true;
 }
 
@@ -448,7 +507,47 @@ bool CMainFrame::Save(bool ask) {
   m_path = path;
   m_doc.modified = false;
   SetTitle(wxString::FromUTF8(platform::FileNameOf(path)) + " - " + kTitle);
+  Remember(path);
   return true;
+}
+
+void CMainFrame::Remember(const std::string& path) {
+  m_recent.Add(path);
+  m_recent.WriteList(m_store);
+  gui::ShowRecentFiles(m_fileMenu, kIdRecent1, kRecentFiles, m_recent.Entries(), 2);
+}
+
+// Brings back the placement the frame was closed with; without one the
+// frame stays at (0, 0), 640 x 480.
+void CMainFrame::RestorePlacement() {
+  const auto bytes = m_store.GetBinary(kProfileSection, "FrameStatus");
+  const auto record = bytes ? gui::FramePlacementRecord::Decode(*bytes) : std::nullopt;
+  if (!record) {
+    SetSize(0, 0, 640, 480);
+    Show();
+    return;
+  }
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
+  const gui::Size icon{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
+                       std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))};
+  const gui::FrameEdges edges =
+      gui::ClampToScreen(record->normal, gui::Rect{all.x, all.y, all.width, all.height}, icon);
+  const gui::Rect r = gui::FrameRectOf(edges, {200, 150});
+  SetSize(r.x, r.y, r.w, r.h);
+  m_normalRect = wxRect(r.x, r.y, r.w, r.h);
+  Show();
+  if (record->show == gui::kShowCmdMaximised) Maximize(true);
+}
+
+void CMainFrame::StorePlacement() {
+  gui::FramePlacementRecord record;
+  record.show = IsMaximized() ? gui::kShowCmdMaximised : gui::kShowCmdShow;
+  const wxRect r = IsMaximized() || IsIconized() ? m_normalRect : GetRect();
+  record.normal = {r.x, r.y, r.x + r.width, r.y + r.height};
+  const auto bytes = record.Encode();
+  m_store.WriteBinary(kProfileSection, "FrameStatus", std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 bool CMainFrame::ConfirmDiscard() {
@@ -459,7 +558,7 @@ bool CMainFrame::ConfirmDiscard() {
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
-  const int id = event.GetId();
+  const int id = gui::CommandId(event.GetId());
   CDebuggerLink& link = *m_app.m_link;
   std::string path, message;
   Picture picture;
@@ -541,6 +640,18 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     }
     default: break;
   }
+  if (id >= kIdRecent1 && id < kIdRecent1 + static_cast<int>(kRecentFiles)) {
+    const size_t i = static_cast<size_t>(id - kIdRecent1);
+    if (i < m_recent.Entries().size() && ConfirmDiscard()) {
+      const std::string file = m_recent.Entries()[i];
+      if (!OpenDocument(file)) {
+        m_recent.Remove(i);
+        m_recent.WriteList(m_store);
+        gui::ShowRecentFiles(m_fileMenu, kIdRecent1, kRecentFiles, m_recent.Entries(), 2);
+      }
+    }
+    return;
+  }
   if (id >= kIdZoom25 && id <= kIdZoom25 + 4) m_doc.SetZoom(id - kIdZoom25 - 2);
   else if (id >= kIdRateHi && id <= kIdRateHi + 2) m_doc.rate = id - kIdRateHi;
   else if (id >= kIdRight && id <= kIdRight + 3) {
@@ -553,7 +664,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
 }
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
-  const int id = event.GetId();
+  const int id = gui::CommandId(event.GetId());
   const bool valid = m_doc.valid != 0;
   switch (id) {
     case kIdEmulation: event.Enable(valid); event.Check(m_doc.mode == kEmulation); return;
@@ -588,6 +699,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     return;
   }
   m_timer.Stop();
+  StorePlacement();
   Destroy();
 }
 
@@ -608,9 +720,10 @@ bool CSegmoApp::OnInit() {
     gui::ShowMessageBox(nullptr, "Segmo Database not found!", "Segmo", gui::kMbIconExclamation);
     return true;
   }
+  gui::RegisterProgramDocuments(PanelFileType());
   m_options = ParseOptions(argc, argv.operator wxChar**());
   if (!m_options.td.empty()) m_optionChip = m_db.FindByChipList(m_options.td, false);
-  platform::UserStore store("QtmVav/Zem System/Segmo");
+  platform::UserStore store(kStoreProgram);
   if (auto widths = store.GetBinary(kProfileSection, "PaneWidth"); widths && widths->size() == 12) {
     std::memcpy(m_paneWidths, widths->data(), 12);
   }
@@ -626,12 +739,13 @@ bool CSegmoApp::OnInit() {
     m_frame = nullptr;
     return true;
   }
+  m_frame->RestorePlacement();
   return true;
 }
 
 int CSegmoApp::OnExit() {
   if (m_doc) {
-    platform::UserStore store("QtmVav/Zem System/Segmo");
+    platform::UserStore store(kStoreProgram);
     std::vector<uint8_t> widths(12);
     std::memcpy(widths.data(), m_paneWidths, 12);
     store.WriteBinary(kProfileSection, "PaneWidth", widths);

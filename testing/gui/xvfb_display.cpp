@@ -114,7 +114,7 @@ XvfbDisplay::~XvfbDisplay() {
 std::vector<std::string> XvfbDisplay::Environment() const {
   static const char* kReplaced[] = {"DISPLAY", "WAYLAND_DISPLAY", "GTK_THEME", "GDK_BACKEND",
                                     "GTK_OVERLAY_SCROLLING", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
-                                    "XDG_CACHE_HOME", "HOME", "FONTCONFIG_FILE", "NO_AT_BRIDGE",
+                                    "XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME", "FONTCONFIG_FILE", "NO_AT_BRIDGE",
                                     "GTK_A11Y", "LANG", "LC_ALL", "LC_MESSAGES"};
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -131,6 +131,7 @@ std::vector<std::string> XvfbDisplay::Environment() const {
   env.push_back("XDG_RUNTIME_DIR=" + runtime_);
   env.push_back("XDG_CONFIG_HOME=" + root_ + "/config");
   env.push_back("XDG_CACHE_HOME=" + root_ + "/cache");
+  env.push_back("XDG_DATA_HOME=" + root_ + "/data");
   env.push_back("HOME=" + root_ + "/home");
   env.push_back("FONTCONFIG_FILE=" + root_ + "/fonts.conf");
   env.push_back("NO_AT_BRIDGE=1");
@@ -203,6 +204,26 @@ bool XvfbDisplay::Xdotool(const std::vector<std::string>& args) const {
 
 bool XvfbDisplay::Click(int x, int y) const {
   return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool XvfbDisplay::HasWindowIcon(const std::string& title, int side) const {
+  platform::ProcessOptions find;
+  find.argv = {"xdotool", "search", "--name", title};
+  find.env = Environment();
+  find.err = platform::StreamMode::kNull;
+  std::string ids;
+  if (platform::RunAndCapture(find, ids) != 0) return false;
+  const std::string want = "Icon (" + std::to_string(side) + " x " + std::to_string(side) + ")";
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    platform::ProcessOptions prop;
+    prop.argv = {"xprop", "-id", id, "_NET_WM_ICON"};
+    prop.env = Environment();
+    prop.err = platform::StreamMode::kNull;
+    std::string out;
+    if (platform::RunAndCapture(prop, out) == 0 && out.find(want) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string ArtefactPath(const std::string& name) {

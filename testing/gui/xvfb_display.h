@@ -67,6 +67,9 @@ class XvfbDisplay {
   // Runs xdotool with `args` on the display.
   bool Xdotool(const std::vector<std::string>& args) const;
   bool Click(int x, int y) const;
+  // Whether the window titled `title` carries an icon of side x side
+  // pixels among the icons it gives the window manager.
+  bool HasWindowIcon(const std::string& title, int side) const;
 
  private:
   std::string root_;

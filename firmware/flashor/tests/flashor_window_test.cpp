@@ -130,6 +130,22 @@ TEST_F(FlashorWindow, DoubleClickUpdatesTheModelAdapter) {
   for (uint32_t a = 0x1040; a < 0x11C0; ++a) ASSERT_EQ(model_->flash[a - 0x1000], a & 0xFF) << a;
 }
 
+// At its start the updater registers the .fui type with the desktop and
+// its window carries the program's icon.
+TEST_F(FlashorWindow, RegistersUpdateFilesAndShowsItsIcon) {
+  Config("");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  const std::string entry = temp_.Read("data/applications/qentra-flashor.desktop");
+  EXPECT_NE(entry.find("\nExec=\"" + std::string(QENTRA_FLASHOR_PROGRAM) + "\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=application/x-qentra-fui;\n"), std::string::npos) << entry;
+  const std::string package = temp_.Read("data/mime/packages/qentra-flashor.xml");
+  EXPECT_NE(package.find("<glob pattern=\"*.fui\"/>"), std::string::npos) << package;
+  EXPECT_NE(temp_.Read("data/icons/hicolor/scalable/apps/qentra-flashor.svg").find("<svg"), std::string::npos);
+  EXPECT_TRUE(display_->HasWindowIcon("Adapter Firmware Update", 32));
+}
+
 TEST_F(FlashorWindow, ReadOutWritesTheFlashToAHexFile) {
   {
     std::lock_guard<std::mutex> hold(usb_.mutex());

@@ -6,18 +6,40 @@
 #include <memory>
 
 #include "firmware/channel/libusb_channel.h"
+#include "firmware/flashor/wx/flashor_icon.h"
 #include "firmware/flashor/wx/rvt_dlg.h"
 #include "gui/common_dialogs.h"
+#include "gui/program_identity.h"
 #include "gui/string_tables.h"
 #include "gui/toolkit_asserts.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/user_folders.h"
 
+namespace {
+
+// The update configuration's file type: opening a .fui starts the updater
+// with its path.
+platform::DocumentType UpdateFileType() {
+  platform::DocumentType t;
+  t.id = "qentra-flashor";
+  t.program = platform::ProgramPath();
+  t.name = "Flashor";
+  t.comment = "Flash-ROM updater";
+  t.mime_type = "application/x-qentra-fui";
+  t.type_name = "Flash Update Information";
+  t.patterns = {"*.fui"};
+  t.icon_svg = flashor::kFlashorIconSvg;
+  return t;
+}
+
+}  // namespace
+
 class CRvtApp : public wxApp {
  public:
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
+    gui::RegisterProgramDocuments(UpdateFileType());
     const fui::Language language = gui::CurrentLanguage() == gui::Language::kJapanese
                                        ? fui::Language::kJapanese
                                        : fui::Language::kEnglish;
@@ -54,6 +76,7 @@ class CRvtApp : public wxApp {
       if (e.GetEventObject() == dialog_) dialog_ = nullptr;
       e.Skip();
     });
+    gui::SetProgramIcon(dialog_, flashor::kFlashorIconSvg);
     SetTopWindow(dialog_);
     dialog_->Show();
     dialog_->OnInitDialog();

@@ -19,7 +19,9 @@
 #include "panel/link/tests/panel_record.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
+#include "gui/frame_placement.h"
 #include "platform/file.h"
+#include "platform/user_store.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -182,6 +184,52 @@ TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {
   EXPECT_FALSE(platform::FileExists(temp_.File("other.zpe")));
   EXPECT_EQ(desktop_->FindWindow(segmo::kSegmoWindowClass), window_);
   EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "after_second_start"));
+}
+
+// The frame keeps its place in FrameStatus and comes back there; the panel
+// file joins the recent files; the panel file type is registered and the
+// window carries the program's icon.
+TEST_F(SegmoScreen, KeepsItsPlaceAndRecentFilesAndRegistersPanelFiles) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  platform::UserStore store = platform::UserStore::AtFile(temp_.File("config/qentra/QtmVav/Zem System/Segmo/settings.ini"));
+  auto runOnce = [&](const std::string& shot) {
+    StartSegmo({panel});
+    EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+        << temp_.Read("segmo.log");
+    display_->SavePng(testing_gui::ArtefactPath(shot + ".png"));
+    EXPECT_TRUE(display_->HasWindowIcon("sample.zpe - ZEM Panel Emulator", 32));
+    desktop_->PostMessage(window_, platform::kWmClose, 0, 0);
+    EXPECT_EQ(segmo_.Wait(kTimeoutMs), std::optional<int>(0)) << temp_.Read("segmo.log");
+    segmo_ = platform::Process();
+  };
+
+  // Without a stored placement: (0, 0), 640 x 480, shown.
+  runOnce("default_place");
+  const int x0 = origin_x_, y0 = origin_y_;
+  const auto bytes = store.GetBinary("ZEM_PANEL_EMULATOR", "FrameStatus");
+  ASSERT_TRUE(bytes);
+  const auto kept = gui::FramePlacementRecord::Decode(*bytes);
+  ASSERT_TRUE(kept) << bytes->size();
+  EXPECT_EQ(kept->show, gui::kShowCmdShow);
+  EXPECT_EQ(kept->normal, (gui::FrameEdges{0, 0, 640, 480}));
+  EXPECT_EQ(store.GetString("Recent File List", "File1"), panel);
+
+  // A stored place moves the frame by as much.
+  gui::FramePlacementRecord moved = *kept;
+  moved.normal = {100, 120, 900, 620};
+  const auto encoded = moved.Encode();
+  ASSERT_TRUE(store.WriteBinary("ZEM_PANEL_EMULATOR", "FrameStatus", {encoded.begin(), encoded.end()}));
+  runOnce("stored_place");
+  EXPECT_EQ(origin_x_ - x0, 100);
+  EXPECT_EQ(origin_y_ - y0, 120);
+  EXPECT_EQ(gui::FramePlacementRecord::Decode(*store.GetBinary("ZEM_PANEL_EMULATOR", "FrameStatus"))->normal,
+            moved.normal);
+
+  const std::string entry = temp_.Read("data/applications/qentra-segmo.desktop");
+  EXPECT_NE(entry.find("MimeType=application/x-qentra-zpe;"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Segmo\" %f"), std::string::npos) << entry;
+  EXPECT_NE(temp_.Read("data/mime/packages/qentra-segmo.xml").find("<glob pattern=\"*.zpe\"/>"), std::string::npos);
+  EXPECT_NE(temp_.Read("data/icons/hicolor/scalable/apps/qentra-segmo.svg").find("<svg"), std::string::npos);
 }
 
 // The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.

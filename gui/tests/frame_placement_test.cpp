@@ -1,0 +1,62 @@
+#include "gui/frame_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace gui {
+namespace {
+
+// A maximised frame last shown at (10, 20)-(810, 620), as the profile keeps it.
+const std::vector<uint8_t> kStored = {
+    0x2C, 0, 0, 0, 0x02, 0, 0, 0, 0x03, 0, 0, 0,  // length, flags, show
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // minimised
+    0xF8, 0xFF, 0xFF, 0xFF, 0xF8, 0xFF, 0xFF, 0xFF,  // maximised (-8, -8)
+    0x0A, 0, 0, 0, 0x14, 0, 0, 0, 0x2A, 0x03, 0, 0, 0x6C, 0x02, 0, 0,
+};
+
+TEST(FramePlacementRecord, ReadsAndWritesTheStoredBytes) {
+  const auto r = FramePlacementRecord::Decode(kStored);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->flags, 2u);
+  EXPECT_EQ(r->show, kShowCmdMaximised);
+  EXPECT_EQ(r->maximised, (Point{-8, -8}));
+  EXPECT_EQ(r->normal, (FrameEdges{10, 20, 810, 620}));
+  const auto back = r->Encode();
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), kStored);
+
+  for (size_t n : {size_t{0}, size_t{43}, size_t{45}, size_t{88}}) {
+    std::vector<uint8_t> other(n, 0);
+    EXPECT_FALSE(FramePlacementRecord::Decode(other)) << n;
+  }
+}
+
+TEST(FramePlacement, OffScreenEdgesComeBackAnIconsWidthInside) {
+  const Rect screen{0, 0, 1024, 768};
+  const Size icon{32, 32};
+  struct Case {
+    const char* what;
+    FrameEdges stored, shown;
+  } cases[] = {
+      {"inside", {10, 20, 810, 620}, {10, 20, 810, 620}},
+      {"right of the screen", {2000, 20, 2600, 500}, {992, 20, 2600, 500}},
+      {"below the screen", {10, 900, 600, 1300}, {10, 736, 600, 1300}},
+      {"left of the screen", {-900, 20, -100, 500}, {-900, 20, 32, 500}},
+      {"above the screen", {10, -700, 600, -10}, {10, -700, 600, 32}},
+      {"exactly at the limit", {991, 735, 1200, 900}, {991, 735, 1200, 900}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClampToScreen(c.stored, screen, icon), c.shown) << c.what;
+
+  // A second monitor left of the first widens the virtual screen.
+  EXPECT_EQ(ClampToScreen({-900, 20, -100, 500}, Rect{-1280, 0, 2304, 1024}, icon),
+            (FrameEdges{-900, 20, -100, 500}));
+}
+
+TEST(FramePlacement, SwappedOrHugeEdgesStillMakeAWindow) {
+  EXPECT_EQ(FrameRectOf({10, 20, 810, 620}, {200, 150}), (Rect{10, 20, 800, 600}));
+  EXPECT_EQ(FrameRectOf({810, 620, 10, 20}, {200, 150}), (Rect{810, 620, 200, 150}));
+  EXPECT_EQ(FrameRectOf({INT32_MIN, 0, INT32_MAX, 10}, {200, 150}), (Rect{INT32_MIN, 0, 1 << 16, 150}));
+}
+
+}  // namespace
+}  // namespace gui
