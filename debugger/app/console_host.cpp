@@ -328,6 +328,9 @@ int ConsoleHost::Run() {
   // (one that runs itself with EX) still hears it.
   hooks.stop = [&] {
     pollRunState();
+    // No key can come once input has ended: a wait for one (PAUSE, a
+    // compare that failed) would never end.
+    if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
     return m_bQuit || KeyPressPending();
   };
   while (true) {

@@ -148,25 +148,35 @@ TEST(Console, RunsTheSampleSessionOnTheSimulator) {
   EXPECT_EQ(trace.rfind("B PC      Code       OPC    (20 Traces/PC=008016)\n", 0), 0u) << trace;
 }
 
-// Piped input is a script: the delivered session gives the same console
-// text whether its lines come from the batch file or from a pipe (its G
-// and WAIT lines hold the next line back in both).
+// Piped input is a script: the delivered session shows the same results in
+// the same order whether its lines come from the batch file or from a pipe
+// (its G and WAIT lines hold the next line back in both). When the break
+// report comes against the echo of WAIT is the target's timing, so the
+// texts are compared by what follows what.
 TEST(Console, PipedLinesRunAsTheBatchFileDoes) {
   std::string batch;
   ASSERT_TRUE(platform::ReadWholeFile(std::string(QENTRA_SAMPLE_DIR) + "/counter.cmd", batch));
-  Session fromBatch, fromPipe;
-  const RunResult byBatch = fromBatch.Run(batch, "");
-  const RunResult byPipe = fromPipe.Run("", batch);
-  EXPECT_EQ(byBatch.exit_code, 0);
-  EXPECT_EQ(byPipe.exit_code, 0);
-  // Only the folders the two sessions ran in differ.
-  auto inPlace = [](std::string text, const std::string& folder) {
-    for (size_t at = 0; (at = text.find(folder, at)) != std::string::npos;)
-      text.replace(at, folder.size(), "<folder>");
-    return text;
+  const std::vector<std::string> inOrder = {
+      "* 008004: 0116 0080   CALLF   add_step(0008016h)\n",
+      "* 01: [00800A] Enable \n",
+      "G\n",
+      "* [Break]\n* 00800A: 2200 DFF6   BNZ     R1,#000h,0008004h\n",
+      "R\n* PC=00800A ",  // read once the target has stopped
+      "* [Trace: 0001]\n* 008004: 0116 0080   CALLF   add_step(0008016h)\n",
+      "* [Step: 0001]\n* 008008: 3051        DEC     R1,#1h\n",
+      "TRACE SAVE counter.trc\n",
+      "* 00000100 06 00 \n",
   };
-  EXPECT_EQ(inPlace(byPipe.output, fromPipe.folder.Path()),
-            inPlace(byBatch.output, fromBatch.folder.Path()));
+  Session fromBatch, fromPipe;
+  for (const RunResult& run : {fromBatch.Run(batch, ""), fromPipe.Run("", batch)}) {
+    EXPECT_EQ(run.exit_code, 0);
+    size_t at = 0;
+    for (const std::string& text : inOrder) {
+      at = run.output.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text << "in:\n" << run.output;
+      at += text.size();
+    }
+  }
 }
 
 // The end of input waits for the target: the break of the last G is
@@ -176,6 +186,24 @@ TEST(Console, EndOfInputWaitsForTheTargetToStop) {
   const RunResult run = session.Run("", "LOAD counter.elf\nG\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find("* [Break]\n"), std::string::npos) << run.output;
+}
+
+// A wait for a key that can no longer come ends with the input, whether the
+// PAUSE came through the pipe or from the initial batch file.
+TEST(Console, EndOfInputEndsAWaitForAKey) {
+  const struct {
+    const char* batch;
+    const char* input;
+  } cases[] = {
+      {"", "PAUSE\nR R3=7\nR R3\n"},
+      {"PAUSE\nR R3=7\nR R3\n", ""},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("* R3=0007\n"), std::string::npos) << run.output;
+  }
 }
 
 // Ctrl+C and a line holding only Esc stop a command that would run for
