@@ -206,7 +206,10 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirectories(const std::string& path, unsigned mode) {
+bool MakeDirectories(const std::string& folder, unsigned mode) {
+  // "a/b/" names the folder b: its parent is a.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return false;
   if (IsDirectory(path)) return true;
   std::string parent = SplitPath(path).folder;

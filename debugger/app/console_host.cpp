@@ -1,5 +1,6 @@
 #include "debugger/app/console_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "debugger/app/target_factory.h"
@@ -16,11 +18,13 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/families/other_command.h"
-#include "debugger/core/settings/profile.h"
 #include "debugger/core/frame/frame_words.h"
 #include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/settings/chip_description.h"
+#include "debugger/core/settings/profile.h"
+#include "platform/env.h"
 #include "platform/tick.h"
+#include "platform/user_folders.h"
 
 namespace console_front {
 
@@ -79,6 +83,8 @@ bool ConsoleUi::ShowConfirmation(int code, const std::string& text) {
 }
 
 void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
+
+std::string ConsoleHost::SettingsFolderWithoutEnvPath() { return platform::ConfigFolder(); }
 
 ConsoleHost::ConsoleHost(std::string programPath, std::vector<std::string> arguments)
     : m_strProgramPath(std::move(programPath)), m_arguments(std::move(arguments)) {}
@@ -180,8 +186,20 @@ bool ConsoleHost::TakeKeyPress() {
   return false;
 }
 
+bool ConsoleHost::KeyPressPending() {
+  const uint32_t now = platform::GetTickCount();
+  if (now - m_dwLastInputPoll >= kRunStatePollMs) {
+    m_dwLastInputPoll = now;
+    WaitForInput(0);
+  }
+  return g_nInterrupts.load(std::memory_order_relaxed) > 0 || m_nKeyPresses > 0;
+}
+
 void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
   while (TakeKeyPress()) {
+    // Once input has ended the key is all that can end the wait for a
+    // running target.
+    if (m_bInputEnded) m_bStopWaiting = true;
     // As in the windowed program: the key first ends a PAUSE, and Esc goes
     // on to the frame, whose accelerator runs CANCEL.
     if (!app.PreTranslateInput(InputKind::kKeyDown, kKeyEscape)) app.OnMenuCommand(kMenuCancel);
@@ -197,9 +215,12 @@ int ConsoleHost::ExitCode(CZemApp&, bool profileWritten) const {
 std::string ConsoleHost::UsageText() {
   return "Usage: qorqnt-console [debugger options] [program]\n"
          "  The debugger without windows, on the simulator unless DRIVER names an adapter.\n"
-         "  Commands come from the initial batch file, then from standard input; the\n"
-         "  console ends at Q, or when input has ended, no batch file runs and the\n"
-         "  last command has finished.\n"
+         "  Commands come from the initial batch file, then from standard input. Input\n"
+         "  from a pipe or a file runs as a batch file does: WAIT, PAUSE, DELAY and the\n"
+         "  waits after a step or a load hold the next line back. The console ends at\n"
+         "  Q, or when input has ended, no batch file runs, the last command has\n"
+         "  finished and the target has stopped.\n"
+         "  Without ENV_PATH the settings are kept in $XDG_CONFIG_HOME/qentra/QorQnt/.\n"
          "  Ctrl+C, or a line holding only Esc, is the abort key: it stops a long\n"
          "  command, else it cancels the running batch files and step sequence.\n"
          "Exit codes:\n"
@@ -213,9 +234,50 @@ bool ConsoleHost::Finished(CZemApp& app) const {
   if (m_bQuit) return true;
   if (!m_bInputEnded || !m_typed.empty()) return false;
   if (app.m_pBatch && app.m_pBatch->Running()) return false;
-  // A target still running is left to the shut-down: with no input and no
-  // batch file nothing could ever stop it from here.
-  return !app.PostedEventsPending();
+  if (app.PostedEventsPending()) return false;
+  // A script's last G or step has its result read before the session
+  // ends; the abort key gives up the wait and leaves the target to the
+  // shut-down.
+  return m_bStopWaiting || app.BatchTargetStopped();
+}
+
+bool ConsoleHost::StartLineAsBatch(CZemApp& app, const std::string& line) {
+  if (!app.m_pBatch) return false;
+  if (m_strLineFolder.empty()) {
+    std::string base = platform::GetEnvOr("TMPDIR");
+    if (base.empty() || base[0] != '/') base = "/tmp";
+    std::string folder = base + "/qorqnt-console.XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) return false;
+    m_strLineFolder = folder;
+  }
+  const std::string file = m_strLineFolder + "/input.cmd";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string text = line + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (done != text.size()) return false;
+  // The file stands in for the pipe: it is the only level, so EX in it
+  // replaces only this line and CALL nests under it.
+  return app.m_pBatch->Push(false, file, std::vector<std::string>{});
+}
+
+void ConsoleHost::RunInputLine(CZemApp& app, const std::string& line) {
+  if (m_bPipedInput && StartLineAsBatch(app, line)) return;
+  app.ExecuteTypedCommand(line);
+}
+
+void ConsoleHost::RemoveLineFolder() {
+  if (m_strLineFolder.empty()) return;
+  ::unlink((m_strLineFolder + "/input.cmd").c_str());
+  ::rmdir(m_strLineFolder.c_str());
+  m_strLineFolder.clear();
 }
 
 ConsoleHost::~ConsoleHost() = default;
@@ -244,6 +306,7 @@ int ConsoleHost::Run() {
     return kExitStartupFailed;
   }
   InstallAbortKey();
+  m_bPipedInput = ::isatty(STDIN_FILENO) == 0;
   // The application clears the console target at start; console text from
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
@@ -261,25 +324,35 @@ int ConsoleHost::Run() {
     WaitForInput(ms);
     pollRunState();
   };
+  // A key press ends the idle run, so that a batch file that never ends
+  // (one that runs itself with EX) still hears it.
   hooks.stop = [&] {
     pollRunState();
-    return m_bQuit;
+    // No key can come once input has ended: a wait for one (PAUSE, a
+    // compare that failed) would never end.
+    if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
+    return m_bQuit || KeyPressPending();
   };
   while (true) {
     RunIdle(*app, hooks);
     DeliverIdleKeyPress(*app);
+    if (m_bQuit) break;
+    // Input lines wait for the start-up script and for the batch files.
+    if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
     if (!m_typed.empty()) {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.
       if (app->m_pIo) app->m_pIo->UpdateRunState();
-      app->ExecuteTypedCommand(m_typed.front());
+      const std::string line = std::move(m_typed.front());
       m_typed.pop_front();
+      RunInputLine(*app, line);
       continue;
     }
     if (Finished(*app)) break;
     WaitForInput(kIdlePollMs);
     pollRunState();
   }
+  RemoveLineFolder();
   RemoveAbortKey();
   CloseFrame(*app);
   app->ExitInstance();

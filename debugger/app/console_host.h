@@ -65,6 +65,8 @@ class ConsoleHost : public IAppHost {
   uint32_t RegisterWindowMessage(std::string_view name) override;
   std::string ProgramFilePath() override { return m_strProgramPath; }
   std::vector<std::string> CommandLineArguments() override { return m_arguments; }
+  // The user's configuration folder: nothing is written beside the program.
+  std::string SettingsFolderWithoutEnvPath() override;
   void CreateSplash() override {}
   void DestroySplash() override {}
   void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
@@ -94,14 +96,14 @@ class ConsoleHost : public IAppHost {
   IFrameWords* FrameWords() override;
 
   // Starts the application, runs it until Q, or until standard input has
-  // ended and no batch file runs, and shuts it down. Returns the process
-  // exit code (kExit...).
+  // ended, no batch file runs and the target has stopped, and shuts it
+  // down. Returns the process exit code (kExit...).
   int Run();
 
   // Exit codes of the console, lowest first; the highest that applies wins.
   static constexpr int kExitOk = 0;
   static constexpr int kExitStartupFailed = 1;
-  static constexpr int kExitCommandError = 2;     // a command reported an error
+  static constexpr int kExitCommandError = 2;  // a command reported an error
   static constexpr int kExitProfileNotWritten = 3;
   // The --help text, with the exit codes.
   static std::string UsageText();
@@ -113,9 +115,18 @@ class ConsoleHost : public IAppHost {
   void InstallAbortKey();
   void RemoveAbortKey();
   bool TakeKeyPress();
+  // A key press waits to be taken; reads what input has come meanwhile, at
+  // most every few milliseconds.
+  bool KeyPressPending();
   void DeliverIdleKeyPress(CZemApp& app);
   // A line read from standard input: a key press or a command line.
   void QueueInputLine(std::string line);
+  // Runs the next input line. From a pipe or a file it runs as a line of a
+  // batch file, so its waits (WAIT, PAUSE, DELAY, the pause after a step
+  // or a load) hold the next line back as they do in a batch file.
+  void RunInputLine(CZemApp& app, const std::string& line);
+  bool StartLineAsBatch(CZemApp& app, const std::string& line);
+  void RemoveLineFolder();
   // The exit code once the application has shut down.
   int ExitCode(CZemApp& app, bool profileWritten) const;
 
@@ -136,6 +147,10 @@ class ConsoleHost : public IAppHost {
   StdoutConsole m_console;
   bool m_bQuit = false;
   bool m_bInputEnded = false;
+  bool m_bPipedInput = false;   // standard input is not a terminal
+  bool m_bStopWaiting = false;  // the abort key ended the wait at the end of input
+  std::string m_strLineFolder;  // private folder of the one-line batch file
+  uint32_t m_dwLastInputPoll = 0;
   std::string m_strPartialLine;
   std::deque<std::string> m_typed;
   uint32_t m_dwLastPoll = 0;

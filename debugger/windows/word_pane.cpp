@@ -102,6 +102,22 @@ void CViewZem::ShowBank(uint16_t bank) {
   m_text.GotoCell(false, false, 0, 0);
 }
 
+void CViewZem::FollowWord(uint16_t bank, uint16_t address) {
+  m_text.m_nBank = bank;
+  m_bankSelector.SetText(StrPrintf("%X", bank));
+  m_text.GotoCell(true, true, (address % 16) * 5, address / 16);  // repaints
+  RedrawHeader(0);
+}
+
+int CViewZem::OnCommand(CDialogCommand& command) {
+  return m_pWordBatch != nullptr ? m_pWordBatch->OnCommand(command) : 0;
+}
+
+int CViewZem::OnIdle(int count) {
+  if (m_pWordBatch != nullptr) m_pWordBatch->OnIdle();
+  return CViewBas::OnIdle(count);
+}
+
 void CViewZem::LoadState(const std::string& prefix, CProfile& profile) {
   m_text.m_nBank = 0x0F;
   m_bankSelector.SetText("F");

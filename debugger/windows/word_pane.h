@@ -12,6 +12,7 @@
 #include "debugger/windows/mem_pane.h"
 #include "debugger/windows/typed_pane.h"
 #include "debugger/windows/view_bas.h"
+#include "debugger/windows/word_batch.h"
 #include "debugger/windows/wnd_text.h"
 
 class CIo;
@@ -35,7 +36,7 @@ class CTextZem : public CWndText, public ITypedPane {
   CIo& m_io;
 };
 
-class CViewZem : public CViewBas {
+class CViewZem : public CViewBas, public IWordFollower {
  public:
   CViewZem(IWindowApp& app, CIo& io);
 
@@ -43,6 +44,14 @@ class CViewZem : public CViewBas {
   CComboZem& BankSelector() { return m_bankSelector; }
   // Shows another bank from its first line.
   void ShowBank(uint16_t bank);
+  // A one-operand listing: the bank shown and the cursor on the word, both
+  // centred.
+  void FollowWord(uint16_t bank, uint16_t address) override;
+  // The command words go to `batch` (not owned; null: the window takes no
+  // words). The batch's run flag ends in the view's idle step.
+  void AttachWordBatch(CWordBatch* batch) { m_pWordBatch = batch; }
+  int OnCommand(CDialogCommand& command) override;
+  int OnIdle(int count) override;
 
   bool OnCreate(IPaneHost* paneHost);
   // A restored window starts on bank F; the bank it showed is written only.
@@ -55,6 +64,7 @@ class CViewZem : public CViewBas {
  private:
   CComboZem m_bankSelector;
   CTextZem m_text;
+  CWordBatch* m_pWordBatch = nullptr;
 };
 
 }  // namespace dbgwin

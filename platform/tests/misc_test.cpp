@@ -65,6 +65,9 @@ TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
   EXPECT_FALSE(ReadWholeFile(f, back, &err, 3));      // over the size limit
   ASSERT_TRUE(MakeDirectories(t.File("p/q/r")));
   EXPECT_TRUE(IsDirectory(t.File("p/q/r")));
+  // A folder written with its closing slash, parents missing.
+  ASSERT_TRUE(MakeDirectories(t.File("s/t/u/")));
+  EXPECT_TRUE(IsDirectory(t.File("s/t/u")));
 }
 
 TEST(File, PieceByPieceWriteAppearsOnlyAtCommit) {

@@ -3,9 +3,11 @@
 // test's own, commands from a batch file and from standard input.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@ struct Session {
   // unless told not to).
   std::string config = folder.File("config");
   bool make_settings_folder = true;
+  // ENV_PATH in the INI; without it the settings go to XDG_CONFIG_HOME.
+  bool write_env_path = true;
   std::vector<std::string> arguments;
 
   // Starts the console with `batch` as the initial batch file (none when
@@ -42,8 +46,8 @@ struct Session {
     std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
                                std::filesystem::copy_options::overwrite_existing);
     if (make_settings_folder) std::filesystem::create_directories(config + "/QorQnt");
-    std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +
-                      "\r\nENV_PATH=" + config + "\r\n";
+    std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") + "\r\n";
+    if (write_env_path) ini += "ENV_PATH=" + config + "\r\n";
     if (!batch.empty()) ini += "INITIAL_BATCH=" + folder.Write("run.cmd", batch) + "\r\n";
     folder.Write("QTMZ71.INI", ini);
 
@@ -77,8 +81,10 @@ struct Session {
   }
 
   // Reads output until `marker` appears (true) or the output ends; a
-  // console that stays silent for 60 s fails the test instead of hanging it.
+  // console that stays silent for 60 s, or still writes after 300 s, fails
+  // the test instead of hanging it.
   bool ReadUntil(const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     char buffer[65536];
     // Only the text that came since the last look is searched: a dump
     // writes megabytes.
@@ -86,6 +92,11 @@ struct Session {
     while (marker.empty() || result.output.find(marker, from) == std::string::npos) {
       from = result.output.size() > marker.size() ? result.output.size() - marker.size() : 0;
       pollfd fd{process.StdoutFd(), POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "still writing after 300 s";
+        process.Terminate(9);
+        return false;
+      }
       if (::poll(&fd, 1, 60000) <= 0) {
         ADD_FAILURE() << "no output for 60 s:\n" << result.output.substr(0, 4000);
         process.Terminate(9);
@@ -135,6 +146,116 @@ TEST(Console, RunsTheSampleSessionOnTheSimulator) {
   std::string trace;
   ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.trc"), trace));
   EXPECT_EQ(trace.rfind("B PC      Code       OPC    (20 Traces/PC=008016)\n", 0), 0u) << trace;
+}
+
+// Piped input is a script: the delivered session shows the same results in
+// the same order whether its lines come from the batch file or from a pipe
+// (its G and WAIT lines hold the next line back in both). When the break
+// report comes against the echo of WAIT is the target's timing, so the
+// texts are compared by what follows what.
+TEST(Console, PipedLinesRunAsTheBatchFileDoes) {
+  std::string batch;
+  ASSERT_TRUE(platform::ReadWholeFile(std::string(QENTRA_SAMPLE_DIR) + "/counter.cmd", batch));
+  const std::vector<std::string> inOrder = {
+      "* 008004: 0116 0080   CALLF   add_step(0008016h)\n",
+      "* 01: [00800A] Enable \n",
+      "G\n",
+      "* [Break]\n* 00800A: 2200 DFF6   BNZ     R1,#000h,0008004h\n",
+      "R\n* PC=00800A ",  // read once the target has stopped
+      "* [Trace: 0001]\n* 008004: 0116 0080   CALLF   add_step(0008016h)\n",
+      "* [Step: 0001]\n* 008008: 3051        DEC     R1,#1h\n",
+      "TRACE SAVE counter.trc\n",
+      "* 00000100 06 00 \n",
+  };
+  Session fromBatch, fromPipe;
+  for (const RunResult& run : {fromBatch.Run(batch, ""), fromPipe.Run("", batch)}) {
+    EXPECT_EQ(run.exit_code, 0);
+    size_t at = 0;
+    for (const std::string& text : inOrder) {
+      at = run.output.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text << "in:\n" << run.output;
+      at += text.size();
+    }
+  }
+}
+
+// The end of input waits for the target: the break of the last G is
+// reported before the session ends.
+TEST(Console, EndOfInputWaitsForTheTargetToStop) {
+  Session session;
+  const RunResult run = session.Run("", "LOAD counter.elf\nG\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("* [Break]\n"), std::string::npos) << run.output;
+}
+
+// A wait for a key that can no longer come ends with the input, whether the
+// PAUSE came through the pipe or from the initial batch file.
+TEST(Console, EndOfInputEndsAWaitForAKey) {
+  const struct {
+    const char* batch;
+    const char* input;
+  } cases[] = {
+      {"", "PAUSE\nR R3=7\nR R3\n"},
+      {"PAUSE\nR R3=7\nR R3\n", ""},
+  };
+  for (const auto& c : cases) {
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find("* R3=0007\n"), std::string::npos) << run.output;
+  }
+}
+
+// Ctrl+C and a line holding only Esc stop a command that would run for
+// hours, and a batch file that runs itself without end; the lines after
+// the key still run.
+TEST(Console, TheAbortKeyStopsLongCommandsAndEndlessBatchFiles) {
+  const struct {
+    const char* what;
+    const char* line;
+    const char* running;  // output that shows the command is under way
+    bool saysAborted;
+  } commands[] = {
+      {"a dump of the whole address space", "D 0 FFFFFFFF\n", "* 00000100 ", true},
+      {"a search of the whole address space", "S 0 FFFFFFFF 12 34\n", "S 0 FFFFFFFF 12 34\n", true},
+      {"a batch file that runs itself", "EX loop.cmd\n", "EX loop.cmd\nR R4=1\nEX loop.cmd\n",
+       false},
+  };
+  for (const bool interrupt : {false, true}) {
+    for (const auto& c : commands) {
+      SCOPED_TRACE(std::string(c.what) + (interrupt ? ", Ctrl+C" : ", Esc line"));
+      Session session;
+      session.folder.Write("loop.cmd", "R R4=1\nEX loop.cmd\n");
+      ASSERT_TRUE(session.Start(""));
+      session.Type(c.line);
+      ASSERT_TRUE(session.ReadUntil(c.running));
+      if (interrupt) {
+        ASSERT_EQ(::kill(session.process.Pid(), SIGINT), 0);
+      } else {
+        session.Type(" \x1b \n");
+      }
+      session.Type("R R3=5\nR R3\n");
+      const RunResult run = session.Finish();
+      const size_t tail = run.output.size() > 2000 ? run.output.size() - 2000 : 0;
+      EXPECT_EQ(run.exit_code, 0) << run.output.substr(tail);
+      EXPECT_NE(run.output.find("* R3=0005\n"), std::string::npos);
+      if (c.saysAborted) {
+        EXPECT_NE(run.output.find("\n\n* Command Aborted\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+// Without ENV_PATH the settings go to the user's configuration folder,
+// never beside the program.
+TEST(Console, WithoutEnvPathTheSettingsGoToTheConfigurationFolder) {
+  Session session;
+  session.write_env_path = false;
+  session.make_settings_folder = false;
+  const RunResult run = session.Run("", "LOAD counter.elf\nSBP 800A\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_regular_file(session.config + "/qentra/QorQnt/QorQnt.ZPF"))
+      << run.output;
 }
 
 TEST(Console, TakesTypedLinesAndEndsWithTheInput) {

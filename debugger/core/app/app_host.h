@@ -29,6 +29,9 @@ class IAppHost {
   // The program file's full path, and the arguments after the program name.
   virtual std::string ProgramFilePath() = 0;
   virtual std::vector<std::string> CommandLineArguments() = 0;
+  // Where the settings go when the INI names no ENV_PATH; empty keeps them
+  // beside the program.
+  virtual std::string SettingsFolderWithoutEnvPath() { return {}; }
 
   // The splash window (dialog 11002), shown and painted at once.
   virtual void CreateSplash() = 0;

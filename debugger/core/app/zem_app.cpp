@@ -122,8 +122,9 @@ void CZemApp::SetUpPaths() {
   if (!m_strExeDir.empty() && m_strExeDir.back() != '/') m_strExeDir += '/';
   m_strExeName = exe.name;
   const std::string& envPath = m_pIniInfo->m_strEnvPath;
-  if (!envPath.empty()) {
-    m_strSettingsDir = MakeFolderPath(envPath) + m_strExeName + "/";
+  const std::string base = envPath.empty() ? m_host.SettingsFolderWithoutEnvPath() : envPath;
+  if (!base.empty()) {
+    m_strSettingsDir = MakeFolderPath(base) + m_strExeName + "/";
   } else {
     m_strSettingsDir = m_strExeDir;
   }

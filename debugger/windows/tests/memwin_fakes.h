@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,24 @@ class WindowTest : public ::testing::Test {
   FakePaneHost paneHost;
   ProfileViewHost viewHost;
   std::vector<std::unique_ptr<CDialogCommand>> commands_;
+};
+
+// A target whose word space answers function * 0x100 + sub-address until
+// a word is written.
+class RawIo : public FakeIo {
+ public:
+  void IoReadRaw(uint16_t* buffer, int function, int sub, int words) override {
+    for (int i = 0; i < words; ++i) buffer[i] = Word(function, sub + i);
+  }
+  void IoWriteRaw(const uint16_t* buffer, int function, int sub, int words) override {
+    FakeIo::IoWriteRaw(buffer, function, sub, words);
+    for (int i = 0; i < words; ++i) space[(uint32_t(function) << 16) | uint32_t(sub + i)] = buffer[i];
+  }
+  uint16_t Word(int function, int sub) {
+    auto it = space.find((uint32_t(function) << 16) | uint32_t(sub));
+    return it != space.end() ? it->second : static_cast<uint16_t>(function * 0x100 + sub);
+  }
+  std::map<uint32_t, uint16_t> space;
 };
 
 }  // namespace dbgwin::test

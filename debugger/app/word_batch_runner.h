@@ -1,0 +1,29 @@
+// The word-space window's batch words over the application's batch runner:
+// RUN starts its file in place of the current level, #WAIT and a compare
+// mismatch set the running level's wait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "debugger/core/app/batch.h"
+#include "debugger/windows/word_batch.h"
+
+namespace debugger_front {
+
+class BatchWordRunner : public dbgwin::IWordBatchRunner {
+ public:
+  explicit BatchWordRunner(CBatch& batch) : m_batch(batch) {}
+  bool BatchRunning() override { return m_batch.Running(); }
+  bool StartBatch(const std::string& file, const std::vector<std::string>& tokens) override {
+    return m_batch.Push(false, file, tokens);
+  }
+  void EndAllBatches() override { m_batch.PopAll(); }
+  void WaitTimed(uint32_t ms) override { m_batch.StartWait(kBatchWaitTime, ms); }
+  void WaitForKey() override { m_batch.WaitForKey(0); }
+
+ private:
+  CBatch& m_batch;
+};
+
+}  // namespace debugger_front
