@@ -11,3 +11,6 @@ bash scripts/run_sample.sh build
 # The same session in the windowed debugger (under Xvfb when there is no
 # display), leaving a screenshot and the console log in build/sample-run-gui/.
 bash scripts/run_sample_gui.sh build
+# The IDE's user session from a new project to the debugger and back, on a
+# private Xvfb display, leaving its screenshots in build/ide-session/.
+bash scripts/run_ide_session.sh build
