@@ -20,7 +20,7 @@ TEST(FramePlacementRecord, ReadsAndWritesTheStoredBytes) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->flags, 2u);
   EXPECT_EQ(r->show, kShowCmdMaximised);
-  EXPECT_EQ(r->maximised, (Point{-8, -8}));
+  EXPECT_EQ(r->maximised, (platform::FramePoint{-8, -8}));
   EXPECT_EQ(r->normal, (FrameEdges{10, 20, 810, 620}));
   const auto back = r->Encode();
   EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), kStored);

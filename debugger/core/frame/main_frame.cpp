@@ -27,11 +27,9 @@ std::string Key(const char* base, int index) { return platform::StrPrintf("%s%d"
 bool GetPlacement(const CProfile& profile, const std::string& key, WindowPlacement& out) {
   std::array<uint8_t, WindowPlacement::kBytes> bytes{};
   if (profile.GetProfile(key, bytes.data(), static_cast<int>(bytes.size())) < 0) return false;
-  WindowPlacement placement;
-  if (!WindowPlacement::Decode(bytes, placement) || placement.length != WindowPlacement::kBytes) {
-    return false;
-  }
-  out = placement;
+  const auto placement = WindowPlacement::Decode(bytes);
+  if (!placement || placement->length != WindowPlacement::kBytes) return false;
+  out = *placement;
   return true;
 }
 
@@ -49,17 +47,6 @@ bool SaneRect(const FrameRect& r) {
 }
 
 }  // namespace
-
-FrameRect ClampToScreen(FrameRect rect, const ScreenArea& screen) {
-  const FrameRect& v = screen.virtual_screen;
-  // Each edge that lies off the screen is drawn back by itself, so an
-  // icon-sized strip of the window shows.
-  if (rect.left >= v.right - screen.icon_width) rect.left = v.right - screen.icon_width;
-  if (rect.top >= v.bottom - screen.icon_height) rect.top = v.bottom - screen.icon_height;
-  if (rect.right <= v.left + screen.icon_width) rect.right = v.left + screen.icon_width;
-  if (rect.bottom <= v.top + screen.icon_height) rect.bottom = v.top + screen.icon_height;
-  return rect;
-}
 
 CMainFrame::CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windows,
                        CPfkGuide& guide)

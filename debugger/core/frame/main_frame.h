@@ -41,10 +41,6 @@ inline constexpr const char* kKeyAutoPopup = "AutoPopup";
 inline constexpr const char* kKeyWindowCount = "NumberOfWindow";
 inline constexpr size_t kMaxWindowNameBytes = 100;
 
-// Moves a rectangle so that at least an icon-sized part of it lies on the
-// virtual screen.
-FrameRect ClampToScreen(FrameRect rect, const ScreenArea& screen);
-
 class CMainFrame {
  public:
   CMainFrame(CZemApp& app, IMainFrameHost& host, CWindowManager& windows, CPfkGuide& guide);
