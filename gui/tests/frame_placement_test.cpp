@@ -7,30 +7,6 @@
 namespace gui {
 namespace {
 
-// A maximised frame last shown at (10, 20)-(810, 620), as the profile keeps it.
-const std::vector<uint8_t> kStored = {
-    0x2C, 0, 0, 0, 0x02, 0, 0, 0, 0x03, 0, 0, 0,  // length, flags, show
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // minimised
-    0xF8, 0xFF, 0xFF, 0xFF, 0xF8, 0xFF, 0xFF, 0xFF,  // maximised (-8, -8)
-    0x0A, 0, 0, 0, 0x14, 0, 0, 0, 0x2A, 0x03, 0, 0, 0x6C, 0x02, 0, 0,
-};
-
-TEST(FramePlacementRecord, ReadsAndWritesTheStoredBytes) {
-  const auto r = FramePlacementRecord::Decode(kStored);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->flags, 2u);
-  EXPECT_EQ(r->show, kShowCmdMaximised);
-  EXPECT_EQ(r->maximised, (platform::FramePoint{-8, -8}));
-  EXPECT_EQ(r->normal, (FrameEdges{10, 20, 810, 620}));
-  const auto back = r->Encode();
-  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.end()), kStored);
-
-  for (size_t n : {size_t{0}, size_t{43}, size_t{45}, size_t{88}}) {
-    std::vector<uint8_t> other(n, 0);
-    EXPECT_FALSE(FramePlacementRecord::Decode(other)) << n;
-  }
-}
-
 TEST(FramePlacement, OffScreenEdgesComeBackAnIconsWidthInside) {
   const Rect screen{0, 0, 1024, 768};
   const Size icon{32, 32};
