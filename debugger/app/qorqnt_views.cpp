@@ -91,7 +91,6 @@ class Hooked : public View {
     if (onHeader) onHeader();
   }
   void OnNotify(int code, intptr_t lParam) override {
-    if (beforeNotify) beforeNotify(code);
     View::OnNotify(code, lParam);
     if (afterNotify) afterNotify(code);
   }
@@ -105,7 +104,6 @@ class Hooked : public View {
     return View::OnCommand(command);
   }
   std::function<void()> onHeader;
-  std::function<void(int)> beforeNotify;
   std::function<void(int)> afterNotify;
   std::function<void()> afterIdle;
   std::function<void()> beforeCommand;
@@ -191,22 +189,12 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewCod>>(Services(), Context());
   ModelWindow* w = NewWindow(frame, *view, kind, 2200, 1, 0, kGutterCells);
   w->Own(view);
-  auto module = std::make_shared<dbgwin_wx::ComboAdapter*>(w->AddCombo(*view->m_comboModule, 0, 0, 22));
+  // The mode combo's model stays the same object when a load refills its list.
+  w->AddCombo(*view->m_comboModule, 0, 0, 22);
   w->AddCheck(view->m_checkMix, 0, -1);
   w->AddCombo(view->m_comboSearch, 0, -1, 20);
   w->SetHeader([v = view.get()] { return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}}; });
-  // A load replaces the mode combo's model: its adapter goes first.
-  view->beforeNotify = [w, module](int code) {
-    if (code == ZN_PROGRAM_LOADED && *module != nullptr) {
-      w->RemoveControl(*module);
-      *module = nullptr;
-    }
-  };
-  view->afterNotify = [w, module, v = view.get()](int code) {
-    if (code == ZN_PROGRAM_LOADED && *module == nullptr) {
-      *module = w->AddCombo(*v->m_comboModule, 0, 0, 22);
-      w->PlaceFirst(*module);
-    }
+  view->afterNotify = [w](int) {
     // Breakpoints and the PC may have changed without a scroll.
     const wxPoint origin = w->PaneOrigin();
     w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);

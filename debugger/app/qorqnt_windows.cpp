@@ -84,13 +84,6 @@ void ModelWindow::AddControl(wxWindow* control, int row, int column, int widthCe
   Place();
 }
 
-void ModelWindow::RemoveControl(wxWindow* control) {
-  std::erase_if(m_controls, [control](const Control& c) { return c.window == control; });
-  std::erase_if(m_combos, [control](dbgwin_wx::ComboAdapter* c) { return c == control; });
-  std::erase_if(m_checks, [control](dbgwin_wx::CheckAdapter* c) { return c == control; });
-  control->Destroy();
-}
-
 dbgwin_wx::ComboAdapter* ModelWindow::AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells) {
   auto* adapter = new dbgwin_wx::ComboAdapter(this, combo, &m_app.Clipboard());
   m_combos.push_back(adapter);
@@ -274,13 +267,6 @@ void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
   wxRect placed(frame.GetPosition(), want);
   if (IsFormFrame()) placed = placed.CentreIn(frame);
   child->SetSize(placed);
-}
-
-void ModelWindow::PlaceFirst(wxWindow* control) {
-  auto it = std::find_if(m_controls.begin(), m_controls.end(), [control](const Control& c) { return c.window == control; });
-  if (it == m_controls.end()) return;
-  std::rotate(m_controls.begin(), it, it + 1);
-  Place();
 }
 
 CProfile* ModelWindow::DefaultProfile() {

@@ -47,10 +47,6 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   dbgwin_wx::ComboAdapter* AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells);
   dbgwin_wx::CheckAdapter* AddCheck(dbgwin::CCheckBas& check, int row, int column);
   dbgwin_wx::ButtonAdapter* AddButton(dbgwin::CButtonBas& button, int row, int column);
-  // Moves a control to the front of the first row's flow.
-  void PlaceFirst(wxWindow* control);
-  // Removes a control (before its model goes).
-  void RemoveControl(wxWindow* control);
   // The models the window shows; they go after the window's children.
   void Own(std::shared_ptr<void> models) { m_models = std::move(models); }
 

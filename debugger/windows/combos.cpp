@@ -94,6 +94,12 @@ CComboChoice::CComboChoice(IWindowApp& app, ChoiceSpec spec, std::function<int()
   Refresh();
 }
 
+void CComboChoice::SetSpec(ChoiceSpec spec) {
+  m_spec = std::move(spec);
+  SetItems(m_spec.items);
+  Refresh();
+}
+
 void CComboChoice::Refresh() {
   const int index = m_state ? m_state() : -1;
   if (index >= 0) Select(index);

@@ -102,6 +102,9 @@ class CComboChoice : public CComboBas {
   CComboChoice(IWindowApp& app, ChoiceSpec spec, std::function<int()> state);
   void OnPick(int index) override;
   void Refresh();  // reads the state and selects its item
+  // Takes a new list in place, so a control showing this combo stays bound
+  // to it (the code window's list changes with the loaded program).
+  void SetSpec(ChoiceSpec spec);
 
  protected:
   ChoiceSpec m_spec;

@@ -263,6 +263,26 @@ TEST_F(CodeWindowTest, AProgramLoadResetsAModuleWindowAndStateRoundTrips) {
   EXPECT_EQ(view_->m_nModule, -1);
 }
 
+// The window's control shows the mode combo's model from the window's
+// creation on: a load refills that model's list in place instead of making
+// a new one under the control.
+TEST_F(CodeWindowTest, TheModeComboStaysOneModelAcrossCreateAndLoads) {
+  struct CountingHost : IComboHost {
+    int changes = 0;
+    void Changed() override { ++changes; }
+  } host;
+  CComboChoice* combo = view_->m_comboModule.get();
+  combo->SetHost(&host);
+  view_->OnCreate();
+  Load(QENTRA_COUNTER_ELF);
+  view_->OnNotify(ZN_PROGRAM_LOADED, 1);
+  EXPECT_EQ(view_->m_comboModule.get(), combo);
+  EXPECT_GT(host.changes, 0);
+  ASSERT_EQ(combo->m_items.size(), 3 + prg_->SourceFileCount());
+  EXPECT_NE(std::find(combo->m_items.begin(), combo->m_items.end(), "COUNT_STEP.S"), combo->m_items.end());
+  combo->SetHost(nullptr);
+}
+
 // Source files as users leave them: huge lines, NUL bytes, missing or
 // edited after the build. The pane never writes past its grid.
 TEST_F(CodeWindowTest, HostileSourceFilesShowWithoutHarm) {
