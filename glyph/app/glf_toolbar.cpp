@@ -307,11 +307,11 @@ void GlfToolBar::AddButtons(wxSizer* group, std::span<const ToolButton> buttons)
     });
     // The button's text shows in the status bar while the pointer is on it.
     button->Bind(wxEVT_ENTER_WINDOW, [tip, this](wxMouseEvent& e) {
-      if (auto* frame = wxDynamicCast(m_target, wxFrame)) frame->SetStatusText(tip, 0);
+      if (auto* frame = dynamic_cast<wxFrame*>(m_target)) frame->SetStatusText(tip, 0);
       e.Skip();
     });
     button->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
-      if (auto* frame = wxDynamicCast(m_target, wxFrame)) frame->SetStatusText("", 0);
+      if (auto* frame = dynamic_cast<wxFrame*>(m_target)) frame->SetStatusText("", 0);
       e.Skip();
     });
     group->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);

@@ -115,7 +115,7 @@ std::vector<std::string> XvfbDisplay::Environment() const {
   static const char* kReplaced[] = {"DISPLAY", "WAYLAND_DISPLAY", "GTK_THEME", "GDK_BACKEND",
                                     "GTK_OVERLAY_SCROLLING", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
                                     "XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME", "FONTCONFIG_FILE", "NO_AT_BRIDGE",
-                                    "GTK_A11Y", "LANG", "LC_ALL", "LC_MESSAGES"};
+                                    "GTK_A11Y", "LANG", "LC_ALL", "LC_MESSAGES", "GDK_GL"};
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -136,6 +136,10 @@ std::vector<std::string> XvfbDisplay::Environment() const {
   env.push_back("FONTCONFIG_FILE=" + root_ + "/fonts.conf");
   env.push_back("NO_AT_BRIDGE=1");
   env.push_back("GTK_A11Y=none");
+  // No program of the suite draws with GL. Loading the software GL driver
+  // while the display opens costs start-up time, and under the address
+  // sanitizer its regular-expression calls can deadlock in the interceptor.
+  env.push_back("GDK_GL=disable");
   env.push_back("LANG=C.UTF-8");
   return env;
 }

@@ -21,7 +21,7 @@ constexpr const char* kProbeClass = "IdeProbeClass";
 
 wxDialog* OpenDialog() {
   for (wxWindow* w : wxTopLevelWindows) {
-    auto* d = wxDynamicCast(w, wxDialog);
+    auto* d = dynamic_cast<wxDialog*>(w);
     if (d && d->IsShown() && d->IsModal()) return d;
   }
   return nullptr;
@@ -110,15 +110,15 @@ class ProbeFrame : public ideapp::IdeFrame {
         w->GetEventHandler()->ProcessEvent(e);
         return 0;
       }
-      if (auto* c = wxDynamicCast(w, wxComboBox)) {
+      if (auto* c = dynamic_cast<wxComboBox*>(w)) {
         c->SetValue(wxString::FromUTF8(value));
-      } else if (auto* t = wxDynamicCast(w, wxTextCtrl)) {
+      } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->SetValue(wxString::FromUTF8(value));
-      } else if (auto* r = wxDynamicCast(w, wxRadioBox)) {
+      } else if (auto* r = dynamic_cast<wxRadioBox*>(w)) {
         r->SetSelection(std::stoi(value));
         wxCommandEvent e(wxEVT_RADIOBOX, id);
         r->GetEventHandler()->ProcessEvent(e);
-      } else if (auto* k = wxDynamicCast(w, wxCheckBox)) {
+      } else if (auto* k = dynamic_cast<wxCheckBox*>(w)) {
         k->SetValue(value == "1");
         wxCommandEvent e(wxEVT_CHECKBOX, id);
         k->GetEventHandler()->ProcessEvent(e);
