@@ -131,7 +131,10 @@ TEST_F(DialogModel, AutoModeQueuesOnceAndDoubleClickRequeues) {
   EXPECT_EQ(view_.status, "Connect the device to be updated");
   EXPECT_TRUE(raw.status & Bit(fwdrv::kBitQueued));
   EXPECT_FALSE(latest.status & Bit(fwdrv::kBitQueued));  // auto leaves the latest ones
-  EXPECT_EQ(view_.shown[ItemOf("1-1")].image, kImageQueued);
+  // The worker may already have taken it (it then waits at the gate as
+  // running): either way it shows as taken for the update.
+  const int image = view_.shown[ItemOf("1-1")].image;
+  EXPECT_TRUE(image == kImageQueued || image == kImageUpdating) << image;
 
   // Its update over: a rebuild does not queue it again, a double-click does.
   raw.status = Bit(fwdrv::kBitTarget) | Bit(fwdrv::kBitFinished);

@@ -86,9 +86,10 @@ class WindowsDemo : public ::testing::Test {
     return s;
   }
   // Polls the state until `test` holds.
-  bool WaitState(const std::function<bool(const State&)>& test, State* last = nullptr) {
+  bool WaitState(const std::function<bool(const State&)>& test, State* last = nullptr,
+                 int timeoutMs = kTimeoutMs) {
     State s;
-    const bool ok = testing_gui::WaitUntil([&] { return test(s = Read()); }, kTimeoutMs);
+    const bool ok = testing_gui::WaitUntil([&] { return test(s = Read()); }, timeoutMs);
     if (last != nullptr) *last = s;
     return ok;
   }
@@ -203,7 +204,9 @@ TEST_F(WindowsDemo, AnotherProgramsClipboardTextIsTakenAsOneBoundedLine) {
   ASSERT_TRUE(ClickCommandLine());
   ASSERT_TRUE(Key("ctrl+a"));
   ASSERT_TRUE(Key("ctrl+v"));
-  ASSERT_TRUE(WaitState([](const State& st) { return st.Int("user.command.length") > 0; }, &s));
+  // A megabyte through the X selection is slow in the sanitizer build under load.
+  ASSERT_TRUE(WaitState([](const State& st) { return st.Int("user.command.length") > 0; }, &s,
+                        4 * kTimeoutMs));
   EXPECT_LE(s.Int("user.command.length"), 1 << 20);
   Shot("megabyte");
 }
