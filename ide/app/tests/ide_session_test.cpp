@@ -114,7 +114,12 @@ class IdeSession : public ::testing::Test {
   }
   // Builds and waits for the completion line.
   std::string Build() {
+    // The command is posted: until the build begins, the console still holds
+    // the last build's completion line. A build whose output is the same as
+    // the last one's lets this wait run out; its result is then there anyway.
+    const std::string before = Query("console");
     Command(kBuild);
+    testing_gui::WaitUntil([&] { return Query("running") == "1" || Query("console") != before; }, 5000);
     EXPECT_TRUE(QueryBecomes("console", [](const std::string& c) {
       return c.find("=====") != std::string::npos;
     })) << Query("console") << Query("messages");
