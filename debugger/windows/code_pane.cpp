@@ -444,7 +444,7 @@ std::vector<std::string> CViewCod::SourceFileNames() {
 }
 
 void CViewCod::RefillModuleCombo() {
-  if (m_comboModule) return m_comboModule->SetSpec(ComboCodSpec(SourceFileNames()));
+  if (m_comboModule) return m_comboModule->SetChoices(ComboCodSpec(SourceFileNames()));
   m_comboModule = std::make_unique<CComboChoice>(m_app, ComboCodSpec(SourceFileNames()), [this] {
     return m_nMode == kCodeModule ? m_nModule + 3 : m_nMode;
   });

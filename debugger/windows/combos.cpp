@@ -94,8 +94,8 @@ CComboChoice::CComboChoice(IWindowApp& app, ChoiceSpec spec, std::function<int()
   Refresh();
 }
 
-void CComboChoice::SetSpec(ChoiceSpec spec) {
-  m_spec = std::move(spec);
+void CComboChoice::SetChoices(ChoiceSpec choices) {
+  m_spec = std::move(choices);
   SetItems(m_spec.items);
   Refresh();
 }

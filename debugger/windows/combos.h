@@ -104,7 +104,7 @@ class CComboChoice : public CComboBas {
   void Refresh();  // reads the state and selects its item
   // Takes a new list in place, so a control showing this combo stays bound
   // to it (the code window's list changes with the loaded program).
-  void SetSpec(ChoiceSpec spec);
+  void SetChoices(ChoiceSpec choices);
 
  protected:
   ChoiceSpec m_spec;
