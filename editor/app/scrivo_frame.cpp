@@ -21,6 +21,24 @@
 #include "platform/user_folders.h"
 
 namespace scrivo {
+
+// The editing control's interface for filling a document that is not yet
+// shown: the text goes in piece by piece, without the change notices and
+// redraws of the shown one. The control's library has it as three virtual
+// calls in this order and does not install its header. Outside the file's
+// own namespace: the objects come from the library, and the compiler must
+// not take this file's (missing) implementations for all there are.
+class ControlLoader {
+ public:
+  virtual int Release() = 0;
+  // 0 when the text was taken, another status when it ran out of memory.
+  virtual int AddData(char* data, int length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~ControlLoader() = default;
+};
+
 namespace {
 
 constexpr int kMruSize = 4;
@@ -40,6 +58,40 @@ int StcEolMode(editor::LineEnding ending) {
     default: return wxSTC_EOL_CRLF;
   }
 }
+
+// A file's text read into a new document of the control; the document on
+// show stays until the whole file is in.
+class DocumentFiller : public editor::TextSink {
+ public:
+  explicit DocumentFiller(wxStyledTextCtrl* control) : control_(control) {}
+  ~DocumentFiller() override {
+    if (loader_) loader_->Release();
+  }
+  bool Begin(uint64_t file_bytes, std::string* error) override {
+    // Room for the file and the longer UTF-8 of some of its characters.
+    const int room = static_cast<int>(file_bytes + file_bytes / 8 + 1);
+    loader_ = static_cast<ControlLoader*>(control_->CreateLoader(room));
+    if (!loader_ && error) *error = "not enough memory for the text";
+    return loader_ != nullptr;
+  }
+  bool Put(std::string_view utf8, std::string* error) override {
+    char* data = const_cast<char*>(utf8.data());
+    const int length = static_cast<int>(utf8.size());
+    if (loader_->AddData(data, length) == 0) return true;
+    if (error) *error = "not enough memory for the text";
+    return false;
+  }
+  // The filled document, with one reference that the caller owns.
+  void* Take() {
+    void* document = loader_->ConvertToDocument();
+    loader_ = nullptr;
+    return document;
+  }
+
+ private:
+  wxStyledTextCtrl* control_;
+  ControlLoader* loader_ = nullptr;
+};
 
 }  // namespace
 
@@ -103,7 +155,6 @@ void ScrivoFrame::ApplyStyle() {
   v->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
   v->StyleClearAll();
   v->SetWrapMode(wxSTC_WRAP_NONE);
-  v->SetUseTabs(true);
   v->SetMarginWidth(1, 0);
   // Colouring of what comes into view goes on in idle time in short pieces:
   // a jump to the end of a large file shows its text at once, and the
@@ -111,6 +162,15 @@ void ScrivoFrame::ApplyStyle() {
   v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
+  ApplyDocumentSettings();
+}
+
+void ScrivoFrame::ApplyDocumentSettings() {
+  // These belong to the document, not to the view: a document filled apart
+  // comes without them.
+  wxStyledTextCtrl* v = m_pView;
+  v->SetCodePage(wxSTC_CP_UTF8);
+  v->SetUseTabs(true);
   v->SetReadOnly(m_options.command.read_only);
 }
 
@@ -156,22 +216,21 @@ void ScrivoFrame::Message(const std::string& text, long icon) {
 bool ScrivoFrame::LoadInto(const std::string& path) {
   editor::LoadedFile file;
   std::string error;
-  if (!editor::LoadTextFile(path, m_options.code_page, file, &error)) {
-    Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
-            wxICON_EXCLAMATION);
-    return false;
+  void* document = nullptr;
+  {
+    DocumentFiller filler(m_pView);
+    if (!editor::StreamTextFile(path, m_options.code_page, filler, file, &error)) {
+      Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
+              wxICON_EXCLAMATION);
+      return false;
+    }
+    document = filler.Take();
   }
   wxStyledTextCtrl* v = m_pView;
-  v->SetReadOnly(false);
-  v->SetUndoCollection(false);
-  // No change notices while the text is replaced: each would copy the whole
-  // text into the notice.
-  v->SetModEventMask(0);
-  v->ClearAll();
-  v->Allocate(static_cast<int>(file.utf8.size()) + 1);
-  // The text as it is, line endings and NUL bytes included.
-  v->AddTextRaw(file.utf8.data(), static_cast<int>(file.utf8.size()));
-  v->SetModEventMask(wxSTC_MODEVENTMASKALL);
+  // The view takes its own reference; the old document goes.
+  v->SetDocPointer(document);
+  v->ReleaseDocument(document);
+  ApplyDocumentSettings();
   v->SetUndoCollection(true);
   v->EmptyUndoBuffer();
   v->SetSavePoint();
@@ -181,6 +240,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
   m_strPath = path;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
+  SetTabStops();
 
   const editor::SourceLanguage language = editor::LanguageForPath(path);
   const editor::LanguageWords& words = editor::WordsOf(language);

@@ -54,6 +54,7 @@ class ScrivoFrame : public wxFrame {
  private:
   void BuildBars();
   void ApplyStyle();
+  void ApplyDocumentSettings();
   void SetTabStops();
   void UpdateTitle();
   void UpdatePanes();
