@@ -117,6 +117,7 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_UPDATE_UI, &ScrivoFrame::OnUpdateUi, this);
   Bind(wxEVT_CLOSE_WINDOW, &ScrivoFrame::OnClose, this);
   m_pView->Bind(wxEVT_STC_UPDATEUI, &ScrivoFrame::OnStcUpdate, this);
+  m_pView->Bind(wxEVT_STC_STYLENEEDED, &ScrivoFrame::OnStyleNeeded, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     UpdatePanes();
     e.Skip();
@@ -242,7 +243,35 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
 
-  const editor::SourceLanguage language = editor::LanguageForPath(path);
+  SetLanguage(editor::LanguageForPath(path));
+  UpdateTitle();
+  if (!m_bExact) {
+    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
+                                                 m_options.code_page,
+                                                 static_cast<long long>(file.first_bad_offset));
+    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
+  }
+  return true;
+}
+
+void ScrivoFrame::SetLanguage(editor::SourceLanguage language) {
+  wxStyledTextCtrl* v = m_pView;
+  m_language = language;
+  // Every style as the default one, then those of the language.
+  v->StyleClearAll();
+  if (language == editor::SourceLanguage::kAssembler) {
+    // Coloured here (OnStyleNeeded): the control's lexers have no ';'
+    // comments beside the C ones.
+    v->SetLexer(wxSTC_LEX_CONTAINER);
+    v->StyleSetForeground(editor::kAsmInstruction, kKeywordColour);
+    v->StyleSetBold(editor::kAsmInstruction, true);
+    v->StyleSetForeground(editor::kAsmWord, kSecondColour);
+    for (int s : {editor::kAsmComment, editor::kAsmBlockComment}) v->StyleSetForeground(s, kCommentColour);
+    for (int s : {editor::kAsmNumber, editor::kAsmString, editor::kAsmCharacter})
+      v->StyleSetForeground(s, kLiteralColour);
+    v->StyleSetForeground(editor::kAsmPreprocessor, kPreprocessorColour);
+    return;
+  }
   const editor::LanguageWords& words = editor::WordsOf(language);
   v->SetLexer(language == editor::SourceLanguage::kPlain ? wxSTC_LEX_NULL : wxSTC_LEX_CPP);
   v->SetKeyWords(0, gui::ToWx(words.primary));
@@ -255,14 +284,26 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   for (int s : {wxSTC_C_NUMBER, wxSTC_C_STRING, wxSTC_C_CHARACTER})
     v->StyleSetForeground(s, kLiteralColour);
   v->StyleSetForeground(wxSTC_C_PREPROCESSOR, kPreprocessorColour);
-  UpdateTitle();
-  if (!m_bExact) {
-    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
-                                                 m_options.code_page,
-                                                 static_cast<long long>(file.first_bad_offset));
-    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
-  }
-  return true;
+}
+
+void ScrivoFrame::OnStyleNeeded(wxStyledTextEvent& event) {
+  if (m_language != editor::SourceLanguage::kAssembler) return;
+  static const editor::AssemblerColouring colouring;
+  wxStyledTextCtrl* v = m_pView;
+  // Whole lines, from the first one not coloured yet to the one asked for.
+  const int first_line = v->LineFromPosition(v->GetEndStyled());
+  const int last_line = v->LineFromPosition(event.GetPosition());
+  const int start = v->PositionFromLine(first_line);
+  const int end = last_line + 1 < v->GetLineCount() ? v->PositionFromLine(last_line + 1) : v->GetLength();
+  if (end <= start) return;
+  // Each line keeps whether a "/*" comment is open at its end.
+  const bool in_block = first_line > 0 && v->GetLineState(first_line - 1) != 0;
+  m_lineEnds.clear();
+  colouring.Colour(std::string_view(v->GetRangePointer(start, end - start), static_cast<size_t>(end - start)),
+                   in_block, m_styles, &m_lineEnds);
+  for (size_t k = 0; k < m_lineEnds.size(); ++k) v->SetLineState(first_line + static_cast<int>(k), m_lineEnds[k]);
+  v->StartStyling(start);
+  v->SetStyleBytes(end - start, m_styles.data());
 }
 
 bool ScrivoFrame::OpenFile(const std::string& path) {
@@ -282,7 +323,7 @@ void ScrivoFrame::NewDocument() {
   m_pView->EmptyUndoBuffer();
   m_pView->SetSavePoint();
   m_pView->SetEOLMode(wxSTC_EOL_CRLF);
-  m_pView->SetLexer(wxSTC_LEX_NULL);
+  SetLanguage(editor::SourceLanguage::kPlain);
   m_strPath.clear();
   m_bExact = true;
   m_bTab4 = false;
@@ -332,6 +373,7 @@ bool ScrivoFrame::SaveAs() {
   m_bExact = true;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
+  SetLanguage(editor::LanguageForPath(path));
   UpdateTitle();
   if (!m_options.command.ide) {
     m_recent.Add(path);

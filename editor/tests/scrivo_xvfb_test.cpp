@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "editor/core/editor_orders.h"
+#include "editor/core/source_language.h"
 #include "ide/core/program_steering.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -140,6 +141,39 @@ TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
   // The 'e' of "here" on the last line is inside the comment.
   EXPECT_EQ(Probe("style back 6"), 1);
   Shot("coloured_end");
+}
+
+// Comments after ';' are coloured as comments, beside "//" and "/*" ones,
+// with the instruction set's words and the directives around them.
+TEST_F(ScrivoSteered, ColoursSemicolonCommentsOfAssemblerSources) {
+  const std::string text =
+      "; CGRAM data (mode:8x8)\r\n"
+      "Font_A: ; Font-A\r\n"
+      "        .byte   0x1f, 0x04\r\n"
+      "/* over\r\n   lines */ mov r1, #';' ; set\r\n"
+      "        ret     // back\r\n";
+  const std::string path = temp_.Write("table.S", text);
+  Open(path, 1);
+  ASSERT_TRUE(ProbeBecomes("line", 1));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, kTimeoutMs));
+  // The style of the first character of `what` (its `nth` occurrence).
+  auto styleOf = [&](const std::string& what, int nth = 1) {
+    size_t at = std::string::npos;
+    for (int k = 0; k < nth; ++k) at = text.find(what, at == std::string::npos ? 0 : at + 1);
+    return Probe("style back " + std::to_string(text.size() - at));
+  };
+  EXPECT_EQ(styleOf("CGRAM"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("Font-A"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("Font_A"), editor::kAsmDefault);
+  EXPECT_EQ(styleOf(".byte"), editor::kAsmWord);
+  EXPECT_EQ(styleOf("0x1f"), editor::kAsmNumber);
+  EXPECT_EQ(styleOf("lines"), editor::kAsmBlockComment);
+  EXPECT_EQ(styleOf("mov"), editor::kAsmInstruction);
+  EXPECT_EQ(styleOf("';'"), editor::kAsmCharacter);
+  EXPECT_EQ(styleOf("set"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("ret"), editor::kAsmInstruction);
+  EXPECT_EQ(styleOf("back"), editor::kAsmComment);
+  Shot("asm_comments");
 }
 
 // The words and their boxes (points from the page's top left) of every page
