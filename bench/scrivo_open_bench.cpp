@@ -1,20 +1,31 @@
 // Opening a 50 MB source in Scrivo and going to its last line (read, code
 // page conversion, the control filled, the caret moved and the window
-// painted; and on until the colouring has caught up), beside the same file through a plain editing control's own
-// LoadFile, and the read and conversion alone. Runs in-process on a
-// private Xvfb display.
+// painted; and on until the colouring has caught up), beside the whole text
+// read and converted first and then put into a shown control (how the
+// editor opened files before), the same file through a plain editing
+// control's own LoadFile, and the read and conversion alone. In-process on a
+// private Xvfb display; and the program itself started as the IDE starts
+// it, until it answers at the last line (wall and CPU time, peak memory).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/stc/stc.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "editor/app/scrivo_frame.h"
+#include "editor/core/editor_orders.h"
 #include "editor/core/text_file.h"
 #include "platform/codepage.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -60,6 +71,11 @@ void BM_ScrivoOpenToLastLine(benchmark::State& state) {
     frame->Control()->Update();
   }
   if (frame->Control()->GetCurrentLine() != g_world->last_line) state.SkipWithError("not on the last line");
+  // The text is the file's, converted whole.
+  editor::LoadedFile whole;
+  editor::LoadTextFile(g_world->path, 932, whole, nullptr);
+  const wxCharBuffer shown = frame->Control()->GetTextRaw();
+  if (std::string_view(shown.data(), shown.length()) != whole.utf8) state.SkipWithError("another text");
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();
 }
@@ -88,6 +104,32 @@ void BM_ScrivoOpenColouredToLastLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrivoOpenColouredToLastLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The whole text read and converted first, then put into the shown
+// control with its change notices off: how the editor opened files before
+// it filled a document apart, a piece at a time.
+void BM_WholeTextIntoShownControl(benchmark::State& state) {
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "whole", wxDefaultPosition, wxSize(800, 600));
+  auto* v = new wxStyledTextCtrl(frame, wxID_ANY);
+  frame->Show();
+  for (auto _ : state) {
+    editor::LoadedFile f;
+    editor::LoadTextFile(g_world->path, 932, f, nullptr);
+    v->SetUndoCollection(false);
+    v->SetModEventMask(0);
+    v->ClearAll();
+    v->Allocate(static_cast<int>(f.utf8.size()) + 1);
+    v->AddTextRaw(f.utf8.data(), static_cast<int>(f.utf8.size()));
+    v->SetModEventMask(wxSTC_MODEVENTMASKALL);
+    v->SetUndoCollection(true);
+    v->EmptyUndoBuffer();
+    v->GotoLine(g_world->last_line);
+    v->Update();
+  }
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_WholeTextIntoShownControl)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_PlainControlLoadFile(benchmark::State& state) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "plain", wxDefaultPosition, wxSize(800, 600));
   auto* v = new wxStyledTextCtrl(frame, wxID_ANY);
@@ -111,6 +153,73 @@ void BM_ReadAndConvert(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndConvert)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CPU milliseconds and peak resident megabytes of a running process.
+bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 14) utime = std::stoull(field);
+    if (n == 15) stime = std::stoull(field);
+  }
+  cpu_ms = 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) peak_mb = std::stod(line.substr(6)) / 1024.0;
+  }
+  return true;
+}
+
+// The program started as the IDE starts it for the last line, until its
+// window answers a line request: the file is in, the caret on the line and
+// the event loop running. Manual time: from the start to that answer.
+void BM_ProgramOpenToLastLine(benchmark::State& state) {
+  platform::Desktop desktop(g_world->display->EndpointFolder());
+  const uint32_t cursor = desktop.RegisterWindowMessage(editor::kCursorLineMessage);
+  double cpu_total = 0, peak = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::Process editor;
+    platform::ProcessOptions o;
+    o.argv = {QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(g_world->last_line + 1), g_world->path};
+    o.env = g_world->display->Environment();
+    o.env->push_back("LC_CTYPE=ja_JP.SJIS");
+    std::string error;
+    if (!editor.Start(o, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    platform::WindowHandle window = 0;
+    for (int waited = 0; window == 0 && waited < 60000 && editor.Running(); waited += 2) {
+      for (const platform::WindowInfo& w : desktop.EnumWindows())
+        if (w.pid == editor.Pid() && w.window_class == editor::kEditorWindowClass) window = w.handle;
+      if (window == 0) ::usleep(2000);
+    }
+    const bool answered =
+        window != 0 && desktop.SendMessage(window, cursor, g_world->last_line + 1, 0, 60000).has_value();
+    const auto end = std::chrono::steady_clock::now();
+    double cpu_ms = 0, peak_mb = 0;
+    ProcessUse(editor.Pid(), cpu_ms, peak_mb);
+    editor.Terminate();
+    editor.Wait(30000);
+    if (!answered) {
+      state.SkipWithError("the editor did not answer");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    cpu_total += cpu_ms;
+    peak = std::max(peak, peak_mb);
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_total, benchmark::Counter::kAvgIterations);
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_ProgramOpenToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 

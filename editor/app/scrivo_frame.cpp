@@ -21,6 +21,24 @@
 #include "platform/user_folders.h"
 
 namespace scrivo {
+
+// The editing control's interface for filling a document that is not yet
+// shown: the text goes in piece by piece, without the change notices and
+// redraws of the shown one. The control's library has it as three virtual
+// calls in this order and does not install its header. Outside the file's
+// own namespace: the objects come from the library, and the compiler must
+// not take this file's (missing) implementations for all there are.
+class ControlLoader {
+ public:
+  virtual int Release() = 0;
+  // 0 when the text was taken, another status when it ran out of memory.
+  virtual int AddData(char* data, int length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~ControlLoader() = default;
+};
+
 namespace {
 
 constexpr int kMruSize = 4;
@@ -40,6 +58,40 @@ int StcEolMode(editor::LineEnding ending) {
     default: return wxSTC_EOL_CRLF;
   }
 }
+
+// A file's text read into a new document of the control; the document on
+// show stays until the whole file is in.
+class DocumentFiller : public editor::TextSink {
+ public:
+  explicit DocumentFiller(wxStyledTextCtrl* control) : control_(control) {}
+  ~DocumentFiller() override {
+    if (loader_) loader_->Release();
+  }
+  bool Begin(uint64_t file_bytes, std::string* error) override {
+    // Room for the file and the longer UTF-8 of some of its characters.
+    const int room = static_cast<int>(file_bytes + file_bytes / 8 + 1);
+    loader_ = static_cast<ControlLoader*>(control_->CreateLoader(room));
+    if (!loader_ && error) *error = "not enough memory for the text";
+    return loader_ != nullptr;
+  }
+  bool Put(std::string_view utf8, std::string* error) override {
+    char* data = const_cast<char*>(utf8.data());
+    const int length = static_cast<int>(utf8.size());
+    if (loader_->AddData(data, length) == 0) return true;
+    if (error) *error = "not enough memory for the text";
+    return false;
+  }
+  // The filled document, with one reference that the caller owns.
+  void* Take() {
+    void* document = loader_->ConvertToDocument();
+    loader_ = nullptr;
+    return document;
+  }
+
+ private:
+  wxStyledTextCtrl* control_;
+  ControlLoader* loader_ = nullptr;
+};
 
 }  // namespace
 
@@ -65,6 +117,7 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_UPDATE_UI, &ScrivoFrame::OnUpdateUi, this);
   Bind(wxEVT_CLOSE_WINDOW, &ScrivoFrame::OnClose, this);
   m_pView->Bind(wxEVT_STC_UPDATEUI, &ScrivoFrame::OnStcUpdate, this);
+  m_pView->Bind(wxEVT_STC_STYLENEEDED, &ScrivoFrame::OnStyleNeeded, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     UpdatePanes();
     e.Skip();
@@ -103,7 +156,6 @@ void ScrivoFrame::ApplyStyle() {
   v->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
   v->StyleClearAll();
   v->SetWrapMode(wxSTC_WRAP_NONE);
-  v->SetUseTabs(true);
   v->SetMarginWidth(1, 0);
   // Colouring of what comes into view goes on in idle time in short pieces:
   // a jump to the end of a large file shows its text at once, and the
@@ -111,6 +163,15 @@ void ScrivoFrame::ApplyStyle() {
   v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
+  ApplyDocumentSettings();
+}
+
+void ScrivoFrame::ApplyDocumentSettings() {
+  // These belong to the document, not to the view: a document filled apart
+  // comes without them.
+  wxStyledTextCtrl* v = m_pView;
+  v->SetCodePage(wxSTC_CP_UTF8);
+  v->SetUseTabs(true);
   v->SetReadOnly(m_options.command.read_only);
 }
 
@@ -156,22 +217,21 @@ void ScrivoFrame::Message(const std::string& text, long icon) {
 bool ScrivoFrame::LoadInto(const std::string& path) {
   editor::LoadedFile file;
   std::string error;
-  if (!editor::LoadTextFile(path, m_options.code_page, file, &error)) {
-    Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
-            wxICON_EXCLAMATION);
-    return false;
+  void* document = nullptr;
+  {
+    DocumentFiller filler(m_pView);
+    if (!editor::StreamTextFile(path, m_options.code_page, filler, file, &error)) {
+      Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
+              wxICON_EXCLAMATION);
+      return false;
+    }
+    document = filler.Take();
   }
   wxStyledTextCtrl* v = m_pView;
-  v->SetReadOnly(false);
-  v->SetUndoCollection(false);
-  // No change notices while the text is replaced: each would copy the whole
-  // text into the notice.
-  v->SetModEventMask(0);
-  v->ClearAll();
-  v->Allocate(static_cast<int>(file.utf8.size()) + 1);
-  // The text as it is, line endings and NUL bytes included.
-  v->AddTextRaw(file.utf8.data(), static_cast<int>(file.utf8.size()));
-  v->SetModEventMask(wxSTC_MODEVENTMASKALL);
+  // The view takes its own reference; the old document goes.
+  v->SetDocPointer(document);
+  v->ReleaseDocument(document);
+  ApplyDocumentSettings();
   v->SetUndoCollection(true);
   v->EmptyUndoBuffer();
   v->SetSavePoint();
@@ -181,8 +241,37 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
   m_strPath = path;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
+  SetTabStops();
 
-  const editor::SourceLanguage language = editor::LanguageForPath(path);
+  SetLanguage(editor::LanguageForPath(path));
+  UpdateTitle();
+  if (!m_bExact) {
+    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
+                                                 m_options.code_page,
+                                                 static_cast<long long>(file.first_bad_offset));
+    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
+  }
+  return true;
+}
+
+void ScrivoFrame::SetLanguage(editor::SourceLanguage language) {
+  wxStyledTextCtrl* v = m_pView;
+  m_language = language;
+  // Every style as the default one, then those of the language.
+  v->StyleClearAll();
+  if (language == editor::SourceLanguage::kAssembler) {
+    // Coloured here (OnStyleNeeded): the control's lexers have no ';'
+    // comments beside the C ones.
+    v->SetLexer(wxSTC_LEX_CONTAINER);
+    v->StyleSetForeground(editor::kAsmInstruction, kKeywordColour);
+    v->StyleSetBold(editor::kAsmInstruction, true);
+    v->StyleSetForeground(editor::kAsmWord, kSecondColour);
+    for (int s : {editor::kAsmComment, editor::kAsmBlockComment}) v->StyleSetForeground(s, kCommentColour);
+    for (int s : {editor::kAsmNumber, editor::kAsmString, editor::kAsmCharacter})
+      v->StyleSetForeground(s, kLiteralColour);
+    v->StyleSetForeground(editor::kAsmPreprocessor, kPreprocessorColour);
+    return;
+  }
   const editor::LanguageWords& words = editor::WordsOf(language);
   v->SetLexer(language == editor::SourceLanguage::kPlain ? wxSTC_LEX_NULL : wxSTC_LEX_CPP);
   v->SetKeyWords(0, gui::ToWx(words.primary));
@@ -195,14 +284,26 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   for (int s : {wxSTC_C_NUMBER, wxSTC_C_STRING, wxSTC_C_CHARACTER})
     v->StyleSetForeground(s, kLiteralColour);
   v->StyleSetForeground(wxSTC_C_PREPROCESSOR, kPreprocessorColour);
-  UpdateTitle();
-  if (!m_bExact) {
-    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
-                                                 m_options.code_page,
-                                                 static_cast<long long>(file.first_bad_offset));
-    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
-  }
-  return true;
+}
+
+void ScrivoFrame::OnStyleNeeded(wxStyledTextEvent& event) {
+  if (m_language != editor::SourceLanguage::kAssembler) return;
+  static const editor::AssemblerColouring colouring;
+  wxStyledTextCtrl* v = m_pView;
+  // Whole lines, from the first one not coloured yet to the one asked for.
+  const int first_line = v->LineFromPosition(v->GetEndStyled());
+  const int last_line = v->LineFromPosition(event.GetPosition());
+  const int start = v->PositionFromLine(first_line);
+  const int end = last_line + 1 < v->GetLineCount() ? v->PositionFromLine(last_line + 1) : v->GetLength();
+  if (end <= start) return;
+  // Each line keeps whether a "/*" comment is open at its end.
+  const bool in_block = first_line > 0 && v->GetLineState(first_line - 1) != 0;
+  m_lineEnds.clear();
+  colouring.Colour(std::string_view(v->GetRangePointer(start, end - start), static_cast<size_t>(end - start)),
+                   in_block, m_styles, &m_lineEnds);
+  for (size_t k = 0; k < m_lineEnds.size(); ++k) v->SetLineState(first_line + static_cast<int>(k), m_lineEnds[k]);
+  v->StartStyling(start);
+  v->SetStyleBytes(end - start, m_styles.data());
 }
 
 bool ScrivoFrame::OpenFile(const std::string& path) {
@@ -222,7 +323,7 @@ void ScrivoFrame::NewDocument() {
   m_pView->EmptyUndoBuffer();
   m_pView->SetSavePoint();
   m_pView->SetEOLMode(wxSTC_EOL_CRLF);
-  m_pView->SetLexer(wxSTC_LEX_NULL);
+  SetLanguage(editor::SourceLanguage::kPlain);
   m_strPath.clear();
   m_bExact = true;
   m_bTab4 = false;
@@ -272,6 +373,7 @@ bool ScrivoFrame::SaveAs() {
   m_bExact = true;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
+  SetLanguage(editor::LanguageForPath(path));
   UpdateTitle();
   if (!m_options.command.ide) {
     m_recent.Add(path);

@@ -9,8 +9,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/core/editor_settings.h"
+#include "editor/core/source_language.h"
 #include "editor/core/text_file.h"
 #include "gui/wx_event_loop.h"
 #include "platform/desktop.h"
@@ -54,6 +56,8 @@ class ScrivoFrame : public wxFrame {
  private:
   void BuildBars();
   void ApplyStyle();
+  void ApplyDocumentSettings();
+  void SetLanguage(editor::SourceLanguage language);
   void SetTabStops();
   void UpdateTitle();
   void UpdatePanes();
@@ -75,6 +79,7 @@ class ScrivoFrame : public wxFrame {
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnStcUpdate(wxStyledTextEvent& event);
+  void OnStyleNeeded(wxStyledTextEvent& event);
   void OnFind(wxFindDialogEvent& event);
 
   StartOptions m_options;
@@ -83,6 +88,9 @@ class ScrivoFrame : public wxFrame {
   bool m_bTab4 = false;
   bool m_bExact = true;
   bool m_bViewReady = false;
+  editor::SourceLanguage m_language = editor::SourceLanguage::kPlain;
+  std::string m_styles;               // of the lines being coloured
+  std::vector<uint8_t> m_lineEnds;    // and whether a comment stays open
   editor::TabExtensions m_tabs;
   platform::UserStore m_store;
   platform::RecentFileList m_recent;

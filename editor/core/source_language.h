@@ -4,8 +4,11 @@
 // assembler accepts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace editor {
 
@@ -19,5 +22,40 @@ struct LanguageWords {
 };
 // Space-separated, in both cases where the language ignores case.
 const LanguageWords& WordsOf(SourceLanguage language);
+
+// The styles of assembler text, one per byte.
+enum AssemblerStyle : char {
+  kAsmDefault = 0,
+  kAsmComment = 1,       // ';' or "//" to the end of the line
+  kAsmBlockComment = 2,  // "/*" to "*/", over lines
+  kAsmNumber = 3,
+  kAsmString = 4,
+  kAsmCharacter = 5,
+  kAsmInstruction = 6,
+  kAsmWord = 7,          // a register, or a directive with its dot
+  kAsmPreprocessor = 8,  // a line that begins with '#', up to a comment
+};
+constexpr int kAsmStyleCount = 9;
+
+// Colours assembler sources: the words of the instruction set, comments as
+// the suite's assembler texts write them (';' and "//" to the end of the
+// line, "/*" to "*/"), literals and the preprocessor's lines. Words are
+// compared without regard to case.
+class AssemblerColouring {
+ public:
+  AssemblerColouring();
+  // Styles `text`, which begins at the start of a line, into `styles` (one
+  // per byte). `in_block` says a "/*" comment is open at its start; the
+  // answer says whether one is open at its end. `line_ends`, when given,
+  // gets that same flag for the end of each line the text ends.
+  bool Colour(std::string_view text, bool in_block, std::string& styles,
+              std::vector<uint8_t>* line_ends = nullptr) const;
+
+ private:
+  AssemblerStyle WordStyle(std::string_view word, bool dotted) const;
+
+  std::unordered_set<std::string> instructions_, registers_, directives_;
+  size_t longest_ = 0;
+};
 
 }  // namespace editor

@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -108,12 +109,71 @@ void ForEachRun(std::string_view text, int code_page, Visit visit) {
   }
 }
 
+// Converts a text piece by piece, keeping what it has found so far: the
+// pieces must end on whole characters (after a line feed, say, which no
+// code page here uses as a trail byte).
+class PieceDecoder {
+ public:
+  explicit PieceDecoder(int code_page)
+      : code_page_(code_page), to_(IconvName(code_page), "UTF-8"), back_("UTF-8", IconvName(code_page)) {}
+
+  // Appends the UTF-8 of `bytes`, which start `at` bytes into the text.
+  void Decode(std::string_view bytes, uint64_t at, std::string& out) {
+    if (!to_.Ok() || !back_.Ok()) {
+      // No converter at all: show the bytes one by one.
+      if (!bytes.empty()) Bad(static_cast<int64_t>(at));
+      for (unsigned char c : bytes) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else out += kReplacement;
+      }
+      return;
+    }
+    ForEachRun(bytes, code_page_, [&](std::string_view run, bool ascii, size_t offset) {
+      if (ascii) {
+        out.append(run);
+        return;
+      }
+      if (to_.Convert(run, piece_)) {
+        out += piece_;
+        // Some code pages map two byte sequences to one character; such a
+        // text would come back with other bytes.
+        if (exact_ && !(back_.Convert(piece_, again_) && again_ == run)) exact_ = false;
+        return;
+      }
+      int64_t bad = -1;
+      DecodeLossy(run, code_page_, piece_, bad);
+      out += piece_;
+      exact_ = false;
+      if (bad >= 0) Bad(static_cast<int64_t>(at + offset) + bad);
+    });
+  }
+
+  bool exact() const { return exact_; }
+  int64_t first_bad_offset() const { return first_bad_; }
+
+ private:
+  void Bad(int64_t offset) {
+    exact_ = false;
+    if (first_bad_ < 0) first_bad_ = offset;
+  }
+
+  int code_page_;
+  Iconv to_, back_;
+  std::string piece_, again_;
+  bool exact_ = true;
+  int64_t first_bad_ = -1;
+};
+
 // Read-only as the file's attribute says: no write bit left, or this user
 // may not write it (the owner of every file included).
 bool IsReadOnlyOnDisk(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+void SetReadError(std::string* error, const char* what, const std::string& path, int err) {
+  if (error) *error = platform::StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(err));
 }
 
 }  // namespace
@@ -127,34 +187,11 @@ LineEnding DetectLineEnding(std::string_view text) {
 
 DecodedText DecodeText(std::string_view bytes, int code_page) {
   DecodedText d;
-  Iconv to(IconvName(code_page), "UTF-8"), back("UTF-8", IconvName(code_page));
-  if (!to.Ok() || !back.Ok()) {
-    // No converter at all: show the bytes one by one.
-    d.exact = false;
-    d.first_bad_offset = bytes.empty() ? -1 : 0;
-    for (unsigned char c : bytes) d.utf8 += c < 0x80 ? std::string(1, static_cast<char>(c)) : kReplacement;
-    return d;
-  }
+  PieceDecoder decoder(code_page);
   d.utf8.reserve(bytes.size() + bytes.size() / 8);
-  std::string piece, again;
-  ForEachRun(bytes, code_page, [&](std::string_view run, bool ascii, size_t at) {
-    if (ascii) {
-      d.utf8.append(run);
-      return;
-    }
-    if (to.Convert(run, piece)) {
-      d.utf8 += piece;
-      // Some code pages map two byte sequences to one character; such a
-      // text would come back with other bytes.
-      if (d.exact && !(back.Convert(piece, again) && again == run)) d.exact = false;
-      return;
-    }
-    d.exact = false;
-    int64_t bad = -1;
-    DecodeLossy(run, code_page, piece, bad);
-    d.utf8 += piece;
-    if (d.first_bad_offset < 0 && bad >= 0) d.first_bad_offset = static_cast<int64_t>(at) + bad;
-  });
+  decoder.Decode(bytes, 0, d.utf8);
+  d.exact = decoder.exact();
+  d.first_bad_offset = decoder.first_bad_offset();
   return d;
 }
 
@@ -183,19 +220,97 @@ bool EncodeText(std::string_view utf8, int code_page, std::string& out, std::str
   return ok;
 }
 
-bool LoadTextFile(const std::string& path, int code_page, LoadedFile& out, std::string* error) {
+bool StreamTextFile(const std::string& path, int code_page, TextSink& sink, LoadedFile& out,
+                    std::string* error, size_t piece_bytes) {
+  out = LoadedFile{};
   if (platform::IsDirectory(path)) {
     if (error) *error = platform::StrPrintf("%s is a folder, not a file", path.c_str());
     return false;
   }
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes, error)) return false;
-  DecodedText d = DecodeText(bytes, code_page);
-  out.utf8 = std::move(d.utf8);
-  out.exact = d.exact;
-  out.first_bad_offset = d.first_bad_offset;
-  out.ending = DetectLineEnding(bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetReadError(error, "cannot open", path, errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetReadError(error, "cannot read", path, errno ? errno : EINVAL);
+    return false;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
+    if (error) *error = platform::StrPrintf("%s is larger than %llu bytes", path.c_str(),
+                                            static_cast<unsigned long long>(kMaxTextFileBytes));
+    return false;
+  }
+  if (!sink.Begin(static_cast<uint64_t>(st.st_size), error)) return false;
+
+  PieceDecoder decoder(code_page);
+  piece_bytes = std::max<size_t>(piece_bytes, 1);
+  // `bytes` holds what has been read and not yet converted: the part of a
+  // line the last piece left over, then the next piece.
+  std::string bytes, utf8;
+  bytes.reserve(piece_bytes + piece_bytes / 4);
+  uint64_t done = 0;  // file bytes converted so far
+  bool ending_known = false, at_end = false;
+  while (!at_end) {
+    const size_t kept = bytes.size();
+    bytes.resize(kept + piece_bytes);
+    const ssize_t n = ::read(fd, bytes.data() + kept, piece_bytes);
+    if (n < 0) {
+      bytes.resize(kept);
+      if (errno == EINTR) continue;
+      SetReadError(error, "cannot read", path, errno);
+      return false;
+    }
+    bytes.resize(kept + static_cast<size_t>(n));
+    at_end = n == 0;
+    if (done + bytes.size() > kMaxTextFileBytes) {
+      if (error) *error = platform::StrPrintf("%s grew past its size limit", path.c_str());
+      return false;
+    }
+    // Pieces end after a line feed; a line longer than a piece waits for
+    // the rest of itself.
+    size_t cut = bytes.size();
+    if (!at_end) {
+      const size_t lf = bytes.rfind('\n');
+      if (lf == std::string::npos) continue;
+      cut = lf + 1;
+    }
+    const std::string_view piece(bytes.data(), cut);
+    if (!ending_known && piece.find_first_of("\r\n") != std::string_view::npos) {
+      out.ending = DetectLineEnding(piece);
+      ending_known = true;
+    }
+    utf8.clear();
+    decoder.Decode(piece, done, utf8);
+    if (!utf8.empty() && !sink.Put(utf8, error)) return false;
+    done += cut;
+    bytes.erase(0, cut);
+  }
+  out.exact = decoder.exact();
+  out.first_bad_offset = decoder.first_bad_offset();
   out.read_only_on_disk = IsReadOnlyOnDisk(path);
+  return true;
+}
+
+bool LoadTextFile(const std::string& path, int code_page, LoadedFile& out, std::string* error) {
+  struct Collect : TextSink {
+    std::string text;
+    bool Begin(uint64_t file_bytes, std::string*) override {
+      text.reserve(static_cast<size_t>(file_bytes + file_bytes / 8));
+      return true;
+    }
+    bool Put(std::string_view utf8, std::string*) override {
+      text.append(utf8);
+      return true;
+    }
+  } collect;
+  if (!StreamTextFile(path, code_page, collect, out, error)) return false;
+  out.utf8 = std::move(collect.text);
   return true;
 }
 

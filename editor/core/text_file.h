@@ -44,8 +44,30 @@ struct LoadedFile {
   bool read_only_on_disk = false;
 };
 
-// Reads and converts a file. False with `error` set when it is missing, a
-// folder, unreadable or too large.
+// The largest file the editor opens.
+constexpr uint64_t kMaxTextFileBytes = uint64_t{1} << 30;
+
+// Where a file's converted text goes as it is read.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Before the first piece, with the file's size; false (with `error`) stops.
+  virtual bool Begin(uint64_t file_bytes, std::string* error) = 0;
+  // One piece of UTF-8 text, ending on a whole character; false stops.
+  virtual bool Put(std::string_view utf8, std::string* error) = 0;
+};
+
+// Reads a file a piece of `piece_bytes` at a time and hands its text,
+// converted, to `sink`: only one piece is held at a time, so a large file
+// costs no copy of itself beside the one the sink keeps. `out` gets what was
+// found about the file (its `utf8` stays empty). False with `error` set when
+// the file is missing, a folder, unreadable or too large, or the sink stops;
+// the sink may then hold part of the text.
+bool StreamTextFile(const std::string& path, int code_page, TextSink& sink, LoadedFile& out,
+                    std::string* error, size_t piece_bytes = size_t{1} << 20);
+
+// Reads and converts a file into `out.utf8`. False with `error` set when it
+// is missing, a folder, unreadable or too large.
 bool LoadTextFile(const std::string& path, int code_page, LoadedFile& out, std::string* error);
 
 enum class SaveResult {

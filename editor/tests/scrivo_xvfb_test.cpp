@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "editor/core/editor_orders.h"
+#include "editor/core/source_language.h"
 #include "ide/core/program_steering.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -142,66 +143,162 @@ TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
   Shot("coloured_end");
 }
 
+// Comments after ';' are coloured as comments, beside "//" and "/*" ones,
+// with the instruction set's words and the directives around them.
+TEST_F(ScrivoSteered, ColoursSemicolonCommentsOfAssemblerSources) {
+  const std::string text =
+      "; CGRAM data (mode:8x8)\r\n"
+      "Font_A: ; Font-A\r\n"
+      "        .byte   0x1f, 0x04\r\n"
+      "/* over\r\n   lines */ mov r1, #';' ; set\r\n"
+      "        ret     // back\r\n";
+  const std::string path = temp_.Write("table.S", text);
+  Open(path, 1);
+  ASSERT_TRUE(ProbeBecomes("line", 1));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, kTimeoutMs));
+  // The style of the first character of `what` (its `nth` occurrence).
+  auto styleOf = [&](const std::string& what, int nth = 1) {
+    size_t at = std::string::npos;
+    for (int k = 0; k < nth; ++k) at = text.find(what, at == std::string::npos ? 0 : at + 1);
+    return Probe("style back " + std::to_string(text.size() - at));
+  };
+  EXPECT_EQ(styleOf("CGRAM"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("Font-A"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("Font_A"), editor::kAsmDefault);
+  EXPECT_EQ(styleOf(".byte"), editor::kAsmWord);
+  EXPECT_EQ(styleOf("0x1f"), editor::kAsmNumber);
+  EXPECT_EQ(styleOf("lines"), editor::kAsmBlockComment);
+  EXPECT_EQ(styleOf("mov"), editor::kAsmInstruction);
+  EXPECT_EQ(styleOf("';'"), editor::kAsmCharacter);
+  EXPECT_EQ(styleOf("set"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("ret"), editor::kAsmInstruction);
+  EXPECT_EQ(styleOf("back"), editor::kAsmComment);
+  Shot("asm_comments");
+}
+
 // The words and their boxes (points from the page's top left) of every page
-// of a PDF file, as the PDF tools read them.
+// of a PDF file, as the PDF tools read them, and the size of its pages.
 struct PrintedWord {
   int page = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::string text;
 };
-std::vector<PrintedWord> ReadPdfWords(const std::string& pdf, const std::string& html) {
+struct PrintedPages {
+  int pages = 0;
+  double width = 0, height = 0;  // of the last page
+  std::vector<PrintedWord> words;
+};
+PrintedPages ReadPdf(const std::string& pdf, const std::string& html) {
   platform::ProcessOptions o;
   o.argv = {"pdftotext", "-bbox", pdf, html};
   std::string ignored;
-  if (platform::RunAndCapture(o, ignored) != 0) return {};
-  std::vector<PrintedWord> words;
+  PrintedPages out;
+  if (platform::RunAndCapture(o, ignored) != 0) return out;
   std::istringstream in(ReadFile(html));
-  int page = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.find("<page ") != std::string::npos) ++page;
+    if (std::sscanf(line.c_str(), " <page width=\"%lf\" height=\"%lf\">", &out.width, &out.height) == 2) {
+      ++out.pages;
+      continue;
+    }
     PrintedWord w;
-    w.page = page;
+    w.page = out.pages;
     if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x0, &w.y0,
                     &w.x1, &w.y1) != 4) {
       continue;
     }
     const size_t open = line.find('>'), close = line.rfind("</word>");
     w.text = line.substr(open + 1, close - open - 1);
-    words.push_back(w);
+    out.words.push_back(w);
   }
-  return words;
+  return out;
 }
 
-// The text printed to a PDF file: several pages, every line once and in
-// order, nothing in the 1400-twip margins of the A4 page.
-TEST_F(ScrivoSteered, PrintsEveryLineInsideTheMargins) {
+// A listing of lines "; line 1001 of the listing" to 1150.
+std::string Listing() {
   std::string text;
   for (int i = 1; i <= 150; ++i) text += "; line " + std::to_string(1000 + i) + " of the listing\r\n";
-  const std::string path = temp_.Write("listing.S", text);
+  return text;
+}
+
+// The listing printed: several pages, every line once and in order, nothing
+// in the 1400-twip margins of the page.
+void ExpectListingPrinted(const PrintedPages& printed) {
+  EXPECT_GE(printed.pages, 2);
+  ASSERT_FALSE(printed.words.empty());
+  EXPECT_EQ(printed.words.back().page, printed.pages);
+  // The numbers of the lines, in print order.
+  std::vector<int> numbers;
+  for (const PrintedWord& w : printed.words) {
+    if (w.text.size() == 4 && std::isdigit(static_cast<unsigned char>(w.text[0]))) numbers.push_back(std::stoi(w.text));
+    // 1400 twips are 70 points.
+    EXPECT_GE(w.x0, 69) << w.text << " on page " << w.page;
+    EXPECT_GE(w.y0, 69) << w.text << " on page " << w.page;
+    EXPECT_LE(w.x1, printed.width - 69) << w.text << " on page " << w.page;
+    EXPECT_LE(w.y1, printed.height - 69) << w.text << " on page " << w.page;
+  }
+  ASSERT_EQ(numbers.size(), 150u);
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(numbers[i], 1001 + i);
+}
+
+// The program's printout drawn on an A4 PDF page.
+TEST_F(ScrivoSteered, PrintsEveryLineInsideTheMargins) {
+  const std::string path = temp_.Write("listing.S", Listing());
   Open(path, 1);
   ASSERT_TRUE(ProbeBecomes("line", 1));
   const std::string pdf = temp_.File("listing.pdf");
   ASSERT_EQ(Probe("print " + pdf), 1);
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("pages") >= 0; }, kTimeoutMs));
-  const int64_t pages = Probe("pages");
   std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("listing.pdf"),
                              std::filesystem::copy_options::overwrite_existing);
-  EXPECT_GE(pages, 2);
-  const std::vector<PrintedWord> words = ReadPdfWords(pdf, temp_.File("listing.html"));
-  ASSERT_FALSE(words.empty());
-  EXPECT_EQ(words.back().page, pages);
-  // The numbers of the lines, in print order.
-  std::vector<int> numbers;
-  for (const PrintedWord& w : words) {
-    if (w.text.size() == 4 && std::isdigit(static_cast<unsigned char>(w.text[0]))) numbers.push_back(std::stoi(w.text));
-    // 1400 twips are 70 points; A4 is 595 x 842 points.
-    EXPECT_GE(w.x0, 69) << w.text << " on page " << w.page;
-    EXPECT_GE(w.y0, 69) << w.text << " on page " << w.page;
-    EXPECT_LE(w.x1, 595 - 69) << w.text << " on page " << w.page;
-    EXPECT_LE(w.y1, 842 - 69) << w.text << " on page " << w.page;
-  }
-  ASSERT_EQ(numbers.size(), 150u);
-  for (int i = 0; i < 150; ++i) ASSERT_EQ(numbers[i], 1001 + i);
+  const PrintedPages printed = ReadPdf(pdf, temp_.File("listing.html"));
+  EXPECT_EQ(printed.pages, Probe("pages"));
+  EXPECT_EQ(printed.width, 595);  // A4
+  ExpectListingPrinted(printed);
+}
+
+// File > Print, the dialog's "Print to File" printer chosen and Print
+// pressed: the file it names holds the listing.
+TEST_F(ScrivoSteered, PrintDialogPrintsToAFile) {
+  const std::string path = temp_.Write("listing.S", Listing());
+  // The dialog's file is "output.pdf" in the editor's working folder.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(temp_.Path());
+  Open(path, 1);
+  std::filesystem::current_path(here);
+  ASSERT_TRUE(ProbeBecomes("line", 1));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "listing.S - Scrivo", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+p"}));
+  auto dialog = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Print$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(dialog, kTimeoutMs));
+  // The printer list's first row, then Enter, which prints on the chosen
+  // printer; again while the dialog stays, as the list may fill late.
+  bool shot = false;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        display_->Xdotool(
+            {"search", "--onlyvisible", "--name", "^Print$", "mousemove", "--window", "%1", "85", "84", "click", "1"});
+        if (!shot) {
+          Shot("print_dialog");
+          shot = true;
+        }
+        display_->Xdotool({"search", "--onlyvisible", "--name", "^Print$", "windowfocus", "key", "Return"});
+        return testing_gui::WaitUntil([&] { return !dialog(); }, 2000);
+      },
+      kTimeoutMs));
+  const std::string pdf = temp_.File("output.pdf");
+  // Written in the background; whole once the PDF tools read every line.
+  PrintedPages printed;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        printed = ReadPdf(pdf, temp_.File("output.html"));
+        return printed.words.size() >= 150 * 5;
+      },
+      kTimeoutMs))
+      << printed.words.size() << " words in " << pdf;
+  std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("output.pdf"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ExpectListingPrinted(printed);
+  EXPECT_EQ(messages_, "");
 }
 
 TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {

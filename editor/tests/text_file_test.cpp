@@ -87,6 +87,64 @@ TEST(EditorFile, BytesThatWouldNotComeBackAreMarked) {
   EXPECT_EQ(editor::DecodeText("ab\x81 cd", 932).utf8, "ab\xEF\xBF\xBD cd");
 }
 
+// What a sink was given, piece by piece.
+struct Pieces : editor::TextSink {
+  std::string text;
+  int pieces = 0;
+  int stop_at = -1;  // the piece that is refused
+  bool Begin(uint64_t, std::string*) override { return true; }
+  bool Put(std::string_view utf8, std::string* error) override {
+    if (pieces++ == stop_at) {
+      *error = "sink full";
+      return false;
+    }
+    text.append(utf8);
+    return true;
+  }
+};
+
+// Read a few bytes at a time, a file is cut into pieces after line feeds;
+// the text and what is found about it are those of the whole file at once,
+// wherever a character, a bad byte or a line ending falls.
+TEST(EditorFile, TextReadInPiecesIsTheWholeText) {
+  const RoundTripCase cases[] = {
+      {"cp932 trail 0x5C across pieces", "ab\n\x95\x5C\x8E\xA6\n\x83\x5C\x83\x74\n\x94\x5C", 932},
+      {"lead byte before a line feed", "x\x81\ny\n\x82\xA0\n\x81", 932},
+      {"duplicate code late in the file", "one\ntwo\nthree\n\xEE\xEF\n", 932},
+      {"line longer than a piece", "a very long first line\r\n\x95\x5C\r\nend", 932},
+      {"cr line endings", "one\rtwo\rthree\r", 1252},
+      {"lf first, crlf later", "one\ntwo\r\n", 932},
+      {"no converter", "abc\ndef\n", 12345},
+  };
+  for (const RoundTripCase& c : cases) {
+    testing_support::TempFolder temp;
+    const std::string path = temp.Write("file.src", c.bytes);
+    const editor::DecodedText whole = editor::DecodeText(c.bytes, c.code_page);
+    for (size_t piece : {1, 2, 3, 5, 64}) {
+      Pieces sink;
+      LoadedFile f;
+      std::string error;
+      ASSERT_TRUE(editor::StreamTextFile(path, c.code_page, sink, f, &error, piece)) << c.what << error;
+      EXPECT_EQ(sink.text, whole.utf8) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(f.exact, whole.exact) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(f.first_bad_offset, whole.first_bad_offset) << c.what << ", pieces of " << piece;
+      EXPECT_EQ(f.ending, editor::DetectLineEnding(c.bytes)) << c.what << ", pieces of " << piece;
+    }
+  }
+}
+
+TEST(EditorFile, SinkThatStopsFailsTheRead) {
+  testing_support::TempFolder temp;
+  const std::string path = temp.Write("file.src", "one\ntwo\nthree\n");
+  Pieces sink;
+  sink.stop_at = 1;
+  LoadedFile f;
+  std::string error;
+  EXPECT_FALSE(editor::StreamTextFile(path, 932, sink, f, &error, 4));
+  EXPECT_EQ(error, "sink full");
+  EXPECT_EQ(sink.text, "one\n");
+}
+
 TEST(EditorFile, LineEndingOfTheFirstLine) {
   EXPECT_EQ(editor::DetectLineEnding("a\r\nb\n"), LineEnding::kCrLf);
   EXPECT_EQ(editor::DetectLineEnding("a\nb\r\n"), LineEnding::kLf);
