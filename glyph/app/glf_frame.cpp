@@ -233,7 +233,10 @@ void GlfFrame::UpdateRecentMenu() {
 
 void GlfFrame::CloseAll() {
   // A child window is deleted at once; its view leaves the document first.
-  for (auto& w : m_docs) w->child->Destroy();
+  for (auto& w : m_docs) {
+    if (w->preview) delete w->preview;
+    w->child->Destroy();
+  }
   m_docs.clear();
 }
 
@@ -350,6 +353,7 @@ void GlfFrame::CloseDocument(gui::MdiChild* child) {
     if (m_docs[i]->child != child) continue;
     std::unique_ptr<DocWindow> w = std::move(m_docs[i]);
     m_docs.erase(m_docs.begin() + static_cast<long>(i));
+    if (w->preview) delete w->preview;
     w->child->Destroy();
     break;
   }
@@ -464,7 +468,21 @@ void GlfFrame::PrintPreview(DocWindow& w) {
     Report("There is no printer to preview for.");
     return;
   }
+  if (w.preview) w.preview->Destroy();
   auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxPoint(40, 40), wxSize(640, 560));
+  // Undo stays off while the preview is open, so that it shows the document.
+  ++w.doc->undo_lock;
+  w.preview = frame;
+  CGlfDoc* doc = w.doc.get();
+  frame->Bind(wxEVT_DESTROY, [this, doc, frame](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == frame) {
+      --doc->undo_lock;
+      for (auto& d : m_docs) {
+        if (d->preview == frame) d->preview = nullptr;
+      }
+    }
+    event.Skip();
+  });
   frame->Initialize();
   frame->Show();
 }

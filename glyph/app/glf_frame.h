@@ -19,6 +19,7 @@
 class wxMenu;
 class wxMenuItem;
 class wxMenuEvent;
+class wxPreviewFrame;
 
 namespace gui {
 class MdiClient;
@@ -55,6 +56,8 @@ class GlfFrame : public wxFrame {
     GlfView* view = nullptr;
     gui::MdiChild* child = nullptr;
     std::string path;
+    // An open print preview draws from the document, so it goes with it.
+    wxPreviewFrame* preview = nullptr;
   };
 
   DocWindow* Active();
