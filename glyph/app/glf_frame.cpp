@@ -6,6 +6,7 @@
 #include <wx/kbdstate.h>
 #include <wx/menu.h>
 #include <wx/mimetype.h>
+#include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -348,9 +349,23 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
   return true;
 }
 
+bool GlfFrame::ConfirmDiscard(DocWindow& w) {
+  if (!w.doc->modified || w.doc->ReadOnly() || m_line.quick) return true;
+  const bool japanese = gui::CurrentLanguage() == gui::Language::kJapanese;
+  const std::string name = w.path.empty() ? std::string("Untitled") : FileName(w.path);
+  wxString text = wxString::Format(japanese ? wxString::FromUTF8("%s への変更を保存しますか?")
+                                            : wxString("Save changes to %s?"),
+                                   wxString::FromUTF8(name));
+  wxMessageDialog ask(this, text, kGlfWindowTitle, wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_EXCLAMATION);
+  const int answer = ask.ShowModal();
+  if (answer == wxID_CANCEL) return false;
+  return answer == wxID_NO || Save(w, false);
+}
+
 void GlfFrame::CloseDocument(gui::MdiChild* child) {
   for (size_t i = 0; i < m_docs.size(); ++i) {
     if (m_docs[i]->child != child) continue;
+    if (!ConfirmDiscard(*m_docs[i])) return;
     std::unique_ptr<DocWindow> w = std::move(m_docs[i]);
     m_docs.erase(m_docs.begin() + static_cast<long>(i));
     if (w->preview) delete w->preview;
@@ -679,7 +694,13 @@ void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   if (event.IsCheckable()) event.Check(checked);
 }
 
-void GlfFrame::OnClose(wxCloseEvent&) {
+void GlfFrame::OnClose(wxCloseEvent& event) {
+  for (auto& w : m_docs) {
+    if (!ConfirmDiscard(*w) && event.CanVeto()) {
+      event.Veto();
+      return;
+    }
+  }
   SaveBarState();
   SavePlacement();
   CloseAll();

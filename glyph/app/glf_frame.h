@@ -65,6 +65,9 @@ class GlfFrame : public wxFrame {
   bool OpenPath(const std::string& path);
   bool Save(DocWindow& w, bool ask_name);
   void CloseDocument(gui::MdiChild* child);
+  // A modified document is saved or dropped as the user answers; false when
+  // the user cancels or the save fails, and the document stays open.
+  bool ConfirmDiscard(DocWindow& w);
   // Views go before their documents.
   void CloseAll();
   void Report(const std::string& text);

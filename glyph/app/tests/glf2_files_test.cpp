@@ -1,7 +1,8 @@
 // Glf2 on a private Xvfb display, through its File menu: the colour
 // setting saved to a file and loaded from one (the dots drawn in the loaded
 // colours, a bad file refused with its message and nothing changed), and the
-// print preview, which keeps undo off while it is open.
+// print preview, which keeps undo off while it is open and goes with its
+// document, which asks to be saved when it has changed.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -139,6 +140,30 @@ TEST_F(Glf2Files, PrintPreviewShowsThePageAndHoldsUndoWhileOpen) {
   EXPECT_TRUE(DotIs(2, 3, kWhite));
   ASSERT_TRUE(key_at(20, 300, "ctrl+z"));
   EXPECT_TRUE(DotIs(2, 3, kBlack)) << Log();
+
+  // Closing the changed document asks first: Escape cancels, and the
+  // document and its preview stay. Yes saves it; the preview goes with it
+  // and the program goes on.
+  const std::string before = temp_.Read("font.crd");
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f", "v", "v", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  auto close_document = [&] {
+    ASSERT_TRUE(key_at(20, 300, "alt+f"));
+    ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
+  };
+  close_document();
+  Shot("asked-to-save");
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2 - font.crd : TQ71F000$"); }, kTimeoutMs));
+  EXPECT_TRUE(Visible("^Print Preview$"));
+  close_document();
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("font.crd") != before; }, kTimeoutMs));
+  EXPECT_FALSE(Visible("^GLF2 - font.crd"));
+  Shot("closed-with-preview");
+  EXPECT_TRUE(glf2_.Running());
 }
 
 }  // namespace
