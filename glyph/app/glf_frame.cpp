@@ -370,6 +370,8 @@ void GlfFrame::CloseDocument(gui::MdiChild* child) {
     m_docs.erase(m_docs.begin() + static_cast<long>(i));
     if (w->preview) delete w->preview;
     w->child->Destroy();
+    // The pane spoke of the view that is gone.
+    if (GetStatusBar()) SetStatusText("", 1);
     break;
   }
   RefreshTitles();

@@ -162,6 +162,18 @@ TEST_F(Glf2Files, PrintPreviewShowsThePageAndHoldsUndoWhileOpen) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("font.crd") != before; }, kTimeoutMs));
   EXPECT_FALSE(Visible("^GLF2 - font.crd"));
+  // Nothing is left in the pane that named the dot under the mouse.
+  const Rgb pane_ink = kBlack;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& g) {
+        for (int y = 462; y < 478; ++y) {
+          for (int x = 400; x < 620; ++x) {
+            if (g.Near(x, y, pane_ink, 60)) return false;
+          }
+        }
+        return true;
+      },
+      kTimeoutMs));
   Shot("closed-with-preview");
   EXPECT_TRUE(glf2_.Running());
 }
