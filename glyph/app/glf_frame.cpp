@@ -6,6 +6,7 @@
 #include <wx/kbdstate.h>
 #include <wx/menu.h>
 #include <wx/mimetype.h>
+#include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -233,7 +234,10 @@ void GlfFrame::UpdateRecentMenu() {
 
 void GlfFrame::CloseAll() {
   // A child window is deleted at once; its view leaves the document first.
-  for (auto& w : m_docs) w->child->Destroy();
+  for (auto& w : m_docs) {
+    if (w->preview) delete w->preview;
+    w->child->Destroy();
+  }
   m_docs.clear();
 }
 
@@ -345,12 +349,29 @@ bool GlfFrame::Save(DocWindow& w, bool ask_name) {
   return true;
 }
 
+bool GlfFrame::ConfirmDiscard(DocWindow& w) {
+  if (!w.doc->modified || w.doc->ReadOnly() || m_line.quick) return true;
+  const bool japanese = gui::CurrentLanguage() == gui::Language::kJapanese;
+  const std::string name = w.path.empty() ? std::string("Untitled") : FileName(w.path);
+  wxString text = wxString::Format(japanese ? wxString::FromUTF8("%s への変更を保存しますか?")
+                                            : wxString("Save changes to %s?"),
+                                   wxString::FromUTF8(name));
+  wxMessageDialog ask(this, text, kGlfWindowTitle, wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_EXCLAMATION);
+  const int answer = ask.ShowModal();
+  if (answer == wxID_CANCEL) return false;
+  return answer == wxID_NO || Save(w, false);
+}
+
 void GlfFrame::CloseDocument(gui::MdiChild* child) {
   for (size_t i = 0; i < m_docs.size(); ++i) {
     if (m_docs[i]->child != child) continue;
+    if (!ConfirmDiscard(*m_docs[i])) return;
     std::unique_ptr<DocWindow> w = std::move(m_docs[i]);
     m_docs.erase(m_docs.begin() + static_cast<long>(i));
+    if (w->preview) delete w->preview;
     w->child->Destroy();
+    // The pane spoke of the view that is gone.
+    if (GetStatusBar()) SetStatusText("", 1);
     break;
   }
   RefreshTitles();
@@ -464,7 +485,21 @@ void GlfFrame::PrintPreview(DocWindow& w) {
     Report("There is no printer to preview for.");
     return;
   }
+  if (w.preview) w.preview->Destroy();
   auto* frame = new wxPreviewFrame(preview, this, "Print Preview", wxPoint(40, 40), wxSize(640, 560));
+  // Undo stays off while the preview is open, so that it shows the document.
+  ++w.doc->undo_lock;
+  w.preview = frame;
+  CGlfDoc* doc = w.doc.get();
+  frame->Bind(wxEVT_DESTROY, [this, doc, frame](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == frame) {
+      --doc->undo_lock;
+      for (auto& d : m_docs) {
+        if (d->preview == frame) d->preview = nullptr;
+      }
+    }
+    event.Skip();
+  });
   frame->Initialize();
   frame->Show();
 }
@@ -661,7 +696,13 @@ void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   if (event.IsCheckable()) event.Check(checked);
 }
 
-void GlfFrame::OnClose(wxCloseEvent&) {
+void GlfFrame::OnClose(wxCloseEvent& event) {
+  for (auto& w : m_docs) {
+    if (!ConfirmDiscard(*w) && event.CanVeto()) {
+      event.Veto();
+      return;
+    }
+  }
   SaveBarState();
   SavePlacement();
   CloseAll();

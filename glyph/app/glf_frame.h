@@ -19,6 +19,7 @@
 class wxMenu;
 class wxMenuItem;
 class wxMenuEvent;
+class wxPreviewFrame;
 
 namespace gui {
 class MdiClient;
@@ -55,6 +56,8 @@ class GlfFrame : public wxFrame {
     GlfView* view = nullptr;
     gui::MdiChild* child = nullptr;
     std::string path;
+    // An open print preview draws from the document, so it goes with it.
+    wxPreviewFrame* preview = nullptr;
   };
 
   DocWindow* Active();
@@ -62,6 +65,9 @@ class GlfFrame : public wxFrame {
   bool OpenPath(const std::string& path);
   bool Save(DocWindow& w, bool ask_name);
   void CloseDocument(gui::MdiChild* child);
+  // A modified document is saved or dropped as the user answers; false when
+  // the user cancels or the save fails, and the document stays open.
+  bool ConfirmDiscard(DocWindow& w);
   // Views go before their documents.
   void CloseAll();
   void Report(const std::string& text);

@@ -50,7 +50,7 @@ bool GlfPrintout::OnPrintPage(int page) {
   wxFont header;
   wxString page_text = wxString::Format("Page %d ", page);
   for (;; --header_points) {
-    header = GlfFace(wxFontInfo(header_points));
+    header = GlfPrintFace(wxFontInfo(header_points));
     dc->SetFont(header);
     if (dc->GetTextExtent(m_title + "       PAGE X  ").x <= page_w || header_points < 5) break;
   }
@@ -62,7 +62,7 @@ bool GlfPrintout::OnPrintPage(int page) {
   dc->DrawLine(0, header_line * 3 / 2, page_w, header_line * 3 / 2);
   int body_top = 2 * header_line;
 
-  wxFont body = GlfFace(wxFontInfo(10));
+  wxFont body = GlfPrintFace(wxFontInfo(10));
   dc->SetFont(body);
   int char_w = dc->GetCharWidth(), line = dc->GetCharHeight();
   int max_w = std::max(c->max_width, 1), max_h = std::max(c->max_height, 1);

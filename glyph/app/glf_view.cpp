@@ -39,14 +39,12 @@ int AutoScrollStep(int at, int size) {
 }
 
 GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
-    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
       m_doc(doc),
       m_host(std::move(host)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetCursor(wxCursor(wxCURSOR_CROSS));
-  // A line is 20 pixels; the wheel's 120 units scroll three of them.
-  SetScrollRate(20, 20);
   m_doc.AddView(this);
   m_model.Attach(m_doc);
   Relayout();
@@ -59,6 +57,16 @@ GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
   Bind(wxEVT_LEFT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_RIGHT_UP, &GlfView::OnMouseUp, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &GlfView::OnCaptureLost, this);
+  Bind(wxEVT_MOUSEWHEEL, &GlfView::OnWheel, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    UpdateScrollBars();
+    e.Skip();
+  });
+  for (const auto& type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                           wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                           wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE}) {
+    Bind(type, &GlfView::OnScroll, this);
+  }
   m_scroll_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnScrollTimer(); });
   Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& e) {
     if (m_host.status) m_host.status("");
@@ -75,8 +83,65 @@ void GlfView::Relayout() {
   m_model.Attach(m_doc);
   m_model.NormalisePlacement();
   m_model.Layout();
-  SetVirtualSize(m_model.TotalWidth(), m_model.TotalHeight());
+  m_scroll.SetTotal(m_model.TotalWidth(), m_model.TotalHeight());
+  UpdateScrollBars();
   Refresh();
+}
+
+void GlfView::UpdateScrollBars() {
+  // Showing or hiding a bar can send a size event of its own.
+  if (m_placing_bars) return;
+  m_placing_bars = true;
+  wxSize outer = GetSize() - GetWindowBorderSize();
+  int vbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  int hbar = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+  // Where a bar shows, its real thickness is what the client lost to it.
+  wxSize client = GetClientSize();
+  if (m_scroll.y.bar && outer.x > client.x) vbar = outer.x - client.x;
+  if (m_scroll.x.bar && outer.y > client.y) hbar = outer.y - client.y;
+  m_scroll.Resize(outer.x, outer.y, std::max(vbar, 1), std::max(hbar, 1));
+  // A bar without a range is hidden.
+  SetScrollbar(wxHORIZONTAL, m_scroll.x.BarPos(), m_scroll.x.BarPage(), m_scroll.x.bar ? m_scroll.x.BarRange() : 0);
+  SetScrollbar(wxVERTICAL, m_scroll.y.BarPos(), m_scroll.y.BarPage(), m_scroll.y.bar ? m_scroll.y.BarRange() : 0);
+  m_placing_bars = false;
+}
+
+void GlfView::Scrolled() {
+  SetScrollPos(wxHORIZONTAL, m_scroll.x.BarPos());
+  SetScrollPos(wxVERTICAL, m_scroll.y.BarPos());
+  Refresh();
+}
+
+void GlfView::OnScroll(wxScrollWinEvent& event) {
+  ScrollAxis& a = event.GetOrientation() == wxHORIZONTAL ? m_scroll.x : m_scroll.y;
+  wxEventType type = event.GetEventType();
+  if (type == wxEVT_SCROLLWIN_TOP) {
+    ViewScroll::ScrollTo(a, 0);
+  } else if (type == wxEVT_SCROLLWIN_BOTTOM) {
+    ViewScroll::ScrollTo(a, a.Limit());
+  } else if (type == wxEVT_SCROLLWIN_LINEUP) {
+    ViewScroll::Lines(a, -1);
+  } else if (type == wxEVT_SCROLLWIN_LINEDOWN) {
+    ViewScroll::Lines(a, 1);
+  } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
+    ViewScroll::Pages(a, -1);
+  } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
+    ViewScroll::Pages(a, 1);
+  } else {
+    ViewScroll::Thumb(a, event.GetPosition());
+  }
+  // The bar shows where the view stopped, also when it could not move.
+  Scrolled();
+}
+
+void GlfView::OnWheel(wxMouseEvent& event) {
+  if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+    event.Skip();
+    return;
+  }
+  ScrollAxis& a = event.MiddleIsDown() ? m_scroll.x : m_scroll.y;
+  if (ViewScroll::Lines(a, ViewScroll::WheelLines(event.GetWheelRotation()))) Scrolled();
+  UpdateStatus(event.GetPosition());
 }
 
 void GlfView::OnDocUpdate(int hint, intptr_t object) {
@@ -104,22 +169,29 @@ void GlfView::OnDocUpdate(int hint, intptr_t object) {
 void GlfView::RefreshCell(int cell) {
   if (cell < 0) return;
   PixelRect r = m_model.CellRect(cell);
-  wxPoint p = CalcScrolledPosition(wxPoint(r.left, r.top));
+  wxPoint p = ClientPoint(wxPoint(r.left, r.top));
   RefreshRect(wxRect(p.x, p.y, r.right - r.left + 1, r.bottom - r.top + 1), false);
 }
 
-wxPoint GlfView::ViewPoint(const wxPoint& client) const { return CalcUnscrolledPosition(client); }
+wxPoint GlfView::ViewPoint(const wxPoint& client) const {
+  return client + wxPoint(m_scroll.x.pos, m_scroll.y.pos);
+}
+
+wxPoint GlfView::ClientPoint(const wxPoint& view) const {
+  return view - wxPoint(m_scroll.x.pos, m_scroll.y.pos);
+}
 
 void GlfView::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  DoPrepareDC(dc);
+  // Outside the grid the window's colour.
   dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
   dc.Clear();
+  dc.SetDeviceOrigin(-m_scroll.x.pos, -m_scroll.y.pos);
   m_model.NormalisePlacement();
   wxRegionIterator it(GetUpdateRegion());
   wxRect update;
   for (; it; ++it) update.Union(it.GetRect());
-  wxPoint top_left = CalcUnscrolledPosition(update.GetTopLeft());
+  wxPoint top_left = ViewPoint(update.GetTopLeft());
   wxRect view_update(top_left, update.GetSize());
   int count = m_model.FontCount();
   for (int cell = 0; cell < count; ++cell) {
@@ -465,15 +537,10 @@ void GlfView::OnScrollTimer() {
   wxSize client = GetClientSize();
   int dx = AutoScrollStep(at.x, client.x), dy = AutoScrollStep(at.y, client.y);
   if (dx == 0 && dy == 0) return;
-  int ux = 0, uy = 0, vx = 0, vy = 0;
-  GetScrollPixelsPerUnit(&ux, &uy);
-  GetViewStart(&vx, &vy);
-  auto units = [](int pixels, int unit) {
-    if (unit <= 0 || pixels == 0) return 0;
-    int n = std::max(std::abs(pixels) / unit, 1);
-    return pixels < 0 ? -n : n;
-  };
-  Scroll(vx + units(dx, ux), vy + units(dy, uy));
+  bool moved = ViewScroll::ScrollTo(m_scroll.x, m_scroll.x.pos + dx);
+  moved |= ViewScroll::ScrollTo(m_scroll.y, m_scroll.y.pos + dy);
+  if (!moved) return;
+  Scrolled();
   // The drag follows the pointer over what has come into view.
   wxMouseEvent move(wxEVT_MOTION);
   move.SetPosition(at);

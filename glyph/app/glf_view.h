@@ -3,14 +3,15 @@
 // commands. The application owns the transfer blocks and the clipboard.
 #pragma once
 
-#include <wx/scrolwin.h>
 #include <wx/timer.h>
+#include <wx/window.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "glyph/edit/edit_ops.h"
+#include "glyph/edit/view_scroll.h"
 
 namespace glyph {
 
@@ -23,7 +24,7 @@ struct GlfViewHost {
   std::function<std::optional<PixelRect>(int columns, int rows, PixelRect area)> area;
 };
 
-class GlfView : public wxScrolledCanvas, public CGlfViewSink {
+class GlfView : public wxWindow, public CGlfViewSink {
  public:
   GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host);
   ~GlfView() override;
@@ -33,6 +34,8 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   void OnDocUpdate(int hint, intptr_t object) override;
   // Recomputes the layout and the scrolled area.
   void Relayout();
+  // The view's own scroll positions, pages and bars.
+  const ViewScroll& Scrolling() const { return m_scroll; }
 
   // The view's commands; false when disabled.
   bool RunCommand(int id);
@@ -44,10 +47,6 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   bool Cut();
   bool Paste();
   bool CopySource(int command);
-
- protected:
-  // The view scrolls its drags itself, by the pointer's distance.
-  bool SendAutoScrollEvents(wxScrollWinEvent&) const override { return false; }
 
  private:
   enum class Track { kNone, kPen, kSelectFonts, kSelectDots, kFontDrag, kDotDrag, kFloatPaste };
@@ -61,7 +60,14 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   // The drag's cursor and the auto-scroll timer.
   void TrackStarted();
   void OnScrollTimer();
+  // The bars from the window's size and the grid's.
+  void UpdateScrollBars();
+  void OnScroll(wxScrollWinEvent& event);
+  void OnWheel(wxMouseEvent& event);
+  // After a position changed: the bars' thumbs and the picture.
+  void Scrolled();
   wxPoint ViewPoint(const wxPoint& client) const;
+  wxPoint ClientPoint(const wxPoint& view) const;
   void DrawCell(wxDC& dc, int cell);
   void DrawFloating(wxDC& dc);
   void PutClipboard();
@@ -80,6 +86,8 @@ class GlfView : public wxScrolledCanvas, public CGlfViewSink {
   wxPoint m_float;  // view pixel of the floating picture's corner
   bool m_float_shown = false;
   wxTimer m_scroll_timer;
+  ViewScroll m_scroll;
+  bool m_placing_bars = false;
 };
 
 // How far the pointer at `at` lies outside a client extent of `size`

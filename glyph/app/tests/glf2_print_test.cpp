@@ -1,5 +1,6 @@
 // Printing through the toolkit's PostScript printer into a file: one page
-// per 256 fonts, the title in the header, the undo lock released after.
+// per 256 fonts, the title in the header, the undo lock released after;
+// the print face of either language.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -8,31 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "glyph/app/glf_font.h"
 #include "glyph/app/glf_print.h"
 #include "glyph/chipdb/zcd_script.h"
 #include "glyph/doc/dot_map.h"
-#include "testing/gui/xvfb_display.h"
+#include "testing/gui/in_process_toolkit.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
 TEST(Glf2Print, TheDeliveredChipPrintsOnePageToAPostScriptFile) {
   testing_support::TempFolder temp;
-  testing_gui::XvfbDisplay display(temp.Path());
-  ASSERT_TRUE(display.Ok()) << display.Error();
-  for (const std::string& entry : display.Environment()) {
-    size_t eq = entry.find('=');
-    setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-  }
-  // The toolkit on the test's display, with a plain application object.
-  wxApp::SetInstance(new wxApp);
-  int argc = 1;
-  char name[] = "glf2_print";
-  char* argv[] = {name, nullptr};
-  ASSERT_TRUE(wxEntryStart(argc, argv));
-  struct Cleanup {
-    ~Cleanup() { wxEntryCleanup(); }
-  } cleanup;
+  testing_gui::InProcessToolkit toolkit(temp.Path(), "glf2_print");
+  ASSERT_TRUE(toolkit.Ok()) << toolkit.Error();
   chipdb::CChipDatabase db;
   chipdb::LoadZcdScript(db, QENTRA_GLF2_DB_DIR "/TQ71F000.ZCD", {});
   ASSERT_FALSE(db.chips.empty());
@@ -57,6 +46,21 @@ TEST(Glf2Print, TheDeliveredChipPrintsOnePageToAPostScriptFile) {
   // Fonts past the last font are filled pink.
   EXPECT_NE(ps.find("1.000000 0.752941 0.752941 setrgbcolor"), std::string::npos);
   EXPECT_EQ(doc.undo_lock, 0);
+}
+
+TEST(Glf2Print, EachLanguagesPrintFaceIsAnInstalledFixedPitchFace) {
+  testing_support::TempFolder temp;
+  testing_gui::InProcessToolkit toolkit(temp.Path(), "glf2_print");
+  ASSERT_TRUE(toolkit.Ok()) << toolkit.Error();
+  for (gui::Language language : {gui::Language::kEnglish, gui::Language::kJapanese}) {
+    gui::SetCurrentLanguage(language);
+    wxFont face = glyph::GlfPrintFace(wxFontInfo(10));
+    SCOPED_TRACE(face.GetFaceName().utf8_string());
+    // A face that is not installed would be replaced by any face at all.
+    EXPECT_TRUE(wxFontEnumerator::IsValidFacename(face.GetFaceName()));
+    EXPECT_TRUE(face.IsFixedWidth());
+  }
+  gui::SetCurrentLanguage(gui::Language::kEnglish);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every chip of the delivered database through both file forms: a new
 // document, each class of dot pattern written to every font of every
-// configuration, saved, loaded and compared font by font.
+// configuration, saved, loaded and compared font by font, for the same chip.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,8 +80,10 @@ TEST(DeliveredDatabase, EveryChipRoundTripsEveryPatternInBothForms) {
           std::string why;
           ASSERT_TRUE(LoadCrd(back, back_state, bytes, &why))
               << chip.name << " configuration " << c << " form " << elf << ": " << why;
-          // The file names its chip by ID string: the first entry with it.
-          EXPECT_EQ(back.chip, db.FindChipById(chip.id_strings.at(0)));
+          // The file names its chip by its first ID string, which no chip
+          // before it has: the document comes back for the same chip.
+          EXPECT_EQ(back.chip, &chip) << chip.name << " comes back as "
+                                      << (back.chip ? back.chip->name : std::string("none"));
           EXPECT_EQ(back.last_font, doc.last_font);
           EXPECT_EQ(back_state.header, state.header);
           RomRange range = DocumentRomRange(chip, doc.last_font);

@@ -1,0 +1,181 @@
+// Glf2 on a private Xvfb display, through its File menu: the colour
+// setting saved to a file and loaded from one (the dots drawn in the loaded
+// colours, a bad file refused with its message and nothing changed), and the
+// print preview, which keeps undo off while it is open and goes with its
+// document, which asks to be saved when it has changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "glyph/app/tests/glf2_session.h"
+#include "glyph/doc/colour_file.h"
+
+namespace {
+
+using namespace glf2_test;
+
+const Rgb kRed{255, 0, 0};
+
+class Glf2Files : public Glf2Session {
+ protected:
+  void SetUp() override {
+    Glf2Session::SetUp();
+    path_ = temp_.File("font.crd");
+    CreateWithQuit(path_, nullptr);
+    ASSERT_TRUE(display_->Start(glf2_, {QENTRA_GLF2_PROGRAM, path_}, temp_.Path(), temp_.File("glf2.log")));
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindFirstCell(i, left_, top_); }, kTimeoutMs))
+        << Log();
+  }
+  int DotX(int i) const { return left_ + kDotLeft + i * kDot + kDot / 2; }
+  int DotY(int j) const { return top_ + kDotTop + j * kDot + kDot / 2; }
+  bool DotIs(int i, int j, Rgb colour) {
+    return display_->WaitFor([&](const Image& g) { return g.Near(DotX(i), DotY(j), colour); }, kTimeoutMs);
+  }
+  bool Visible(const std::string& name) { return display_->Xdotool({"search", "--onlyvisible", "--name", name}); }
+  // How many windows are shown: a file dialog carries no title to wait for.
+  int VisibleWindows() {
+    platform::Process xdotool;
+    std::string out = temp_.File("windows.txt");
+    if (!display_->Start(xdotool, {"xdotool", "search", "--onlyvisible", "--class", "."}, temp_.Path(), out)) {
+      return -1;
+    }
+    xdotool.Wait(kTimeoutMs);
+    std::istringstream lines(temp_.Read("windows.txt"));
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += !line.empty();
+    return n;
+  }
+  // Picks a File menu entry by its keys, then answers the file dialog that
+  // opens with `file`.
+  void FileDialog(const std::vector<std::string>& keys, const std::string& file, bool closes = true) {
+    int before = VisibleWindows();
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    for (const std::string& key : keys) ASSERT_TRUE(display_->Xdotool({"key", key}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() > before; }, kTimeoutMs)) << Log();
+    // The name field of a save dialog has the focus; an open dialog takes
+    // a typed path into its location field.
+    ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", file}));
+    Shot("file-dialog");
+    ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+    if (closes) ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() == before; }, kTimeoutMs));
+  }
+
+  std::string path_;
+  int left_ = 0, top_ = 0;
+};
+
+TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing) {
+  // A dot in the left colour, white.
+  ASSERT_TRUE(display_->Click(DotX(1), DotY(1)));
+  ASSERT_TRUE(DotIs(1, 1, kWhite));
+
+  // Save Color Setting ("v" reaches it first of the two entries with it).
+  FileDialog({"v", "Return"}, temp_.File("saved.crc"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !temp_.Read("saved.crc").empty(); }, kTimeoutMs)) << Log();
+  EXPECT_EQ(temp_.Read("saved.crc"),
+            "; GLF2.EXE Color-Palete(RGB format)\r\n[1bit/pixel]\r\n0,0,0\r\n255,255,255\r\n");
+
+  // A colour file whose colour 1 is red: the dot is drawn red.
+  {
+    std::ofstream out(temp_.File("red.crc"), std::ios::binary);
+    out << "; colours\r\n[1bit/pixel]\r\n0,0,0\r\n255,0,0\r\n";
+  }
+  FileDialog({"l"}, temp_.File("red.crc"));
+  EXPECT_TRUE(DotIs(1, 1, kRed)) << Log();
+  EXPECT_TRUE(DotIs(0, 0, kBlack));
+  Shot("red-loaded");
+
+  // A value out of range fails the whole file: the message, and the dot
+  // stays red.
+  {
+    std::ofstream out(temp_.File("bad.crc"), std::ios::binary);
+    out << "[1bit/pixel]\r\n0,0,255\r\n256,0,0\r\n";
+  }
+  FileDialog({"l"}, temp_.File("bad.crc"), false);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
+  Shot("bad-file");
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2$"); }, kTimeoutMs));
+  EXPECT_TRUE(DotIs(1, 1, kRed));
+  EXPECT_TRUE(DotIs(0, 0, kBlack));
+}
+
+TEST_F(Glf2Files, PrintPreviewShowsThePageAndHoldsUndoWhileOpen) {
+  ASSERT_TRUE(display_->Click(DotX(2), DotY(3)));
+  ASSERT_TRUE(DotIs(2, 3, kWhite));
+  // Print Preview, the second entry that "v" reaches.
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "v"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "v"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  // The page: white paper with the grid's black frames on it, in the
+  // preview's grey surround.
+  Image page;
+  auto page_drawn = [&](const Image& g) {
+    int black = 0, white = 0;
+    for (int y = 100; y < 560; ++y) {
+      for (int x = 60; x < 660; ++x) {
+        black += g.Near(x, y, kBlack, 40);
+        white += g.Near(x, y, kWhite, 4);
+      }
+    }
+    return black > 500 && white > 20000;
+  };
+  EXPECT_TRUE(display_->WaitFor(page_drawn, kTimeoutMs, &page));
+  Shot("preview");
+
+  // Undo is held while the preview shows the document: Ctrl+Z in the main
+  // window (keys go to the window under the pointer) leaves the dot.
+  // Its Close button, at the right of its bar, gives undo back.
+  auto key_at = [&](int x, int y, const std::string& key) {
+    return display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) &&
+           display_->Xdotool({"key", key});
+  };
+  ASSERT_TRUE(key_at(20, 300, "ctrl+z"));
+  ASSERT_TRUE(display_->Click(660, 62));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  EXPECT_TRUE(DotIs(2, 3, kWhite));
+  ASSERT_TRUE(key_at(20, 300, "ctrl+z"));
+  EXPECT_TRUE(DotIs(2, 3, kBlack)) << Log();
+
+  // Closing the changed document asks first: Escape cancels, and the
+  // document and its preview stay. Yes saves it; the preview goes with it
+  // and the program goes on.
+  const std::string before = temp_.Read("font.crd");
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f", "v", "v", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  auto close_document = [&] {
+    ASSERT_TRUE(key_at(20, 300, "alt+f"));
+    ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
+  };
+  close_document();
+  Shot("asked-to-save");
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2 - font.crd : TQ71F000$"); }, kTimeoutMs));
+  EXPECT_TRUE(Visible("^Print Preview$"));
+  close_document();
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("font.crd") != before; }, kTimeoutMs));
+  EXPECT_FALSE(Visible("^GLF2 - font.crd"));
+  // Nothing is left in the pane that named the dot under the mouse.
+  const Rgb pane_ink = kBlack;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& g) {
+        for (int y = 462; y < 478; ++y) {
+          for (int x = 400; x < 620; ++x) {
+            if (g.Near(x, y, pane_ink, 60)) return false;
+          }
+        }
+        return true;
+      },
+      kTimeoutMs));
+  Shot("closed-with-preview");
+  EXPECT_TRUE(glf2_.Running());
+}
+
+}  // namespace
