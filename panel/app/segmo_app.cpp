@@ -146,7 +146,8 @@ constexpr gui::ToolRow kTools[] = {
     {kIdAbout, "About", "Program version", "バージョン情報"},
 };
 
-// The panel file type, registered at every start as the shell registration did.
+// The panel file type, registered at every start, with Segmo the program
+// that opens panel files.
 platform::DocumentType PanelFileType() {
   platform::DocumentType t;
   t.id = "qentra-segmo";
@@ -157,6 +158,7 @@ platform::DocumentType PanelFileType() {
   t.type_name = "ZEM Panel File";
   t.patterns = {"*.zpe"};
   t.icon_svg = kSegmoIconSvg;
+  t.default_application = true;
   return t;
 }
 
