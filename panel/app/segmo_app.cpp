@@ -376,12 +376,7 @@ void CMainFrame::OnTimer(wxTimerEvent&) {
 
 void CMainFrame::OnIdle(wxIdleEvent& event) {
   CDebuggerLink& link = *m_app.m_link;
-  link.SetUpdateRate(m_doc.rate);
-  link.OnIdle();
-  if (link.TakeRedraw()) {
-    m_doc.SetDisplayState(link.Display());
-    if (m_doc.valid && m_doc.mode == kEmulation) m_doc.RefreshPanel(1);
-  }
+  FollowDebugger(link, m_doc);
   const std::string notice = link.TakeNotice();
   if (!notice.empty()) SetStatusText(wxString::FromUTF8(notice), 0);
   UpdatePanes();

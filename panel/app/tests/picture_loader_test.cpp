@@ -10,12 +10,11 @@
 #include <wx/image.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "panel/doc/tests/doc_fixture.h"
 #include "panel/doc/tests/metafile_fixture.h"
-#include "testing/gui/xvfb_display.h"
+#include "testing/gui/wx_in_process.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -30,27 +29,14 @@ using segmo_test::WmfWriter;
 class Toolkit : public ::testing::Environment {
  public:
   void SetUp() override {
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    for (const std::string& entry : display_->Environment()) {
-      const size_t eq = entry.find('=');
-      if (eq != std::string::npos) ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-    }
-    wxApp::SetInstance(new wxApp);
-    static int argc = 1;
-    static char name[] = "segmo_picture_tests";
-    static char* argv[] = {name, nullptr};
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    toolkit_ = std::make_unique<testing_gui::WxInProcess>();
+    ASSERT_TRUE(toolkit_->Ok()) << toolkit_->Error();
     wxInitAllImageHandlers();
   }
-  void TearDown() override {
-    wxEntryCleanup();
-    display_.reset();
-  }
+  void TearDown() override { toolkit_.reset(); }
 
  private:
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<testing_gui::WxInProcess> toolkit_;
 };
 const auto* const g_toolkit = ::testing::AddGlobalTestEnvironment(new Toolkit);
 
