@@ -1,6 +1,9 @@
 #include "platform/file_types.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "platform/env.h"
 #include "platform/file.h"
@@ -141,7 +144,107 @@ void Refresh(const std::string& program, const std::string& folder) {
   }
 }
 
+constexpr std::string_view kDefaultsGroup = "[Default Applications]";
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsGroupHeader(std::string_view line) {
+  const std::string_view t = Trim(line);
+  return t.size() >= 2 && t.front() == '[' && t.back() == ']';
+}
+
+// The value of `line` when it is the key `key` (MIME types ignore case).
+std::optional<std::string_view> KeyValue(std::string_view line, std::string_view key) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos || !SameNoCase(Trim(line.substr(0, eq)), key)) return std::nullopt;
+  return Trim(line.substr(eq + 1));
+}
+
 }  // namespace
+
+std::string WithDefaultApplication(std::string_view list, std::string_view mime_type,
+                                   std::string_view desktop_id) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find('\n', at), list.size());
+    lines.emplace_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  // A list written with CR LF gets its added lines the same way.
+  const std::string cr = !lines.empty() && !lines.front().empty() && lines.front().back() == '\r' ? "\r" : "";
+  const auto joined = [&lines] {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+  };
+
+  std::string entry = std::string(mime_type) + "=" + std::string(desktop_id) + ";";
+  size_t group = std::string::npos, last = std::string::npos;
+  bool in_defaults = false, in_first = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (IsGroupHeader(lines[i])) {
+      in_defaults = Trim(lines[i]) == kDefaultsGroup;
+      in_first = in_defaults && group == std::string::npos;
+      if (in_first) group = last = i;
+      continue;
+    }
+    if (!in_defaults) continue;
+    if (in_first && !Trim(lines[i]).empty()) last = i;
+    const auto value = KeyValue(lines[i], mime_type);
+    if (!value) continue;
+    // The other programs the user listed stay, after this one.
+    std::string_view rest = *value;
+    while (!rest.empty()) {
+      const size_t semi = rest.find(';');
+      const std::string_view one = Trim(rest.substr(0, semi));
+      if (!one.empty() && one != desktop_id) entry += std::string(one) + ";";
+      if (semi == std::string_view::npos) break;
+      rest.remove_prefix(semi + 1);
+    }
+    if (lines[i] == entry + cr) return std::string(list);
+    lines[i] = entry + cr;
+    return joined();
+  }
+  if (group == std::string::npos) {
+    if (!lines.empty() && !Trim(lines.back()).empty()) lines.push_back(cr);
+    lines.push_back(std::string(kDefaultsGroup) + cr);
+    lines.push_back(entry + cr);
+  } else {
+    lines.insert(lines.begin() + static_cast<ptrdiff_t>(last + 1), entry + cr);
+  }
+  return joined();
+}
+
+bool SetDefaultApplication(const std::string& mime_type, const std::string& desktop_id,
+                           const std::string& config_folder, bool* changed, std::string* error) {
+  if (changed) *changed = false;
+  const std::string path = JoinPath(config_folder, "mimeapps.list");
+  std::string old;
+  if (FileExists(path)) {
+    std::string why;
+    if (!ReadWholeFile(path, old, &why, uint64_t{4} << 20)) return Fail(error, "cannot read " + path + ": " + why);
+  }
+  const std::string text = WithDefaultApplication(old, mime_type, desktop_id);
+  if (text == old) return true;
+  if (!MakeDirectories(config_folder, 0700)) return Fail(error, "cannot create " + config_folder);
+  std::string why;
+  if (!AtomicWriteFile(path, text, &why)) return Fail(error, "cannot write " + path + ": " + why);
+  if (changed) *changed = true;
+  return true;
+}
 
 std::string DesktopEntryText(const DocumentType& t, std::string* error) {
   if (!CheckType(t, error)) return {};
@@ -195,7 +298,15 @@ bool RegisterDocumentType(const DocumentType& type, const RegisterOptions& optio
   if (!Place(JoinPath(applications, type.id + ".desktop"), entry, entry_changed, error)) return false;
   if (mime_changed) Refresh(options.mime_refresher, mime);
   if (entry_changed) Refresh(options.desktop_refresher, applications);
-  if (changed) *changed = entry_changed || mime_changed || icon_changed;
+  bool default_changed = false;
+  if (type.default_application &&
+      !SetDefaultApplication(type.mime_type, type.id + ".desktop",
+                             options.config_folder.empty() ? UserConfigHome() : options.config_folder,
+                             &default_changed, error)) {
+    if (changed) *changed = entry_changed || mime_changed || icon_changed;
+    return false;
+  }
+  if (changed) *changed = entry_changed || mime_changed || icon_changed || default_changed;
   return true;
 }
 

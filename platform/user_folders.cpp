@@ -47,15 +47,12 @@ bool CheckPrivateFolder(const std::string& path, std::string* error) {
 
 }  // namespace
 
-std::string ConfigFolder() {
-  std::string base;
-  if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && IsAbsolutePath(*xdg)) {
-    base = *xdg;
-  } else {
-    base = JoinPath(HomeFolder(), ".config");
-  }
-  return JoinPath(base, "qentra");
+std::string UserConfigHome() {
+  if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && IsAbsolutePath(*xdg)) return *xdg;
+  return JoinPath(HomeFolder(), ".config");
 }
+
+std::string ConfigFolder() { return JoinPath(UserConfigHome(), "qentra"); }
 
 std::string UserDataFolder() {
   if (auto xdg = GetEnv("XDG_DATA_HOME"); xdg && IsAbsolutePath(*xdg)) return *xdg;

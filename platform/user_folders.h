@@ -7,7 +7,10 @@
 
 namespace platform {
 
-// $XDG_CONFIG_HOME/qentra, else ~/.config/qentra (not created).
+// $XDG_CONFIG_HOME when set and absolute, else ~/.config (not created): the
+// user's desktop settings, among them the default application of each type.
+std::string UserConfigHome();
+// UserConfigHome()/qentra (not created).
 std::string ConfigFolder();
 // Created 0700 when missing. False with `error` when it cannot be made.
 bool EnsureConfigFolder(std::string* error = nullptr);

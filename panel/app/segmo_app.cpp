@@ -29,6 +29,7 @@
 #include "gui/resource_tables.h"
 #include "gui/toolkit_asserts.h"
 #include "gui/wx_event_loop.h"
+#include "panel/app/picture_loader.h"
 #include "panel/app/segmo_icon.h"
 #include "panel/app/segmo_views.h"
 #include "panel/db/chip_choice.h"
@@ -146,7 +147,8 @@ constexpr gui::ToolRow kTools[] = {
     {kIdAbout, "About", "Program version", "バージョン情報"},
 };
 
-// The panel file type, registered at every start as the shell registration did.
+// The panel file type, registered at every start, with Segmo the program
+// that opens panel files.
 platform::DocumentType PanelFileType() {
   platform::DocumentType t;
   t.id = "qentra-segmo";
@@ -157,6 +159,7 @@ platform::DocumentType PanelFileType() {
   t.type_name = "ZEM Panel File";
   t.patterns = {"*.zpe"};
   t.icon_svg = kSegmoIconSvg;
+  t.default_application = true;
   return t;
 }
 
@@ -184,49 +187,6 @@ Options ParseOptions(int argc, wxChar** argv) {
     if (o.file.empty()) o.file = platform::AbsolutePath(arg);
   }
   return o;
-}
-
-// Decodes a picture file into bottom-up 24-bit rows; a message on failure.
-bool LoadPicturePixels(const std::string& path, Picture& out, std::string& message) {
-  std::string bytes;
-  if (!platform::ReadWholeFile(path, bytes, nullptr, uint64_t{256} << 20)) {
-    message = platform::FileExists(path) ? "Bitmap file read error!" : "Bitmap file open error!";
-    return false;
-  }
-  const std::string ext = platform::SplitPath(path).ext;
-  std::string lower = ext;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower == ".emf" || lower == ".wmf") {
-    message = "EMF and WMF pictures cannot be read here; save the picture as BMP, GIF or JPEG.";
-    return false;
-  }
-  wxImage image;
-  {
-    wxLogNull quiet;
-    if (!image.LoadFile(wxString::FromUTF8(path)) || !image.IsOk()) {
-      message = "The picture cannot be decoded.";
-      return false;
-    }
-  }
-  const int w = image.GetWidth(), h = image.GetHeight();
-  if (w <= 0 || h <= 0 || w > kMaxPanelSide || h > kMaxPanelSide || int64_t{w} * h > kMaxPanelCells) {
-    message = "The picture is too large for a panel.";
-    return false;
-  }
-  out.width = w;
-  out.height = h;
-  const int stride = Picture::Stride(w);
-  out.rows.assign(static_cast<size_t>(stride) * h, 0);
-  const unsigned char* rgb = image.GetData();
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = &out.rows[static_cast<size_t>(h - 1 - y) * stride];
-    for (int x = 0; x < w; ++x, rgb += 3) {
-      row[3 * x] = rgb[2];
-      row[3 * x + 1] = rgb[1];
-      row[3 * x + 2] = rgb[0];
-    }
-  }
-  return true;
 }
 
 class CMainFrame;
@@ -416,12 +376,7 @@ void CMainFrame::OnTimer(wxTimerEvent&) {
 
 void CMainFrame::OnIdle(wxIdleEvent& event) {
   CDebuggerLink& link = *m_app.m_link;
-  link.SetUpdateRate(m_doc.rate);
-  link.OnIdle();
-  if (link.TakeRedraw()) {
-    m_doc.SetDisplayState(link.Display());
-    if (m_doc.valid && m_doc.mode == kEmulation) m_doc.RefreshPanel(1);
-  }
+  FollowDebugger(link, m_doc);
   const std::string notice = link.TakeNotice();
   if (!notice.empty()) SetStatusText(wxString::FromUTF8(notice), 0);
   UpdatePanes();

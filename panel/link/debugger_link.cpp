@@ -152,4 +152,14 @@ DisplayState CDebuggerLink::Display() const {
   return DisplayState{reported_chip_, run_state_, std::span<const uint8_t>(data_.data(), data_.size())};
 }
 
+bool FollowDebugger(CDebuggerLink& link, CSegmoDoc& doc) {
+  link.SetUpdateRate(doc.rate);
+  link.OnIdle();
+  if (!link.TakeRedraw()) return false;
+  doc.SetDisplayState(link.Display());
+  if (!doc.valid || doc.mode != kEmulation) return false;
+  doc.RefreshPanel(1);
+  return true;
+}
+
 }  // namespace segmo

@@ -106,4 +106,10 @@ class CDebuggerLink {
   long records_refused_ = 0;
 };
 
+// The emulator's idle pass over the link: a request once the countdown has
+// run out, and the document lit anew from the link's last record when the
+// record changed the link, the chip, the run state or the data (in
+// emulation mode; hint 1, the background kept). True when it refreshed.
+bool FollowDebugger(CDebuggerLink& link, CSegmoDoc& doc);
+
 }  // namespace segmo

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "platform/file.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "testing/child_run.h"
 #include "testing/temp_folder.h"
 
 using namespace platform;
@@ -168,6 +171,129 @@ TEST(RegisterDocumentType, FailureLeavesTheFilesInPlaceWhole) {
   type.name = "two\nlines";
   EXPECT_FALSE(RegisterDocumentType(type, o, nullptr, &error));
   EXPECT_FALSE(FileExists(fresh.File("data")));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kMime = "application/x-qentra-sample";
+constexpr const char* kId = "qentra-sample.desktop";
+
+// What the list becomes, for the forms users' lists come in: the program
+// goes first among the type's defaults, every other line stays.
+TEST(DefaultApplication, PutsTheProgramFirstAndKeepsTheRestOfTheList) {
+  struct Case {
+    const char* what;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"no list", "", "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;\n"},
+      {"other groups only", "[Added Associations]\ntext/plain=edit.desktop;\n",
+       "[Added Associations]\ntext/plain=edit.desktop;\n\n[Default Applications]\n"
+       "application/x-qentra-sample=qentra-sample.desktop;\n"},
+      {"group without the type",
+       "# mine\n[Default Applications]\ntext/plain=edit.desktop;\n\n[Added Associations]\nx/y=z.desktop;\n",
+       "# mine\n[Default Applications]\ntext/plain=edit.desktop;\n"
+       "application/x-qentra-sample=qentra-sample.desktop;\n\n[Added Associations]\nx/y=z.desktop;\n"},
+      {"another program chosen", "[Default Applications]\napplication/x-qentra-sample=other.desktop;\n",
+       "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;other.desktop;\n"},
+      {"this program listed later",
+       "[Default Applications]\napplication/x-qentra-sample=a.desktop;qentra-sample.desktop;b.desktop\n",
+       "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;a.desktop;b.desktop;\n"},
+      {"key in capitals with blanks", "[Default Applications]\nApplication/X-Qentra-Sample = other.desktop ;\n",
+       "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;other.desktop;\n"},
+      {"the type in another group only",
+       "[Added Associations]\napplication/x-qentra-sample=other.desktop;\n",
+       "[Added Associations]\napplication/x-qentra-sample=other.desktop;\n\n[Default Applications]\n"
+       "application/x-qentra-sample=qentra-sample.desktop;\n"},
+      {"last line without its newline", "[Default Applications]\ntext/plain=edit.desktop;",
+       "[Default Applications]\ntext/plain=edit.desktop;\napplication/x-qentra-sample=qentra-sample.desktop;\n"},
+      {"CR LF lines", "[Default Applications]\r\ntext/plain=edit.desktop;\r\n",
+       "[Default Applications]\r\ntext/plain=edit.desktop;\r\n"
+       "application/x-qentra-sample=qentra-sample.desktop;\r\n"},
+      {"a group whose name only starts alike", "[Default Applications Extra]\napplication/x-qentra-sample=o.desktop;\n",
+       "[Default Applications Extra]\napplication/x-qentra-sample=o.desktop;\n\n[Default Applications]\n"
+       "application/x-qentra-sample=qentra-sample.desktop;\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithDefaultApplication(c.before, kMime, kId), c.after) << c.what;
+    // Made once, the list stays as it is.
+    EXPECT_EQ(WithDefaultApplication(c.after, kMime, kId), c.after) << c.what;
+  }
+  // Already first: not a byte changes, not even a missing last newline.
+  const std::string first = "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;";
+  EXPECT_EQ(WithDefaultApplication(first, kMime, kId), first);
+}
+
+TEST(DefaultApplication, WritesTheListOnlyWhenItChangesAndLeavesAnUnreadableOne) {
+  TempFolder t;
+  const std::string config = t.File("config");
+  bool changed = false;
+  std::string error;
+  ASSERT_TRUE(SetDefaultApplication(kMime, kId, config, &changed, &error)) << error;
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(t.Read("config/mimeapps.list"), WithDefaultApplication("", kMime, kId));
+
+  // Another program made default meanwhile keeps its place after this one;
+  // the list's permission bits stay.
+  t.Write("config/mimeapps.list", "[Default Applications]\napplication/x-qentra-sample=other.desktop;\n");
+  ASSERT_EQ(::chmod(t.File("config/mimeapps.list").c_str(), 0600), 0);
+  ASSERT_TRUE(SetDefaultApplication(kMime, kId, config, &changed, &error)) << error;
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(t.Read("config/mimeapps.list"),
+            "[Default Applications]\napplication/x-qentra-sample=qentra-sample.desktop;other.desktop;\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(t.File("config/mimeapps.list").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  ASSERT_TRUE(SetDefaultApplication(kMime, kId, config, &changed, &error)) << error;
+  EXPECT_FALSE(changed);
+
+  // A list that is not a file is reported and left alone.
+  TempFolder other;
+  ASSERT_EQ(::mkdir(other.File("mimeapps.list").c_str(), 0755), 0);
+  EXPECT_FALSE(SetDefaultApplication(kMime, kId, other.Path(), &changed, &error));
+  EXPECT_FALSE(changed);
+  EXPECT_NE(error.find("mimeapps.list"), std::string::npos) << error;
+  EXPECT_TRUE(IsDirectory(other.File("mimeapps.list")));
+}
+
+// The desktop's own look-up, in a home of the test's own, names the
+// program as the type's default once it is registered as one.
+TEST(DefaultApplication, TheDesktopOpensTheTypeWithTheRegisteredProgram) {
+  const std::string gio = FindProgram("gio", "/usr/bin:/bin");
+  if (gio.empty()) GTEST_SKIP() << "no gio on this machine";
+  TempFolder t;
+  // The desktop looks for the program the entry starts.
+  const std::string program = t.Write("Sample", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  DocumentType type = Sample();
+  type.program = program;
+  type.default_application = true;
+  RegisterOptions o;
+  o.data_folder = t.File("data");
+  o.config_folder = t.File("config");
+  // Another program the user chose before, installed too.
+  t.Write("config/mimeapps.list", "[Default Applications]\napplication/x-qentra-sample=other.desktop;\n");
+  DocumentType other = Sample();
+  other.id = "other";
+  other.program = program;
+  ASSERT_TRUE(RegisterDocumentType(other, o));
+  std::string error;
+  ASSERT_TRUE(RegisterDocumentType(type, o, nullptr, &error)) << error;
+
+  ProcessOptions run;
+  run.argv = {gio, "mime", kMime};
+  run.env = std::vector<std::string>{"HOME=" + t.Path(), "XDG_CONFIG_HOME=" + o.config_folder,
+                                     "XDG_DATA_HOME=" + o.data_folder, "XDG_CONFIG_DIRS=" + t.File("none"),
+                                     "XDG_DATA_DIRS=" + t.File("none"), "LC_ALL=C", "PATH=/usr/bin:/bin"};
+  const testing_support::ChildRun r = testing_support::RunChild(run);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const size_t line = r.out.find("Default application");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  const std::string first = r.out.substr(line, r.out.find('\n', line) - line);
+  EXPECT_NE(first.find(": qentra-sample.desktop"), std::string::npos) << r.out;
 }
 
 }  // namespace

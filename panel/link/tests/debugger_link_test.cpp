@@ -154,6 +154,38 @@ class LinkPeer : public ::testing::Test {
   FakeDebugger peer{runtime.Path(), e.loop};
 };
 
+// The idle pass relights the document from a changed record in emulation
+// mode only, and a record that changes nothing refreshes nothing.
+TEST_F(LinkPeer, TheIdlePassRelightsTheDocumentOnlyForAChange) {
+  ASSERT_TRUE(peer.endpoint && e.endpoint);
+  segmo::CSegmoDoc doc(e.db);
+  ASSERT_TRUE(doc.NewPanelLayout(e.db.FindChip("TQ71F000")));
+  // The hints of the refreshes that come from records.
+  std::vector<int> refreshed;
+  doc.on_refresh = [&](int hint) { refreshed.push_back(hint); };
+  const auto pass = [&] {
+    e.link.OnTimer();
+    const bool relit = segmo::FollowDebugger(e.link, doc);
+    EXPECT_TRUE(peer.Serve());
+    return relit || segmo::FollowDebugger(e.link, doc);
+  };
+  // Bit 0 of byte 0: common 0, segment 0 of the sample chip, in RUN.
+  peer.record = Record("TQ71F000", 1, std::string(1, '\x01') + std::string(7, '\0'));
+  EXPECT_TRUE(pass());
+  EXPECT_EQ(doc.lit[0][0], 1);
+  EXPECT_EQ(refreshed, std::vector<int>{1});
+  for (int i = 0; i < 5; ++i) e.link.OnTimer();
+  EXPECT_FALSE(pass());
+  EXPECT_EQ(refreshed, std::vector<int>{1});
+  doc.SetMode(segmo::kPanelDefinition);
+  refreshed.clear();
+  peer.record = Record("TQ71F000", 1, std::string(8, '\0'));
+  for (int i = 0; i < 5; ++i) e.link.OnTimer();
+  EXPECT_FALSE(pass());
+  EXPECT_TRUE(refreshed.empty());
+  EXPECT_EQ(doc.lit[0][0], 1) << "not relit outside emulation";
+}
+
 TEST_F(LinkPeer, SubscribesWithRequestTwoThenOneAndTakesTheRecord) {
   ASSERT_TRUE(peer.endpoint && e.endpoint);
   e.Tick();
