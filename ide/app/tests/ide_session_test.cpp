@@ -488,11 +488,16 @@ TEST_F(IdeSession, RecentProjectsHelpFilesAndAPlacementOffTheScreen) {
   // leaves it, the one still there opens.
   const std::string gone = temp_.File("projects/Gone/Gone.zpx");
   ASSERT_TRUE(platform::IniWriteString(Ini(), "Recent File List", "File2", gone));
+  placement.normal = {20, 30, 1000, 730};
+  ASSERT_TRUE(platform::IniWriteString(Ini(), "DIVAR_IDE", "FrameStatus", placement.ToHex()));
   StartIde();
   ASSERT_TRUE(QueryBecomes("menu0", [&](const std::string& m) {
     return m.find("&1 " + zpx + "\n&2 " + gone + "\n-\n") != std::string::npos;
   })) << Query("menu0");
+  display_->Click(40, 42);  // the File menu, for the picture
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shot("recent-02-menu");
+  display_->Xdotool({"key", "Escape"});
   Command(57617);
   EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
     return m.find("not there any more") != std::string::npos && m.find(gone) != std::string::npos;
