@@ -26,56 +26,57 @@ namespace ideapp {
 namespace {
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
+// A dialog text in the language the IDE shows.
+wxString T(int id) { return gui::ToWx(Text(id)); }
 
 class ProjectDialog : public wxDialog {
  public:
   ProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form)
-      : wxDialog(parent, wxID_ANY, form.new_project ? "Create New Project" : "Properties of Project",
+      : wxDialog(parent, wxID_ANY, T(form.new_project ? kStrDlgNewProject : kStrDlgProjectProperties),
                  wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
         chips_(chips),
         form_(form) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     grid->AddGrowableCol(1);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Project Name"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgProjectName)), 0, wxALIGN_CENTER_VERTICAL);
     name_ = new wxTextCtrl(this, 2101, gui::ToWx(form.name), wxDefaultPosition, wxSize(460, -1));
     grid->Add(name_, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Project Folder"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgProjectFolder)), 0, wxALIGN_CENTER_VERTICAL);
     auto* folderRow = new wxBoxSizer(wxHORIZONTAL);
     folder_ = new wxTextCtrl(this, 2102, gui::ToWx(ide::DriveRootFix(form.folder)));
-    browse_ = new wxButton(this, 2103, "Browse...");
+    browse_ = new wxButton(this, 2103, T(kStrDlgBrowse));
     folderRow->Add(folder_, 1, wxEXPAND | wxRIGHT, 4);
     folderRow->Add(browse_, 0);
     grid->Add(folderRow, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Chip"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgChip)), 0, wxALIGN_CENTER_VERTICAL);
     chip_ = new wxComboBox(this, 2104, "", wxDefaultPosition, wxSize(360, -1), 0, nullptr,
                            wxCB_DROPDOWN | wxCB_SORT);
     for (const ide::CChipDB& c : chips.chips) chip_->Append(gui::ToWx(c.m_strDescription));
     chip_->SetValue(gui::ToWx(form.chip_text));
     grid->Add(chip_, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Package"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgPackage)), 0, wxALIGN_CENTER_VERTICAL);
     package_ = new wxChoice(this, 2105);
     grid->Add(package_, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Customer Code"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgCustomerCode)), 0, wxALIGN_CENTER_VERTICAL);
     code_ = new wxTextCtrl(this, 2106, gui::ToWx(form.customer_code));
     code_->SetMaxLength(4);
     grid->Add(code_, 0);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
-    const wxString kinds[] = {"Creating blank project", "Taking in the existing file with Explorer",
-                              "Creating skeleton for assembler", "Creating skeleton for C",
-                              "Creating skeleton for C and assembler"};
-    kind_ = new wxRadioBox(this, 2111, "Initial source files", wxDefaultPosition, wxDefaultSize,
+    wxString kinds[5];
+    for (int i = 0; i < 5; ++i) kinds[i] = T(kStrDlgKindBlank + i);
+    kind_ = new wxRadioBox(this, 2111, T(kStrDlgInitialFiles), wxDefaultPosition, wxDefaultSize,
                            5, kinds, 1, wxRA_SPECIFY_COLS);
     top->Add(kind_, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    auto* opts = new wxStaticBoxSizer(wxVERTICAL, this, "Options");
+    auto* opts = new wxStaticBoxSizer(wxVERTICAL, this, T(kStrDlgOptions));
     auto* og = new wxFlexGridSizer(3, 6, 8);
     og->AddGrowableCol(1);
     og->AddGrowableCol(2);
     og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, ""));
-    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, "Debug"));
-    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, "Release"));
+    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, T(kStrDlgDebug)));
+    og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, T(kStrDlgRelease)));
     const char* labels[] = {"C", "ASM", "LINK"};
     for (int i = 0; i < 3; ++i) {
       og->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
@@ -87,8 +88,8 @@ class ProjectDialog : public wxDialog {
     opts->Add(og, 1, wxEXPAND | wxALL, 4);
     top->Add(opts, 0, wxEXPAND | wxALL, 10);
     if (chips.any_ptr32) {
-      ptr32_ = new wxCheckBox(this, 2130, "32bit Pointer");
-      sis_ = new wxCheckBox(this, 2131, "Generate Shared Interrupt Stub Automatically");
+      ptr32_ = new wxCheckBox(this, 2130, T(kStrDlgPtr32));
+      sis_ = new wxCheckBox(this, 2131, T(kStrDlgGenSis));
       top->Add(ptr32_, 0, wxLEFT | wxRIGHT, 10);
       top->Add(sis_, 0, wxALL, 10);
     }
@@ -235,24 +236,24 @@ int ShowSourceProperties(wxWindow* parent, ide::CSrcInfo& entry) {
   const SourceTypeRow* row = FindSourceType(entry.m_nType);
   const bool own = row && row->own_options;
   const bool forced = row && row->forced;
-  wxDialog d(parent, wxID_ANY, "Source File Properties");
+  wxDialog d(parent, wxID_ANY, T(kStrDlgSourceProperties));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* path = new wxTextCtrl(&d, 2201, gui::ToWx(entry.m_strPath), wxDefaultPosition,
                               wxSize(420, -1), wxTE_READONLY);
   top->Add(path, 0, wxEXPAND | wxALL, 8);
   top->Add(new wxStaticText(&d, 2202, row ? row->text : "????"), 0, wxLEFT | wxRIGHT, 8);
-  auto* useProject = new wxRadioButton(&d, 2203, "Use the compile option of project",
+  auto* useProject = new wxRadioButton(&d, 2203, T(kStrDlgUseProjectOption),
                                        wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-  auto* useOwn = new wxRadioButton(&d, 2204, "Use the following compile option");
+  auto* useOwn = new wxRadioButton(&d, 2204, T(kStrDlgUseOwnOption));
   auto* debug = new wxTextCtrl(&d, 2205, own ? gui::ToWx(entry.m_strDebugOption) : "");
   auto* release = new wxTextCtrl(&d, 2206, own ? gui::ToWx(entry.m_strReleaseOption) : "");
   top->Add(useProject, 0, wxALL, 8);
   top->Add(useOwn, 0, wxLEFT | wxRIGHT, 8);
   auto* g = new wxFlexGridSizer(2, 6, 8);
   g->AddGrowableCol(1);
-  g->Add(new wxStaticText(&d, wxID_ANY, "Debug"), 0, wxALIGN_CENTER_VERTICAL);
+  g->Add(new wxStaticText(&d, wxID_ANY, T(kStrDlgDebug)), 0, wxALIGN_CENTER_VERTICAL);
   g->Add(debug, 1, wxEXPAND);
-  g->Add(new wxStaticText(&d, wxID_ANY, "Release"), 0, wxALIGN_CENTER_VERTICAL);
+  g->Add(new wxStaticText(&d, wxID_ANY, T(kStrDlgRelease)), 0, wxALIGN_CENTER_VERTICAL);
   g->Add(release, 1, wxEXPAND);
   top->Add(g, 0, wxEXPAND | wxALL, 8);
   top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
@@ -281,12 +282,12 @@ int ShowSourceProperties(wxWindow* parent, ide::CSrcInfo& entry) {
 }
 
 bool ShowIncludeProperties(wxWindow* parent, std::string& path) {
-  wxDialog d(parent, wxID_ANY, "Include File Properties");
+  wxDialog d(parent, wxID_ANY, T(kStrDlgIncludeProperties));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   auto* edit = new wxTextCtrl(&d, 2301, gui::ToWx(path), wxDefaultPosition, wxSize(420, -1));
   row->Add(edit, 1, wxEXPAND | wxRIGHT, 4);
-  row->Add(new wxButton(&d, 2302, "Browse..."));
+  row->Add(new wxButton(&d, 2302, T(kStrDlgBrowse)));
   top->Add(row, 0, wxEXPAND | wxALL, 8);
   top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   d.SetSizerAndFit(top);
@@ -306,26 +307,23 @@ bool ShowIncludeProperties(wxWindow* parent, std::string& path) {
 }
 
 bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
-  wxDialog d(parent, wxID_ANY, "External Editor Configuration");
+  wxDialog d(parent, wxID_ANY, T(kStrDlgEditorConfig));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   auto* program = new wxTextCtrl(&d, 2401, gui::ToWx(settings.editor_name), wxDefaultPosition,
                                  wxSize(360, -1));
   row->Add(program, 1, wxEXPAND | wxRIGHT, 4);
-  row->Add(new wxButton(&d, 2402, "Browse..."));
+  row->Add(new wxButton(&d, 2402, T(kStrDlgBrowse)));
   top->Add(row, 0, wxEXPAND | wxALL, 8);
-  auto* fileOnly = new wxRadioButton(&d, 2403, "Specifies only file name as the paramater",
+  auto* fileOnly = new wxRadioButton(&d, 2403, T(kStrDlgFileOnly),
                                      wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-  auto* withLine = new wxRadioButton(&d, 2404,
-                                     "Specifies file name and line number with thefollowing format");
+  auto* withLine = new wxRadioButton(&d, 2404, T(kStrDlgFileAndLine));
   auto* format = new wxTextCtrl(&d, 2405, gui::ToWx(settings.editor_parameter));
-  auto* usually = new wxCheckBox(&d, 2406, "Use the external editor usually");
+  auto* usually = new wxCheckBox(&d, 2406, T(kStrDlgUseExternal));
   top->Add(fileOnly, 0, wxLEFT | wxRIGHT, 8);
   top->Add(withLine, 0, wxALL, 8);
   top->Add(format, 0, wxEXPAND | wxLEFT | wxRIGHT, 24);
-  top->Add(new wxStaticText(&d, wxID_ANY,
-                            "Paramater Format    %F - File Name    %L - Line Number    %% - % itself"),
-           0, wxALL, 8);
+  top->Add(new wxStaticText(&d, wxID_ANY, T(kStrDlgParameterHelp)), 0, wxALL, 8);
   top->Add(usually, 0, wxALL, 8);
   top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   d.SetSizerAndFit(top);
@@ -336,7 +334,7 @@ bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
   d.Bind(wxEVT_RADIOBUTTON, [&](wxCommandEvent&) { refresh(); });
   d.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
     std::string chosen = program->GetValue().utf8_string();
-    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", "Programs|*|All Files (*.*)|*.*||",
+    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", Text(kStrDlgEditorPrograms) + "|*|All Files (*.*)|*.*||",
                             chosen))
       program->ChangeValue(gui::ToWx(chosen));
   }, 2402);
@@ -350,12 +348,12 @@ bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
 
 bool ShowDebuggerConfiguration(wxWindow* parent, const std::string& ini_path) {
   DebuggerOptions o = ReadDebuggerOptions(ini_path);
-  wxDialog d(parent, wxID_ANY, "Debugger Configuration");
+  wxDialog d(parent, wxID_ANY, T(kStrDlgDebuggerConfig));
   auto* top = new wxBoxSizer(wxVERTICAL);
-  auto* box = new wxStaticBoxSizer(wxVERTICAL, &d, "Debugger Option");
-  auto* emu = new wxCheckBox(box->GetStaticBox(), 2501, "Emulation Mode");
-  auto* ram = new wxCheckBox(box->GetStaticBox(), 2502, "Fill RAM with random data at reset");
-  auto* nochk = new wxCheckBox(box->GetStaticBox(), 2503, "Do not check the debugger already started");
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, &d, T(kStrDlgDebuggerOption));
+  auto* emu = new wxCheckBox(box->GetStaticBox(), 2501, T(kStrDlgEmulation));
+  auto* ram = new wxCheckBox(box->GetStaticBox(), 2502, T(kStrDlgRamRandom));
+  auto* nochk = new wxCheckBox(box->GetStaticBox(), 2503, T(kStrDlgNoCheck));
   for (wxCheckBox* c : {emu, ram, nochk}) box->Add(c, 0, wxALL, 6);
   emu->SetValue(o.emulation);
   ram->SetValue(o.ram_random);

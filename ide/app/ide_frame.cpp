@@ -26,6 +26,7 @@
 #include <set>
 
 #include "gui/common_dialogs.h"
+#include "gui/frame_placement.h"
 #include "gui/menu_builder.h"
 #include "ide/app/ide_dialogs.h"
 #include "ide/app/ide_models.h"
@@ -96,6 +97,32 @@ long CharCount(std::string_view s) {
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
+}
+
+// What a typed key sends to a build's input: its character as UTF-8, Enter
+// as a line end, Backspace, Tab, Escape and the Ctrl letters as their
+// control codes; nothing for the keys that move about the text.
+std::optional<std::string> TypedBytes(int code, wxChar unicode) {
+  switch (code) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return std::string("\n");
+    case WXK_BACK: return std::string("\b");
+    case WXK_TAB: return std::string("\t");
+    case WXK_ESCAPE: return std::string("\x1b");
+    default: break;
+  }
+  if (code > 0 && code < 32) return std::string(1, static_cast<char>(code));
+  if (unicode == WXK_NONE || unicode < 32) return std::nullopt;
+  return wxString(unicode).utf8_string();
+}
+
+// The character of an X key symbol: Latin-1 symbols are their own code
+// points and Unicode symbols carry theirs below 0x01000000; others have none.
+wxChar SymbolCharacter(uint32_t symbol) {
+  if ((symbol >= 0x20 && symbol <= 0x7e) || (symbol >= 0xa0 && symbol <= 0xff))
+    return static_cast<wxChar>(symbol);
+  if ((symbol & 0xff000000u) == 0x01000000u) return static_cast<wxChar>(symbol & 0x00ffffffu);
+  return WXK_NONE;
 }
 
 class KeyData : public wxTreeItemData {
@@ -176,6 +203,14 @@ IdeFrame::IdeFrame(const StartOptions& options)
   Bind(wxEVT_CLOSE_WINDOW, &IdeFrame::OnClose, this);
   Bind(wxEVT_IDLE, &IdeFrame::OnIdle, this);
   Bind(wxEVT_TIMER, &IdeFrame::OnTick, this);
+  // The rectangle the placement record keeps is the one the frame has when
+  // it is neither maximised nor minimised.
+  auto remember = [this](wxEvent& e) {
+    if (!IsMaximized() && !IsIconized() && IsShown()) normal_rect_ = GetRect();
+    e.Skip();
+  };
+  Bind(wxEVT_SIZE, [remember](wxSizeEvent& e) { remember(e); });
+  Bind(wxEVT_MOVE, [remember](wxMoveEvent& e) { remember(e); });
 }
 
 IdeFrame::~IdeFrame() {
@@ -272,9 +307,33 @@ void IdeFrame::BuildConsolePane(wxWindow* parent) {
       if (console_view_->PositionToXY(pos, &x, &y)) CallAfter([this, y] { ConsoleDoubleClick(y); });
     }
   });
-  // Typed characters go to the running child's input; the console has no
-  // input line of its own.
-  console_view_->Bind(wxEVT_CHAR, [](wxKeyEvent&) {});
+  // Typed characters go to the running child's input and are not shown
+  // (the child echoes them if it wants); the console has no input line of
+  // its own. Keys that move about the text keep doing so.
+  // A read-only text control gets no character events for printable keys
+  // from the toolkit, so those are taken at key down, from the key's symbol
+  // with the shift state applied; keys with Ctrl or Alt go on to the
+  // accelerators and, when no accelerator takes them, arrive as characters.
+  console_view_->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.ControlDown() || e.AltDown() || e.MetaDown()) {
+      e.Skip();
+      return;
+    }
+    const std::optional<std::string> bytes = TypedBytes(e.GetKeyCode(), SymbolCharacter(e.GetRawKeyCode()));
+    if (!bytes) {
+      e.Skip();
+      return;
+    }
+    if (console_) console_->SendInput(*bytes);
+  });
+  console_view_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+    const std::optional<std::string> bytes = TypedBytes(e.GetKeyCode(), e.GetUnicodeKey());
+    if (!bytes) {
+      e.Skip();
+      return;
+    }
+    if (console_) console_->SendInput(*bytes);
+  });
 }
 
 bool IdeFrame::Start() {
@@ -327,6 +386,9 @@ bool IdeFrame::Start() {
     if (!h.empty()) combo_->Append(gui::ToWx(h));
   nocase_->SetValue(nocase);
 
+  recent_.ReadList(platform::UserStore::AtFile(settings_.ini_path));
+  ShowRecentProjects();
+
   batch_ = std::make_unique<ide::BatchIdle>(options_.command);
   UpdateTitle();
   tick_.Start(kTickMs);
@@ -371,8 +433,52 @@ void IdeFrame::EnterProjectFolder() {
   }
 }
 
+bool IdeFrame::SaveModified() {
+  if (!doc_->m_bOpen || !doc_->m_bModified) return true;
+  const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
+  if (a == wxCANCEL) return false;
+  if (a == wxYES) return doc_->SaveProject(doc_->ProjectFilePath());
+  return true;
+}
+
+void IdeFrame::RememberProject(const std::string& path) {
+  recent_.Add(path);
+  platform::UserStore store = platform::UserStore::AtFile(settings_.ini_path);
+  recent_.WriteList(store);
+  ShowRecentProjects();
+}
+
+void IdeFrame::ShowRecentProjects() {
+  wxMenu* file = GetMenuBar() ? GetMenuBar()->GetMenu(0) : nullptr;
+  if (!file) return;
+  if (recent_separator_) {
+    file->Destroy(recent_separator_);
+    recent_separator_ = nullptr;
+  }
+  // Between the project commands and Exit, with a line of their own.
+  gui::ShowRecentFiles(file, kCmdRecentFile1, recent_.Size(), recent_.Entries(), 1);
+  if (!recent_.Entries().empty())
+    recent_separator_ = file->InsertSeparator(file->GetMenuItemCount() - 1);
+}
+
+void IdeFrame::OpenRecentProject(size_t index) {
+  if (index >= recent_.Entries().size()) return;
+  const std::string path = recent_.Entries()[index];
+  if (!ide::IsExistingFile(path)) {
+    // A project that is gone leaves the list, as one that cannot be read.
+    Message(Text(kStrRecentGone) + "\n" + path);
+    recent_.Remove(index);
+    platform::UserStore store = platform::UserStore::AtFile(settings_.ini_path);
+    recent_.WriteList(store);
+    ShowRecentProjects();
+    return;
+  }
+  OpenProjectFile(path);
+}
+
 bool IdeFrame::OpenProjectFile(const std::string& path) {
   const std::string full = ide::NormalisePath(path);
+  if (!SaveModified()) return false;
   if (!steering_->StopOwnDebugger(2)) return false;
   steering_->CloseAllEditors();
   if (!doc_->OpenProject(full)) return false;
@@ -385,6 +491,7 @@ bool IdeFrame::OpenProjectFile(const std::string& path) {
   EnterProjectFolder();
   UpdateTitle();
   OnHint(ide::kHintReplaced);
+  RememberProject(full);
   return true;
 }
 
@@ -547,6 +654,7 @@ void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
 
 void IdeFrame::OnTick(wxTimerEvent&) {
   if (text_pending_.exchange(false)) RefreshConsole();
+  FinishChipFile();
   StepSearch();
 }
 
@@ -860,12 +968,16 @@ void IdeFrame::RunCommand(int id) {
     case kCmdToolDosPrompt:
     case kCmdToolDebugger:
     case kCmdToolPanel: StartTool(id); return;
-    case kCmdManuals: {
-      const std::string folder = ide::NormalisePath(
-          ide::WithTrailingBackslash(ide::GetFolderOf(ide::NormalisePath(options_.program_path))) + "Manuals");
-      const std::string file = platform::JoinPath(folder, Text(kStrManualsFile));
-      if (!ide::IsExistingFile(file) || !Spawn({"xdg-open", file}, folder))
-        Message("Fail to open \"" + Text(kStrManualsFile) + "\".\nPlease check the existence of\n" + file);
+    case kCmdManuals:
+      OpenHelpFile(platform::JoinPath(platform::JoinPath(ProgramFolder(), "Manuals"), Text(kStrManualsFile)),
+                   Text(kStrManualsFile));
+      return;
+    case kCmdHelpTopics: {
+      // The IDE's manual beside the program, else the tool folder's copy.
+      const std::string name = Text(kStrHelpName) + ".html";
+      std::string file = platform::JoinPath(ProgramFolder(), name);
+      if (!ide::IsExistingFile(file)) file = platform::JoinPath(settings_.tool_folder, name);
+      OpenHelpFile(file, name);
       return;
     }
     case kCmdLinkForward:
@@ -906,7 +1018,10 @@ void IdeFrame::RunCommand(int id) {
       panes[(at + (id == kCmdNextPane ? 1 : 2)) % 3]->SetFocus();
       return;
     }
-    default: return;
+    default:
+      if (id >= kCmdRecentFile1 && id < kCmdRecentFile1 + static_cast<int>(recent_.Size()))
+        OpenRecentProject(static_cast<size_t>(id - kCmdRecentFile1));
+      return;
   }
 }
 
@@ -921,6 +1036,17 @@ bool IdeFrame::Spawn(const std::vector<std::string>& argv, const std::string& cw
   // Reaped on a thread of its own, so no zombie stays behind.
   std::thread([p] { p->Wait(-1); }).detach();
   return true;
+}
+
+std::string IdeFrame::ProgramFolder() const {
+  return ide::GetFolderOf(ide::NormalisePath(options_.program_path));
+}
+
+void IdeFrame::OpenHelpFile(const std::string& file, const std::string& name) {
+  // The desktop's viewer shows it; a file that is not there is said so
+  // here, since the viewer would only show an error of its own, or nothing.
+  if (!ide::IsExistingFile(file) || !Spawn({"xdg-open", file}, ide::GetFolderOf(file)))
+    Message("Fail to open \"" + name + "\".\nPlease check the existence of\n" + file);
 }
 
 void IdeFrame::OpenFolder(const std::string& folder) {
@@ -946,20 +1072,59 @@ void IdeFrame::Inform(const std::string& text) {
   gui::ShowMessageBox(this, text, Text(kStrAppTitle), gui::kMbIconInformation);
 }
 
+namespace {
+std::vector<std::string> CreateCommand(const std::string& tool_folder, int which,
+                                       const std::string& chip_type, const std::string& path) {
+  return {platform::JoinPath(tool_folder, which == 0 ? "Optora" : "Glf2"), "/IDE", "/TD" + chip_type,
+          "/Q", path};
+}
+}  // namespace
+
 bool IdeFrame::CreateChipFile(int which, const std::string& path) {
   const ide::CChipDB* chip = doc_->Chip();
   if (!chip || !(which == 0 ? chip->m_bNeedOpt : chip->m_bNeedGlf)) return false;
-  const std::string program = platform::JoinPath(settings_.tool_folder, which == 0 ? "Optora" : "Glf2");
-  Spawn({program, "/IDE", "/TD" + chip->m_strChipType, "/Q", path}, doc_->m_strDirectory);
+  Spawn(CreateCommand(settings_.tool_folder, which, chip->m_strChipType, path), doc_->m_strDirectory);
   return true;
 }
 
-void IdeFrame::NewProject() {
-  if (doc_->m_bOpen && doc_->m_bModified) {
-    const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
-    if (a == wxCANCEL) return;
-    if (a == wxYES) doc_->SaveProject(doc_->ProjectFilePath());
+void IdeFrame::CreateChipFileAndEdit(int which) {
+  const ide::CChipDB* chip = doc_->Chip();
+  if (!chip || !(which == 0 ? chip->m_bNeedOpt : chip->m_bNeedGlf) || pending_chip_file_) return;
+  const std::string path =
+      platform::JoinPath(doc_->m_strDirectory, doc_->m_strProjectName + (which == 0 ? ".opt" : ".crd"));
+  platform::ProcessOptions o;
+  o.argv = CreateCommand(settings_.tool_folder, which, chip->m_strChipType, path);
+  o.cwd = doc_->m_strDirectory;
+  o.env = ChildEnv();
+  o.in = platform::StreamMode::kNull;
+  auto editor = std::make_unique<platform::Process>();
+  if (!editor->Start(o)) {
+    Message("CreateProcess Fail\n" + o.argv[0]);
+    return;
   }
+  // The tick looks for its end, so the IDE keeps answering meanwhile.
+  pending_chip_file_ = PendingChipFile{std::move(editor), which, path};
+  SetStatusText(gui::ToWx(o.argv[0] + " /Q " + path));
+}
+
+void IdeFrame::FinishChipFile() {
+  if (!pending_chip_file_ || pending_chip_file_->editor->Running()) return;
+  const PendingChipFile done = std::move(*pending_chip_file_);
+  pending_chip_file_.reset();
+  SetStatusText("");
+  if (!doc_->m_bOpen) return;
+  if (!platform::IsRegularFile(done.path)) {
+    Message(Text(kStrFailCreateFile) + "\n" + done.path);
+    return;
+  }
+  if (!doc_->AddProjectFile(done.path, done.which == 0 ? ide::kPosOpt : ide::kPosCrd)) return;
+  const ide::CChipDB* chip = doc_->Chip();
+  steering_->OpenWithChipEditor(platform::JoinPath(settings_.tool_folder, done.which == 0 ? "Optora" : "Glf2"),
+                                chip ? chip->m_strChipType : std::string(), done.path);
+}
+
+void IdeFrame::NewProject() {
+  if (!SaveModified()) return;
   if (!steering_->StopOwnDebugger(2)) return;
   steering_->CloseAllEditors();
   doc_->ResetProject();
@@ -1005,6 +1170,7 @@ void IdeFrame::NewProject() {
   doc_->m_bModified = true;
   doc_->DeleteStaleOutputs(ide::kPosOpt);
   doc_->SaveProject(doc_->ProjectFilePath());
+  RememberProject(doc_->ProjectFilePath());
   if (values.kind == ide::SkeletonKind::kExplorer) {
     Inform(Text(kStrExplorerWillStart));
     OpenFolder(doc_->m_strDirectory);
@@ -1183,13 +1349,21 @@ void IdeFrame::ChangeChipFile(int id) {
   EnterProjectFolder();
   if (!ok) return;
   const int position = id == kCmdChangeOpt ? ide::kPosOpt : id == kCmdChangeCrd ? ide::kPosCrd : ide::kPosCfg;
-  doc_->AddProjectFile(ide::NormalisePath(path), position);
+  path = ide::NormalisePath(path);
+  // A new option or character-ROM file is made by the chip's editor.
+  if (doc_->AddProjectFile(path, position) && id != kCmdChangeCfg && !ide::IsExistingFile(path))
+    CreateChipFile(id == kCmdChangeOpt ? 0 : 1, path);
 }
 
 void IdeFrame::EditSelected(bool external) {
   if (!doc_->m_bOpen) return;
   std::string path;
   SelectedEntry(&path);
+  const int selected = ide::ItemKeyType(SelectedKey());
+  if (!external && path.empty() && (selected == ide::kTypeOption || selected == ide::kTypeCrd)) {
+    CreateChipFileAndEdit(selected == ide::kTypeOption ? 0 : 1);
+    return;
+  }
   if (path.empty()) return;
   if (external) {
     steering_->StartExternalEditor(path, 0, true);
@@ -1198,11 +1372,10 @@ void IdeFrame::EditSelected(bool external) {
   const int type = ide::ItemKeyType(SelectedKey());
   if (type == ide::kTypeOption || type == ide::kTypeCrd) {
     // The chip's own editors open their files.
-    const std::string program =
-        platform::JoinPath(settings_.tool_folder, type == ide::kTypeOption ? "Optora" : "Glf2");
     const ide::CChipDB* chip = doc_->Chip();
-    Spawn({program, "/IDE", "/TD" + (chip ? chip->m_strChipType : std::string()), path},
-          doc_->m_strDirectory);
+    steering_->OpenWithChipEditor(
+        platform::JoinPath(settings_.tool_folder, type == ide::kTypeOption ? "Optora" : "Glf2"),
+        chip ? chip->m_strChipType : std::string(), path);
     return;
   }
   steering_->OpenSourceFile(path, 0, true, false, wxGetKeyState(WXK_SHIFT));
@@ -1349,26 +1522,22 @@ void IdeFrame::OnIdle(wxIdleEvent& event) {
 }
 
 bool IdeFrame::RestorePlacement() {
-  const std::optional<Placement> p =
-      DecodePlacement(ide::ReadProfileHex(settings_.ini_path, "FrameStatus", 44));
-  if (!p) return false;
-  Rect screen{0, 0, 0, 0};
-  bool first = true;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect r = wxDisplay(i).GetGeometry();
-    if (first) {
-      screen = {r.x, r.y, r.x + r.width, r.y + r.height};
-      first = false;
-    } else {
-      screen.left = std::min(screen.left, r.x);
-      screen.top = std::min(screen.top, r.y);
-      screen.right = std::max(screen.right, r.x + r.width);
-      screen.bottom = std::max(screen.bottom, r.y + r.height);
-    }
-  }
-  const Rect r = ClampToScreen({p->left, p->top, p->right, p->bottom}, screen);
-  SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  if (p->show == 3) Maximize();
+  const std::optional<platform::FramePlacement> record =
+      platform::FramePlacement::Decode(ide::ReadProfileHex(settings_.ini_path, "FrameStatus", 44));
+  if (!record) return false;
+  // The virtual screen is every monitor's rectangle together; a window left
+  // on a monitor that is gone comes back far enough to be grabbed.
+  wxRect all;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
+  const gui::Size icon{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
+                       std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))};
+  const gui::FrameEdges edges =
+      gui::ClampToScreen(record->normal, gui::Rect{all.x, all.y, all.width, all.height}, icon);
+  const gui::Rect r = gui::FrameRectOf(edges, {320, 240});
+  SetSize(r.x, r.y, r.w, r.h);
+  normal_rect_ = wxRect(r.x, r.y, r.w, r.h);
+  if (record->show == platform::kShowMaximised) Maximize();
   if (std::optional<std::pair<int, int>> panes =
           DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
     outer_->SetSashPosition(std::max(panes->first, 60));
@@ -1378,24 +1547,22 @@ bool IdeFrame::RestorePlacement() {
 }
 
 void IdeFrame::SavePlacement() {
-  Placement p;
-  p.show = IsMaximized() ? 3 : 1;
-  const wxRect r = IsMaximized() ? GetRect() : GetRect();
-  p.left = r.x, p.top = r.y, p.right = r.x + r.width, p.bottom = r.y + r.height;
-  ide::WriteProfileHex(settings_.ini_path, "FrameStatus", EncodePlacement(p));
+  platform::FramePlacement record;
+  record.show = IsMaximized() ? platform::kShowMaximised : platform::kShowPlain;
+  const wxRect r = IsMaximized() || IsIconized() ? normal_rect_ : GetRect();
+  record.normal = {r.x, r.y, r.x + r.width, r.y + r.height};
+  const auto bytes = record.Encode();
+  ide::WriteProfileHex(settings_.ini_path, "FrameStatus",
+                       std::vector<unsigned char>(bytes.begin(), bytes.end()));
   ide::WriteProfileHex(settings_.ini_path, "PaneStatus",
                        EncodePanes(outer_->GetSashPosition(), inner_->GetSashPosition()));
 }
 
 void IdeFrame::OnClose(wxCloseEvent& event) {
   if (started_) {
-    if (doc_->m_bOpen && doc_->m_bModified && event.CanVeto()) {
-      const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
-      if (a == wxCANCEL) {
-        event.Veto();
-        return;
-      }
-      if (a == wxYES) doc_->SaveProject(doc_->ProjectFilePath());
+    if (event.CanVeto() && !SaveModified()) {
+      event.Veto();
+      return;
     }
     closing_ = true;
     SavePlacement();

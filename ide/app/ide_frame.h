@@ -23,6 +23,8 @@
 #include "ide/core/project.h"
 #include "ide/core/project_search.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
+#include "platform/user_store.h"
 #include "platform/window_endpoint.h"
 
 class wxTreeCtrl;
@@ -144,9 +146,25 @@ class IdeFrame : public wxFrame {
   void StartTool(int id);
   void StartPanel();
   bool CreateChipFile(int which, const std::string& path);
+  // Edit on the option or character-ROM item of a project that has no such
+  // file yet: the chip's editor makes it and quits; once it has ended the
+  // file joins the project and the editor opens on it.
+  void CreateChipFileAndEdit(int which);
+  void FinishChipFile();
   void EditorConfiguration();
   void DebuggerConfiguration();
   void EveryChipBuild();
+
+  // The recent projects of the File menu, kept in the INI file.
+  void RememberProject(const std::string& path);
+  void ShowRecentProjects();
+  void OpenRecentProject(size_t index);
+  // The save question before the project is replaced or the IDE ends;
+  // false when the user cancelled.
+  bool SaveModified();
+  // Opens a help file of the tool folder with the desktop's viewer.
+  void OpenHelpFile(const std::string& file, const std::string& name);
+  std::string ProgramFolder() const;
 
   bool Spawn(const std::vector<std::string>& argv, const std::string& cwd);
   std::vector<std::string> ChildEnv() const;
@@ -154,6 +172,8 @@ class IdeFrame : public wxFrame {
   void SavePlacement();
 
   StartOptions options_;
+  platform::RecentFileList recent_{4};
+  wxMenuItem* recent_separator_ = nullptr;
   ide::IdeSettings settings_;
   ide::ChipList chips_;
   std::unique_ptr<ide::CIdeDoc> doc_;
@@ -184,6 +204,13 @@ class IdeFrame : public wxFrame {
   uint32_t drag_key_ = 0;
   bool dragging_ = false;
   std::pair<int, int> coloured_{0, 0};
+  wxRect normal_rect_{0, 0, 980, 700};
+  struct PendingChipFile {
+    std::unique_ptr<platform::Process> editor;
+    int which = 0;
+    std::string path;
+  };
+  std::optional<PendingChipFile> pending_chip_file_;
   bool started_ = false;
   bool closing_ = false;
 };

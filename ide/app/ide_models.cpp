@@ -196,43 +196,6 @@ void NewProjectForm::UpdateState(const ide::ChipList& chips) {
   ok_enabled = ok;
 }
 
-std::vector<unsigned char> EncodePlacement(const Placement& p) {
-  std::vector<unsigned char> out;
-  Put32(out, 44);
-  Put32(out, 0);
-  Put32(out, p.show);
-  for (int i = 0; i < 4; ++i) Put32(out, -1);  // no minimised or maximised position
-  Put32(out, p.left);
-  Put32(out, p.top);
-  Put32(out, p.right);
-  Put32(out, p.bottom);
-  return out;
-}
-
-std::optional<Placement> DecodePlacement(const std::vector<unsigned char>& bytes) {
-  if (bytes.size() != 44 || Get32(bytes, 0) != 44) return std::nullopt;
-  Placement p;
-  p.show = Get32(bytes, 8);
-  p.left = Get32(bytes, 28);
-  p.top = Get32(bytes, 32);
-  p.right = Get32(bytes, 36);
-  p.bottom = Get32(bytes, 40);
-  if (p.right <= p.left || p.bottom <= p.top) return std::nullopt;
-  return p;
-}
-
-Rect ClampToScreen(Rect r, const Rect& screen, int icon) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  auto shift_x = [&](int dx) { r.left += dx, r.right += dx; };
-  auto shift_y = [&](int dy) { r.top += dy, r.bottom += dy; };
-  if (r.left > screen.right - icon) shift_x(screen.right - icon - r.left);
-  if (r.top > screen.bottom - icon) shift_y(screen.bottom - icon - r.top);
-  if (r.right < screen.left + icon) shift_x(screen.left + icon - r.right);
-  if (r.bottom < screen.top + icon) shift_y(screen.top + icon - r.bottom);
-  (void)w, (void)h;
-  return r;
-}
-
 std::vector<unsigned char> EncodePanes(int column, int row) {
   std::vector<unsigned char> out;
   Put32(out, column);

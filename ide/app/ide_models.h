@@ -1,6 +1,6 @@
 // The IDE window's logic that needs no toolkit: the project tree's items,
 // the context menu and drop position of an item, the project dialog's
-// rules, and the saved window placement with its pull-back onto the screen.
+// rules and the saved pane sizes.
 #pragma once
 
 #include <cstdint>
@@ -74,20 +74,6 @@ struct NewProjectForm {
 bool IsValidProjectName(const std::string& name);
 bool IsValidCustomerCode(const std::string& code);
 
-// The window placement as the INI file keeps it (44 bytes: length, flags,
-// show state, minimised and maximised positions, the normal rectangle).
-struct Placement {
-  int show = 1;  // 1 normal, 3 maximised
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-std::vector<unsigned char> EncodePlacement(const Placement& p);
-std::optional<Placement> DecodePlacement(const std::vector<unsigned char>& bytes);
-// Pulls the rectangle back so that at least an icon's size of it lies on
-// the virtual screen.
-Rect ClampToScreen(Rect r, const Rect& screen, int icon = 32);
 // PaneStatus: the tree's width and the search pane's height.
 std::vector<unsigned char> EncodePanes(int column, int row);
 std::optional<std::pair<int, int>> DecodePanes(const std::vector<unsigned char>& bytes);

@@ -1,5 +1,6 @@
 #include "ide/core/build_console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -135,6 +136,11 @@ void BuildConsole::StopBuild() {
   }
 }
 
+void BuildConsole::SendInput(std::string_view text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (child_group_ > 0) pending_input_.append(text);
+}
+
 bool BuildConsole::WaitIdle(int timeout_ms) {
   std::unique_lock<std::mutex> lock(mutex_);
   const bool idle = idle_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
@@ -165,18 +171,15 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
   {
     std::lock_guard<std::mutex> lock(mutex_);
     child_group_ = child.Pid();
+    // A fresh stdin per child: nothing typed earlier reaches it.
+    pending_input_ = command.input;
   }
-  // A fresh stdin per child: nothing typed earlier reaches it.
-  if (!command.input.empty()) {
-    ::signal(SIGPIPE, SIG_IGN);
-    size_t done = 0;
-    while (done < command.input.size()) {
-      ssize_t n = ::write(child.StdinFd(), command.input.data() + done, command.input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  }
-  child.CloseStdin();
+  // Standard input is written as the child takes it, never blocking the
+  // reading of its output.
+  ::signal(SIGPIPE, SIG_IGN);
+  const int in_fd = child.StdinFd();
+  if (in_fd >= 0) ::fcntl(in_fd, F_SETFL, ::fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+  bool input_open = in_fd >= 0;
 
   char buffer[1000];
   std::optional<int> code;
@@ -187,10 +190,27 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
       exited = Clock::now();
     }
     if (code && MsSince(exited) > kDrainAfterExitMs) break;
-    pollfd fd{child.StdoutFd(), POLLIN, 0};
-    const int ready = ::poll(&fd, 1, 50);
+    bool want_write = false;
+    if (input_open && !code) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      want_write = !pending_input_.empty();
+    }
+    pollfd fds[2] = {{child.StdoutFd(), POLLIN, 0}, {want_write ? in_fd : -1, POLLOUT, 0}};
+    const int ready = ::poll(fds, 2, 50);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
+    if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const ssize_t n = ::write(in_fd, pending_input_.data(), pending_input_.size());
+      if (n > 0) {
+        pending_input_.erase(0, static_cast<size_t>(n));
+      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        // The child closed its input: what it was sent is dropped.
+        pending_input_.clear();
+        input_open = false;
+      }
+    }
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     const ssize_t n = ::read(child.StdoutFd(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // end of output, or a read error: never spin on it
@@ -200,7 +220,9 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
   {
     std::lock_guard<std::mutex> lock(mutex_);
     child_group_ = -1;
+    pending_input_.clear();
   }
+  child.CloseStdin();
   DeleteAbortAtoms();
   if (killed_) return std::nullopt;
   // An exit code that cannot be had is a failure, never a success.

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,7 +28,7 @@ inline constexpr const char* kAbortAtomName = "IdeQnsConsoleAbortAtom";
 struct ConsoleCommand {
   std::string folder;
   std::vector<std::string> argv;
-  std::string input;  // written to the child's standard input, which then closes
+  std::string input;  // written to the child's standard input first
 };
 
 struct ConsoleQueue {
@@ -64,6 +65,10 @@ class BuildConsole {
   bool Running() const { return running_; }
   // One press of Stop Build.
   void StopBuild();
+  // Keys the user typed into the console go to the running child's standard
+  // input, which stays open while the child lives; without a child they are
+  // dropped, so none reach a later one.
+  void SendInput(std::string_view text);
   // Waits until no queue runs; false on time-out.
   bool WaitIdle(int timeout_ms);
 
@@ -95,6 +100,7 @@ class BuildConsole {
   ConsoleOutcome outcome_ = ConsoleOutcome::kNone;
   int exit_code_ = 0;
   pid_t child_group_ = -1;
+  std::string pending_input_;  // for the running child's stdin, not yet written
 
   std::atomic<bool> running_{false};
   std::atomic<bool> aborted_{false};

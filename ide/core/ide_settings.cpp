@@ -28,6 +28,17 @@ std::string ChooseIniPath(const std::string& program_path, const std::string& co
   return own;
 }
 
+std::string DefaultDebuggerFolder(const std::string& program_folder) {
+  // The tool folder keeps the launcher at its top, beside the IDE; a folder
+  // DEBUGGER beside the IDE's folder is where older installations had it.
+  const std::string own = NormalisePath(program_folder);
+  const std::string beside = NormalisePath(program_folder + "/../DEBUGGER");
+  for (const std::string& folder : {own, beside}) {
+    if (platform::IsRegularFile(platform::JoinPath(folder, kLauncherName))) return folder;
+  }
+  return own;
+}
+
 IdeSettings ReadIdeSettings(const std::string& ini_path, const std::string& program_folder) {
   IdeSettings s;
   s.ini_path = ini_path;
@@ -36,7 +47,7 @@ IdeSettings ReadIdeSettings(const std::string& ini_path, const std::string& prog
   };
   s.tool_folder = NormalisePath(get("TOOL_PATH", program_folder));
   s.db_folder = platform::JoinPath(s.tool_folder, "IDE_DB");
-  s.debugger_folder = NormalisePath(get("DEBUGGER_PATH", program_folder + "/../DEBUGGER"));
+  s.debugger_folder = NormalisePath(get("DEBUGGER_PATH", DefaultDebuggerFolder(program_folder)));
   s.include_path = get("INCLUDE_PATH", "");
   s.editor_name = get("EDITOR_NAME", s.editor_name);
   s.editor_user_define = get("EDITOR_PRM_TYPE", "FILEONLY") == "USERDEFINE";

@@ -35,6 +35,12 @@ struct IdeSettings {
   bool use_emulation = false;
 };
 
+// The launcher's program name, and the folder DEBUGGER_PATH names when the
+// INI file has no value: the IDE's own folder, or the folder DEBUGGER beside
+// it, whichever holds the launcher (the IDE's own folder when neither does).
+inline constexpr const char* kLauncherName = "Zem71";
+std::string DefaultDebuggerFolder(const std::string& program_folder);
+
 // Reads the settings from the INI file; the program's folder gives the
 // defaults of TOOL_PATH and DEBUGGER_PATH.
 IdeSettings ReadIdeSettings(const std::string& ini_path, const std::string& program_folder);

@@ -159,6 +159,13 @@ bool ProgramSteering::StartScrivo(const std::string& program,
   return true;
 }
 
+bool ProgramSteering::OpenWithChipEditor(const std::string& program, const std::string& chip_type,
+                                         const std::string& file) {
+  PruneDeadEditors();
+  if (FindEditorWindow(file)) return true;
+  return StartScrivo(program, {"/IDE", "/TD" + chip_type}, file);
+}
+
 void ProgramSteering::PruneDeadEditors() {
   for (size_t i = editors_.size(); i-- > 0;) {
     if (!editors_[i].process->Running()) editors_.erase(editors_.begin() + static_cast<long>(i));
@@ -205,7 +212,7 @@ void ProgramSteering::CloseAllEditors() {
 
 bool ProgramSteering::StartLoader(const std::string& program_file, const std::string& batch,
                                   const std::string& project_folder) {
-  const std::string loader = platform::JoinPath(settings_.debugger_folder, "Zem71");
+  const std::string loader = platform::JoinPath(settings_.debugger_folder, kLauncherName);
   // The debugger runs the batch file's name as a command token.
   std::string token;
   if (!batch.empty() && !QuoteCommandToken(batch, token)) {

@@ -66,6 +66,10 @@ class ProgramSteering {
   // Starts a tracked program for a file.
   bool StartScrivo(const std::string& program, const std::vector<std::string>& options,
                    const std::string& file);
+  // The chip's option or character-ROM editor on a project file: the one
+  // already open on it, else a new tracked one ("/IDE /TD<chip> file").
+  bool OpenWithChipEditor(const std::string& program, const std::string& chip_type,
+                          const std::string& file);
   void PruneDeadEditors();
   platform::WindowHandle FindEditorWindow(const std::string& file);
   void SaveAllEditors();

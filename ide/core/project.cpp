@@ -413,8 +413,12 @@ bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std:
         doc.m_strDirectory = full(t[1]);
       } else if (key == "CPU_TYPE") {
         doc.m_nCpu = 0;
+        doc.m_strUnknownChip = t[1];
         for (size_t i = 0; chips && i < chips->size(); ++i) {
-          if (platform::EqualsNoCase((*chips)[i].m_strName, t[1])) doc.m_nCpu = static_cast<int>(i);
+          if (platform::EqualsNoCase((*chips)[i].m_strName, t[1])) {
+            doc.m_nCpu = static_cast<int>(i);
+            doc.m_strUnknownChip.clear();
+          }
         }
       } else if (key == "PACKAGE") {
         if (const CChipDB* chip = doc.Chip()) {
@@ -535,6 +539,14 @@ bool CIdeDoc::OpenProject(const std::string& path) {
     return false;
   }
   Hint(kHintReplaced);
+  // The project still opens, on the database's first chip; the user must
+  // know before a build makes code for a chip the project was not made for.
+  if (!m_strUnknownChip.empty()) {
+    const CChipDB* chip = Chip();
+    Message("The chip \"" + m_strUnknownChip + "\" of this project is not in the chip database.\n" +
+            "The project is opened for the chip \"" + (chip ? chip->m_strName : std::string()) +
+            "\" instead; choose its chip in Properties of Project before building.\n" + path);
+  }
   return true;
 }
 

@@ -125,6 +125,9 @@ class CIdeDoc {
   std::vector<CSrcInfo> m_sources;
   int m_bMakefileDirty = 1;
   bool m_bModified = false;
+  // The project file's chip name when the database has no such chip (the
+  // project then uses the first chip); empty otherwise.
+  std::string m_strUnknownChip;
 
  private:
   void RelocateProject(const std::string& path);

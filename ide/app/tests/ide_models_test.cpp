@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ide/core/ide_settings.h"
+#include "platform/frame_placement.h"
 #include "platform/ini.h"
 #include "testing/temp_folder.h"
 
@@ -203,34 +205,29 @@ TEST(ProjectTree, DragsDropsAndMenusByItem) {
   EXPECT_TRUE(Strings().UnmatchedIds().empty());
 }
 
-TEST(WindowPlacement, RoundTripsAndComesBackOntoTheScreen) {
-  const Placement p{1, 100, 50, 900, 650};
-  const std::vector<unsigned char> bytes = EncodePlacement(p);
-  ASSERT_EQ(bytes.size(), 44u);
-  const std::optional<Placement> back = DecodePlacement(bytes);
+TEST(WindowPlacement, TheFrameRecordAndThePaneSizesRoundTrip) {
+  // FrameStatus is the suite's 44-byte placement record as hex in the INI
+  // file; PaneStatus the tree's width and the search pane's height.
+  testing_support::TempFolder temp;
+  const std::string ini = temp.File("Ide.ini");
+  platform::FramePlacement p;
+  p.show = platform::kShowMaximised;
+  p.normal = {100, 50, 900, 650};
+  const auto bytes = p.Encode();
+  ASSERT_TRUE(ide::WriteProfileHex(ini, "FrameStatus", std::vector<unsigned char>(bytes.begin(), bytes.end())));
+  ASSERT_TRUE(ide::WriteProfileHex(ini, "PaneStatus", EncodePanes(240, 180)));
+  EXPECT_EQ(platform::IniGetString(ini, "DIVAR_IDE", "FrameStatus", ""), p.ToHex());
+  const std::optional<platform::FramePlacement> back =
+      platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "FrameStatus", 44));
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->left, 100);
-  EXPECT_EQ(back->bottom, 650);
-  // Shorter or empty values leave the default placement.
-  EXPECT_FALSE(DecodePlacement(std::vector<unsigned char>(bytes.begin(), bytes.end() - 1)));
-  EXPECT_FALSE(DecodePlacement({}));
+  EXPECT_EQ(*back, p);
+  EXPECT_EQ(DecodePanes(ide::ReadProfileHex(ini, "PaneStatus", 8)), std::make_pair(240, 180));
+  // A shorter value leaves the default placement; so does a missing one.
+  platform::IniWriteString(ini, "DIVAR_IDE", "FrameStatus", p.ToHex().substr(0, 86));
+  EXPECT_FALSE(platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "FrameStatus", 44)));
+  EXPECT_FALSE(platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "Missing", 44)));
   EXPECT_FALSE(DecodePanes({1, 2, 3}));
 
-  const Rect screen{0, 0, 1024, 768};
-  struct Case {
-    Rect in, out;
-  } cases[] = {
-      {{100, 100, 500, 400}, {100, 100, 500, 400}},        // on screen
-      {{2000, 100, 2400, 400}, {992, 100, 1392, 400}},     // a monitor to the right, gone
-      {{-900, -700, -800, -600}, {-68, -68, 32, 32}},      // far up and left
-      {{100, 900, 500, 1200}, {100, 736, 500, 1036}},      // below
-  };
-  for (const Case& c : cases) {
-    const Rect r = ClampToScreen(c.in, screen);
-    EXPECT_EQ(std::tie(r.left, r.top, r.right, r.bottom),
-              std::tie(c.out.left, c.out.top, c.out.right, c.out.bottom))
-        << c.in.left << "," << c.in.top;
-  }
 }
 
 TEST(IdeDialogRules, SourceTypesAndDebuggerKeys) {

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "ide/core/new_project.h"
 #include "platform/desktop.h"
+#include "platform/frame_placement.h"
 #include "platform/file.h"
 #include "platform/ini.h"
 #include "platform/process.h"
@@ -71,9 +73,8 @@ class IdeSession : public ::testing::Test {
     tool_ = temp_.File("tool");
     MakeToolFolder(tool_);
     fs::create_directories(temp_.File("projects"));
-    // The launcher sits at the top of the tool folder.
-    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") +
-                                        "\nDEBUGGER_PATH=" + tool_ + "\n");
+    // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
+    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
   }
   void TearDown() override {
     for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
@@ -87,11 +88,11 @@ class IdeSession : public ::testing::Test {
     }
   }
 
-  void StartIde(const std::vector<std::string>& args = {}) {
+  void StartIde(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv{tool_ + "/IdeQnts"};
     argv.insert(argv.end(), args.begin(), args.end());
     ide_ = std::make_unique<platform::Process>();
-    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.Path(), temp_.File("ide.log")));
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.Path(), temp_.File("ide.log"), env));
     ASSERT_TRUE(testing_gui::WaitUntil(
         [&] { return (probe_ = desktop_->FindWindow("IdeProbeClass")) != 0; }, kTimeoutMs))
         << ReadFile(temp_.File("ide.log"));
@@ -136,6 +137,19 @@ class IdeSession : public ::testing::Test {
     return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
   }
   std::string Project() const { return temp_.File("projects/Demo"); }
+  std::string Ini() const { return tool_ + "/IdeQnts.ini"; }
+  // A program of the tool folder replaced by a script (the folder's file is
+  // a link to the build's, which stays as it is).
+  void WriteScript(const std::string& name, const std::string& body) {
+    const std::string path = tool_ + "/" + name;
+    fs::remove(path);
+    temp_.Write("tool/" + name, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+  }
+  void Close() {
+    Command(57665);
+    ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());
+  }
 
   testing_support::TempFolder temp_;
   std::unique_ptr<testing_gui::XvfbDisplay> display_;
@@ -345,10 +359,16 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   })) << Query("tree") << Query("messages");
   Shot("01-moved-project");
 
+  // The chip the database lacks is named; the project opens on the first chip.
+  EXPECT_NE(Query("messages").find("\"NOSUCHCHIP\" of this project is not in the chip database"),
+            std::string::npos)
+      << Query("messages");
+
   // A folder dropped onto the tree is no project file.
   const std::string before = Query("tree");
+  const std::string said = Query("messages");
   ASSERT_EQ(Order("drop 10 10 " + temp_.File("projects")), 0);
-  EXPECT_TRUE(QueryBecomes("messages", [](const std::string& m) { return !m.empty(); }));
+  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.size() > said.size(); }));
   EXPECT_EQ(Query("tree"), before);
 
   // The include that is gone fails the build; the console says so.
@@ -406,6 +426,211 @@ TEST_F(IdeSession, RebuildAndQuitBuildsBothAndEnds) {
   EXPECT_TRUE(fs::exists(Project() + "/Debug/Demo.elf"));
   EXPECT_TRUE(fs::exists(Project() + "/Release/Demo.elf"));
   EXPECT_NE(log.find("Build complete without error"), std::string::npos) << log;
+}
+
+// A project of the sample chip with one source, as a file on disk.
+std::string SampleProject(const std::string& chip = "TQ71F000") {
+  std::string project = kForeignProject;
+  project.replace(project.find("NOSUCHCHIP"), 10, chip);
+  project.erase(project.find("\tInclude"), project.find("End_Source") - project.find("\tInclude"));
+  return project;
+}
+
+TEST_F(IdeSession, RecentProjectsHelpFilesAndAPlacementOffTheScreen) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S", "        .text\n");
+  // The desktop's viewer, as the IDE finds it first on its children's PATH.
+  const std::string viewed = temp_.File("viewed.txt");
+  WriteScript("xdg-open", "echo \"$@\" >> '" + viewed + "'\n");
+  // The window was last on a monitor that is gone.
+  platform::FramePlacement placement;
+  placement.normal = {3000, 2000, 3700, 2500};
+  ASSERT_TRUE(platform::IniWriteString(Ini(), "DIVAR_IDE", "FrameStatus", placement.ToHex()));
+
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }));
+  std::istringstream rect(Query("rect"));
+  int x = 0, y = 0;
+  rect >> x >> y;
+  EXPECT_LE(x, testing_gui::XvfbDisplay::kWidth - 16) << Query("rect");
+  EXPECT_LE(y, testing_gui::XvfbDisplay::kHeight - 16) << Query("rect");
+
+  // The project opened is the first recent one, in the INI file and on the File menu.
+  const std::string zpx = Project() + "/Demo.zpx";
+  EXPECT_EQ(platform::IniGetString(Ini(), "Recent File List", "File1", ""), zpx);
+  EXPECT_NE(Query("menu0").find("&1 " + zpx + "\n-\nE&xit\n"), std::string::npos) << Query("menu0");
+
+  // The Help menu's files open in the viewer; one that is not there is named.
+  struct Case {
+    int command;
+    std::string file;
+    const char* name;
+  } help[] = {{57667, tool_ + "/IdeQntsE.html", "IdeQntsE.html"},
+              {40600, tool_ + "/Manuals/Manuals_e.htm", "Manuals_e.htm"}};
+  for (const Case& c : help) {
+    ASSERT_TRUE(fs::exists(c.file)) << c.file;
+    Command(c.command);
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] { return ReadFile(viewed).find(c.file + "\n") != std::string::npos; }, kTimeoutMs))
+        << ReadFile(viewed) << Query("messages");
+    fs::remove(c.file);
+    Command(c.command);
+    EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
+      return m.find(std::string("! Fail to open \"") + c.name + "\".\nPlease check the existence of\n" +
+                    c.file + "\n") != std::string::npos;
+    })) << Query("messages");
+  }
+  Shot("recent-01-opened");
+  Close();
+
+  // Started without a project: the list comes back; a project that is gone
+  // leaves it, the one still there opens.
+  const std::string gone = temp_.File("projects/Gone/Gone.zpx");
+  ASSERT_TRUE(platform::IniWriteString(Ini(), "Recent File List", "File2", gone));
+  placement.normal = {20, 30, 1000, 730};
+  ASSERT_TRUE(platform::IniWriteString(Ini(), "DIVAR_IDE", "FrameStatus", placement.ToHex()));
+  StartIde();
+  ASSERT_TRUE(QueryBecomes("menu0", [&](const std::string& m) {
+    return m.find("&1 " + zpx + "\n&2 " + gone + "\n-\n") != std::string::npos;
+  })) << Query("menu0");
+  display_->Click(40, 42);  // the File menu, for the picture
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Shot("recent-02-menu");
+  display_->Xdotool({"key", "Escape"});
+  Command(57617);
+  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
+    return m.find("not there any more") != std::string::npos && m.find(gone) != std::string::npos;
+  })) << Query("messages");
+  EXPECT_TRUE(QueryBecomes("menu0", [&](const std::string& m) { return m.find(gone) == std::string::npos; }));
+  EXPECT_EQ(platform::IniGetString(Ini(), "Recent File List", "File2", ""), "");
+  Command(57616);
+  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
+      << Query("tree") << Query("messages");
+  Shot("recent-03-reopened");
+}
+
+TEST_F(IdeSession, KeysTypedIntoTheConsoleReachTheRunningBuild) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  // A build step that asks for a word.
+  temp_.Write("projects/Demo/After_Debug_Build.sh",
+              "echo 'Type a word:'\nread word\necho \"The build read: $word\"\n");
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }));
+  Command(kBuild);
+  ASSERT_TRUE(QueryBecomes("console", [](const std::string& c) { return c.find("Type a word:") != std::string::npos; }))
+      << Query("console") << Query("messages");
+  ASSERT_EQ(Order("focus-console"), 0);
+  // Typed at the keyboard into the IDE's window; the console keeps the focus.
+  const std::vector<std::string> window = {"search", "--onlyvisible", "--name", "IDE for Qentra"};
+  std::vector<std::string> type = window;
+  type.insert(type.end(), {"windowfocus", "--sync", "type", "--delay", "30", "key42"});
+  ASSERT_TRUE(display_->Xdotool(type));
+  Shot("typed-01-asked");
+  std::vector<std::string> enter = window;
+  enter.insert(enter.end(), {"windowfocus", "--sync", "key", "Return"});
+  ASSERT_TRUE(display_->Xdotool(enter));
+  ASSERT_TRUE(QueryBecomes("console", [](const std::string& c) {
+    return c.find("Build complete without error") != std::string::npos;
+  })) << Query("console");
+  const std::string out = Query("console");
+  EXPECT_NE(out.find("The build read: key42\n"), std::string::npos) << out;
+  // The console shows what the build printed, not the keys themselves.
+  EXPECT_EQ(out.find("key42"), out.rfind("key42")) << out;
+  Shot("typed-02-read");
+}
+
+// A chip whose projects have a character-ROM file, made by the chip's editor.
+const char kGlfChip[] =
+    "BEGIN_PROJECT\n"
+    "  VERSION         V1.00\n"
+    "  REQUIREDIDE     V2.02\n"
+    "  CHIP_TYPE       TQ71F000\n"
+    "  PACKAGE_TYPE    QFP64\n"
+    "  ASM_ONLY\n"
+    "  NEED_GLF\n"
+    "  INCLUDE         TQ71F000\n"
+    "  SKELTON_ASM     \"Qentra.S\"\n"
+    "  DESCRIPTION     \"A chip with a character ROM\"\n"
+    "  DECLARE         GLFCHIP\n"
+    "END\n";
+
+TEST_F(IdeSession, EditOnAMissingCharacterRomFileLetsItsEditorMakeIt) {
+  temp_.Write("tool/IDE_DB/GLFCHIP.ZPD", kGlfChip);
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject("GLFCHIP"));
+  temp_.Write("projects/Demo/Demo.S", "        .text\n");
+  // The chip's editor: with /Q it makes the file, then stays until the test
+  // lets it end; without /Q it opens the file and ends at once. With the
+  // file "fail" there it makes nothing.
+  const std::string log = temp_.File("glf.log");
+  WriteScript("Glf2",
+              "echo \"$@\" >> '" + log + "'\n"
+              "for last; do :; done\n"
+              "[ \"$3\" = /Q ] || exit 0\n"
+              "[ -e '" + temp_.File("fail") + "' ] && exit 1\n"
+              "head -c 300 /dev/zero > \"$last\"\n"
+              "while [ ! -e '" + temp_.File("go") + "' ]; do sleep 0.05; done\n");
+  const std::string crd = Project() + "/Demo.crd";
+  const std::string create = "/IDE /TDTQ71F000 /Q " + crd + "\n";
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Configuration Files") != std::string::npos; }))
+      << Query("tree") << Query("messages");
+
+  // The editor ends without a file: the IDE says so and the project stays.
+  temp_.Write("fail", "");
+  ASSERT_EQ(Order("select "), 0);  // the character-ROM item, which has no name yet
+  Command(40110);                  // Edit
+  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
+    return m.find("! Fail to create file\n" + crd) != std::string::npos;
+  })) << Query("messages") << ReadFile(log);
+  EXPECT_EQ(Query("tree").find("Demo.crd"), std::string::npos);
+
+  fs::remove(temp_.File("fail"));
+  ASSERT_EQ(Order("select "), 0);
+  Command(40110);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(crd); }, kTimeoutMs)) << ReadFile(log);
+  // The file is there, but the editor has not ended: the project waits.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Query("tree").find("Demo.crd"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  Shot("chipfile-01-editor-running");
+  temp_.Write("go", "");
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.crd") != std::string::npos; }))
+      << Query("tree") << Query("messages");
+  // Then the editor opens on it.
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return ReadFile(log) == create + create + "/IDE /TDTQ71F000 " + crd + "\n"; }, kTimeoutMs))
+      << ReadFile(log);
+  Shot("chipfile-02-taken-in");
+}
+
+TEST_F(IdeSession, TheDialogsSpeakTheUsersLanguage) {
+  StartIde({}, {"LC_ALL=ja_JP.UTF-8"});
+  EXPECT_NE(Query("menu0").find("新規プロジェクトの作成(&N)"), std::string::npos) << Query("menu0");
+  const struct {
+    int command;
+    const char* title;
+    std::vector<std::string> labels;
+  } dialogs[] = {
+      {kNewProject, "新規プロジェクトの作成", {"プロジェクト名", "初期ソースファイル", "C のスケルトンを作成"}},
+      {kDebuggerConfig, "デバッガの設定", {"エミュレーションモード", "起動済みのデバッガを確認しない"}},
+      {kEditorConfig, "外部エディタの設定", {"参照...", "通常は外部エディタを使う"}},
+  };
+  int shot = 0;
+  for (const auto& d : dialogs) {
+    Command(d.command);
+    ASSERT_TRUE(DialogOpen(d.title)) << d.title << ": " << Query("dialog");
+    const std::string labels = Query("labels");
+    for (const std::string& l : d.labels) EXPECT_NE(labels.find(l + "\n"), std::string::npos) << l << "\n" << labels;
+    Shot("japanese-0" + std::to_string(++shot));
+    ASSERT_EQ(Order("press 5101"), 0);  // Cancel
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& t) { return t.empty(); }));
+  }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <functional>
 #include <sstream>
 
 #include "ide/app/ide_app.h"
@@ -82,6 +84,10 @@ class ProbeFrame : public ideapp::IdeFrame {
       DropFiles(x, y, {path});
       return 0;
     }
+    if (order == "focus-console") {
+      if (wxWindow* w = FindWindow(904)) w->SetFocus();
+      return 0;
+    }
     if (order == "setsearch") {
       SetSearchBoxText(rest);
       return 0;
@@ -146,6 +152,23 @@ class ProbeFrame : public ideapp::IdeFrame {
       if (wxWindow* ok = d->FindWindow(wxID_OK)) out += ok->IsEnabled() ? "\nok" : "\nno-ok";
       return out;
     }
+    if (what == "labels") {
+      // The labels of the open dialog's controls, one a line.
+      wxDialog* d = OpenDialog();
+      if (!d) return "";
+      std::string out;
+      std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+        for (wxWindow* c : w->GetChildren()) {
+          const std::string label = c->GetLabel().utf8_string();
+          if (!label.empty()) out += label + "\n";
+          if (auto* r = dynamic_cast<wxRadioBox*>(c))
+            for (unsigned i = 0; i < r->GetCount(); ++i) out += r->GetString(i).utf8_string() + "\n";
+          walk(c);
+        }
+      };
+      walk(d);
+      return out;
+    }
     if (what == "tree") {
       std::string out;
       for (const std::string& t : TreeTexts()) out += t + "\n";
@@ -154,6 +177,16 @@ class ProbeFrame : public ideapp::IdeFrame {
     if (what == "messages") {
       std::string out;
       for (const std::string& t : messages_) out += t + "\n";
+      return out;
+    }
+    if (what.rfind("menu", 0) == 0) {
+      // "menu<n>": the item texts of the n-th menu of the menu bar.
+      std::string out;
+      wxMenuBar* bar = GetMenuBar();
+      const size_t n = static_cast<size_t>(std::stoul(what.substr(4)));
+      if (!bar || n >= bar->GetMenuCount()) return out;
+      for (wxMenuItem* item : bar->GetMenu(n)->GetMenuItems())
+        out += (item->IsSeparator() ? std::string("-") : item->GetItemLabel().utf8_string()) + "\n";
       return out;
     }
     if (what == "rect") {

@@ -79,6 +79,29 @@ TEST_F(BuildConsoleTest, RunsTheQueueShowsMergedOutputAndWritesTheLog) {
   EXPECT_EQ(results_[0], std::make_pair(ConsoleOutcome::kSuccess, 42001));
 }
 
+TEST_F(BuildConsoleTest, TypedKeysReachOnlyTheRunningChild) {
+  console_->SendInput("early\n");  // no child: dropped
+  ASSERT_TRUE(console_->RunCommands(Queue({
+      Sh("echo ready; read a; echo \"got $a\"; read b; echo \"then $b\""),
+      Sh("echo next; read c; echo \"third $c\""),
+  })));
+  ASSERT_TRUE(WaitFor([this] { return console_->Text().find("ready\n") != std::string::npos; }));
+  console_->SendInput("o");
+  console_->SendInput("ne\n");
+  ASSERT_TRUE(WaitFor([this] { return console_->Text().find("got one\n") != std::string::npos; }))
+      << console_->Text();
+  // The input stays open between keys; the child is still waiting.
+  EXPECT_TRUE(console_->Running());
+  console_->SendInput("two\n");
+  ASSERT_TRUE(WaitFor([this] { return console_->Text().find("next\n") != std::string::npos; }))
+      << console_->Text();
+  console_->SendInput("three\n");
+  ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));
+  EXPECT_EQ(console_->Text(),
+            "ready\ngot one\nthen two\nnext\nthird three\n\n"
+            "    ===== Build complete without error =====\n");
+}
+
 TEST_F(BuildConsoleTest, TheFirstFailureEndsTheQueue) {
   ASSERT_TRUE(console_->RunCommands(Queue({Sh("echo one; exit 3"), Sh("echo two")})));
   ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));

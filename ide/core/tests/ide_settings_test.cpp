@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "testing/temp_folder.h"
 
 namespace ide {
@@ -42,7 +43,7 @@ TEST(IdeSettingsTest, SettingsReadWithTheirDefaultsAndTheEditorParameterRoundTri
   IdeSettings s = ReadIdeSettings(ini, temp.File("IDE"));
   EXPECT_EQ(s.tool_folder, temp.File("IDE"));
   EXPECT_EQ(s.db_folder, temp.File("IDE/IDE_DB"));
-  EXPECT_EQ(s.debugger_folder, temp.File("DEBUGGER"));
+  EXPECT_EQ(s.debugger_folder, temp.File("IDE"));  // no launcher anywhere: the IDE's folder
   EXPECT_EQ(s.editor_parameter, "\"%F+%L\"");
   s.editor_parameter = "\"%F\" -n%L";
   s.editor_user_define = true;
@@ -50,6 +51,33 @@ TEST(IdeSettingsTest, SettingsReadWithTheirDefaultsAndTheEditorParameterRoundTri
   const IdeSettings back = ReadIdeSettings(ini, temp.File("IDE"));
   EXPECT_EQ(back.editor_parameter, "\"%F\" -n%L");
   EXPECT_TRUE(back.editor_user_define);
+}
+
+TEST(IdeSettingsTest, TheDebuggerFolderDefaultsToWhereTheLauncherIs) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> launchers;  // files made below the temporary folder
+    const char* ini;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"the launcher beside the IDE, at the top of the tool folder", {"tool/Zem71"}, "", "tool"},
+      {"both: the one beside the IDE wins", {"tool/Zem71", "DEBUGGER/Zem71"}, "", "tool"},
+      {"only in a folder DEBUGGER beside the IDE's folder", {"DEBUGGER/Zem71"}, "", "DEBUGGER"},
+      {"a folder, not a program, does not count", {"tool/Zem71/x", "DEBUGGER/Zem71"}, "", "DEBUGGER"},
+      {"the INI file's value stands as it is", {"tool/Zem71"}, "DEBUGGER_PATH=/opt/dbg\n", "/opt/dbg"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempFolder temp;
+    platform::MakeDirectories(temp.File("tool"));
+    for (const std::string& f : c.launchers) {
+      platform::MakeDirectories(platform::FolderOf(temp.File(f)));
+      temp.Write(f, "");
+    }
+    const std::string ini = temp.Write("tool/IdeQnts.ini", std::string("[DIVAR_IDE]\n") + c.ini);
+    const std::string want = c.expected[0] == '/' ? c.expected : temp.File(c.expected);
+    EXPECT_EQ(ReadIdeSettings(ini, temp.File("tool")).debugger_folder, want) << c.what;
+  }
 }
 
 TEST(IdeSettingsTest, HexWindowStateKeepsCompletePairsAndALastDigit) {

@@ -160,6 +160,36 @@ TEST_F(ProjectTest, ReaderToleratesWhatTheFormatAllows) {
   }
 }
 
+TEST_F(ProjectTest, AChipTheDatabaseLacksIsNamedWhenTheProjectOpens) {
+  struct Case {
+    const char* body;
+    const char* warned;  // the chip the message names, "" = no message
+    int chip;
+  };
+  const Case cases[] = {
+      {"CPU_Type NOSUCH\n", "NOSUCH", 0},
+      {"CPU_Type optchip\n", "", 1},
+      {"CPU_Type NOSUCH\nCPU_Type OPTCHIP\n", "", 1},  // a later line that names a chip
+      {"Customer_Code 1234\n", "", 0},                  // no chip line: nothing to say
+  };
+  platform::MakeDirectories(Proj());
+  for (const Case& c : cases) {
+    messages_.clear();
+    CIdeDoc doc(Context());
+    ASSERT_TRUE(doc.OpenProject(temp_.Write("proj/Sample.zpx", c.body))) << c.body;
+    EXPECT_TRUE(doc.m_bOpen) << c.body;
+    EXPECT_EQ(doc.m_nCpu, c.chip) << c.body;
+    if (*c.warned == 0) {
+      EXPECT_TRUE(messages_.empty()) << c.body << messages_.at(0);
+      continue;
+    }
+    ASSERT_EQ(messages_.size(), 1u) << c.body;
+    EXPECT_NE(messages_[0].find(std::string("\"") + c.warned + "\" of this project is not in the chip database"),
+              std::string::npos) << messages_[0];
+    EXPECT_NE(messages_[0].find("\"TQ71F000\" instead"), std::string::npos) << messages_[0];
+  }
+}
+
 TEST_F(ProjectTest, AnEmptyFileOpensNoProject) {
   platform::MakeDirectories(Proj());
   EXPECT_TRUE(doc_.OpenProject(temp_.Write("proj/New.zpx", "")));
