@@ -213,22 +213,30 @@ class Player {
     return !too_many;
   }
 
+  // The figure in the picture's pixels; empty when a mapping overflows.
   Figure Transform(const Figure& logical) {
     const Affine m = ToPicture();
     Figure f;
     if (!Count(logical.size())) return f;
     f.reserve(logical.size());
-    for (const MetaPoint& p : logical) f.push_back(m.Apply(p));
+    for (const MetaPoint& p : logical) {
+      const MetaPoint q = m.Apply(p);
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) return {};
+      f.push_back(q);
+    }
     return f;
   }
 
-  double PenWidth() const { return std::max(1.0, dc.pen.width * ToPicture().Scale()); }
+  // Pixels, from one up to a bound no picture needs.
+  static double Pixels(double v) { return v >= 1 ? std::min(v, 4096.0) : 1; }
+  double PenWidth() const { return Pixels(dc.pen.width * ToPicture().Scale()); }
 
   // Figures drawn by one record; `area` when they are closed and filled.
   void Draw(const std::vector<Figure>& logical, bool area) {
     std::vector<Figure> figures;
     for (const Figure& f : logical) {
-      if (!f.empty()) figures.push_back(Transform(f));
+      Figure t = Transform(f);
+      if (!t.empty()) figures.push_back(std::move(t));
     }
     if (too_many || figures.empty()) return;
     if (in_path_) {
@@ -317,9 +325,9 @@ class Player {
     return f;
   }
   int Steps(double l, double t, double r, double b) const {
-    const double size = std::max(std::fabs(r - l), std::fabs(b - t)) * ToPicture().Scale();
+    const double size = std::max(std::fabs(r - l), std::fabs(b - t)) * ToPicture().Scale() * 1.5;
     // A multiple of four, so the flattened outline reaches the box's sides.
-    return std::clamp(static_cast<int>(size * 1.5), 12, 360) / 4 * 4;
+    return (size >= 12 ? size <= 360 ? static_cast<int>(size) : 360 : 12) / 4 * 4;
   }
   void Rectangle(double l, double t, double r, double b) { Draw({{{l, t}, {r, t}, {r, b}, {l, b}}}, true); }
   void Ellipse(double l, double t, double r, double b) {
@@ -389,17 +397,19 @@ class Player {
       dc.brush = brush;
     }
     if (text.empty() || in_path_ || !Count(1)) return;
+    const MetaPoint anchor = m.Apply(at);
+    if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
     MetaShape s;
     s.kind = MetaShape::kText;
-    s.points = {m.Apply(at)};
+    s.points = {anchor};
     s.figures = {1};
     s.text = std::move(text);
     const double height = dc.font.height != 0 ? std::fabs(dc.font.height) * m.Scale() : 16;
-    s.font_height = std::max(1.0, height);
+    s.font_height = Pixels(height);
     s.weight = dc.font.weight;
     s.italic = dc.font.italic;
     s.face = dc.font.face;
-    s.angle = dc.font.escapement + std::atan2(-m.b, m.a) * 180 / std::numbers::pi;
+    s.angle = dc.font.escapement + (std::isfinite(m.a) && std::isfinite(m.b) ? std::atan2(-m.b, m.a) * 180 / std::numbers::pi : 0);
     s.text_colour = dc.text;
     const uint32_t h = dc.align & 6, v = dc.align & 24;
     s.halign = h == 6 ? MetaShape::kCentre : h == 2 ? MetaShape::kRight : MetaShape::kLeft;
@@ -413,6 +423,7 @@ class Player {
   void Pixel(MetaPoint p, MetaColour colour) {
     if (in_path_ || !Count(4)) return;
     const MetaPoint q = ToPicture().Apply(p);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     const double x = std::floor(q.x), y = std::floor(q.y);
     MetaShape s;
     s.kind = MetaShape::kArea;
@@ -537,7 +548,7 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
   // Reference-device pixels to hundredths of a millimetre, then the frame
   // onto the picture.
   const double kx = 100.0 * mm_x / dev_x * out.width / fw, ky = 100.0 * mm_y / dev_y * out.height / fh;
-  p.device = Affine{kx, 0, 0, ky, -fl * out.width / fw, -ft * out.height / fh};
+  p.device = Affine{kx, 0, 0, ky, -static_cast<double>(fl) * out.width / fw, -static_cast<double>(ft) * out.height / fh};
 
   size_t at = size;
   while (true) {

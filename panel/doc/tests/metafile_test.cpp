@@ -230,6 +230,19 @@ TEST(Metafile, RefusesDamagedHeadersAndRecords) {
   EXPECT_NE(error.find("outside its record"), std::string::npos) << error;
 }
 
+// Mappings that overflow draw nothing rather than shapes at no place.
+TEST(Metafile, ShapesBeyondAnyPlaceAreLeftOut) {
+  const uint32_t huge = 0x7F000000;  // about 1.7e38
+  EmfWriter w(40, 40);
+  w.Rec(35, {huge, 0, 0, huge, 0, 0});
+  for (int i = 0; i < 9; ++i) w.Rec(36, {huge, 0, 0, huge, 0, 0, 2});
+  w.Rec(43, {1, 1, 5, 5}).Rec(42, {1, 1, 0x7FFFFFFF, 0x7FFFFFFF}).Text(1, 1, "x").Rec(15, {1, 1, 0});
+  w.Rec(36, {0, 0, 0, 0, 0, 0, 1}).Rec(43, {1, 1, 5, 5});
+  const Metafile m = Read(w.Bytes());
+  ASSERT_EQ(m.shapes.size(), 1u);
+  ExpectBox(m.shapes[0], {1, 1, 5, 5}, "after the transform is reset");
+}
+
 TEST(Metafile, SniffsTheKindFromTheBytesAlone) {
   EXPECT_EQ(SniffMetafile(Span(EmfWriter(4, 4).Bytes())), MetafileKind::kEnhanced);
   EXPECT_EQ(SniffMetafile(Span(WmfWriter(0, 0, 4, 4, 96).Bytes())), MetafileKind::kPlaceable);
