@@ -434,6 +434,28 @@ class Player {
     out_.shapes.push_back(std::move(s));
   }
 
+  // A bitmap stretched over the logical box from `from` to `to`.
+  void Image(MetaPoint from, MetaPoint to, int32_t w, int32_t h, std::string rgb) {
+    if (in_path_) return;
+    const Affine m = ToPicture();
+    const MetaPoint a = m.Apply(from), b = m.Apply(to);
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    MetaShape s;
+    s.kind = MetaShape::kImage;
+    s.points = {a, b};
+    s.figures = {2};
+    s.image_width = w;
+    s.image_height = h;
+    s.rgb = std::move(rgb);
+    out_.shapes.push_back(std::move(s));
+  }
+
+  // Pixels of bitmaps, counted against the same bound as the picture's own.
+  bool CountPixels(int64_t n) {
+    pixels_ += n;
+    return pixels_ <= kMaxMetafilePixels;
+  }
+
   // --- objects and saved states ---
   void Select(const Object& o) {
     if (o.kind == Object::kPen) dc.pen = o.pen;
@@ -467,6 +489,7 @@ class Player {
   std::vector<PathFigure> path_;
   std::vector<DcState> saved_;
   size_t points_ = 0;
+  int64_t pixels_ = 0;
 };
 
 bool Refuse(std::string* error, const std::string& why) {
@@ -520,6 +543,67 @@ Font ReadLogFontW(formats::ByteCursor& c) {
     f.face = Utf16Text(c, 32);
   }
   return f;
+}
+
+// The source rectangle of a device-independent bitmap (header, colour
+// table and bits given apart) as rows of red, green and blue from the top.
+// Uncompressed bitmaps of 1, 4, 8, 24 and 32 bits a pixel; false for any
+// other form or for a rectangle outside the bitmap.
+bool DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, int32_t sx, int32_t sy, int32_t sw,
+               int32_t sh, std::string& rgb, const char*& why) {
+  formats::ByteCursor c(info);
+  const uint32_t header = c.U32le();
+  const int32_t w = I32(c), h = I32(c);
+  c.Skip(2);
+  const uint16_t depth = c.U16le();
+  const uint32_t compression = c.U32le();
+  c.Skip(12);
+  uint32_t colours = c.U32le();
+  if (!c.Ok() || header < 40 || header > info.size()) return why = "bitmap header damaged", false;
+  if (compression != 0 || (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)) {
+    return why = "bitmap form not supported", false;
+  }
+  const int64_t height = h < 0 ? -int64_t{h} : h;
+  if (w <= 0 || height <= 0 || w > kMaxMetafileSide || height > kMaxMetafileSide) return why = "bitmap size", false;
+  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || int64_t{sx} + sw > w || int64_t{sy} + sh > height) {
+    return why = "source outside the bitmap", false;
+  }
+  if (depth <= 8 && (colours == 0 || colours > (1u << depth))) colours = 1u << depth;
+  std::vector<MetaColour> table;
+  if (depth <= 8) {
+    c.Seek(header);
+    if (!c.CheckCount(colours, 4)) return why = "colour table cut short", false;
+    for (uint32_t i = 0; i < colours; ++i) {
+      const uint8_t b = c.U8(), g = c.U8(), r = c.U8();
+      c.U8();
+      table.push_back({r, g, b});
+    }
+  }
+  const uint64_t stride = (uint64_t{static_cast<uint32_t>(w)} * depth + 31) / 32 * 4;
+  if (stride * height > bits.size()) return why = "bitmap bits cut short", false;
+  rgb.resize(static_cast<size_t>(sw) * sh * 3);
+  for (int32_t y = 0; y < sh; ++y) {
+    // Rows are stored from the bottom unless the height is negative.
+    const int64_t row = h < 0 ? sy + y : height - 1 - (sy + y);
+    const uint8_t* line = bits.data() + row * stride;
+    for (int32_t x = 0; x < sw; ++x) {
+      const int64_t px = sx + x;
+      MetaColour colour;
+      if (depth >= 24) {
+        const uint8_t* p = line + px * (depth / 8);
+        colour = {p[2], p[1], p[0]};
+      } else {
+        const uint32_t bit = static_cast<uint32_t>(px * depth);
+        const uint32_t index = (line[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+        colour = index < table.size() ? table[index] : MetaColour{};
+      }
+      char* out = &rgb[(static_cast<size_t>(y) * sw + x) * 3];
+      out[0] = static_cast<char>(colour.r);
+      out[1] = static_cast<char>(colour.g);
+      out[2] = static_cast<char>(colour.b);
+    }
+  }
+  return true;
 }
 
 bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::string* error) {
@@ -709,6 +793,33 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
         if (c.Ok()) p.Arc(kind - 45, v[0], v[1], v[2], v[3], ends[0], ends[1]);
         break;
       }
+      case 81: {  // EMR_STRETCHDIBITS
+        c.Skip(16);
+        const int32_t dx = I32(c), dy = I32(c), sx = I32(c), sy = I32(c), sw = I32(c), sh = I32(c);
+        const uint32_t off_info = c.U32le(), info_size = c.U32le(), off_bits = c.U32le(), bits_size = c.U32le();
+        c.Skip(8);  // colour use, raster operation
+        const int32_t dw = I32(c), dh = I32(c);
+        if (!c.Ok()) break;
+        if (off_info < 8 || info_size > length || off_info > length - info_size || off_bits < 8 ||
+            bits_size > length || off_bits > length - bits_size) {
+          c.Fail("the bitmap lies outside its record");
+          break;
+        }
+        if (sw <= 0 || sh <= 0 || !p.CountPixels(int64_t{sw} * sh)) {
+          if (sw > 0 && sh > 0) p.too_many = true;
+          break;
+        }
+        std::string rgb;
+        const char* why = "";
+        if (!DecodeDib(bytes.subspan(at + off_info, info_size), bytes.subspan(at + off_bits, bits_size), sx, sy, sw,
+                       sh, rgb, why)) {
+          c.Fail(why);
+          break;
+        }
+        p.Image({static_cast<double>(dx), static_cast<double>(dy)},
+                {static_cast<double>(dx) + dw, static_cast<double>(dy) + dh}, sw, sh, std::move(rgb));
+        break;
+      }
       case 59: p.BeginPath(); break;
       case 60: p.EndPath(); break;
       case 61: p.CloseFigure(); break;
@@ -738,7 +849,7 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
       return Refuse(error, platform::StrPrintf("the record of type %u at offset %zu is damaged: %s", kind, at,
                                               c.Error()));
     }
-    if (p.too_many) return Refuse(error, "the picture holds too many points");
+    if (p.too_many) return Refuse(error, "the picture holds too many points or pixels");
     at += length;
   }
   return true;
