@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      .Rec(37, {2})
                                      .Text(3, 3, "ab", 2)
                                      .Rec(45, {1, 1, 9, 9, 9, 5, 1, 5})
+                                     .Bitmap(2, 2, 8, -8, EmfWriter::DibHeader(3, 2, 4, std::string(8, '\x7F')),
+                                             std::string(8, '\x10'), 0, 0, 3, 2)
                                      .Bytes();
   static const std::string wmf = WmfWriter(0, 0, 400, 200, 1000)
                                      .Rec(0x02FC, {0, 0xFF, 0, 0})

@@ -7,7 +7,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -83,6 +85,37 @@ void DrawText(wxGraphicsContext& gc, const MetaShape& s) {
   }
 }
 
+// The pixels whose centres lie in the destination box, each taking the
+// source pixel under it: stretched without smoothing, and no larger than the
+// part of the box inside the picture.
+void DrawImage(wxGraphicsContext& gc, const MetaShape& s, int width, int height) {
+  if (s.image_width <= 0 || s.image_height <= 0 ||
+      s.rgb.size() != static_cast<size_t>(s.image_width) * s.image_height * 3 || s.points.size() < 2) {
+    return;
+  }
+  const MetaPoint a = s.points[0], b = s.points[1];
+  const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+  const int left = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double{width}));
+  const int right = static_cast<int>(std::clamp(std::ceil(x1 - 0.5), 0.0, double{width}));
+  const int top = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double{height}));
+  const int bottom = static_cast<int>(std::clamp(std::ceil(y1 - 0.5), 0.0, double{height}));
+  if (right <= left || bottom <= top) return;
+  wxImage image(right - left, bottom - top, false);
+  unsigned char* out = image.GetData();
+  const auto source = [](double at, double from, double to, int count, bool mirrored) {
+    const int i = std::clamp(static_cast<int>((at - from) / (to - from) * count), 0, count - 1);
+    return mirrored ? count - 1 - i : i;
+  };
+  for (int y = top; y < bottom; ++y) {
+    const int sy = source(y + 0.5, y0, y1, s.image_height, b.y < a.y);
+    for (int x = left; x < right; ++x, out += 3) {
+      const int sx = source(x + 0.5, x0, x1, s.image_width, b.x < a.x);
+      std::memcpy(out, &s.rgb[(static_cast<size_t>(sy) * s.image_width + sx) * 3], 3);
+    }
+  }
+  gc.DrawBitmap(wxBitmap(image), left, top, right - left, bottom - top);
+}
+
 }  // namespace
 
 bool DrawMetafile(const Metafile& m, Picture& out) {
@@ -100,6 +133,8 @@ bool DrawMetafile(const Metafile& m, Picture& out) {
     for (const MetaShape& s : m.shapes) {
       if (s.kind == MetaShape::kText) {
         if (!s.points.empty()) DrawText(*gc, s);
+      } else if (s.kind == MetaShape::kImage) {
+        DrawImage(*gc, s, m.width, m.height);
       } else {
         DrawOutline(*gc, s);
       }

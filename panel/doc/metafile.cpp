@@ -213,22 +213,30 @@ class Player {
     return !too_many;
   }
 
+  // The figure in the picture's pixels; empty when a mapping overflows.
   Figure Transform(const Figure& logical) {
     const Affine m = ToPicture();
     Figure f;
     if (!Count(logical.size())) return f;
     f.reserve(logical.size());
-    for (const MetaPoint& p : logical) f.push_back(m.Apply(p));
+    for (const MetaPoint& p : logical) {
+      const MetaPoint q = m.Apply(p);
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) return {};
+      f.push_back(q);
+    }
     return f;
   }
 
-  double PenWidth() const { return std::max(1.0, dc.pen.width * ToPicture().Scale()); }
+  // Pixels, from one up to a bound no picture needs.
+  static double Pixels(double v) { return v >= 1 ? std::min(v, 4096.0) : 1; }
+  double PenWidth() const { return Pixels(dc.pen.width * ToPicture().Scale()); }
 
   // Figures drawn by one record; `area` when they are closed and filled.
   void Draw(const std::vector<Figure>& logical, bool area) {
     std::vector<Figure> figures;
     for (const Figure& f : logical) {
-      if (!f.empty()) figures.push_back(Transform(f));
+      Figure t = Transform(f);
+      if (!t.empty()) figures.push_back(std::move(t));
     }
     if (too_many || figures.empty()) return;
     if (in_path_) {
@@ -317,9 +325,9 @@ class Player {
     return f;
   }
   int Steps(double l, double t, double r, double b) const {
-    const double size = std::max(std::fabs(r - l), std::fabs(b - t)) * ToPicture().Scale();
+    const double size = std::max(std::fabs(r - l), std::fabs(b - t)) * ToPicture().Scale() * 1.5;
     // A multiple of four, so the flattened outline reaches the box's sides.
-    return std::clamp(static_cast<int>(size * 1.5), 12, 360) / 4 * 4;
+    return (size >= 12 ? size <= 360 ? static_cast<int>(size) : 360 : 12) / 4 * 4;
   }
   void Rectangle(double l, double t, double r, double b) { Draw({{{l, t}, {r, t}, {r, b}, {l, b}}}, true); }
   void Ellipse(double l, double t, double r, double b) {
@@ -389,17 +397,19 @@ class Player {
       dc.brush = brush;
     }
     if (text.empty() || in_path_ || !Count(1)) return;
+    const MetaPoint anchor = m.Apply(at);
+    if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) return;
     MetaShape s;
     s.kind = MetaShape::kText;
-    s.points = {m.Apply(at)};
+    s.points = {anchor};
     s.figures = {1};
     s.text = std::move(text);
     const double height = dc.font.height != 0 ? std::fabs(dc.font.height) * m.Scale() : 16;
-    s.font_height = std::max(1.0, height);
+    s.font_height = Pixels(height);
     s.weight = dc.font.weight;
     s.italic = dc.font.italic;
     s.face = dc.font.face;
-    s.angle = dc.font.escapement + std::atan2(-m.b, m.a) * 180 / std::numbers::pi;
+    s.angle = dc.font.escapement + (std::isfinite(m.a) && std::isfinite(m.b) ? std::atan2(-m.b, m.a) * 180 / std::numbers::pi : 0);
     s.text_colour = dc.text;
     const uint32_t h = dc.align & 6, v = dc.align & 24;
     s.halign = h == 6 ? MetaShape::kCentre : h == 2 ? MetaShape::kRight : MetaShape::kLeft;
@@ -413,6 +423,7 @@ class Player {
   void Pixel(MetaPoint p, MetaColour colour) {
     if (in_path_ || !Count(4)) return;
     const MetaPoint q = ToPicture().Apply(p);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     const double x = std::floor(q.x), y = std::floor(q.y);
     MetaShape s;
     s.kind = MetaShape::kArea;
@@ -421,6 +432,28 @@ class Player {
     s.fill = true;
     s.brush = colour;
     out_.shapes.push_back(std::move(s));
+  }
+
+  // A bitmap stretched over the logical box from `from` to `to`.
+  void Image(MetaPoint from, MetaPoint to, int32_t w, int32_t h, std::string rgb) {
+    if (in_path_) return;
+    const Affine m = ToPicture();
+    const MetaPoint a = m.Apply(from), b = m.Apply(to);
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    MetaShape s;
+    s.kind = MetaShape::kImage;
+    s.points = {a, b};
+    s.figures = {2};
+    s.image_width = w;
+    s.image_height = h;
+    s.rgb = std::move(rgb);
+    out_.shapes.push_back(std::move(s));
+  }
+
+  // Pixels of bitmaps, counted against the same bound as the picture's own.
+  bool CountPixels(int64_t n) {
+    pixels_ += n;
+    return pixels_ <= kMaxMetafilePixels;
   }
 
   // --- objects and saved states ---
@@ -456,6 +489,7 @@ class Player {
   std::vector<PathFigure> path_;
   std::vector<DcState> saved_;
   size_t points_ = 0;
+  int64_t pixels_ = 0;
 };
 
 bool Refuse(std::string* error, const std::string& why) {
@@ -511,6 +545,67 @@ Font ReadLogFontW(formats::ByteCursor& c) {
   return f;
 }
 
+// The source rectangle of a device-independent bitmap (header, colour
+// table and bits given apart) as rows of red, green and blue from the top.
+// Uncompressed bitmaps of 1, 4, 8, 24 and 32 bits a pixel; false for any
+// other form or for a rectangle outside the bitmap.
+bool DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, int32_t sx, int32_t sy, int32_t sw,
+               int32_t sh, std::string& rgb, const char*& why) {
+  formats::ByteCursor c(info);
+  const uint32_t header = c.U32le();
+  const int32_t w = I32(c), h = I32(c);
+  c.Skip(2);
+  const uint16_t depth = c.U16le();
+  const uint32_t compression = c.U32le();
+  c.Skip(12);
+  uint32_t colours = c.U32le();
+  if (!c.Ok() || header < 40 || header > info.size()) return why = "bitmap header damaged", false;
+  if (compression != 0 || (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)) {
+    return why = "bitmap form not supported", false;
+  }
+  const int64_t height = h < 0 ? -int64_t{h} : h;
+  if (w <= 0 || height <= 0 || w > kMaxMetafileSide || height > kMaxMetafileSide) return why = "bitmap size", false;
+  if (sx < 0 || sy < 0 || sw <= 0 || sh <= 0 || int64_t{sx} + sw > w || int64_t{sy} + sh > height) {
+    return why = "source outside the bitmap", false;
+  }
+  if (depth <= 8 && (colours == 0 || colours > (1u << depth))) colours = 1u << depth;
+  std::vector<MetaColour> table;
+  if (depth <= 8) {
+    c.Seek(header);
+    if (!c.CheckCount(colours, 4)) return why = "colour table cut short", false;
+    for (uint32_t i = 0; i < colours; ++i) {
+      const uint8_t b = c.U8(), g = c.U8(), r = c.U8();
+      c.U8();
+      table.push_back({r, g, b});
+    }
+  }
+  const uint64_t stride = (uint64_t{static_cast<uint32_t>(w)} * depth + 31) / 32 * 4;
+  if (stride * height > bits.size()) return why = "bitmap bits cut short", false;
+  rgb.resize(static_cast<size_t>(sw) * sh * 3);
+  for (int32_t y = 0; y < sh; ++y) {
+    // Rows are stored from the bottom unless the height is negative.
+    const int64_t row = h < 0 ? sy + y : height - 1 - (sy + y);
+    const uint8_t* line = bits.data() + row * stride;
+    for (int32_t x = 0; x < sw; ++x) {
+      const int64_t px = sx + x;
+      MetaColour colour;
+      if (depth >= 24) {
+        const uint8_t* p = line + px * (depth / 8);
+        colour = {p[2], p[1], p[0]};
+      } else {
+        const uint32_t bit = static_cast<uint32_t>(px * depth);
+        const uint32_t index = (line[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+        colour = index < table.size() ? table[index] : MetaColour{};
+      }
+      char* out = &rgb[(static_cast<size_t>(y) * sw + x) * 3];
+      out[0] = static_cast<char>(colour.r);
+      out[1] = static_cast<char>(colour.g);
+      out[2] = static_cast<char>(colour.b);
+    }
+  }
+  return true;
+}
+
 bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::string* error) {
   formats::ByteCursor head(bytes);
   const uint32_t type = head.U32le(), size = head.U32le();
@@ -537,7 +632,7 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
   // Reference-device pixels to hundredths of a millimetre, then the frame
   // onto the picture.
   const double kx = 100.0 * mm_x / dev_x * out.width / fw, ky = 100.0 * mm_y / dev_y * out.height / fh;
-  p.device = Affine{kx, 0, 0, ky, -fl * out.width / fw, -ft * out.height / fh};
+  p.device = Affine{kx, 0, 0, ky, -static_cast<double>(fl) * out.width / fw, -static_cast<double>(ft) * out.height / fh};
 
   size_t at = size;
   while (true) {
@@ -698,6 +793,33 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
         if (c.Ok()) p.Arc(kind - 45, v[0], v[1], v[2], v[3], ends[0], ends[1]);
         break;
       }
+      case 81: {  // EMR_STRETCHDIBITS
+        c.Skip(16);
+        const int32_t dx = I32(c), dy = I32(c), sx = I32(c), sy = I32(c), sw = I32(c), sh = I32(c);
+        const uint32_t off_info = c.U32le(), info_size = c.U32le(), off_bits = c.U32le(), bits_size = c.U32le();
+        c.Skip(8);  // colour use, raster operation
+        const int32_t dw = I32(c), dh = I32(c);
+        if (!c.Ok()) break;
+        if (off_info < 8 || info_size > length || off_info > length - info_size || off_bits < 8 ||
+            bits_size > length || off_bits > length - bits_size) {
+          c.Fail("the bitmap lies outside its record");
+          break;
+        }
+        if (sw <= 0 || sh <= 0 || !p.CountPixels(int64_t{sw} * sh)) {
+          if (sw > 0 && sh > 0) p.too_many = true;
+          break;
+        }
+        std::string rgb;
+        const char* why = "";
+        if (!DecodeDib(bytes.subspan(at + off_info, info_size), bytes.subspan(at + off_bits, bits_size), sx, sy, sw,
+                       sh, rgb, why)) {
+          c.Fail(why);
+          break;
+        }
+        p.Image({static_cast<double>(dx), static_cast<double>(dy)},
+                {static_cast<double>(dx) + dw, static_cast<double>(dy) + dh}, sw, sh, std::move(rgb));
+        break;
+      }
       case 59: p.BeginPath(); break;
       case 60: p.EndPath(); break;
       case 61: p.CloseFigure(); break;
@@ -727,7 +849,7 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
       return Refuse(error, platform::StrPrintf("the record of type %u at offset %zu is damaged: %s", kind, at,
                                               c.Error()));
     }
-    if (p.too_many) return Refuse(error, "the picture holds too many points");
+    if (p.too_many) return Refuse(error, "the picture holds too many points or pixels");
     at += length;
   }
   return true;

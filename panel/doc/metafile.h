@@ -1,8 +1,8 @@
 // Vector pictures (enhanced metafiles and placeable Windows metafiles) read
 // into a list of shapes in the picture's own pixels, without any GUI: the
 // records panel pictures are drawn with (lines, polygons, rectangles,
-// ellipses, arcs, paths, pens, brushes, fonts and text, the mapping modes
-// and the world transform). The program draws the shapes through the
+// ellipses, arcs, paths, pens, brushes, fonts and text, bitmaps stretched
+// onto the picture, the mapping modes and the world transform). The program draws the shapes through the
 // toolkit. Every read is bounded by the record and the file; a file that
 // is malformed is refused with the offset and the reason.
 #pragma once
@@ -25,7 +25,7 @@ struct MetaPoint {
 
 // One thing to draw, in pixels of the picture from its top-left corner.
 struct MetaShape {
-  enum Kind : uint8_t { kLines, kArea, kText };
+  enum Kind : uint8_t { kLines, kArea, kText, kImage };
   Kind kind = kLines;
   // kLines: each figure is an open run of lines (closed ones repeat their
   // first point). kArea: each figure is a closed outline, filled together.
@@ -52,6 +52,12 @@ struct MetaShape {
   VAlign valign = kTop;
   bool opaque = false;  // the text's cell is first filled with `background`
   MetaColour background;
+
+  // kImage: `image_width` x `image_height` pixels, rows from the top, three
+  // bytes (red, green, blue) a pixel, stretched over the box from points[0]
+  // to points[1] (mirrored where points[1] lies left of or above points[0]).
+  int32_t image_width = 0, image_height = 0;
+  std::string rgb;
 };
 
 struct Metafile {

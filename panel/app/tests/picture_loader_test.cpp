@@ -148,6 +148,31 @@ TEST(PictureDrawing, PlaceablePicturesAndTextAreDrawn) {
   EXPECT_GT(red, 5) << "the text's strokes";
 }
 
+// A bitmap in the picture is stretched pixel for pixel, without smoothing.
+TEST(PictureDrawing, BitmapsAreStretchedWithoutSmoothing) {
+  testing_support::TempFolder t;
+  // Red, green above blue, white; rows from the bottom.
+  const std::string bits("\xFF\x00\x00" "\xFF\xFF\xFF" "\x00\x00" "\x00\x00\xFF" "\x00\xFF\x00" "\x00\x00", 16);
+  const std::string emf =
+      EmfWriter(50, 50).Bitmap(10, 10, 30, 30, EmfWriter::DibHeader(2, 2, 24), bits, 0, 0, 2, 2).Bytes();
+  Picture p;
+  std::string message;
+  ASSERT_TRUE(segmo::LoadPicturePixels(t.Write("bitmap.emf", emf), p, message)) << message;
+  SaveArtefact(p, "bitmap.png");
+  const double k = wxGetDisplayPPI().y / 100.0;
+  auto at = [&](double x, double y) { return p.At(static_cast<int>(x * k), static_cast<int>(y * k)); };
+  EXPECT_EQ(at(14, 14), kRed);
+  EXPECT_EQ(at(36, 14), (Bgr{0, 255, 0}));
+  EXPECT_EQ(at(14, 36), kBlue);
+  EXPECT_EQ(at(36, 36), kWhite);
+  EXPECT_EQ(at(5, 5), kWhite);
+  // The quarters meet without blended pixels.
+  for (int x = static_cast<int>(11 * k); x < static_cast<int>(39 * k); ++x) {
+    const Bgr c = p.At(x, static_cast<int>(20 * k));
+    EXPECT_TRUE(c == kRed || c == (Bgr{0, 255, 0})) << x;
+  }
+}
+
 TEST(PictureDrawing, DamagedPicturesAreRefusedWithTheirReason) {
   testing_support::TempFolder t;
   const std::string whole = ThreeShapes();

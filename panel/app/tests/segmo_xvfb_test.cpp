@@ -16,6 +16,7 @@
 #include "panel/doc/panel_doc.h"
 #include "panel/link/debugger_link.h"
 #include "panel/app/tests/fake_debugger.h"
+#include "panel/doc/tests/metafile_fixture.h"
 #include "panel/link/tests/panel_record.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
@@ -230,6 +231,64 @@ TEST_F(SegmoScreen, KeepsItsPlaceAndRecentFilesAndRegistersPanelFiles) {
   EXPECT_NE(entry.find("Segmo\" %f"), std::string::npos) << entry;
   EXPECT_NE(temp_.Read("data/mime/packages/qentra-segmo.xml").find("<glob pattern=\"*.zpe\"/>"), std::string::npos);
   EXPECT_NE(temp_.Read("data/icons/hicolor/scalable/apps/qentra-segmo.svg").find("<svg"), std::string::npos);
+  // Segmo is the user's default for panel files.
+  EXPECT_NE(temp_.Read("config/mimeapps.list").find("[Default Applications]\napplication/x-qentra-zpe=qentra-segmo.desktop;\n"),
+            std::string::npos)
+      << temp_.Read("config/mimeapps.list");
+}
+
+// A vector picture chosen with Ctrl+P and the open dialog becomes the panel
+// definition: its shapes are the elements, shown grey (not connected) on
+// white at their places.
+TEST_F(SegmoScreen, AVectorPictureBecomesThePanelDefinition) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  // Two bars side by side and a disc, without outlines, 200 x 100 pixels
+  // at 100 dpi.
+  const std::string emf = segmo_test::EmfWriter(200, 100)
+                              .Rec(37, {0x80000008})
+                              .Rec(39, {1, 0, segmo_test::Rgb(255, 0, 0), 0})
+                              .Rec(37, {1})
+                              .Rec(43, {20, 20, 60, 80})
+                              .Rec(43, {80, 20, 120, 80})
+                              .Rec(42, {140, 20, 190, 70})
+                              .Bytes();
+  temp_.Write("panel.emf", emf);
+  StartSegmo({panel});
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->Click(origin_x_ + 4, origin_y_ + 4);
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+p"}));
+  // The open dialog (titled with the program's name, as the toolkit does
+  // for a dialog without a title) opens in the current folder, Segmo's, and
+  // takes the typed name there (a whole path would meet its completion).
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Segmo$"}); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("open_dialog.png"));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "50", "panel.emf"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Segmo$"}) &&
+                   display_->Xdotool({"key", "Return"}) &&
+                   !display_->Xdotool({"search", "--onlyvisible", "--name", "^Segmo$"}); },
+      kTimeoutMs));
+  // The panel's top-left is now the picture's; at 96 dpi a picture pixel
+  // of 100 dpi is 0.96 of a screen pixel.
+  const Rgb grey{128, 128, 128}, white{255, 255, 255};
+  const auto at = [&](const Image& i, double x, double y) {
+    return i.At(origin_x_ + static_cast<int>(x * 0.96), origin_y_ + static_cast<int>(y * 0.96));
+  };
+  Image last;
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        return testing_gui::ColourDistance(at(i, 40, 50), grey) <= 2 &&
+               testing_gui::ColourDistance(at(i, 100, 50), grey) <= 2 &&
+               testing_gui::ColourDistance(at(i, 165, 45), grey) <= 2 &&
+               testing_gui::ColourDistance(at(i, 70, 50), white) <= 2 &&
+               testing_gui::ColourDistance(at(i, 10, 10), white) <= 2;
+      },
+      kTimeoutMs, &last);
+  display_->SavePng(testing_gui::ArtefactPath("vector_definition.png"));
+  EXPECT_TRUE(shown) << temp_.Read("segmo.log");
 }
 
 // The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.

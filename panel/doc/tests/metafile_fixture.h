@@ -71,6 +71,41 @@ class EmfWriter {
     while (body.size() % 4) body.push_back('\0');
     return Raw(84, body);
   }
+  // EMR_STRETCHDIBITS of a bitmap (`info`: its header and colour table)
+  // from the source box (sx, sy, sw, sh) onto (dx, dy, dw, dh).
+  EmfWriter& Bitmap(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const std::string& info, const std::string& bits,
+                    int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    std::string body;
+    for (int i = 0; i < 4; ++i) Put32(body, 0);
+    for (int32_t v : {dx, dy, sx, sy, sw, sh}) Put32(body, static_cast<uint32_t>(v));
+    const uint32_t fixed = 8 + 72;
+    Put32(body, fixed);
+    Put32(body, static_cast<uint32_t>(info.size()));
+    Put32(body, fixed + static_cast<uint32_t>(info.size()));
+    Put32(body, static_cast<uint32_t>(bits.size()));
+    Put32(body, 0);
+    Put32(body, 0x00CC0020);
+    Put32(body, static_cast<uint32_t>(dw));
+    Put32(body, static_cast<uint32_t>(dh));
+    body += info + bits;
+    while (body.size() % 4) body.push_back('\0');
+    return Raw(81, body);
+  }
+  // A bitmap header of `w` x `h` (negative: rows from the top) at `depth`
+  // bits, followed by `palette` (blue, green, red, 0 per entry).
+  static std::string DibHeader(int32_t w, int32_t h, uint16_t depth, const std::string& palette = "") {
+    std::string s;
+    Put32(s, 40);
+    Put32(s, static_cast<uint32_t>(w));
+    Put32(s, static_cast<uint32_t>(h));
+    Put16(s, 1);
+    Put16(s, depth);
+    for (int i = 0; i < 4; ++i) Put32(s, 0);
+    Put32(s, static_cast<uint32_t>(palette.size() / 4));
+    Put32(s, 0);
+    return s + palette;
+  }
+
   // EMR_EXTCREATEFONTINDIRECTW into `slot`.
   EmfWriter& Font(uint32_t slot, int32_t height, const std::string& face, int32_t escapement = 0) {
     std::string body;

@@ -151,6 +151,52 @@ TEST(Metafile, TextTakesTheFontColourAndAlignment) {
   EXPECT_NEAR(s.points[0].y, 20, 0.01);
 }
 
+// Bitmaps of each depth give their source box as rows from the top,
+// stretched over the destination in the picture's pixels.
+TEST(Metafile, BitmapsGiveTheirSourceBoxFromTheTop) {
+  // 2 x 2 pixels: red, green above blue, white (24 bits, rows from the bottom).
+  const std::string bits24("\xFF\x00\x00" "\xFF\xFF\xFF" "\x00\x00" "\x00\x00\xFF" "\x00\xFF\x00" "\x00\x00", 16);
+  const std::string rgbw("\xFF\x00\x00" "\x00\xFF\x00" "\x00\x00\xFF" "\xFF\xFF\xFF", 12);
+  // The same in 32 bits with rows from the top; and 1 bit from a table of
+  // red and blue, bits 01 in the bottom row and 10 in the top one.
+  const std::string bits32("\x00\x00\xFF\x00" "\x00\xFF\x00\x00" "\xFF\x00\x00\x00" "\xFF\xFF\xFF\x00", 16);
+  const std::string palette("\x00\x00\xFF\x00" "\xFF\x00\x00\x00", 8);
+  const std::string bits1("\x40\0\0\0" "\x80\0\0\0", 8);
+  struct Case {
+    const char* what;
+    std::string info, bits;
+    int32_t sx, sy, sw, sh;
+    std::string rgb;
+  } cases[] = {
+      {"24 bits", EmfWriter::DibHeader(2, 2, 24), bits24, 0, 0, 2, 2, rgbw},
+      {"32 bits from the top", EmfWriter::DibHeader(2, -2, 32), bits32, 0, 0, 2, 2, rgbw},
+      {"a source box of one pixel", EmfWriter::DibHeader(2, 2, 24), bits24, 1, 1, 1, 1, "\xFF\xFF\xFF"},
+      {"1 bit and its table", EmfWriter::DibHeader(2, 2, 1, palette), bits1, 0, 0, 2, 2,
+       std::string("\x00\x00\xFF" "\xFF\x00\x00" "\xFF\x00\x00" "\x00\x00\xFF", 12)},
+  };
+  for (const Case& c : cases) {
+    const Metafile m = Read(EmfWriter(40, 40).Bitmap(10, 10, 20, -20, c.info, c.bits, c.sx, c.sy, c.sw, c.sh).Bytes());
+    ASSERT_EQ(m.shapes.size(), 1u) << c.what;
+    const MetaShape& s = m.shapes[0];
+    EXPECT_EQ(s.kind, MetaShape::kImage) << c.what;
+    EXPECT_EQ(s.image_width, c.sw) << c.what;
+    EXPECT_EQ(s.rgb, c.rgb) << c.what;
+    ASSERT_EQ(s.points.size(), 2u);
+    EXPECT_NEAR(s.points[1].x, 30, 0.01) << c.what;
+    EXPECT_NEAR(s.points[1].y, -10, 0.01) << c.what << ": a negative height mirrors";
+  }
+  // A source box past the bitmap, and bits cut short, are refused.
+  for (const std::string& bad :
+       {EmfWriter(40, 40).Bitmap(0, 0, 4, 4, EmfWriter::DibHeader(2, 2, 24), bits24, 1, 1, 2, 1).Bytes(),
+        EmfWriter(40, 40).Bitmap(0, 0, 4, 4, EmfWriter::DibHeader(2, 2, 24), bits24.substr(0, 12), 0, 0, 2, 2).Bytes(),
+        EmfWriter(40, 40).Bitmap(0, 0, 4, 4, EmfWriter::DibHeader(2, 2, 16), bits24, 0, 0, 2, 2).Bytes()}) {
+    Metafile m;
+    std::string error;
+    EXPECT_FALSE(ReadMetafile(Span(bad), 100, m, &error));
+    EXPECT_NE(error.find("bitmap"), std::string::npos) << error;
+  }
+}
+
 // The window of a Windows metafile is mapped onto the picture, and a new
 // object takes the lowest free slot of the table.
 TEST(Metafile, PlaceableRecordsMapTheirWindowAndReuseFreedSlots) {
@@ -228,6 +274,19 @@ TEST(Metafile, RefusesDamagedHeadersAndRecords) {
   std::string error;
   EXPECT_FALSE(ReadMetafile(Span(text), 100, m, &error));
   EXPECT_NE(error.find("outside its record"), std::string::npos) << error;
+}
+
+// Mappings that overflow draw nothing rather than shapes at no place.
+TEST(Metafile, ShapesBeyondAnyPlaceAreLeftOut) {
+  const uint32_t huge = 0x7F000000;  // about 1.7e38
+  EmfWriter w(40, 40);
+  w.Rec(35, {huge, 0, 0, huge, 0, 0});
+  for (int i = 0; i < 9; ++i) w.Rec(36, {huge, 0, 0, huge, 0, 0, 2});
+  w.Rec(43, {1, 1, 5, 5}).Rec(42, {1, 1, 0x7FFFFFFF, 0x7FFFFFFF}).Text(1, 1, "x").Rec(15, {1, 1, 0});
+  w.Rec(36, {0, 0, 0, 0, 0, 0, 1}).Rec(43, {1, 1, 5, 5});
+  const Metafile m = Read(w.Bytes());
+  ASSERT_EQ(m.shapes.size(), 1u);
+  ExpectBox(m.shapes[0], {1, 1, 5, 5}, "after the transform is reset");
 }
 
 TEST(Metafile, SniffsTheKindFromTheBytesAlone) {
