@@ -9,7 +9,7 @@ packages=(
   umockdev libumockdev-dev
   binutils cpp gcc-multilib
   libwxgtk3.2-dev libgtk-3-dev libudev-dev
-  xvfb xauth xdotool fonts-liberation fonts-dejavu-core imagemagick
+  xvfb xauth xdotool fonts-liberation fonts-dejavu-core fonts-ipafont-gothic imagemagick
 )
 
 missing=()

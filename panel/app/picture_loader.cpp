@@ -95,10 +95,10 @@ void DrawImage(wxGraphicsContext& gc, const MetaShape& s, int width, int height)
   }
   const MetaPoint a = s.points[0], b = s.points[1];
   const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-  const int left = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, double{width}));
-  const int right = static_cast<int>(std::clamp(std::ceil(x1 - 0.5), 0.0, double{width}));
-  const int top = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, double{height}));
-  const int bottom = static_cast<int>(std::clamp(std::ceil(y1 - 0.5), 0.0, double{height}));
+  const int left = static_cast<int>(std::clamp(std::ceil(x0 - 0.5), 0.0, static_cast<double>(width)));
+  const int right = static_cast<int>(std::clamp(std::ceil(x1 - 0.5), 0.0, static_cast<double>(width)));
+  const int top = static_cast<int>(std::clamp(std::ceil(y0 - 0.5), 0.0, static_cast<double>(height)));
+  const int bottom = static_cast<int>(std::clamp(std::ceil(y1 - 0.5), 0.0, static_cast<double>(height)));
   if (right <= left || bottom <= top) return;
   wxImage image(right - left, bottom - top, false);
   unsigned char* out = image.GetData();

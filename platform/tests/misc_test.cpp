@@ -42,7 +42,7 @@ TEST(File, ReplaceOnlyWriteKeepsModeAndLeavesNoTemporaries) {
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(t.Path())) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.Path())) ++entries;
   EXPECT_EQ(entries, 1);
   std::string err;
   EXPECT_FALSE(AtomicWriteFile(t.File("no/such/dir/x"), "x", &err, WriteSync::kReplaceOnly));

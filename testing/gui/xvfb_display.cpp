@@ -62,12 +62,13 @@ XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
   runtime_ = root_ + "/run";
   for (const char* sub : {"/run", "/config", "/cache", "/home"}) fs::create_directories(root_ + sub);
   ::chmod(runtime_.c_str(), 0700);
-  // Only the two font packages the suite pins, so text looks the same on
-  // every machine that has them.
+  // Only the font packages the suite pins, so text looks the same on every
+  // machine that has them; the Gothic face draws the Japanese texts.
   WriteText(root_ + "/fonts.conf",
             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
             "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
             "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+            "  <dir>/usr/share/fonts/opentype/ipafont-gothic</dir>\n"
             "  <cachedir>" + root_ + "/cache/fontconfig</cachedir>\n"
             "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
             "  <alias><family>monospace</family><prefer><family>Liberation Mono</family></prefer></alias>\n"
