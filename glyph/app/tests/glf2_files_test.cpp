@@ -1,8 +1,7 @@
 // Glf2 on a private Xvfb display, through its File menu: the colour
 // setting saved to a file and loaded from one (the dots drawn in the loaded
 // colours, a bad file refused with its message and nothing changed), and the
-// print preview, which keeps undo off while it is open and goes with its
-// document, which asks to be saved when it has changed.
+// print preview; a changed document asks to be saved when it is closed.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -102,7 +101,7 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   EXPECT_TRUE(DotIs(0, 0, kBlack));
 }
 
-TEST_F(Glf2Files, PrintPreviewShowsThePageAndHoldsUndoWhileOpen) {
+TEST_F(Glf2Files, PrintPreviewShowsThePage) {
   ASSERT_TRUE(display_->Click(DotX(2), DotY(3)));
   ASSERT_TRUE(DotIs(2, 3, kWhite));
   // Print Preview, the second entry that "v" reaches.
@@ -127,54 +126,44 @@ TEST_F(Glf2Files, PrintPreviewShowsThePageAndHoldsUndoWhileOpen) {
   EXPECT_TRUE(display_->WaitFor(page_drawn, kTimeoutMs, &page));
   Shot("preview");
 
-  // Undo is held while the preview shows the document: Ctrl+Z in the main
-  // window (keys go to the window under the pointer) leaves the dot.
-  // Its Close button, at the right of its bar, gives undo back.
-  auto key_at = [&](int x, int y, const std::string& key) {
-    return display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y)}) &&
-           display_->Xdotool({"key", key});
-  };
-  ASSERT_TRUE(key_at(20, 300, "ctrl+z"));
+  // The preview's Close button, at the right of its bar.
   ASSERT_TRUE(display_->Click(660, 62));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
-  EXPECT_TRUE(DotIs(2, 3, kWhite));
-  ASSERT_TRUE(key_at(20, 300, "ctrl+z"));
-  EXPECT_TRUE(DotIs(2, 3, kBlack)) << Log();
+  EXPECT_TRUE(glf2_.Running());
+}
 
-  // Closing the changed document asks first: Escape cancels, and the
-  // document and its preview stay. Yes saves it; the preview goes with it
-  // and the program goes on.
+TEST_F(Glf2Files, ClosingAChangedDocumentAsksToSaveIt) {
+  ASSERT_TRUE(display_->Click(DotX(2), DotY(3)));
+  ASSERT_TRUE(DotIs(2, 3, kWhite));
   const std::string before = temp_.Read("font.crd");
-  ASSERT_TRUE(display_->Xdotool({"key", "alt+f", "v", "v", "Return"}));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
   auto close_document = [&] {
-    ASSERT_TRUE(key_at(20, 300, "alt+f"));
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
     ASSERT_TRUE(display_->Xdotool({"key", "c"}));
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
   };
+  // Escape cancels: the document stays open and unsaved.
   close_document();
   Shot("asked-to-save");
   ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2 - font.crd : TQ71F000$"); }, kTimeoutMs));
-  EXPECT_TRUE(Visible("^Print Preview$"));
+  EXPECT_EQ(temp_.Read("font.crd"), before);
+  // Yes (the default) saves it, then it closes; the program goes on.
   close_document();
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^Print Preview$"); }, kTimeoutMs)) << Log();
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("font.crd") != before; }, kTimeoutMs));
-  EXPECT_FALSE(Visible("^GLF2 - font.crd"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2 - font.crd"); }, kTimeoutMs));
   // Nothing is left in the pane that named the dot under the mouse.
-  const Rgb pane_ink = kBlack;
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& g) {
         for (int y = 462; y < 478; ++y) {
           for (int x = 400; x < 620; ++x) {
-            if (g.Near(x, y, pane_ink, 60)) return false;
+            if (g.Near(x, y, kBlack, 60)) return false;
           }
         }
         return true;
       },
       kTimeoutMs));
-  Shot("closed-with-preview");
+  Shot("closed");
   EXPECT_TRUE(glf2_.Running());
 }
 

@@ -266,7 +266,8 @@ TEST_F(Glf2View, ADragOutsideTheViewScrollsItByThePointersDistance) {
   // Past the end it stops there. The press is on the second row's caption.
   ASSERT_TRUE(MoveTo(Screen(10, 2 * m.cell_h - 6 - s.y.pos)));
   ASSERT_TRUE(Xdotool({"mousedown", "1"}));
-  ASSERT_TRUE(MoveTo(Screen(client.x + 40, client.y + 300)));
+  ASSERT_TRUE(PumpUntil([&] { return view_->HasCapture(); }));
+  ASSERT_TRUE(MoveTo(Screen(client.x + 300, client.y + 300)));
   EXPECT_TRUE(PumpUntil([&] { return s.y.pos == s.y.Limit() && s.x.pos == s.x.Limit(); }))
       << s.x.pos << "," << s.y.pos;
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
