@@ -58,7 +58,9 @@ class Glf2Files : public Glf2Session {
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", file}));
     Shot("file-dialog");
     ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
-    if (closes) ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() == before; }, kTimeoutMs));
+    if (closes) {
+      ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() == before; }, kTimeoutMs));
+    }
   }
 
   std::string path_;

@@ -172,7 +172,9 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
     SCOPED_TRACE(c.status);
     std::filesystem::remove(StoreFile());
     auto store = platform::UserStore::AtFile(StoreFile());
-    if (!c.status.empty()) ASSERT_TRUE(store.WriteString(glyph::kProfileSection, glyph::kFrameStatusKey, c.status));
+    if (!c.status.empty()) {
+      ASSERT_TRUE(store.WriteString(glyph::kProfileSection, glyph::kFrameStatusKey, c.status));
+    }
     StartOn(path);
     int g[4] = {};
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return Geometry(g) && g[2] == c.w && g[3] == c.h; }, 30000))
