@@ -42,6 +42,16 @@ namespace {
 
 dbgwin_wx::WindowApp& Services() {
   static dbgwin_wx::WindowApp app;
+  // The panes that follow a running target (RAM, PORT, WATCH) ask this at
+  // every idle call.
+  static const bool running = [] {
+    app.m_targetRunning = [] {
+      CZemApp* zem = TheZemApp();
+      return zem != nullptr && zem->m_pIo && !zem->m_pIo->ReadRunState().Stopped();
+    };
+    return true;
+  }();
+  (void)running;
   return app;
 }
 
