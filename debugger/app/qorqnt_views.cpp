@@ -725,6 +725,7 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
 
 WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind) {
   MeasureCanvasCell(frame);
+  TheServices().InstallDropServices();
   if (kind == "USER") return MakeUserWindow(frame);
   WindowContent made;
   using namespace dbgwin;
