@@ -7,6 +7,7 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/ui_services.h"
 #include "debugger/target/cio.h"
+#include "debugger/windows/drop_data.h"
 #include "debugger/windows/view_bas.h"
 
 namespace qorqnt {
@@ -96,17 +97,29 @@ dbgwin::IWatchProgram& QorQntServices::WatchProgram() {
 
 dbgwin::ICWatchProgram& QorQntServices::CWatchProgram() {
   if (!m_cwatch) {
-    // The program counter while the target is stopped; -1 while it runs.
-    auto pc = [this]() -> int32_t {
-      CZemApp* app = m_app ? m_app() : nullptr;
-      if (app == nullptr || !app->m_pIo) return -1;
-      if (!app->m_pIo->ReadRunState().Stopped()) return -1;
-      uint32_t value = 0;
-      return app->m_pIo->ReadPc(value) ? static_cast<int32_t>(value) : -1;
-    };
-    m_cwatch = std::make_unique<dbgwin::PdCWatchProgram>(Context().io, Facts(), pc);
+    m_cwatch = std::make_unique<dbgwin::PdCWatchProgram>(Context().io, Facts(), [this] { return StoppedPc(); });
   }
   return *m_cwatch;
+}
+
+int32_t QorQntServices::StoppedPc() {
+  CZemApp* app = m_app ? m_app() : nullptr;
+  if (app == nullptr || !app->m_pIo) return -1;
+  if (!app->m_pIo->ReadRunState().Stopped()) return -1;
+  uint32_t value = 0;
+  return app->m_pIo->ReadPc(value) ? static_cast<int32_t>(value) : -1;
+}
+
+void QorQntServices::InstallDropServices() {
+  if (m_drop) return;
+  CIo* io = Context().io;
+  if (io == nullptr) return;
+  m_drop = std::make_unique<dbgwin::ProgramDropServices>(*io, [this] { return StoppedPc(); });
+  dbgwin::SetDropServices(m_drop.get());
+}
+
+QorQntServices::~QorQntServices() {
+  if (m_drop) dbgwin::SetDropServices(nullptr);
 }
 
 }  // namespace qorqnt

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "debugger/windows/debug_services.h"
+#include "debugger/windows/program_drop_services.h"
 #include "debugger/windows/program_watch_services.h"
 
 class CZemApp;
@@ -35,6 +36,10 @@ class QorQntServices : public dbgwin::IDebugServices {
   // The watch windows' program services, made once.
   dbgwin::IWatchProgram& WatchProgram();
   dbgwin::ICWatchProgram& CWatchProgram();
+  // Drag and clipboard items derive their target bytes, symbols and C
+  // variables from the running application (once there is a target).
+  void InstallDropServices();
+  ~QorQntServices() override;
 
   // The application view a window model is (it or its pane sent the event).
   ::CViewBas* ViewOf(const void* sender);
@@ -46,6 +51,9 @@ class QorQntServices : public dbgwin::IDebugServices {
   std::function<void(::CViewBas*)> m_closeFrame;
   std::unique_ptr<dbgwin::ElfWatchProgram> m_watch;
   std::unique_ptr<dbgwin::PdCWatchProgram> m_cwatch;
+  std::unique_ptr<dbgwin::ProgramDropServices> m_drop;
+  // The program counter while the target is stopped; -1 while it runs.
+  int32_t StoppedPc();
 };
 
 // The application's services object; the host sets its hooks at start-up.

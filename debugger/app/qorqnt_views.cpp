@@ -33,6 +33,7 @@
 #include "debugger/windows/watch_forms.h"
 #include "debugger/windows/watch_pane.h"
 #include "debugger/windows/word_pane.h"
+#include "debugger/windows/wx/form_canvas.h"
 #include "debugger/windows/wx/view_windows.h"
 
 namespace qorqnt {
@@ -41,6 +42,16 @@ namespace {
 
 dbgwin_wx::WindowApp& Services() {
   static dbgwin_wx::WindowApp app;
+  // The panes that follow a running target (RAM, PORT, WATCH) ask this at
+  // every idle call.
+  static const bool running = [] {
+    app.m_targetRunning = [] {
+      CZemApp* zem = TheZemApp();
+      return zem != nullptr && zem->m_pIo && !zem->m_pIo->ReadRunState().Stopped();
+    };
+    return true;
+  }();
+  (void)running;
   return app;
 }
 
@@ -308,8 +319,14 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
-// ---- the forms: OK and CANCEL beside their fields; the panes draw the
-// fields' white backgrounds themselves.
+// ---- the forms: OK and CANCEL beside their fields; the form canvas draws
+// the panes at their form line height with the boxes round the fields.
+template <class Pane>
+dbgwin_wx::PaneCanvas* AttachForm(ModelWindow* w, Pane& pane) {
+  auto* canvas = new dbgwin_wx::FormCanvas(w, pane, dbgwin_wx::WindowFont(), [&pane] { return pane.PaintExtra(); });
+  return w->AttachPane(pane, canvas);
+}
+
 WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewMsk>>(Services(), Context());
   ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 1, 0, 0);
@@ -317,7 +334,7 @@ WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
   RefreshOnHeader(*view, w);
   w->AddButton(view->m_ok, 0, 0);
   w->AddButton(view->m_cancel, 0, -1);
-  w->AttachPane(view->MaskPane());
+  AttachForm(w, view->MaskPane());
   w->SetCharHandler([v = view.get()](int ch) { return v->MaskPane().OnChar(ch); });
   view->OnCreate(kind);
   return {w, view.get()};
@@ -328,10 +345,11 @@ WindowContent MakeHbp(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 5200, 1, 0, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  w->AddCombo(view->m_combo, 0, 0, 10);
+  w->SetHeader([v = view.get()] { return v->BuildLabels(); });
+  w->AddCombo(view->m_combo, 0, 11, 4);
   w->AddButton(view->m_ok, 0, -1);
   w->AddButton(view->m_cancel, 0, -1);
-  w->AttachPane(view->TriggerPane());
+  AttachForm(w, view->TriggerPane());
   w->SetCharHandler([v = view.get()](int ch) { return v->TriggerPane().OnChar(ch); });
   view->OnCreate();
   return {w, view.get()};
@@ -362,6 +380,8 @@ WindowContent MakeMemory(wxWindow* frame, const std::string& kind, int templateI
   RefreshOnHeader(*view, w);
   w->AddButton(view->AllButton(), 0, 0);
   w->AddCombo(view->ModeSelector(), 0, 18, 8);
+  // The access-flag selector beside its label, disabled: nothing sets the mode.
+  if (dbgwin::CComboChoice* access = view->AccessSelector()) w->AddCombo(*access, 0, 37, 9)->Disable();
   w->SetHeader([v = view.get()] { return v->BuildHeader(); });
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
   canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
@@ -383,7 +403,7 @@ WindowContent MakePort(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 2600, 1, 1, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  w->AddCombo(view->AccessSelector(), 0, 10, 6);
+  w->AddCombo(view->AccessSelector(), 0, 10, 9)->Disable();
   w->SetHeader([v = view.get()] { return v->BuildHeader(); });
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
   w->SetCharHandler([v = view.get()](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
@@ -705,6 +725,7 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
 
 WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind) {
   MeasureCanvasCell(frame);
+  TheServices().InstallDropServices();
   if (kind == "USER") return MakeUserWindow(frame);
   WindowContent made;
   using namespace dbgwin;

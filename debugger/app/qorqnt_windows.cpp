@@ -21,6 +21,7 @@ ModelWindow::ModelWindow(wxWindow* parent, dbgwin_wx::WindowApp& app, dbgwin::CV
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Place(); });
   Bind(wxEVT_PAINT, &ModelWindow::OnPaint, this);
   dbgwin_wx::RouteTabToView(this, m_view, [this] { return m_canvas != nullptr && FindFocus() == m_canvas; });
+  dbgwin_wx::RouteEnterToForm(this, m_view);
   m_app.Follower().AddView(this, &m_view);
 }
 
@@ -34,8 +35,8 @@ ModelWindow::~ModelWindow() {
   DestroyChildren();
 }
 
-dbgwin_wx::PaneCanvas* ModelWindow::AttachPane(dbgwin::CWndText& pane) {
-  m_canvas = new dbgwin_wx::PaneCanvas(this, pane, dbgwin_wx::WindowFont());
+dbgwin_wx::PaneCanvas* ModelWindow::AttachPane(dbgwin::CWndText& pane, dbgwin_wx::PaneCanvas* canvas) {
+  m_canvas = canvas != nullptr ? canvas : new dbgwin_wx::PaneCanvas(this, pane, dbgwin_wx::WindowFont());
   m_app.m_metrics = dbgwin_wx::MeasureMetrics(*m_canvas);
   m_view.SetPane(&pane);
   // Characters reach the pane's own typing before the grid's keys.

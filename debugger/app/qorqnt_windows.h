@@ -39,7 +39,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
 
   // The content below the control row: the view's pane on a canvas of ours
   // or a window the caller made (null pane then).
-  dbgwin_wx::PaneCanvas* AttachPane(dbgwin::CWndText& pane);
+  // `canvas` is one the caller made on this window for the pane (a form's),
+  // null for the plain pane canvas.
+  dbgwin_wx::PaneCanvas* AttachPane(dbgwin::CWndText& pane, dbgwin_wx::PaneCanvas* canvas = nullptr);
   void AttachContent(wxWindow* content);
   // A control in control row `row` at a cell column (-1: after the last);
   // `widthCells` 0 takes the control's own width.

@@ -340,14 +340,19 @@ std::vector<FieldBox> CTextHbp::PaintExtra() {
     if (t == 1 || t == 3) {
       for (auto [first, last] : {std::pair{5, 10}, {11, 19}, {26, 35}, {36, 45}})
         boxes.push_back(MakeFieldBox(m, m_nLineHeight, line, first, last));
+      const int32_t mode = m_values[t == 1 ? 0u : 25u];
+      boxes[boxes.size() - 4].label = kModeLabels[std::clamp(mode, 0, 6)];
     } else if (t >= 5 && t <= 8) {
       boxes.push_back(MakeFieldBox(m, m_nLineHeight, line, 31, 39));
+      boxes.back().label = kOptionLabels[m_values[static_cast<size_t>(45 + t)] != 0 ? 1 : 0];
     }
   }
   return boxes;
 }
 
 // --- the forms ---
+
+std::vector<HeaderText> CViewHbp::BuildLabels() const { return {{0, 1, "Condition:"}}; }
 
 CViewHbp::CViewHbp(IWindowApp& app, const DebugContext& context)
     : CViewBas(app),

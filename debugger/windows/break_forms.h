@@ -13,6 +13,7 @@
 #include "debugger/windows/buttons.h"
 #include "debugger/windows/combos.h"
 #include "debugger/windows/debug_services.h"
+#include "debugger/windows/mem_pane.h"
 #include "debugger/windows/trace_forms.h"
 #include "debugger/windows/view_bas.h"
 #include "debugger/windows/wnd_text.h"
@@ -67,6 +68,8 @@ class CViewHbp : public CViewBas {
   CViewHbp(IWindowApp& app, const DebugContext& context);
   bool OnCreate();
   int OnCommand(CDialogCommand& command) override;
+  // The top row's label, left of the condition combo.
+  std::vector<HeaderText> BuildLabels() const;
 
   CTextHbp& TriggerPane() { return m_pane; }
   CComboField m_combo;

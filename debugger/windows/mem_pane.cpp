@@ -270,6 +270,7 @@ CViewMem::CViewMem(IWindowApp& app, CIo& io, Space space)
   if (space == Space::kRam) {
     m_pText = std::make_unique<CTextRam>(app, io, *this);
     m_pButton = std::make_unique<CButtonRam>(app);
+    m_pAccessSelector = std::make_unique<CComboChoice>(app, ComboRam2Spec(), [this] { return m_nAccessFlag; });
   } else {
     m_pText = std::make_unique<CTextRom>(app, io, *this);
     m_pButton = std::make_unique<CButtonRom>(app);
@@ -374,6 +375,7 @@ bool CViewMem::OnCreate(IPaneHost* paneHost) {
   m_bCreated = true;
   RebuildLineMap();
   m_modeSelector.Refresh();
+  if (m_pAccessSelector) m_pAccessSelector->Refresh();
   return true;
 }
 
@@ -443,6 +445,7 @@ void CViewMem::LoadState(const std::string& prefix, CProfile& profile) {
     m_mark.FromBytes(stored.data(), stored.size(), clip);
   RebuildLineMap();
   m_modeSelector.Refresh();
+  if (m_pAccessSelector) m_pAccessSelector->Refresh();
 }
 
 void CViewMem::SaveState(const std::string& prefix, CProfile& profile) {

@@ -135,6 +135,9 @@ class CViewMem : public CViewBas {
   int32_t LineCount() const { return m_lines.LineCount(); }
   CComboChoice& ModeSelector() { return m_modeSelector; }
   CButtonBas& AllButton() { return *m_pButton; }
+  // RAM's access-flag selector (null for ROM): it shows the mode, which
+  // nothing changes, so the window shows it disabled.
+  CComboChoice* AccessSelector() { return m_pAccessSelector.get(); }
 
   // The window words, in their dispatch order.
   static std::span<const CommandWord> RamWords();
@@ -158,6 +161,7 @@ class CViewMem : public CViewBas {
   std::unique_ptr<CTextMem> m_pText;
   std::unique_ptr<CButtonBas> m_pButton;
   CComboChoice m_modeSelector;
+  std::unique_ptr<CComboChoice> m_pAccessSelector;
 };
 
 class CViewRam : public CViewMem {

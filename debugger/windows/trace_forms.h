@@ -21,9 +21,12 @@ namespace dbgwin {
 inline constexpr char kTriStateText[] = "X01";
 
 // A sunken box round cells firstCol..lastCol of a line, and its pixels.
+// A label field's box carries its label, which the canvas shows whole in
+// the box: a mode's label can be longer than its cells.
 struct FieldBox {
   int32_t line = 0, firstCol = 0, lastCol = 0;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::string label;
 };
 // The pixel rectangle of a box as the form panes draw it.
 FieldBox MakeFieldBox(const FontMetrics& m, int32_t lineHeight, int32_t line, int32_t firstCol,

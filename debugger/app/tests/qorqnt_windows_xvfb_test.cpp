@@ -5,8 +5,13 @@
 // artefact folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <memory>
 
@@ -27,7 +32,16 @@ class WindowsSession : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
+    std::ifstream in(QENTRA_SAMPLE_ZLD, std::ios::binary);
+    std::string chips((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(chips.empty());
+    // Lines a test adds to the sample chip's record.
+    if (const std::string extra = ChipLines(); !extra.empty()) {
+      const size_t name = chips.find("\nA:");
+      ASSERT_NE(name, std::string::npos);
+      chips.insert(chips.find('\n', name + 1) + 1, extra);
+    }
+    temp_.Write("chips.zld", chips);
     fs::create_directories(temp_.File("settings/QorQnt"));
     // Loaded and stopped at the first call of the counting loop.
     const std::string batch =
@@ -45,6 +59,7 @@ class WindowsSession : public ::testing::Test {
         << Log();
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
+  virtual std::string ChipLines() { return {}; }
   void TearDown() override {
     if (qorqnt_.Started() && qorqnt_.Running()) {
       Send("QQ");
@@ -141,6 +156,61 @@ class WindowsSession : public ::testing::Test {
   void Type(const std::string& keys) {
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", keys}));
   }
+
+  // The active form's title bar in the middle column, or -1.
+  static int FormTop(const Image& i) {
+    for (int y = kAreaTop; y < i.height - 60; ++y)
+      if (i.Near(500, y, kNavy, 8) && i.Near(500, y + 5, kNavy, 8)) return y;
+    return -1;
+  }
+  // Runs of white pixels (field interiors) along row y, at least minWidth wide.
+  static std::vector<std::pair<int, int>> WhiteRuns(const Image& i, int y, int minWidth) {
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int x = 0; x <= i.width; ++x) {
+      const bool white = x < i.width && i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+      if (white && start < 0) start = x;
+      if (!white && start >= 0) {
+        if (x - start >= minWidth) runs.emplace_back(start, x - 1);
+        start = -1;
+      }
+    }
+    return runs;
+  }
+  // The first row below `top` whose white runs between x0 and x1 `fits`
+  // accepts, or -1.
+  static int FindFieldRow(const Image& i, int top, int x0, int x1, int minWidth,
+                          const std::function<bool(const std::vector<std::pair<int, int>>&)>& fits) {
+    for (int y = std::max(top, 0); y < i.height - 40; ++y) {
+      std::vector<std::pair<int, int>> runs;
+      for (const auto& r : WhiteRuns(i, y, minWidth))
+        if (r.first > x0 && r.second < x1) runs.push_back(r);
+      if (fits(runs)) return y;
+    }
+    return -1;
+  }
+  // The left and right end of the active form's title bar (the navy
+  // pixels of row y; the title's text and buttons lie in between).
+  static std::pair<int, int> TitleSpan(const Image& i, int y) {
+    int left = 500, right = 500;
+    for (int x = 0; x < i.width; ++x)
+      if (i.Near(x, y, kNavy, 8)) left = std::min(left, x), right = std::max(right, x);
+    return {left, right};
+  }
+  // The number a "? expr" line printed: the text between '(' and ")h" after
+  // the echo of the line.
+  uint32_t PrintedValue(const std::string& line) {
+    Run(line + "\n");
+    const std::string log = Log();
+    const size_t echo = log.rfind(line);
+    EXPECT_NE(echo, std::string::npos) << log;
+    if (echo == std::string::npos) return 0;
+    const size_t open = log.find('(', echo + line.size());
+    const size_t close = log.find(")h", open);
+    EXPECT_NE(close, std::string::npos) << log;
+    return close == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(log.substr(open + 1, close - open - 1), nullptr, 16));
+  }
+  bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
 
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
@@ -267,12 +337,7 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
 // The forms open centred over the work area and their CANCEL closes them;
 // OK of the new-watch-point form sends the chosen symbol to WATCH.
 TEST_F(WindowsSession, FormsOpenCentredAndCloseWithTheirButtons) {
-  // The form's title bar: the active one in the middle column.
-  const auto formTop = [](const Image& i) {
-    for (int y = kAreaTop; y < i.height - 60; ++y)
-      if (i.Near(500, y, kNavy, 8) && i.Near(500, y + 5, kNavy, 8)) return y;
-    return -1;
-  };
+  const auto formTop = [](const Image& i) { return FormTop(i); };
   for (const char* form : {"_HBP", "_SBP", "_TRCMASK"}) {
     SCOPED_TRACE(form);
     ASSERT_TRUE(Send(std::string("WINDOW NEW ") + form).has_value());
@@ -301,6 +366,155 @@ TEST_F(WindowsSession, FormsOpenCentredAndCloseWithTheirButtons) {
       [&](const Image& i) { return formTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
       kTimeoutMs));
   Shot("watch-from-form");
+}
+
+// The mask form over a traced run: the PC bits typed into its PC field and
+// OK (Enter) leave TRACE with the rows of the routine's first instruction.
+TEST_F(WindowsSession, TheMaskFormFiltersTheTraceRows) {
+  const uint32_t routine = PrintedValue("? .add_step");
+  ASSERT_EQ(routine, 0x8016u);
+  Run("TRACE START\nG\nWAIT\nWINDOW NEW TRACE\nWINDOW TILE\n");
+  const auto rows = [&](const Image& i) { return TextRows(i, 20, 500, kAreaTop + 20, 700); };
+  int before = 0;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (before = rows(i)) >= 10; }, kTimeoutMs)) << before;
+  Shot("mask-trace-all");
+  ASSERT_TRUE(Send("WINDOW NEW _TRCMASK").has_value());
+  // The PC field: the one wide white box on a row of the form.
+  Image form;
+  int top = -1, pcRow = -1;
+  std::pair<int, int> pc;
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        if ((top = FormTop(i)) < 0) return false;
+        const auto [x0, x1] = TitleSpan(i, top + 5);
+        pcRow = FindFieldRow(i, top + 20, x0, x1, 250, [&](const std::vector<std::pair<int, int>>& runs) {
+          if (runs.size() != 1 || runs[0].second - runs[0].first > 400) return false;
+          pc = runs[0];
+          return true;
+        });
+        return pcRow > 0 && pcRow < top + 200;
+      },
+      kTimeoutMs, &form);
+  Shot("mask-form");
+  ASSERT_TRUE(shown) << top << " " << pcRow;
+  Click(pc.first + 5, pcRow + 6);
+  Type("000000001000000000010110");  // 0x008016, bit 23 first
+  Shot("mask-form-typed");
+  ASSERT_TRUE(Key("Return"));
+  // The routine ran three times.
+  int after = 0;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) < 0 && (after = rows(i)) == 3; },
+                                kTimeoutMs))
+      << after;
+  Shot("mask-trace-filtered");
+}
+
+// A write trigger on the stack word the first call pushes, set in the
+// trigger form: the run stops in the routine instead of at the program's end.
+TEST_F(WindowsSession, ATriggerSetInTheFormStopsTheRun) {
+  // The stack pointer at the call: R prints "SP=xxxx".
+  Run("R\n");
+  const std::string registers = Log();
+  const size_t at = registers.rfind("SP=");
+  ASSERT_NE(at, std::string::npos) << registers;
+  const uint32_t sp = static_cast<uint32_t>(std::stoul(registers.substr(at + 3, 4), nullptr, 16));
+  Run("HBP BREAK\n");
+  ASSERT_TRUE(Send("WINDOW NEW _HBP").has_value());
+  // TG0's line: the mode box, then the address box and the two data boxes.
+  Image form;
+  int top = -1, line = -1;
+  std::vector<std::pair<int, int>> boxes;
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        if ((top = FormTop(i)) < 0) return false;
+        const auto [x0, x1] = TitleSpan(i, top + 5);
+        line = FindFieldRow(i, top + 20, x0, x1, 30, [&](const std::vector<std::pair<int, int>>& runs) {
+          // Six, nine and ten cells of about ten pixels.
+          if (runs.size() != 4) return false;
+          const auto width = [&](size_t k) { return runs[k].second - runs[k].first + 1; };
+          if (width(0) < 40 || width(0) > 75 || width(1) < 65 || width(1) > 100 || width(2) < 75 || width(3) < 75)
+            return false;
+          boxes = runs;
+          return true;
+        });
+        return line > 0;
+      },
+      kTimeoutMs, &form);
+  Shot("hbp-form");
+  ASSERT_TRUE(shown) << top << " " << line;
+  // A press on the mode field puts the cursor there: the field shows it
+  // over its whole label. The form's first press may only take the focus
+  // from the combo, so press again until the field shows the cursor.
+  const int modeX = (boxes[0].first + boxes[0].second) / 2;
+  const auto cursorOnMode = [&](const Image& i) { return !i.Near(boxes[0].first + 2, line + 1, Rgb{0xFF, 0xFF, 0xFF}, 2); };
+  for (int press = 0; press < 3; ++press) {
+    Click(modeX, line + 6);
+    if (display_->WaitFor(cursorOnMode, 3000)) break;
+  }
+  const bool onMode = display_->WaitFor(cursorOnMode, kTimeoutMs);
+  Shot("hbp-form-pressed");
+  ASSERT_TRUE(onMode) << modeX << "," << line;
+  // W: Write, and the cursor moves on to the address's first digit.
+  char address[9];
+  std::snprintf(address, sizeof address, "%08X", sp);
+  Type(std::string("w") + address);
+  Shot("hbp-form-typed");
+  ASSERT_TRUE(Key("Return"));
+  // The form closes once its lines have run.
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) < 0; }, kTimeoutMs));
+  Run("G\nWAIT\nR\n");
+  EXPECT_TRUE(LogHas("PC=008016")) << Log();
+  Run("HBP LIST\n");
+  Shot("hbp-stopped");
+}
+
+// RAM over the counter while the program runs round its loop: the row
+// changes on its own while the target runs.
+// The sample chip as one with the real-time RAM monitor, which the
+// simulator serves: memory reads while the program runs.
+class LiveRamSession : public WindowsSession {
+ protected:
+  std::string ChipLines() override { return "P:R\n"; }
+};
+
+TEST_F(LiveRamSession, RamFollowsARunningCounter) {
+  const uint32_t counter = PrintedValue("? .counter");
+  ASSERT_GT(counter, 0u);
+  char hide[32];
+  std::snprintf(hide, sizeof hide, "@RAM DISABLE 0 %X\n", counter - 1);
+  // The program's closing BRK becomes BR 8002, back before its loop, so
+  // it stores a growing sum until it is stopped.
+  Run("E 8014 EC 1F\nU 8014 8014\nWINDOW NEW RAM\nWINDOW TILE\n" + std::string(hide));
+  ASSERT_TRUE(LogHas("BR      0008002h")) << Log();
+  // The counter's line is the first; its bytes are the only ones that change.
+  const auto line = [&](const Image& i) {
+    std::string out;
+    for (int y = kAreaTop + 44; y < kAreaTop + 90; ++y)
+      for (int x = 90; x < 700; ++x) {
+        const Rgb c = i.At(x, y);
+        out.push_back(static_cast<char>(c.r ^ (c.g << 1) ^ (c.b << 2)));
+      }
+    return out;
+  };
+  Image stopped;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 3; },
+                                kTimeoutMs, &stopped));
+  Shot("ram-counter-stopped");
+  Send("G");
+  ASSERT_TRUE(LogHas("G")) << Log();
+  std::string seen = line(stopped);
+  int changes = 0;
+  for (; changes < 3; ++changes) {
+    Image now;
+    if (!display_->WaitFor([&](const Image& i) { return line(i) != seen; }, kTimeoutMs, &now)) break;
+    seen = line(now);
+  }
+  Shot("ram-counter-running");
+  EXPECT_EQ(changes, 3);
+  Run("STOP\n");
+  // Stopped, the line holds still and shows what D reads.
+  Run("D .counter .counter+1\n");
+  Shot("ram-counter-after-stop");
 }
 
 }  // namespace

@@ -126,6 +126,29 @@ class TraceWindowTest : public SimTargetTest {
 const std::vector<std::string> kBranches = {"NOP",     "BR 8006", "NOP", "NOP",
                                             "BR 800E", "NOP",     "NOP", "BRK"};
 
+// BRANCH tests bit 28, which a decoded list sets in every instruction
+// entry: BRANCH:1 keeps every row, BRANCH:0 none. The header's B cell lights
+// for every flag bit a mask cares about, so a mask set on the form's Branch
+// field alone shows there.
+TEST_F(TraceWindowTest, BranchFieldSelectsByTheInstructionBitAndLightsTheHeader) {
+  Capture(kBranches);
+  const std::vector<uint32_t> all = RowAddresses();
+  ASSERT_EQ(view_->TracePane().RowCount(), static_cast<int32_t>(all.size()));
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted);
+    ASSERT_EQ(Command("TRACE MASK CLEAR"), 1);
+    EXPECT_FALSE(view_->Header().branchCared);
+    ASSERT_EQ(Command(wanted ? "TRACE MASK BRANCH:1" : "TRACE MASK BRANCH:0"), 1);
+    EXPECT_EQ(view_->m_mask.care, 1u << 28);
+    Idle();
+    ASSERT_TRUE(view_->m_bFilteredValid);
+    EXPECT_EQ(RowAddresses(), wanted ? all : std::vector<uint32_t>{});
+    EXPECT_EQ(view_->TracePane().RowCount(), wanted ? static_cast<int32_t>(all.size()) : 0);
+    EXPECT_TRUE(view_->Header().branchCared);
+    EXPECT_FALSE(view_->Header().pcCared);
+  }
+}
+
 TEST_F(TraceWindowTest, RowsAreTheTraceSaveLines) {
   Capture(kBranches);
   const std::vector<std::string> rows = Rows();
@@ -327,9 +350,18 @@ TEST_F(TraceWindowTest, TriggerFormLayoutTypingAndCommands) {
                                       "+hbp tg1 read address:12345678 data:1xxxxxxxxxxxxxxx",
                                       "+hbp outrange ignore", "+hbp oddaddress break",
                                       "+hbp udinstruction ignore", "+hbp wait ignore"}));
-  // "Disable" runs into the gap and the address overwrites the rest.
+  // "Disable" runs into the gap and the address overwrites the rest of the
+  // cells; the mode's box carries the whole word, which the canvas shows.
   pane.m_values[0] = 0;
   EXPECT_EQ(line(1).substr(0, 19), " TG0 Disabl00008123");
+  const std::vector<FieldBox> boxes = pane.PaintExtra();
+  ASSERT_EQ(boxes.size(), 8u);  // the trigger line's four, the four options
+  EXPECT_EQ(boxes[0].label, "Disable");
+  EXPECT_EQ(boxes[0].firstCol, 5);
+  EXPECT_EQ(boxes[0].lastCol, 10);
+  for (size_t b = 1; b < 4; ++b) EXPECT_TRUE(boxes[b].label.empty()) << b;
+  EXPECT_EQ(boxes[4].label, "Ignore");
+  EXPECT_EQ(boxes[5].label, "Break");
 
   host_pane_.width = 46 * 8 + 4;
   pane.Create(&host_pane_);

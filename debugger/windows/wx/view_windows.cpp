@@ -144,6 +144,15 @@ void RouteTabToView(wxWindow* window, dbgwin::CViewBas& view, std::function<bool
   });
 }
 
+void RouteEnterToForm(wxWindow* window, dbgwin::CViewBas& view) {
+  window->Bind(wxEVT_CHAR_HOOK, [&view](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || e.GetModifiers() != wxMOD_NONE ||
+        !view.PreTranslateChar(dbgwin::CViewBas::kEnterChar, false, false))
+      e.Skip();
+  });
+}
+
 // --- a view with one pane ---
 
 PaneView::PaneView(wxWindow* parent, WindowApp& app, dbgwin::CViewBas& view, dbgwin::CWndText& pane,

@@ -133,5 +133,8 @@ class UserWindow : public ViewWindow {
 
 // Tab and Shift+Tab in a view window go to its view, which moves the focus.
 void RouteTabToView(wxWindow* window, dbgwin::CViewBas& view, std::function<bool()> aimedAtPane);
+// Enter anywhere in a form window (a pane, a field, a button) is the
+// form's OK, before the focused child sees it.
+void RouteEnterToForm(wxWindow* window, dbgwin::CViewBas& view);
 
 }  // namespace dbgwin_wx
