@@ -36,7 +36,7 @@ constexpr size_t kFileBytes = size_t{50} << 20;
 struct World {
   testing_support::TempFolder temp;
   std::unique_ptr<testing_gui::XvfbDisplay> display;
-  std::string path;
+  std::string path, small_path;
   int last_line = 0;
 };
 World* g_world = nullptr;
@@ -144,7 +144,8 @@ void BM_PlainControlLoadFile(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainControlLoadFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The file read and converted from the code page alone, without the control.
+// The file read and converted from the code page alone, without the
+// control: into one string, as the editor read files before.
 void BM_ReadAndConvert(benchmark::State& state) {
   for (auto _ : state) {
     editor::LoadedFile f;
@@ -153,6 +154,19 @@ void BM_ReadAndConvert(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndConvert)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same a piece at a time, as the editor reads, with nothing kept.
+void BM_ReadAndConvertPieces(benchmark::State& state) {
+  struct Null : editor::TextSink {
+    bool Begin(uint64_t, std::string*) override { return true; }
+    bool Put(std::string_view, std::string*) override { return true; }
+  } sink;
+  for (auto _ : state) {
+    editor::LoadedFile f;
+    editor::StreamTextFile(g_world->path, 932, sink, f, nullptr);
+  }
+}
+BENCHMARK(BM_ReadAndConvertPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CPU milliseconds and peak resident megabytes of a running process.
 bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
@@ -179,7 +193,11 @@ bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
 // The program started as the IDE starts it for the last line, until its
 // window answers a line request: the file is in, the caret on the line and
 // the event loop running. Manual time: from the start to that answer.
+// Argument 1: a one-line file in place of the large one (the start alone).
 void BM_ProgramOpenToLastLine(benchmark::State& state) {
+  const bool small = state.range(0) == 1;
+  const std::string& path = small ? g_world->small_path : g_world->path;
+  const int line = small ? 1 : g_world->last_line + 1;
   platform::Desktop desktop(g_world->display->EndpointFolder());
   const uint32_t cursor = desktop.RegisterWindowMessage(editor::kCursorLineMessage);
   double cpu_total = 0, peak = 0;
@@ -187,7 +205,9 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     platform::Process editor;
     platform::ProcessOptions o;
-    o.argv = {QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(g_world->last_line + 1), g_world->path};
+    // Another build of the program may be named for a comparison.
+    const char* program = std::getenv("SCRIVO_PROGRAM");
+    o.argv = {program ? program : QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(line), path};
     o.env = g_world->display->Environment();
     o.env->push_back("LC_CTYPE=ja_JP.SJIS");
     std::string error;
@@ -202,7 +222,7 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
       if (window == 0) ::usleep(2000);
     }
     const bool answered =
-        window != 0 && desktop.SendMessage(window, cursor, g_world->last_line + 1, 0, 60000).has_value();
+        window != 0 && desktop.SendMessage(window, cursor, line, 0, 60000).has_value();
     const auto end = std::chrono::steady_clock::now();
     double cpu_ms = 0, peak_mb = 0;
     ProcessUse(editor.Pid(), cpu_ms, peak_mb);
@@ -219,7 +239,7 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
   state.counters["cpu_ms"] = benchmark::Counter(cpu_total, benchmark::Counter::kAvgIterations);
   state.counters["peak_mb"] = peak;
 }
-BENCHMARK(BM_ProgramOpenToLastLine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ProgramOpenToLastLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 
@@ -239,6 +259,7 @@ int main(int argc, char** argv) {
   }
   const std::string source = MakeSource();
   world.path = world.temp.Write("big.S", source);
+  world.small_path = world.temp.Write("small.S", "        nop\r\n");
   int lines = 0;
   for (char c : source) lines += c == '\n';
   world.last_line = lines;  // the empty line after the last ending

@@ -20,15 +20,14 @@
 #include "platform/strformat.h"
 #include "platform/user_folders.h"
 
-namespace scrivo {
-
 // The editing control's interface for filling a document that is not yet
 // shown: the text goes in piece by piece, without the change notices and
 // redraws of the shown one. The control's library has it as three virtual
-// calls in this order and does not install its header. Outside the file's
-// own namespace: the objects come from the library, and the compiler must
-// not take this file's (missing) implementations for all there are.
-class ControlLoader {
+// calls in this order, under this name in the global namespace, and does not
+// install its header; the same name keeps run-time type checks true to the
+// library's objects, and the compiler from taking this file's (missing)
+// implementations for all there are.
+class ILoader {
  public:
   virtual int Release() = 0;
   // 0 when the text was taken, another status when it ran out of memory.
@@ -36,9 +35,10 @@ class ControlLoader {
   virtual void* ConvertToDocument() = 0;
 
  protected:
-  ~ControlLoader() = default;
+  ~ILoader() = default;
 };
 
+namespace scrivo {
 namespace {
 
 constexpr int kMruSize = 4;
@@ -70,7 +70,7 @@ class DocumentFiller : public editor::TextSink {
   bool Begin(uint64_t file_bytes, std::string* error) override {
     // Room for the file and the longer UTF-8 of some of its characters.
     const int room = static_cast<int>(file_bytes + file_bytes / 8 + 1);
-    loader_ = static_cast<ControlLoader*>(control_->CreateLoader(room));
+    loader_ = static_cast<ILoader*>(control_->CreateLoader(room));
     if (!loader_ && error) *error = "not enough memory for the text";
     return loader_ != nullptr;
   }
@@ -90,7 +90,7 @@ class DocumentFiller : public editor::TextSink {
 
  private:
   wxStyledTextCtrl* control_;
-  ControlLoader* loader_ = nullptr;
+  ILoader* loader_ = nullptr;
 };
 
 }  // namespace

@@ -302,8 +302,11 @@ TEST_F(ScrivoSteered, PrintDialogPrintsToAFile) {
 }
 
 TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {
-  // CP932 with 0x5C trail bytes, CR LF endings, a tab.
-  const std::string original = "\t// \x95\x5C\x8E\xA6 \x83\x5C\x83\x74\x83\x67\r\nmov r0, #1\r\n";
+  // CP932 with 0x5C trail bytes, CR LF endings, a tab; long enough to be
+  // read in several pieces.
+  std::string original = "\t// \x95\x5C\x8E\xA6 \x83\x5C\x83\x74\x83\x67\r\nmov r0, #1\r\n";
+  for (int i = 0; original.size() < (size_t{5} << 19); ++i)
+    original += "/* " + std::to_string(i) + " \x95\x5C\x8E\xA6 */ x = \"\x83\x5C\\\\\";\r\n";
   const std::string path = temp_.Write("main.c", original);
   Open(path, 1);
   ASSERT_TRUE(ProbeBecomes("line", 1));
