@@ -162,7 +162,7 @@ void CTextMem::OnNotify(int code, intptr_t lParam) {
   }
 }
 
-uint32_t CTextMem::CanCutAt(Cell) { return m_bSelection ? (IsRam() ? DDF_RAM_RANGE : DDF_ROM_RANGE) : 0; }
+uint32_t CTextMem::CanCutAt(Cell) { return m_bSelection ? uint32_t{IsRam() ? DDF_RAM_RANGE : DDF_ROM_RANGE} : 0u; }
 uint32_t CTextMem::CanCopyAt(Cell cell) { return CanCutAt(cell); }
 
 void CTextMem::CopyAt(Cell, CDropData& item) {

@@ -100,7 +100,7 @@ void CTextPot::OnNotify(int code, intptr_t lParam) {
   if (code == ZN_PROGRAM_LOADED) LoadMap();
 }
 
-uint32_t CTextPot::CanCopyAt(Cell cell) { return BitAt(cell) >= 0 ? DDF_RAM_ADDRESS : 0; }
+uint32_t CTextPot::CanCopyAt(Cell cell) { return BitAt(cell) >= 0 ? uint32_t{DDF_RAM_ADDRESS} : 0u; }
 
 void CTextPot::CopyAt(Cell cell, CDropData& item) {
   if (BitAt(cell) < 0) return;
@@ -113,7 +113,7 @@ void CTextPot::CopyAt(Cell cell, CDropData& item) {
   item.m_wanted = DDF_DEFAULT_WANTED;
 }
 
-uint32_t CTextPot::CanPasteAt(Cell cell) { return BitAt(cell) >= 0 ? DDF_DATA : 0; }
+uint32_t CTextPot::CanPasteAt(Cell cell) { return BitAt(cell) >= 0 ? uint32_t{DDF_DATA} : 0u; }
 
 void CTextPot::SetRegister(const SfrNameRow& row, uint32_t value, const char* format) {
   if (!PlainName(row.name)) return;

@@ -25,7 +25,7 @@ constexpr uint32_t kFormWanted = 0x1300F;
 
 FieldBox MakeFieldBox(const FontMetrics& m, int32_t lineHeight, int32_t line, int32_t firstCol,
                       int32_t lastCol) {
-  FieldBox b{line, firstCol, lastCol, 0, 0, 0, 0};
+  FieldBox b{line, firstCol, lastCol, 0, 0, 0, 0, {}};
   b.left = firstCol * m.cellWidth - m.edgeX;
   b.right = (lastCol + 1) * m.cellWidth + m.edgeX;
   b.top = line * lineHeight + m.edgeY;
