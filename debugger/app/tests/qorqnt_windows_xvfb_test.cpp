@@ -284,8 +284,7 @@ TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
   // The mask form over the TRACE window; CANCEL closes it.
   ASSERT_TRUE(Send("WINDOW NEW _TRCMASK").has_value());
   ASSERT_TRUE(LogHas("WINDOW NEW _TRCMASK"));
-  Image form;
-  display_->WaitFor([&](const Image& i) { return i.Near(300, 300, Rgb{0xC0, 0xC0, 0xC0}, 12); }, kTimeoutMs, &form);
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
   Shot("trace-mask");
 }
 
