@@ -1,6 +1,7 @@
 #include "debugger/app/qorqnt_host.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
@@ -40,6 +41,7 @@
 #include "debugger/core/frame/window_templates.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/common_dialogs.h"
+#include "gui/dock_bars.h"
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
@@ -144,31 +146,28 @@ class GuideBar : public wxPanel {
   std::array<wxButton*, kPfKeys> m_buttons{};
 };
 
-// The main frame: menu bar, accelerators, the three tool bars in one row,
-// the MDI area, the guide bar and the status bar.
+// The main frame: menu bar, accelerators, the three tool bars around the
+// MDI area (in one row along the top at first; each docks on any edge of
+// the area or floats), the guide bar below them and the status bar.
 class MainFrame : public wxFrame {
  public:
   explicit MainFrame(QorQntHost& host)
       : wxFrame(nullptr, wxID_ANY, gui::ToWx(FrameText(kStrFrameTitle)), wxPoint(0, 0),
                 wxSize(1000, 720)),
-        m_host(host) {
+        m_host(host),
+        m_bars(this) {
     const gui::Language language = gui::CurrentLanguage();
     SetMenuBar(gui::BuildMenuBar(MainMenuRows(), language));
     SetAcceleratorTable(gui::BuildAccelerators(MainAccelerators()));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_barRow = new wxPanel(this);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
     for (int bar = 0; bar < 3; ++bar) {
-      m_tools[bar] = new wxToolBar(m_barRow, kBarIds[bar], wxDefaultPosition, wxDefaultSize,
-                                   wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT |
-                                       wxTB_NODIVIDER);
-      gui::AddTools(m_tools[bar], ToolBarRows(bar), language);
-      row->Add(m_tools[bar], 0, wxRIGHT, 6);
+      m_tools[bar] = m_bars.AddToolBar(kBarIds[bar], gui::ToWx(FrameText(kBarIds[bar])),
+                                       ToolBarRows(bar), language);
     }
-    m_barRow->SetSizer(row);
-    sizer->Add(m_barRow, 0, wxEXPAND);
-    client = new gui::MdiClient(this);
-    sizer->Add(client, 1, wxEXPAND);
+    client = new gui::MdiClient(m_bars.Host());
+    m_bars.SetWorkArea(client);
+    m_bars.Apply();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_bars.Host(), 1, wxEXPAND);
     guide = new GuideBar(this);
     sizer->Add(guide, 0, wxEXPAND);
     SetSizer(sizer);
@@ -204,24 +203,34 @@ class MainFrame : public wxFrame {
     }
     return nullptr;
   }
+  bool BarShown(FrameBar bar) {
+    wxWindow* w = Bar(bar);
+    if (w == nullptr) return false;
+    return bar == FrameBar::kStatus ? w->IsShown() : m_bars.Shown(w);
+  }
   void ShowBar(FrameBar bar, bool show) {
     wxWindow* w = Bar(bar);
-    if (w == nullptr || w->IsShown() == show) return;
-    w->Show(show);
-    // The row goes when its last tool bar does, so the area moves up.
-    const bool anyTools = m_tools[0]->IsShown() || m_tools[1]->IsShown() || m_tools[2]->IsShown();
-    m_barRow->Show(anyTools);
-    m_barRow->Layout();
-    Layout();
-    SendSizeEvent();
+    if (w == nullptr || BarShown(bar) == show) return;
+    if (bar == FrameBar::kStatus) {
+      w->Show(show);
+      SendSizeEvent();
+      return;
+    }
+    m_bars.Show(w, show);
+    m_bars.Apply();
   }
+  // Where a tool bar is docked or floats; the other bars stay put.
+  gui::DockPlace BarPlace(FrameBar bar) { return m_bars.Place(Bar(bar)); }
+  void SetBarPlace(FrameBar bar, const gui::DockPlace& place) { m_bars.SetPlace(Bar(bar), place); }
+  void ApplyBars() { m_bars.Apply(); }
+
   gui::MdiClient* client = nullptr;
   GuideBar* guide = nullptr;
 
  private:
   QorQntHost& m_host;
-  wxPanel* m_barRow = nullptr;
-  std::array<wxToolBar*, 3> m_tools{};
+  gui::DockBars m_bars;
+  std::array<wxAuiToolBar*, 3> m_tools{};
   wxStatusBar* m_status = nullptr;
 };
 
@@ -665,9 +674,7 @@ void QorQntHost::MoveFrame(int32_t x, int32_t y, int32_t width, int32_t height) 
 }
 
 bool QorQntHost::BarVisible(FrameBar bar) {
-  if (m_frame == nullptr) return false;
-  wxWindow* w = m_frame->Bar(bar);
-  return w != nullptr && w->IsShown();
+  return m_frame != nullptr && m_frame->BarShown(bar);
 }
 
 void QorQntHost::ShowBar(FrameBar bar, bool show) {
@@ -676,14 +683,30 @@ void QorQntHost::ShowBar(FrameBar bar, bool show) {
   if (bar == FrameBar::kPfGuide && m_dbgFrame) m_dbgFrame->Guide().InvalidateLabels();
 }
 
-// The bars' visibility, one entry per bar under its id.
+namespace {
+
+// The tool bars, which dock and float; the other bars keep only their
+// visibility.
+constexpr FrameBar kDockingBars[] = {FrameBar::kTool, FrameBar::kDebug, FrameBar::kWindow};
+
+std::string VisibleKey(int bar) { return "Bar" + std::to_string(kBarIds[bar]); }
+std::string PlaceKey(FrameBar bar) {
+  return "Bar" + std::to_string(kBarIds[static_cast<int>(bar)]) + "Dock";
+}
+
+}  // namespace
+
+// Each bar's visibility under its id, and where each tool bar docks or
+// floats ("Bar1060Dock").
 void QorQntHost::SaveBarState(const std::string& section) {
   if (m_frame == nullptr) return;
   platform::UserStore store(kUserStoreName);
   std::vector<std::pair<std::string, std::string>> entries;
   for (int bar = 0; bar < kFrameBarCount; ++bar) {
-    entries.emplace_back("Bar" + std::to_string(kBarIds[bar]),
-                         BarVisible(static_cast<FrameBar>(bar)) ? "1" : "0");
+    entries.emplace_back(VisibleKey(bar), BarVisible(static_cast<FrameBar>(bar)) ? "1" : "0");
+  }
+  for (FrameBar bar : kDockingBars) {
+    entries.emplace_back(PlaceKey(bar), gui::FormatDockPlace(m_frame->BarPlace(bar)));
   }
   std::string error;
   if (!store.ReplaceSection(section, entries, &error)) {
@@ -694,9 +717,15 @@ void QorQntHost::SaveBarState(const std::string& section) {
 void QorQntHost::LoadBarState(const std::string& section) {
   if (m_frame == nullptr) return;
   const platform::UserStore store(kUserStoreName);
+  // A missing or unreadable entry leaves the bar as it is.
+  for (FrameBar bar : kDockingBars) {
+    if (auto place = gui::ParseDockPlace(store.GetString(section, PlaceKey(bar)))) {
+      m_frame->SetBarPlace(bar, *place);
+    }
+  }
+  m_frame->ApplyBars();
   for (int bar = 0; bar < kFrameBarCount; ++bar) {
-    // A missing or unreadable entry leaves the bar as it is.
-    const int shown = store.GetInt(section, "Bar" + std::to_string(kBarIds[bar]), -1);
+    const int shown = store.GetInt(section, VisibleKey(bar), -1);
     if (shown == 0 || shown == 1) ShowBar(static_cast<FrameBar>(bar), shown == 1);
   }
 }
