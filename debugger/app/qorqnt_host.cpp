@@ -6,6 +6,7 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -370,15 +371,24 @@ void QorQntHost::CreateSplash() {
   if (m_splash != nullptr) return;
   m_splash = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(360, 140),
                          wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_SIMPLE);
-  auto* panel = new wxPanel(m_splash);
-  panel->SetBackgroundColour(wxColour(0x00, 0x00, 0x80));
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  for (std::string_view line : {FrameText(kStrFrameTitle), FrameText(kStrSplashLine)}) {
-    auto* text = new wxStaticText(panel, wxID_ANY, gui::ToWx(line));
-    text->SetForegroundColour(*wxWHITE);
-    sizer->Add(text, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
-  }
-  panel->SetSizer(sizer);
+  m_splash->SetBackgroundColour(wxColour(0x00, 0x00, 0x80));
+  // Two lines painted on the window itself: it shows for a moment, and
+  // controls would cost more to make than the whole picture to draw.
+  const std::array<wxString, 2> lines = {gui::ToWx(FrameText(kStrFrameTitle)),
+                                         gui::ToWx(FrameText(kStrSplashLine))};
+  wxFrame* splash = m_splash;
+  m_splash->Bind(wxEVT_PAINT, [splash, lines](wxPaintEvent&) {
+    wxPaintDC dc(splash);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(splash->GetFont());
+    const int width = splash->GetClientSize().GetWidth();
+    int y = 12;
+    for (const wxString& line : lines) {
+      const wxSize extent = dc.GetTextExtent(line);
+      dc.DrawText(line, (width - extent.GetWidth()) / 2, y);
+      y += extent.GetHeight() + 24;
+    }
+  });
   m_splash->Centre(wxBOTH);
   m_splash->Show();
   m_splash->Update();
