@@ -84,9 +84,11 @@ struct Session {
 
 // The command runs at the first idle pass after the start-up steps, so this
 // is the time to the first quiet idle; window_ms is the part until the
-// main frame's window was registered.
+// main frame's window was registered, cpu_ms the processor time QorQnt
+// used until then (which a busy machine stretches less than the wall time).
 void BM_StartupToFirstCommand(benchmark::State& state) {
   double windowMs = 0;
+  double cpuMs = 0;
   int runs = 0;
   for (auto _ : state) {
     Session s;
@@ -95,9 +97,11 @@ void BM_StartupToFirstCommand(benchmark::State& state) {
     if (!s.RunUntilShown("? 1", "* Result : (0001)h")) return state.SkipWithError("no result");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     windowMs += std::chrono::duration<double, std::milli>(s.windowAt - t0).count();
+    cpuMs += 1000.0 * CpuTicks(s.qorqnt.Pid()) / ::sysconf(_SC_CLK_TCK);
     ++runs;
   }
   state.counters["window_ms"] = windowMs / std::max(runs, 1);
+  state.counters["cpu_ms"] = cpuMs / std::max(runs, 1);
 }
 BENCHMARK(BM_StartupToFirstCommand)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

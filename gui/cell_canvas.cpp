@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/codepage.h"
 
@@ -36,13 +37,7 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
       m_palette(palette),
       m_font(font) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  {
-    wxClientDC dc(this);
-    dc.SetFont(m_font);
-    wxCoord w = 0, h = 0, descent = 0, leading = 0;
-    dc.GetTextExtent("0", &w, &h, &descent, &leading);
-    m_cell = wxSize(std::max(w, 1), std::max(h + leading, 1));
-  }
+  m_cell = MeasureCell(this, m_font);
   m_vbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
   m_hbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
   m_vbar->Hide();
@@ -225,9 +220,48 @@ uint32_t Blend(uint32_t fg, uint32_t bg, unsigned alpha) {
 
 }  // namespace
 
+namespace {
+
+// What the canvases measured and drew of a font, kept for the process: every
+// canvas in the same font takes its cell and its glyphs from the first.
+struct FontCells {
+  wxString font;
+  wxSize cell;
+  std::vector<uint8_t> glyphs;  // empty until a canvas in the font painted
+};
+
+FontCells& CellsOf(const wxFont& font) {
+  static std::deque<FontCells> fonts;  // the entries stay where they are
+  const wxString key = font.GetNativeFontInfoDesc();
+  for (FontCells& f : fonts) {
+    if (f.font == key) return f;
+  }
+  fonts.push_back({key, wxSize(), {}});
+  return fonts.back();
+}
+
+}  // namespace
+
+wxSize CellCanvas::MeasureCell(wxWindow* window, const wxFont& font) {
+  FontCells& cells = CellsOf(font);
+  if (cells.cell == wxSize()) {
+    wxClientDC dc(window);
+    dc.SetFont(font);
+    wxCoord w = 0, h = 0, descent = 0, leading = 0;
+    dc.GetTextExtent("0", &w, &h, &descent, &leading);
+    cells.cell = wxSize(std::max(w, 1), std::max(h + leading, 1));
+  }
+  return cells.cell;
+}
+
 // Each byte's glyph drawn once, white on black, alone in its cell: in a
 // fixed-pitch font a row is then its glyphs side by side.
 void CellCanvas::BuildGlyphs() {
+  FontCells& cells = CellsOf(m_font);
+  if (!cells.glyphs.empty() && cells.cell == m_cell) {
+    m_glyphs = cells.glyphs;
+    return;
+  }
   const int cw = m_cell.x, ch = m_cell.y;
   wxBitmap sheet(16 * cw, 16 * ch, 24);
   {
@@ -256,6 +290,7 @@ void CellCanvas::BuildGlyphs() {
       }
     }
   }
+  if (cells.cell == m_cell) cells.glyphs = m_glyphs;
 }
 
 const uint32_t* CellCanvas::BlendTable(uint32_t fg, uint32_t bg) {

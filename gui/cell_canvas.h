@@ -82,6 +82,8 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // The fast path: rows composed from the glyph images into a frame of our
   // own, which the paint copies in one go; false where the DC cannot take it.
   bool DrawComposed(wxDC& dc, const wxRect& area);
+  // The cell of `font`, measured once for the process.
+  static wxSize MeasureCell(wxWindow* window, const wxFont& font);
   void BuildGlyphs();
   bool ComposeRow(size_t r, const wxRect& area, const CellRow* before);
   const uint32_t* BlendTable(uint32_t fg, uint32_t bg);

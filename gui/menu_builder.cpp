@@ -131,17 +131,7 @@ wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows) {
 }
 
 void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language) {
-  for (const ToolRow& row : rows) {
-    if (row.id == 0) {
-      bar->AddSeparator();
-      continue;
-    }
-    const char* tip = language == Language::kJapanese && row.tipJapanese != nullptr
-                          ? row.tipJapanese
-                          : row.tipEnglish;
-    bar->AddTool(ToolkitId(row.id), ToWx(row.label), wxNullBitmap, ToWx(tip != nullptr ? tip : ""));
-  }
-  bar->Realize();
+  AddToolRows(bar, rows, language);
 }
 
 void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<std::string>& entries,

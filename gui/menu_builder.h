@@ -21,6 +21,9 @@ wxAcceleratorTable BuildAccelerators(std::span<const AcceleratorRow> rows);
 // The toolkit's key code for an accelerator row's key.
 int ToolkitKeyCode(int key);
 void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language);
+// The same on a tool bar of any kind that takes labelled tools.
+template <class Bar>
+void AddToolRows(Bar* bar, std::span<const ToolRow> rows, Language language);
 
 // Command ids from 0x7fff up do not fit the toolkit's ids (GTK refuses
 // them): each gets one of the toolkit's reserved ids, the same one every
@@ -38,5 +41,20 @@ void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<s
 
 // A menu text in the toolkit's form: UTF-8 in, the toolkit's string out.
 wxString ToWx(std::string_view text);
+
+template <class Bar>
+void AddToolRows(Bar* bar, std::span<const ToolRow> rows, Language language) {
+  for (const ToolRow& row : rows) {
+    if (row.id == 0) {
+      bar->AddSeparator();
+      continue;
+    }
+    const char* tip = language == Language::kJapanese && row.tipJapanese != nullptr
+                          ? row.tipJapanese
+                          : row.tipEnglish;
+    bar->AddTool(ToolkitId(row.id), ToWx(row.label), wxNullBitmap, ToWx(tip != nullptr ? tip : ""));
+  }
+  bar->Realize();
+}
 
 }  // namespace gui

@@ -1,10 +1,12 @@
 #include "debugger/app/qorqnt_host.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -40,6 +42,7 @@
 #include "debugger/core/frame/window_templates.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/common_dialogs.h"
+#include "gui/dock_bars.h"
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
@@ -144,31 +147,28 @@ class GuideBar : public wxPanel {
   std::array<wxButton*, kPfKeys> m_buttons{};
 };
 
-// The main frame: menu bar, accelerators, the three tool bars in one row,
-// the MDI area, the guide bar and the status bar.
+// The main frame: menu bar, accelerators, the three tool bars around the
+// MDI area (in one row along the top at first; each docks on any edge of
+// the area or floats), the guide bar below them and the status bar.
 class MainFrame : public wxFrame {
  public:
   explicit MainFrame(QorQntHost& host)
       : wxFrame(nullptr, wxID_ANY, gui::ToWx(FrameText(kStrFrameTitle)), wxPoint(0, 0),
                 wxSize(1000, 720)),
-        m_host(host) {
+        m_host(host),
+        m_bars(this) {
     const gui::Language language = gui::CurrentLanguage();
     SetMenuBar(gui::BuildMenuBar(MainMenuRows(), language));
     SetAcceleratorTable(gui::BuildAccelerators(MainAccelerators()));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_barRow = new wxPanel(this);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
     for (int bar = 0; bar < 3; ++bar) {
-      m_tools[bar] = new wxToolBar(m_barRow, kBarIds[bar], wxDefaultPosition, wxDefaultSize,
-                                   wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT |
-                                       wxTB_NODIVIDER);
-      gui::AddTools(m_tools[bar], ToolBarRows(bar), language);
-      row->Add(m_tools[bar], 0, wxRIGHT, 6);
+      m_tools[bar] = m_bars.AddToolBar(kBarIds[bar], gui::ToWx(FrameText(kBarIds[bar])),
+                                       ToolBarRows(bar), language);
     }
-    m_barRow->SetSizer(row);
-    sizer->Add(m_barRow, 0, wxEXPAND);
-    client = new gui::MdiClient(this);
-    sizer->Add(client, 1, wxEXPAND);
+    client = new gui::MdiClient(m_bars.Host());
+    m_bars.SetWorkArea(client);
+    m_bars.Apply();
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_bars.Host(), 1, wxEXPAND);
     guide = new GuideBar(this);
     sizer->Add(guide, 0, wxEXPAND);
     SetSizer(sizer);
@@ -204,24 +204,34 @@ class MainFrame : public wxFrame {
     }
     return nullptr;
   }
+  bool BarShown(FrameBar bar) {
+    wxWindow* w = Bar(bar);
+    if (w == nullptr) return false;
+    return bar == FrameBar::kStatus ? w->IsShown() : m_bars.Shown(w);
+  }
   void ShowBar(FrameBar bar, bool show) {
     wxWindow* w = Bar(bar);
-    if (w == nullptr || w->IsShown() == show) return;
-    w->Show(show);
-    // The row goes when its last tool bar does, so the area moves up.
-    const bool anyTools = m_tools[0]->IsShown() || m_tools[1]->IsShown() || m_tools[2]->IsShown();
-    m_barRow->Show(anyTools);
-    m_barRow->Layout();
-    Layout();
-    SendSizeEvent();
+    if (w == nullptr || BarShown(bar) == show) return;
+    if (bar == FrameBar::kStatus) {
+      w->Show(show);
+      SendSizeEvent();
+      return;
+    }
+    m_bars.Show(w, show);
+    m_bars.Apply();
   }
+  // Where a tool bar is docked or floats; the other bars stay put.
+  gui::DockPlace BarPlace(FrameBar bar) { return m_bars.Place(Bar(bar)); }
+  void SetBarPlace(FrameBar bar, const gui::DockPlace& place) { m_bars.SetPlace(Bar(bar), place); }
+  void ApplyBars() { m_bars.Apply(); }
+
   gui::MdiClient* client = nullptr;
   GuideBar* guide = nullptr;
 
  private:
   QorQntHost& m_host;
-  wxPanel* m_barRow = nullptr;
-  std::array<wxToolBar*, 3> m_tools{};
+  gui::DockBars m_bars;
+  std::array<wxAuiToolBar*, 3> m_tools{};
   wxStatusBar* m_status = nullptr;
 };
 
@@ -361,15 +371,24 @@ void QorQntHost::CreateSplash() {
   if (m_splash != nullptr) return;
   m_splash = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(360, 140),
                          wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_SIMPLE);
-  auto* panel = new wxPanel(m_splash);
-  panel->SetBackgroundColour(wxColour(0x00, 0x00, 0x80));
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  for (std::string_view line : {FrameText(kStrFrameTitle), FrameText(kStrSplashLine)}) {
-    auto* text = new wxStaticText(panel, wxID_ANY, gui::ToWx(line));
-    text->SetForegroundColour(*wxWHITE);
-    sizer->Add(text, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 12);
-  }
-  panel->SetSizer(sizer);
+  m_splash->SetBackgroundColour(wxColour(0x00, 0x00, 0x80));
+  // Two lines painted on the window itself: it shows for a moment, and
+  // controls would cost more to make than the whole picture to draw.
+  const std::array<wxString, 2> lines = {gui::ToWx(FrameText(kStrFrameTitle)),
+                                         gui::ToWx(FrameText(kStrSplashLine))};
+  wxFrame* splash = m_splash;
+  m_splash->Bind(wxEVT_PAINT, [splash, lines](wxPaintEvent&) {
+    wxPaintDC dc(splash);
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(splash->GetFont());
+    const int width = splash->GetClientSize().GetWidth();
+    int y = 12;
+    for (const wxString& line : lines) {
+      const wxSize extent = dc.GetTextExtent(line);
+      dc.DrawText(line, (width - extent.GetWidth()) / 2, y);
+      y += extent.GetHeight() + 24;
+    }
+  });
   m_splash->Centre(wxBOTH);
   m_splash->Show();
   m_splash->Update();
@@ -665,9 +684,7 @@ void QorQntHost::MoveFrame(int32_t x, int32_t y, int32_t width, int32_t height) 
 }
 
 bool QorQntHost::BarVisible(FrameBar bar) {
-  if (m_frame == nullptr) return false;
-  wxWindow* w = m_frame->Bar(bar);
-  return w != nullptr && w->IsShown();
+  return m_frame != nullptr && m_frame->BarShown(bar);
 }
 
 void QorQntHost::ShowBar(FrameBar bar, bool show) {
@@ -676,14 +693,30 @@ void QorQntHost::ShowBar(FrameBar bar, bool show) {
   if (bar == FrameBar::kPfGuide && m_dbgFrame) m_dbgFrame->Guide().InvalidateLabels();
 }
 
-// The bars' visibility, one entry per bar under its id.
+namespace {
+
+// The tool bars, which dock and float; the other bars keep only their
+// visibility.
+constexpr FrameBar kDockingBars[] = {FrameBar::kTool, FrameBar::kDebug, FrameBar::kWindow};
+
+std::string VisibleKey(int bar) { return "Bar" + std::to_string(kBarIds[bar]); }
+std::string PlaceKey(FrameBar bar) {
+  return "Bar" + std::to_string(kBarIds[static_cast<int>(bar)]) + "Dock";
+}
+
+}  // namespace
+
+// Each bar's visibility under its id, and where each tool bar docks or
+// floats ("Bar1060Dock").
 void QorQntHost::SaveBarState(const std::string& section) {
   if (m_frame == nullptr) return;
   platform::UserStore store(kUserStoreName);
   std::vector<std::pair<std::string, std::string>> entries;
   for (int bar = 0; bar < kFrameBarCount; ++bar) {
-    entries.emplace_back("Bar" + std::to_string(kBarIds[bar]),
-                         BarVisible(static_cast<FrameBar>(bar)) ? "1" : "0");
+    entries.emplace_back(VisibleKey(bar), BarVisible(static_cast<FrameBar>(bar)) ? "1" : "0");
+  }
+  for (FrameBar bar : kDockingBars) {
+    entries.emplace_back(PlaceKey(bar), gui::FormatDockPlace(m_frame->BarPlace(bar)));
   }
   std::string error;
   if (!store.ReplaceSection(section, entries, &error)) {
@@ -694,9 +727,15 @@ void QorQntHost::SaveBarState(const std::string& section) {
 void QorQntHost::LoadBarState(const std::string& section) {
   if (m_frame == nullptr) return;
   const platform::UserStore store(kUserStoreName);
+  // A missing or unreadable entry leaves the bar as it is.
+  for (FrameBar bar : kDockingBars) {
+    if (auto place = gui::ParseDockPlace(store.GetString(section, PlaceKey(bar)))) {
+      m_frame->SetBarPlace(bar, *place);
+    }
+  }
+  m_frame->ApplyBars();
   for (int bar = 0; bar < kFrameBarCount; ++bar) {
-    // A missing or unreadable entry leaves the bar as it is.
-    const int shown = store.GetInt(section, "Bar" + std::to_string(kBarIds[bar]), -1);
+    const int shown = store.GetInt(section, VisibleKey(bar), -1);
     if (shown == 0 || shown == 1) ShowBar(static_cast<FrameBar>(bar), shown == 1);
   }
 }

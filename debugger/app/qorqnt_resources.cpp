@@ -110,6 +110,9 @@ const gui::StringRow kEnglish[] = {
     {kStrErrorCaption, "ERROR"},
     {kStrConfirmationCaption, "CONFIRMATION"},
     {kStrSplashLine, "Starting the debugger..."},
+    {kStrToolBar, "Tool"},
+    {kStrDebugBar, "Debug"},
+    {kStrWindowBar, "Window"},
 };
 
 const gui::StringRow kJapanese[] = {
@@ -117,6 +120,9 @@ const gui::StringRow kJapanese[] = {
     {kStrErrorCaption, "ERROR"},
     {kStrConfirmationCaption, "CONFIRMATION"},
     {kStrSplashLine, "デバッガを起動しています..."},
+    {kStrToolBar, "ツール"},
+    {kStrDebugBar, "デバッグ"},
+    {kStrWindowBar, "ウィンドウ"},
 };
 
 }  // namespace

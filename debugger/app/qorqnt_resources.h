@@ -24,6 +24,10 @@ enum FrameStringId : int {
   kStrErrorCaption = 11000,
   kStrConfirmationCaption = 11001,
   kStrSplashLine = 11002,
+  // The tool bars' titles while they float, under the bars' ids.
+  kStrToolBar = 1060,
+  kStrDebugBar = 1061,
+  kStrWindowBar = 1062,
 };
 
 // Framework command ids the frame handles itself.

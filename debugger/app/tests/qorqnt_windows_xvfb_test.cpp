@@ -214,7 +214,7 @@ class WindowsSession : public ::testing::Test {
 
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
-  static constexpr int kAreaTop = 89;
+  static constexpr int kAreaTop = 73;
   static constexpr Rgb kRed{0xFF, 0x00, 0x00};
   static constexpr Rgb kNavy{0x00, 0x00, 0x80};
 
@@ -294,7 +294,7 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   Image ram;
   display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs, &ram);
   Shot("ram");
-  Click(82 + 12 * 10 + 5, 155);
+  Click(82 + 12 * 10 + 5, kAreaTop + 66);
   Type("5A");
   Run("D 4 4\n");
   EXPECT_TRUE(LogHas("5A")) << Log();
@@ -304,7 +304,7 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   Shot("watch-cwatch");
   // The buttons of the Static group, the sample's unit and the structure
   // (rows of the item height, one indent further each level).
-  constexpr int kTreeTop = 114, kItem = 21, kIndent = 19;
+  constexpr int kTreeTop = kAreaTop + 25, kItem = 21, kIndent = 19;
   const auto row = [&](int n) { return kTreeTop + n * kItem + kItem / 2; };
   Click(10, row(0));
   Click(10 + kIndent, row(1));

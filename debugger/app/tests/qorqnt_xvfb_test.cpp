@@ -224,7 +224,9 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   Shot("tiled");
   EXPECT_TRUE(tiled);
   // The top band's close box closes that window; the debugger goes on.
-  ASSERT_TRUE(display_->Click(985, 78));
+  const std::vector<int> tops = TitleTops(shot, 500);
+  ASSERT_FALSE(tops.empty());
+  ASSERT_TRUE(display_->Click(985, tops.front() + 10));
   EXPECT_TRUE(
       display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs, &shot));
   Shot("closed");
@@ -412,6 +414,84 @@ TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
   Shot("user");
   EXPECT_TRUE(shown);
   EXPECT_EQ(Log().find("(0003)h"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The per-user store's text, for the entries the frame keeps there.
+std::string UserStoreText(testing_support::TempFolder& temp) {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.File("config"))) {
+    if (entry.is_regular_file()) {
+      all += temp.Read(std::filesystem::relative(entry.path(), temp.Path()).string());
+    }
+  }
+  return all;
+}
+
+TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // A bar docks at an edge when the pointer leaves the frame over it: the
+  // frame moves off the screen's corner first.
+  constexpr int kFrameX = 60, kFrameY = 20;
+  ASSERT_TRUE(display_->Xdotool(
+      {"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowmove", std::to_string(kFrameX),
+       std::to_string(kFrameY)}));
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(20, 300, Rgb{0, 0, 0}); }, kTimeoutMs));
+  // Left of the window area, below the top bars: the area's grey while no
+  // bar docks there, a bar's light face once the Debug bar does.
+  const int probeX = kFrameX + 20, probeY = kFrameY + 300;
+  auto barOnTheLeft = [&](const Image& i) {
+    const Rgb c = i.At(probeX, probeY);
+    return c.r > 0xC0 && c.g > 0xC0 && c.b > 0xC0;
+  };
+  Image shot;
+  ASSERT_TRUE(display_->Grab(shot));
+  ASSERT_TRUE(shot.Near(probeX, probeY, kInactiveTitle)) << "nothing docks on the left at first";
+  // The Debug bar's gripper (after the Tool bar's two buttons), dragged
+  // straight to just left of the frame.
+  const std::string gripX = std::to_string(kFrameX + 121), gripY = std::to_string(kFrameY + 36);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", gripX, gripY, "mousedown", "1"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX + 118), gripY}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
+  ASSERT_TRUE(display_->Xdotool({"mouseup", "1"}));
+  const bool docked = display_->WaitFor(barOnTheLeft, kTimeoutMs, &shot);
+  Shot("bar-docked-left");
+  ASSERT_TRUE(docked);
+  // Its buttons still run their commands while it docks there.
+  ASSERT_TRUE(Send("? 61").has_value());
+  EXPECT_TRUE(LogHas("(0061)h")) << Log();
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  EXPECT_NE(UserStoreText(temp_).find("Bar1061Dock=left"), std::string::npos) << UserStoreText(temp_);
+
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const bool restored = display_->WaitFor(barOnTheLeft, kTimeoutMs, &shot);
+  Shot("bar-left-restored");
+  EXPECT_TRUE(restored);
+  ASSERT_TRUE(Send("? 62").has_value());
+  EXPECT_TRUE(LogHas("(0062)h")) << Log();
+}
+
+TEST_F(QorQntSession, DamagedBarPlacesLeaveTheBarsWhereTheyStart) {
+  // Written as a user's store would hold them, with places no bar can take.
+  const std::string store = temp_.File("config/qentra/QorQnt/settings.ini");
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  temp_.Write(std::filesystem::relative(store, temp_.Path()).string(),
+              "[2.02\\FrameToolBarState]\nBar1060Dock=left 99 0 0\nBar1061Dock=sideways 0 0 0\n"
+              "Bar1062Dock=float 9999999 12\nBar1060=1\nBar1061=1\nBar1062=1\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Image shot;
+  // The window area's grey reaches the frame's left edge: no bar went there.
+  const bool sane = display_->WaitFor([](const Image& i) { return i.Near(20, 300, kInactiveTitle); },
+                                      kTimeoutMs, &shot);
+  Shot("bar-damaged-places");
+  EXPECT_TRUE(sane);
+  ASSERT_TRUE(Send("? 63").has_value());
+  EXPECT_TRUE(LogHas("(0063)h")) << Log();
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The docking tool bars of a main frame: they dock along any edge of the
+// frame's work area or float in small frames of their own. The toolkit's
+// docking manager does the dragging and the layout inside a host window
+// that the frame lays out with its other, fixed bars; this keeps the bars'
+// places in the form the programs store (gui/dock_place.h).
+#pragma once
+
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+
+#include <span>
+
+#include "gui/dock_place.h"
+#include "gui/resource_tables.h"
+#include "gui/string_tables.h"
+
+class wxAuiToolBar;
+class wxPanel;
+
+namespace gui {
+
+class DockBars {
+ public:
+  explicit DockBars(wxFrame* frame);
+  ~DockBars();
+  DockBars(const DockBars&) = delete;
+  DockBars& operator=(const DockBars&) = delete;
+
+  // The window that holds the bars and the work area; the frame lays it out.
+  wxWindow* Host() const;
+  // The work area (a child of Host()), which fills what the bars leave.
+  void SetWorkArea(wxWindow* area);
+  // A tool bar with the tool rows' buttons, docked at the top after the
+  // bars added before it; `title` names it while it floats.
+  wxAuiToolBar* AddToolBar(int id, const wxString& title, std::span<const ToolRow> rows,
+                           Language language);
+
+  bool Shown(wxWindow* bar) const;
+  void Show(wxWindow* bar, bool show);
+  DockPlace Place(wxWindow* bar) const;
+  // Docks or floats the bar where `place` says; a floating bar is kept on
+  // the screen. Takes effect at Apply.
+  void SetPlace(wxWindow* bar, const DockPlace& place);
+  // Lays the bars out anew after Show or SetPlace.
+  void Apply();
+
+ private:
+  wxAuiPaneInfo& Pane(wxWindow* bar) const;
+
+  wxPanel* m_host;
+  mutable wxAuiManager m_manager;
+  int m_nToolBars = 0;
+};
+
+}  // namespace gui
