@@ -63,7 +63,8 @@ XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
   for (const char* sub : {"/run", "/config", "/cache", "/home"}) fs::create_directories(root_ + sub);
   ::chmod(runtime_.c_str(), 0700);
   // Only the font packages the suite pins, so text looks the same on every
-  // machine that has them; the Gothic face draws the Japanese texts.
+  // machine that has them. A family none of them has gets the DejaVu face it
+  // always got; the Gothic face draws Japanese texts.
   WriteText(root_ + "/fonts.conf",
             "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
             "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
@@ -72,6 +73,8 @@ XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
             "  <cachedir>" + root_ + "/cache/fontconfig</cachedir>\n"
             "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
             "  <alias><family>monospace</family><prefer><family>Liberation Mono</family></prefer></alias>\n"
+            "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\">"
+            "<string>DejaVu Math TeX Gyre</string></edit></match>\n"
             "</fontconfig>\n");
 
   platform::ProcessOptions options;
