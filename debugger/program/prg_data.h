@@ -18,6 +18,7 @@
 #include "debugger/core/command/command_words.h"
 #include "debugger/program/prg_source.h"
 #include "debugger/program/program_host.h"
+#include "debugger/target/erased_image.h"
 #include "formats/chip_info.h"
 
 class CDialogCommand;
@@ -105,7 +106,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t ResidentStart() const { return m_nResidentStart; }
   int32_t ResidentEnd() const { return m_nResidentEnd; }
   bool IsInstructionStart(uint32_t address) const;
-  const uint8_t* HexImage() const { return m_abHex.data(); }
+  const uint8_t* HexImage() const { return m_abHex->data(); }
 
   // Events of the broadcast, after the views: memory reloaded, stopped,
   // memory changed and frame closing.
@@ -117,7 +118,10 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool OnIdle();
   int32_t BuildCursor() const { return m_nBuildCursor; }
   int32_t RowCount() const { return m_nRowCount; }
-  uint32_t CodeRow(int32_t row) const { return m_adwCodeRows[static_cast<size_t>(row)]; }
+  uint32_t CodeRow(int32_t row) const {
+    return m_bPlainRows ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
+                        : m_adwCodeRows[static_cast<size_t>(row)];
+  }
   int32_t ResidentCount() const { return m_nResidentCount; }
   uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
   // The text of a row of the address list (file -1) or of a source file
@@ -183,6 +187,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
   void RestartCodeRows();
+  void MakePlainRows();
   void ReadSourceFile(PrgSourceFile& file);
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
@@ -214,6 +219,10 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
   std::vector<uint8_t> m_abInstrStart;  // one byte per program address
+  // Without a program every even address is an instruction and a row of its
+  // own: the rows and instruction starts are then computed, and stored only
+  // when a row build begins (MakePlainRows).
+  bool m_bPlainRows = false;
   // kCodeRowCapacity entries, left uninitialised: only the rows below the
   // build cursor are ever read, and untouched pages cost no memory.
   std::unique_ptr<uint32_t[]> m_adwCodeRows;
@@ -232,5 +241,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abResident;     // kResidentMaxBytes
   std::vector<uint32_t> m_adwResident;   // kResidentMaxInstructions
   std::string m_strLoadError;
-  std::vector<uint8_t> m_abHex;  // the HEX image, one byte per program address
+  // The HEX image, one byte per program address (kHexImageSize).
+  std::unique_ptr<ErasedImage> m_abHex;
 };

@@ -14,7 +14,21 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_code_map.h"
 
+void CPrgData::MakePlainRows() {
+  if (!m_bPlainRows) return;
+  m_abInstrStart.assign(kNoProgramEnd, 0);
+  int32_t rows = 0;
+  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) {
+    m_abInstrStart[a] = 1;
+    m_adwCodeRows[static_cast<size_t>(rows++)] = a;
+  }
+  m_bPlainRows = false;
+}
+
 void CPrgData::RestartCodeRows() {
+  // The build overwrites the rows from the first on, and the rows it has
+  // not reached yet are read as they were.
+  MakePlainRows();
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
   for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
@@ -93,6 +107,7 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
     return std::find(m_adwResident.data(), end, address) != end;
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
+  if (m_bPlainRows) return address < kNoProgramEnd;
   return m_abInstrStart[address] != 0;
 }
 
@@ -138,7 +153,7 @@ int CPrgData::GetLineText(int file, int32_t row, bool mixed, std::string& text) 
   if (row < 0) return -1;
   if (file < 0) {
     if (row < m_nRowCount) {
-      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      const uint32_t entry = CodeRow(row);
       const uint32_t address = entry & ~kCodeRowLabel;
       if (entry & kCodeRowLabel) {
         const char* label = TheProgramTable().GetLabel(address);
@@ -187,7 +202,7 @@ int32_t CPrgData::GetLineAddress(int file, int32_t row, bool mixed, bool instruc
   if (row < 0) return -1;
   if (file < 0) {
     if (row < m_nRowCount) {
-      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      const uint32_t entry = CodeRow(row);
       if ((entry & kCodeRowLabel) && instructionsOnly) return -1;
       return static_cast<int32_t>(entry & ~kCodeRowLabel);
     }
@@ -237,6 +252,12 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
     }
   }
   file = -1;
+  if (m_bPlainRows) {
+    const int64_t plain = (int64_t{address} - formats::kProgramRomStart) / 2;
+    if (address % 2 || address >= kNoProgramEnd || plain >= m_nRowCount) return false;
+    row = static_cast<int32_t>(plain);
+    return true;
+  }
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
   const uint32_t* begin = m_adwCodeRows.get();
