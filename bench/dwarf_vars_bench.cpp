@@ -5,7 +5,7 @@
 // `count` structure variables, each of a structure of four int members.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include "bench/peer_timing.h"
 
 #include "debugger/core/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
@@ -49,31 +49,6 @@ struct VarsTree {
   std::string last;
 };
 
-// Mean microseconds per call of `lookup`, over about 200 ms.
-template <typename Lookup>
-double MeanMicroseconds(Lookup lookup) {
-  const auto start = std::chrono::steady_clock::now();
-  int runs = 0;
-  do {
-    benchmark::DoNotOptimize(lookup());
-    ++runs;
-  } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200));
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-             .count() /
-         runs;
-}
-
-// The walk the index stands for, timed in the same run beside the indexed
-// look-up: both means and their ratio (index / walk) go to the counters.
-template <typename Indexed, typename Walk>
-void CompareWithWalk(benchmark::State& state, Indexed indexed, Walk walk) {
-  const double index_us = MeanMicroseconds(indexed);
-  const double walk_us = MeanMicroseconds(walk);
-  state.counters["index_us"] = index_us;
-  state.counters["walk_us"] = walk_us;
-  state.counters["ratio"] = index_us / walk_us;
-}
-
 // Short names: the last variable of the tree, looked up by its own name.
 void BM_IdFromVarName(benchmark::State& state) {
   VarsTree t(static_cast<uint32_t>(state.range(0)));
@@ -81,8 +56,8 @@ void BM_IdFromVarName(benchmark::State& state) {
   std::string id;
   for (auto _ : state) benchmark::DoNotOptimize(t.var.GetIdFromVarName(0x8000, t.last, id));
   std::string walked;
-  CompareWithWalk(
-      state, [&] { return t.var.GetIdFromVarName(0x8000, t.last, id); },
+  bench_support::CompareWithPeer(
+      state, "index", [&] { return t.var.GetIdFromVarName(0x8000, t.last, id); }, "walk",
       [&] { return t.var.GetIdFromVarNameByWalk(0x8000, t.last, walked); });
   if (walked != id) state.SkipWithError("the index and the walk differ");
 }
@@ -95,8 +70,8 @@ void BM_IdFromFullName(benchmark::State& state) {
   std::string id;
   for (auto _ : state) benchmark::DoNotOptimize(t.var.GetIdFromFullName(name, id));
   std::string walked;
-  CompareWithWalk(
-      state, [&] { return t.var.GetIdFromFullName(name, id); },
+  bench_support::CompareWithPeer(
+      state, "index", [&] { return t.var.GetIdFromFullName(name, id); }, "walk",
       [&] { return t.var.GetIdFromFullNameByWalk(name, walked); });
   if (walked != id) state.SkipWithError("the index and the walk differ");
 }

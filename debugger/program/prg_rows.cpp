@@ -244,10 +244,10 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
       return true;
     }
     const PrgSourceFile* source = GetSourceFile(index, true);
-    const auto it = std::find(source->mixed_rows.begin(), source->mixed_rows.end(), address);
-    if (it != source->mixed_rows.end()) {
+    const int32_t mixedRow = source->MixedRowOf(address);
+    if (mixedRow >= 0) {
       file = index;
-      row = static_cast<int32_t>(it - source->mixed_rows.begin());
+      row = mixedRow;
       return true;
     }
   }
