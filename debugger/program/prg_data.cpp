@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -57,10 +58,12 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
       m_pProfile(defaultProfile),
       m_pHost(host),
       m_settings(std::move(settings)),
+      m_abInstrStart(static_cast<uint8_t*>(std::calloc(kNoProgramEnd, 1))),
       m_adwCodeRows(std::make_unique_for_overwrite<uint32_t[]>(kCodeRowCapacity)),
       m_abResident(kResidentMaxBytes, 0),
       m_adwResident(kResidentMaxInstructions, 0),
       m_abHex(std::make_unique<ErasedImage>(kHexImageSize)) {
+  if (!m_abInstrStart) throw std::bad_alloc();
   Clear();
 }
 
@@ -250,7 +253,6 @@ void CPrgData::ClearForNewProgram() {
 void CPrgData::LoadDebugInfoTraced() {
   std::string error;
   if (!LoadDebugInfo(m_abFile, &error)) DebugTrace(3, "%s\n", error.c_str());
-  MakePlainRows();
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
 }

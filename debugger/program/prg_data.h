@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <span>
@@ -119,8 +120,9 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t BuildCursor() const { return m_nBuildCursor; }
   int32_t RowCount() const { return m_nRowCount; }
   uint32_t CodeRow(int32_t row) const {
-    return m_bPlainRows ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
-                        : m_adwCodeRows[static_cast<size_t>(row)];
+    return m_bPlainRows && (m_nBuildCursor < 0 || row >= m_nRowsBuilt)
+               ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
+               : m_adwCodeRows[static_cast<size_t>(row)];
   }
   int32_t ResidentCount() const { return m_nResidentCount; }
   uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
@@ -187,7 +189,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
   void RestartCodeRows();
-  void MakePlainRows();
   void ReadSourceFile(PrgSourceFile& file);
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
@@ -218,10 +219,16 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abFile;
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
-  std::vector<uint8_t> m_abInstrStart;  // one byte per program address
+  // One byte per program address (kNoProgramEnd), from zero pages the row
+  // builds write as they reach them.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> m_abInstrStart;
   // Without a program every even address is an instruction and a row of its
-  // own: the rows and instruction starts are then computed, and stored only
-  // when a row build begins (MakePlainRows).
+  // own. Those plain rows and instruction starts are computed, not stored;
+  // a row build stores its rows and starts from the first on, and until it
+  // ends the rows and addresses it has not reached yet are still plain.
   bool m_bPlainRows = false;
   // kCodeRowCapacity entries, left uninitialised: only the rows below the
   // build cursor are ever read, and untouched pages cost no memory.

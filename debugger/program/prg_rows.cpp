@@ -14,21 +14,7 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_code_map.h"
 
-void CPrgData::MakePlainRows() {
-  if (!m_bPlainRows) return;
-  m_abInstrStart.assign(kNoProgramEnd, 0);
-  int32_t rows = 0;
-  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) {
-    m_abInstrStart[a] = 1;
-    m_adwCodeRows[static_cast<size_t>(rows++)] = a;
-  }
-  m_bPlainRows = false;
-}
-
 void CPrgData::RestartCodeRows() {
-  // The build overwrites the rows from the first on, and the rows it has
-  // not reached yet are read as they were.
-  MakePlainRows();
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
   for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
@@ -75,7 +61,7 @@ bool CPrgData::OnIdle() {
     if (a % 2 == 0 && (!covered || table.IsCode(a))) {
       m_abInstrStart[a] = 1;
       const uint32_t length = InstructionLength(a);
-      for (uint32_t i = 1; i < length && a + i < m_abInstrStart.size(); ++i) {
+      for (uint32_t i = 1; i < length && a + i < kNoProgramEnd; ++i) {
         m_abInstrStart[a + i] = 0;
       }
       a += length;
@@ -91,6 +77,7 @@ bool CPrgData::OnIdle() {
   }
   guard.reset();
   m_nRowCount = m_nRowsBuilt;
+  m_bPlainRows = false;
   m_nBuildCursor = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return false;
@@ -107,7 +94,8 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
     return std::find(m_adwResident.data(), end, address) != end;
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
-  if (m_bPlainRows) return address < kNoProgramEnd;
+  if (m_bPlainRows && !(m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor)))
+    return address < kNoProgramEnd;
   return m_abInstrStart[address] != 0;
 }
 
@@ -252,14 +240,23 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
     }
   }
   file = -1;
-  if (m_bPlainRows) {
-    const int64_t plain = (int64_t{address} - formats::kProgramRomStart) / 2;
-    if (address % 2 || address >= kNoProgramEnd || plain >= m_nRowCount) return false;
-    row = static_cast<int32_t>(plain);
-    return true;
-  }
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
+  if (m_bPlainRows) {
+    int32_t low = 0, high = m_nRowCount;
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
+    if (low == m_nRowCount || CodeRow(low) != address) return false;
+    row = low;
+    return true;
+  }
   const uint32_t* begin = m_adwCodeRows.get();
   const auto end = begin + m_nRowCount;
   auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {
