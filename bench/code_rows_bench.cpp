@@ -4,8 +4,11 @@
 // whose lines cover 448 KB of code.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <fstream>
 
+#include "bench/peer_timing.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/program/prg_data.h"
@@ -95,17 +98,53 @@ void BM_MixedRowsOfALargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_MixedRowsOfALargeFile)->Unit(benchmark::kMillisecond);
 
+// The code row of the last address by halving, beside a scan of the rows.
 void BM_FindLineOfAddressAtTheEnd(benchmark::State& state) {
   LargeSession s;
   if (!s.loaded) state.SkipWithError("load failed");
   while (s.prg->OnIdle()) {
   }
-  for (auto _ : state) {
+  constexpr uint32_t kLast = 0xFFFFE;
+  auto indexed = [&] {
     int file = -1;
     int32_t row = 0;
-    benchmark::DoNotOptimize(s.prg->FindLineOfAddress(0xFFFFE, file, row, false));
-  }
+    return s.prg->FindLineOfAddress(kLast, file, row, false) ? row : -1;
+  };
+  auto scan = [&] {
+    for (int32_t r = 0; r < s.prg->RowCount(); ++r) {
+      if (s.prg->CodeRow(r) == kLast) return r;
+    }
+    return -1;
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(indexed());
+  if (indexed() != scan()) state.SkipWithError("the halving and the scan differ");
+  bench_support::CompareWithPeer(state, "index", indexed, "scan", scan);
+  state.counters["rows"] = s.prg->RowCount();
 }
 BENCHMARK(BM_FindLineOfAddressAtTheEnd)->Unit(benchmark::kMicrosecond);
+
+// The mixed row of the file's last instruction from the file's address
+// index, beside a scan of its mixed rows.
+void BM_FindMixedRowOfAddressAtTheEnd(benchmark::State& state) {
+  LargeSession s;
+  if (!s.loaded) state.SkipWithError("load failed");
+  const PrgSourceFile* source = s.prg->GetSourceFile(0, true);
+  const uint32_t last = source->last_address & ~1u;
+  auto indexed = [&] {
+    int file = 0;
+    int32_t row = 0;
+    return s.prg->FindLineOfAddress(last, file, row, true) ? row : -1;
+  };
+  auto scan = [&] {
+    const auto it = std::find(source->mixed_rows.begin(), source->mixed_rows.end(), last);
+    return it == source->mixed_rows.end() ? -1
+                                          : static_cast<int32_t>(it - source->mixed_rows.begin());
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(indexed());
+  if (indexed() != scan()) state.SkipWithError("the index and the scan differ");
+  bench_support::CompareWithPeer(state, "index", indexed, "scan", scan);
+  state.counters["mixed_rows"] = source->mixed_row_count;
+}
+BENCHMARK(BM_FindMixedRowOfAddressAtTheEnd)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

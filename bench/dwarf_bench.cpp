@@ -4,6 +4,8 @@
 // position, and unwinding through the last of thousands of FDEs.
 #include <benchmark/benchmark.h>
 
+#include "bench/peer_timing.h"
+
 #include <cstring>
 
 #include "debugger/core/command/console.h"
@@ -126,6 +128,42 @@ void BM_UnwindLastOfManyFdes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnwindLastOfManyFdes)->Arg(100)->Arg(4000);
+
+// The FDE of a PC from the address index, beside a scan of the FDEs in
+// section order, at the last of `fdes` functions.
+class FdeFinder : public ZeroFrm {
+ public:
+  using CPdFrm::FindFde;
+};
+
+void BM_FindFdeAgainstScan(benchmark::State& state) {
+  TheConsole().SetDebugLevel(4);
+  const uint32_t fdes = static_cast<uint32_t>(state.range(0));
+  const std::vector<uint8_t> image = ManyFdes(fdes);
+  FdeFinder frm;
+  frm.Load(image.data(), static_cast<uint32_t>(image.size()));
+  struct Range {
+    uint32_t location, range;
+  };
+  std::vector<Range> ranges;
+  for (uint32_t i = 0; i < fdes; ++i) ranges.push_back({0x8000 + 0x20 * i, 0x20});
+  const uint32_t pc = 0x8000 + 0x20 * (fdes - 1) + 0x10;
+  auto indexed = [&] {
+    PdFrmContext context;
+    context.dwPc = pc;
+    size_t fde = 0;
+    return frm.FindFde(context, fde) ? fde : 0;
+  };
+  auto scan = [&] {
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      if (pc >= ranges[i].location && pc - ranges[i].location < ranges[i].range) return i;
+    }
+    return size_t{0};
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(indexed());
+  bench_support::CompareWithPeer(state, "index", indexed, "scan", scan);
+}
+BENCHMARK(BM_FindFdeAgainstScan)->Arg(100)->Arg(4000);
 
 // Loading the section, with the address index built from its FDEs.
 void BM_LoadManyFdes(benchmark::State& state) {

@@ -1,8 +1,11 @@
-// Variables of a large program: the look-up of a short name (which visits
-// every variable), the look-up of a full name, the list of a unit's globals,
+// Variables of a large program: the look-ups of a short name and of a full
+// name (from the name index, beside the walk over every variable it stands
+// for) with the index's cost at load, the list of a unit's globals,
 // and reading a structure member's value text. The tree has one unit of
 // `count` structure variables, each of a structure of four int members.
 #include <benchmark/benchmark.h>
+
+#include "bench/peer_timing.h"
 
 #include "debugger/core/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
@@ -37,28 +40,62 @@ struct VarsTree {
       b.Uleb(5).Str("var" + std::to_string(i)).U32(record).U8(5).U8(0x03).U32(0x100 + 8 * (i % 1000));
     b.U8(0);
     std::string error;
-    var.LoadImage(BuildElf({{".debug_info", u.Data()}, {".debug_abbrev", abbrev}}), &error);
+    image = BuildElf({{".debug_info", u.Data()}, {".debug_abbrev", abbrev}});
+    var.LoadImage(image, &error);
     last = "var" + std::to_string(count - 1);
   }
   FakeTargetVar var;
+  std::vector<uint8_t> image;
   std::string last;
 };
 
+// Short names: the last variable of the tree, looked up by its own name.
 void BM_IdFromVarName(benchmark::State& state) {
   VarsTree t(static_cast<uint32_t>(state.range(0)));
+  t.var.BuildNameIndex();
   std::string id;
   for (auto _ : state) benchmark::DoNotOptimize(t.var.GetIdFromVarName(0x8000, t.last, id));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::string walked;
+  bench_support::CompareWithPeer(
+      state, "index", [&] { return t.var.GetIdFromVarName(0x8000, t.last, id); }, "walk",
+      [&] { return t.var.GetIdFromVarNameByWalk(0x8000, t.last, walked); });
+  if (walked != id) state.SkipWithError("the index and the walk differ");
 }
-BENCHMARK(BM_IdFromVarName)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_IdFromVarName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_IdFromFullName(benchmark::State& state) {
   VarsTree t(static_cast<uint32_t>(state.range(0)));
+  t.var.BuildNameIndex();
   const std::string name = "large.c:" + t.last + ".field3";
   std::string id;
   for (auto _ : state) benchmark::DoNotOptimize(t.var.GetIdFromFullName(name, id));
+  std::string walked;
+  bench_support::CompareWithPeer(
+      state, "index", [&] { return t.var.GetIdFromFullName(name, id); }, "walk",
+      [&] { return t.var.GetIdFromFullNameByWalk(name, walked); });
+  if (walked != id) state.SkipWithError("the index and the walk differ");
 }
-BENCHMARK(BM_IdFromFullName)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_IdFromFullName)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// What the index costs beside the tree's load: each made on a fresh load.
+void BM_LoadTree(benchmark::State& state) {
+  VarsTree t(static_cast<uint32_t>(state.range(0)));
+  std::string error;
+  for (auto _ : state) t.var.LoadImage(t.image, &error);
+}
+BENCHMARK(BM_LoadTree)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildNameIndex(benchmark::State& state) {
+  VarsTree t(static_cast<uint32_t>(state.range(0)));
+  std::string error;
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.var.LoadImage(t.image, &error);
+    state.ResumeTiming();
+    t.var.BuildNameIndex();
+  }
+}
+BENCHMARK(BM_BuildNameIndex)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_EnumerateUnitGlobals(benchmark::State& state) {
   VarsTree t(static_cast<uint32_t>(state.range(0)));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -57,11 +58,12 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
       m_pProfile(defaultProfile),
       m_pHost(host),
       m_settings(std::move(settings)),
-      m_abInstrStart(kNoProgramEnd, 0),
+      m_abInstrStart(static_cast<uint8_t*>(std::calloc(kNoProgramEnd, 1))),
       m_adwCodeRows(std::make_unique_for_overwrite<uint32_t[]>(kCodeRowCapacity)),
       m_abResident(kResidentMaxBytes, 0),
       m_adwResident(kResidentMaxInstructions, 0),
-      m_abHex(kHexImageSize, 0xFF) {
+      m_abHex(std::make_unique<ErasedImage>(kHexImageSize)) {
+  if (!m_abInstrStart) throw std::bad_alloc();
   Clear();
 }
 
@@ -80,14 +82,8 @@ void CPrgData::Clear() {
   m_abFile.clear();
   m_abFile.shrink_to_fit();
   m_dwProgramEnd = kNoProgramEnd;
-  std::fill(m_abInstrStart.begin(), m_abInstrStart.end(), 0);
-  // Without a program every even address is an instruction of its own.
-  int32_t rows = 0;
-  for (uint32_t a = formats::kProgramRomStart; a < kNoProgramEnd; a += 2) {
-    m_abInstrStart[a] = 1;
-    m_adwCodeRows[static_cast<size_t>(rows++)] = a;
-  }
-  m_nRowCount = rows;
+  m_bPlainRows = true;
+  m_nRowCount = static_cast<int32_t>((kNoProgramEnd - formats::kProgramRomStart) / 2);
   m_nBuildCursor = -1;
   m_nRowsBuilt = -1;
   m_bSourceListBuilt = 0;

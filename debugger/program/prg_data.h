@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <span>
@@ -18,6 +19,7 @@
 #include "debugger/core/command/command_words.h"
 #include "debugger/program/prg_source.h"
 #include "debugger/program/program_host.h"
+#include "debugger/target/erased_image.h"
 #include "formats/chip_info.h"
 
 class CDialogCommand;
@@ -105,7 +107,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t ResidentStart() const { return m_nResidentStart; }
   int32_t ResidentEnd() const { return m_nResidentEnd; }
   bool IsInstructionStart(uint32_t address) const;
-  const uint8_t* HexImage() const { return m_abHex.data(); }
+  const uint8_t* HexImage() const { return m_abHex->data(); }
 
   // Events of the broadcast, after the views: memory reloaded, stopped,
   // memory changed and frame closing.
@@ -117,7 +119,11 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool OnIdle();
   int32_t BuildCursor() const { return m_nBuildCursor; }
   int32_t RowCount() const { return m_nRowCount; }
-  uint32_t CodeRow(int32_t row) const { return m_adwCodeRows[static_cast<size_t>(row)]; }
+  uint32_t CodeRow(int32_t row) const {
+    return m_bPlainRows && (m_nBuildCursor < 0 || row >= m_nRowsBuilt)
+               ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
+               : m_adwCodeRows[static_cast<size_t>(row)];
+  }
   int32_t ResidentCount() const { return m_nResidentCount; }
   uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
   // The text of a row of the address list (file -1) or of a source file
@@ -213,7 +219,17 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abFile;
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
-  std::vector<uint8_t> m_abInstrStart;  // one byte per program address
+  // One byte per program address (kNoProgramEnd), from zero pages the row
+  // builds write as they reach them.
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint8_t[], FreeBytes> m_abInstrStart;
+  // Without a program every even address is an instruction and a row of its
+  // own. Those plain rows and instruction starts are computed, not stored;
+  // a row build stores its rows and starts from the first on, and until it
+  // ends the rows and addresses it has not reached yet are still plain.
+  bool m_bPlainRows = false;
   // kCodeRowCapacity entries, left uninitialised: only the rows below the
   // build cursor are ever read, and untouched pages cost no memory.
   std::unique_ptr<uint32_t[]> m_adwCodeRows;
@@ -232,5 +248,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abResident;     // kResidentMaxBytes
   std::vector<uint32_t> m_adwResident;   // kResidentMaxInstructions
   std::string m_strLoadError;
-  std::vector<uint8_t> m_abHex;  // the HEX image, one byte per program address
+  // The HEX image, one byte per program address (kHexImageSize).
+  std::unique_ptr<ErasedImage> m_abHex;
 };

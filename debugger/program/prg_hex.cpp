@@ -52,10 +52,10 @@ std::string FindCompanion(const std::string& name) {
 bool CPrgData::LoadHex(const std::string& path) {
   m_strLoadError.clear();
   // The image is read aside: a file that fails leaves the current one.
-  std::vector<uint8_t> image(kHexImageSize, 0xFF);
+  auto image = std::make_unique<ErasedImage>(kHexImageSize);
   const formats::HexReadResult read = formats::ReadHexFile(
       path, DebuggerHexPolicy(), [&](uint32_t address, std::span<const uint8_t> bytes) {
-        std::memcpy(image.data() + address, bytes.data(), bytes.size());
+        std::memcpy(image->data() + address, bytes.data(), bytes.size());
       });
   if (!read.Ok()) {
     return RefuseLoad(read.line > 0
@@ -63,7 +63,7 @@ bool CPrgData::LoadHex(const std::string& path) {
                           : read.reason);
   }
   formats::ChipInfoBlock block;
-  std::memcpy(block.bytes, image.data() + formats::kChipInfoAddress, formats::kChipInfoSize);
+  std::memcpy(block.bytes, image->data() + formats::kChipInfoAddress, formats::kChipInfoSize);
   const std::string chip = block.ChipName(formats::kChipNameMax);
   WriteLastChip(chip);
   const int index = FindChipRecord(chip);
@@ -77,10 +77,10 @@ bool CPrgData::LoadHex(const std::string& path) {
   if (m_pIo) {
     const uint32_t size =
         std::min<uint32_t>(record.dwRomSize, kHexImageSize - formats::kProgramRomStart);
-    m_pIo->AccessMemory(CIo::kOpSet, m_abHex.data() + formats::kProgramRomStart,
+    m_pIo->AccessMemory(CIo::kOpSet, m_abHex->data() + formats::kProgramRomStart,
                         formats::kProgramRomStart, static_cast<int>(size));
     m_pIo->DtIodOpt(CIo::kOpSet, formats::kChipInfoSize,
-                    m_abHex.data() + formats::kChipInfoAddress);
+                    m_abHex->data() + formats::kChipInfoAddress);
   }
   return true;
 }

@@ -61,7 +61,7 @@ bool CPrgData::OnIdle() {
     if (a % 2 == 0 && (!covered || table.IsCode(a))) {
       m_abInstrStart[a] = 1;
       const uint32_t length = InstructionLength(a);
-      for (uint32_t i = 1; i < length && a + i < m_abInstrStart.size(); ++i) {
+      for (uint32_t i = 1; i < length && a + i < kNoProgramEnd; ++i) {
         m_abInstrStart[a + i] = 0;
       }
       a += length;
@@ -77,6 +77,7 @@ bool CPrgData::OnIdle() {
   }
   guard.reset();
   m_nRowCount = m_nRowsBuilt;
+  m_bPlainRows = false;
   m_nBuildCursor = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return false;
@@ -93,6 +94,8 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
     return std::find(m_adwResident.data(), end, address) != end;
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
+  if (m_bPlainRows && !(m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor)))
+    return address < kNoProgramEnd;
   return m_abInstrStart[address] != 0;
 }
 
@@ -138,7 +141,7 @@ int CPrgData::GetLineText(int file, int32_t row, bool mixed, std::string& text) 
   if (row < 0) return -1;
   if (file < 0) {
     if (row < m_nRowCount) {
-      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      const uint32_t entry = CodeRow(row);
       const uint32_t address = entry & ~kCodeRowLabel;
       if (entry & kCodeRowLabel) {
         const char* label = TheProgramTable().GetLabel(address);
@@ -187,7 +190,7 @@ int32_t CPrgData::GetLineAddress(int file, int32_t row, bool mixed, bool instruc
   if (row < 0) return -1;
   if (file < 0) {
     if (row < m_nRowCount) {
-      const uint32_t entry = m_adwCodeRows[static_cast<size_t>(row)];
+      const uint32_t entry = CodeRow(row);
       if ((entry & kCodeRowLabel) && instructionsOnly) return -1;
       return static_cast<int32_t>(entry & ~kCodeRowLabel);
     }
@@ -229,16 +232,31 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
       return true;
     }
     const PrgSourceFile* source = GetSourceFile(index, true);
-    const auto it = std::find(source->mixed_rows.begin(), source->mixed_rows.end(), address);
-    if (it != source->mixed_rows.end()) {
+    const int32_t mixedRow = source->MixedRowOf(address);
+    if (mixedRow >= 0) {
       file = index;
-      row = static_cast<int32_t>(it - source->mixed_rows.begin());
+      row = mixedRow;
       return true;
     }
   }
   file = -1;
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
+  if (m_bPlainRows) {
+    int32_t low = 0, high = m_nRowCount;
+    while (low < high) {
+      const int32_t mid = low + (high - low) / 2;
+      if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
+    if (low == m_nRowCount || CodeRow(low) != address) return false;
+    row = low;
+    return true;
+  }
   const uint32_t* begin = m_adwCodeRows.get();
   const auto end = begin + m_nRowCount;
   auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {

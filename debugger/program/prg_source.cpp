@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "debugger/core/command/console.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
@@ -18,6 +21,12 @@ void PrgSourceFile::AddLine(std::string_view line) {
   text.append(line);
   line_starts.push_back(static_cast<uint32_t>(text.size()));
   line_count = static_cast<int32_t>(line_starts.size() - 1);
+}
+
+int32_t PrgSourceFile::MixedRowOf(uint32_t address) const {
+  const auto it = std::lower_bound(mixed_by_address.begin(), mixed_by_address.end(),
+                                   std::pair<uint32_t, int32_t>(address, INT32_MIN));
+  return it != mixed_by_address.end() && it->first == address ? it->second : -1;
 }
 
 void PrgSourceFile::ClearText() {
@@ -240,6 +249,14 @@ void CPrgData::BuildMixedRows(int index, PrgSourceFile& file) {
     }
   }
   file.mixed_row_count = static_cast<int32_t>(file.mixed_rows.size());
+  file.mixed_by_address.clear();
+  for (size_t r = 0; r < file.mixed_rows.size(); ++r) {
+    if (!(file.mixed_rows[r] & kMixedTextRow))
+      file.mixed_by_address.emplace_back(file.mixed_rows[r], static_cast<int32_t>(r));
+  }
+  // Sorted by address, then row: the first of an address comes first.
+  if (!std::is_sorted(file.mixed_by_address.begin(), file.mixed_by_address.end()))
+    std::sort(file.mixed_by_address.begin(), file.mixed_by_address.end());
 }
 
 void CPrgData::ComputeWidestLine(PrgSourceFile& file) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A mixed row with this bit set is a text row (the zero-based line below
@@ -40,6 +41,12 @@ struct PrgSourceFile {
   uint32_t last_address = 0;
   std::vector<uint32_t> mixed_rows;
   int32_t mixed_row_count = -1;  // -1: not built
+  // The instruction rows of mixed_rows by address, each address once with
+  // its first row: (address, row), rising.
+  std::vector<std::pair<uint32_t, int32_t>> mixed_by_address;
+
+  // The first mixed row of an instruction address; -1 when none shows it.
+  int32_t MixedRowOf(uint32_t address) const;
 
   std::string_view Line(int32_t i) const {
     if (i < 0 || i >= line_count) return {};

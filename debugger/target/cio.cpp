@@ -26,10 +26,6 @@ CIo::CIo() : m_pChips(&TheChipTables()), m_pHost(&g_nullHost) {
   std::memset(m_abAttr, 0, sizeof m_abAttr);
   std::memset(m_abXData, 0xFF, sizeof m_abXData);
   std::memset(m_abXValid, 0, sizeof m_abXValid);
-  std::memset(m_abRom, 0xFF, sizeof m_abRom);
-  std::memset(m_abFlash, 0xFF, sizeof m_abFlash);
-  std::memset(m_abFlashFound, 0xFF, sizeof m_abFlashFound);
-  std::memset(m_abFlashTarget, 0xFF, sizeof m_abFlashTarget);
   m_reg.dwPC = kRomStart;
   m_bcn = {1, 1, 0};
 }
@@ -78,7 +74,7 @@ int CIo::OpenZem(int ramRandom, int optionO) {
   }
   if (m_nCpu < 0 || m_nCpu >= ChipCount()) m_nCpu = 0;
   DtIodCpu(kOpApply, nullptr, 0);
-  std::memset(m_abRom, 0xFF, sizeof m_abRom);
+  m_abRom.Erase();
   m_runState = BREAK;
   m_traceState = TRC_WAIT;
   DtIodBpt(kOpClear, nullptr);

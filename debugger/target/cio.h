@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "debugger/core/command/command_words.h"
+#include "debugger/target/erased_image.h"
 #include "debugger/core/command/run_state.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/chip_record.h"
@@ -381,10 +382,10 @@ class CIo {
   uint8_t m_abAttr[kDataSize];
   uint8_t m_abXData[kXSize];
   uint8_t m_abXValid[kXSize / kCacheBlock];
-  uint8_t m_abRom[kRomImageSize];
-  uint8_t m_abFlash[kRomImageSize];
-  uint8_t m_abFlashFound[kRomImageSize];
-  uint8_t m_abFlashTarget[kRomImageSize];
+  ErasedImage m_abRom{kRomImageSize};
+  ErasedImage m_abFlash{kRomImageSize};
+  ErasedImage m_abFlashFound{kRomImageSize};
+  ErasedImage m_abFlashTarget{kRomImageSize};
   IoFlashState m_flash{};
   ::DtIodReg m_reg{};
   ::DtIodBcn m_bcn{};

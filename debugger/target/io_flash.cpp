@@ -84,7 +84,7 @@ void CIo::UpdateFlash() {
   IoLockGuard guard(Lock);
   const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
   m_flash.bProgramPresent =
-      std::any_of(m_abRom, m_abRom + romSize, [](uint8_t b) { return b != 0xFF; }) ? 1 : 0;
+      std::any_of(m_abRom.data(), m_abRom + romSize, [](uint8_t b) { return b != 0xFF; }) ? 1 : 0;
   m_flash.dwWriteIndex = 0;
   if (!m_flash.bProgramPresent || m_flash.dwPageCount == 0) return;
 
@@ -133,7 +133,7 @@ bool CIo::ConfirmAndEraseFlash(bool& refused) {
   refused = !m_bOptionO && !m_pHost->ConfirmFlashErase();
   if (refused) return false;
   if (!IoFlashErase(m_flash.dwOptionBlock)) return false;
-  std::memset(m_abFlashTarget, 0xFF, sizeof m_abFlashTarget);
+  m_abFlashTarget.Erase();
   m_flash.dwMemoryState = kFlashErased;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
   m_flash.dwReadBack = 0;

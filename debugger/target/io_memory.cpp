@@ -188,7 +188,7 @@ int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) 
     case kOpLoad:
       return ProfileBlock(operation, "DtIodRom", m_abRom, kRomImageSize);
     case kOpClear:
-      std::memset(m_abRom, 0xFF, sizeof m_abRom);
+      m_abRom.Erase();
       return 1;
     default:
       break;

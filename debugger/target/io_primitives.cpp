@@ -51,7 +51,7 @@ void CIo::IoReadDiagMessage(char text[128]) {
 void CIo::IoFlashReadPage(int page, uint8_t buffer[1024]) {
   if (buffer == nullptr || page < 0) return;
   const size_t offset = size_t(page) * 128;
-  if (offset + 128 > sizeof m_abFlashTarget) return;
+  if (offset + 128 > m_abFlashTarget.size()) return;
   std::memcpy(buffer, m_abFlashTarget + offset, 128);
 }
 void CIo::IoFlashWriteBlock(int, const uint8_t[128]) {}

@@ -6,6 +6,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
+#include "debugger/program/dwarf/pd_name_index.h"
 #include "formats/chip_info.h"
 #include "formats/elf32_reader.h"
 
@@ -117,6 +118,7 @@ void CPdVar::Empty() {
   m_index.clear();
   m_decls.clear();
   m_tables.clear();
+  m_pNames.reset();
   m_bLoaded = 0;
   m_pImage = nullptr;
   m_dwImageLength = 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -202,8 +203,15 @@ class CPdVar {
   using PdVarCallback = std::function<int(const std::string& child)>;
   bool EnumVar(const std::string& id, const PdVarCallback& callback);
   std::string GetVarName(const std::string& id, bool hexIndex, bool full);
+  // The look-ups by name answer from name indexes made on the first look-up
+  // after a load; the walks below give the same answers by enumerating the
+  // whole tree (the reference the indexes are checked and measured against).
   bool GetIdFromFullName(const std::string& fullName, std::string& id);
   bool GetIdFromVarName(uint32_t pc, const std::string& name, std::string& id);
+  bool GetIdFromFullNameByWalk(const std::string& fullName, std::string& id);
+  bool GetIdFromVarNameByWalk(uint32_t pc, const std::string& name, std::string& id);
+  // Makes the name indexes now rather than on the first look-up.
+  void BuildNameIndex();
   bool GetVarAddress(const std::string& id, std::string& name, uint32_t& address,
                      uint32_t& size);
   // The functions of an assembler unit come from the ELF symbol table: the
@@ -260,6 +268,7 @@ class CPdVar {
     uint32_t abbrev = 0;  // file offset of its abbreviation table
   };
   enum class Sub { kOk, kFail, kEndUnit };
+  struct NameIndex;
 
   bool GetSections(const formats::Elf32Reader& elf, std::string* error);
   // Reset without handing back the arrays' room.
@@ -280,6 +289,9 @@ class CPdVar {
   bool EnumGlobals(uint32_t start, const PdVarCallback& callback);
   bool EnumLocals(uint32_t start, const PdVarCallback& callback);
   bool EnumSubObjects(uint32_t start, const PdVarCallback& callback);
+  // The depth-first search below `parent` for the item of a full name.
+  bool SearchFullName(const std::string& parent, const std::string& fullName, std::string& found);
+  const NameIndex& Names();
   // True when a walk below the entry finds a variable or parameter with a
   // location whose local flag is `local`.
   bool HasVariable(uint32_t start, bool local);
@@ -308,6 +320,7 @@ class CPdVar {
   std::vector<AbbrevDecl> m_decls;
   std::unordered_map<uint32_t, AbbrevTable> m_tables;  // by start offset
   int m_nExpDepth = 0;  // expressions running inside one another (DW_OP_call*)
+  std::unique_ptr<NameIndex> m_pNames;  // null until the first look-up by name
 };
 
 // Tag names, classes and the names of constant attribute values.

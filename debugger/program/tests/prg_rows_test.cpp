@@ -57,6 +57,35 @@ TEST_F(CodeRowsTest, RowsAreBuiltInSlicesAfterALoad) {
     EXPECT_EQ(prg_->IsInstructionStart(s.address), s.start) << std::hex << s.address;
 }
 
+// While the rows are rebuilt the views read what the build has reached from
+// the new list, and the old one (every even address) beyond it.
+TEST_F(CodeRowsTest, TheOldListStaysReadableWhileTheBuildRuns) {
+  LoadCounter();
+  ASSERT_TRUE(prg_->OnIdle());
+  const uint32_t cursor = static_cast<uint32_t>(prg_->BuildCursor());
+  // Built: the label row first, no start inside the 4-byte call.
+  EXPECT_EQ(prg_->CodeRow(0), 0x80008000u);
+  EXPECT_FALSE(prg_->IsInstructionStart(0x8006));
+  EXPECT_FALSE(prg_->IsInstructionStart(0x801E));
+  // Not reached yet (the program ends at 0x10000): the old rows and starts.
+  const int32_t far = 0x3800;
+  ASSERT_GT(0x8000u + 2 * far, cursor);
+  EXPECT_EQ(prg_->CodeRow(far), 0x8000u + 2 * far);
+  EXPECT_TRUE(prg_->IsInstructionStart(cursor));
+  EXPECT_TRUE(prg_->IsInstructionStart(0xF000));
+  EXPECT_FALSE(prg_->IsInstructionStart(0xF001));
+  int file = -1;
+  int32_t row = 0;
+  ASSERT_TRUE(prg_->FindLineOfAddress(0xF000, file, row, false));
+  EXPECT_EQ(row, far);
+  // Once built, the new list alone.
+  BuildRows();
+  EXPECT_FALSE(prg_->IsInstructionStart(0x8006));
+  EXPECT_EQ(prg_->CodeRow(prg_->RowCount() - 1), 0xFFFEu);
+  ASSERT_TRUE(prg_->FindLineOfAddress(0xF000, file, row, false));
+  EXPECT_EQ(prg_->CodeRow(row), 0xF000u);
+}
+
 TEST_F(CodeRowsTest, RowTextsAndAddresses) {
   LoadCounter();
   BuildRows();

@@ -451,7 +451,7 @@ void CIoY::IoReadFlashLog(uint8_t* flags, uint16_t bytes) {
 
 int CIoY::IoFlashErase(uint32_t /*address*/) {
   SimLock lock(*this);
-  std::memset(m_sim.m_abMem + kRomStart, 0xFF, kSimImageSize - kRomStart);
+  m_sim.m_abMem.Erase(kRomStart, kSimImageSize);
   return 1;
 }
 

@@ -6,8 +6,7 @@
 
 CSimCore::CSimCore(const ChipRecord* chip)
     : m_pCurrentChip(chip), m_pChip(chip), m_pIndex(&SimGetDecodeIndex()) {
-  // An erased image: a stray jump meets 0xFF words, as in erased flash.
-  std::memset(m_abMem, 0xFF, sizeof m_abMem);
+  // The image starts erased: a stray jump meets 0xFF words, as in erased flash.
   std::memset(m_abXMem, 0, sizeof m_abXMem);
   if (chip) SimApplyChip(*chip);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "debugger/core/settings/chip_record.h"
+#include "debugger/target/erased_image.h"
 #include "debugger/target/sim/sim_decode_table.h"
 #include "debugger/target/sim/sim_sfr.h"
 
@@ -264,7 +265,7 @@ class CSimCore {
 
   // The memory image (0x000000-0x1FFFFF) and the external-memory window.
   // Four spare bytes let a fetch at the very top read its second word.
-  uint8_t m_abMem[kSimImageSize + 4];
+  ErasedImage m_abMem{kSimImageSize + 4};
   uint8_t m_abXMem[kSimXWindowSize];
 
  private:
