@@ -39,8 +39,10 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
+#include "gui/clipboard_watch.h"
 #include "gui/common_dialogs.h"
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
@@ -461,7 +463,7 @@ void QorQntHost::OnMenu(int id) {
     // The toolkit controls' selections reach their models first, and a
     // paste offers what another program copied meanwhile.
     if (dbgwin_wx::ViewWindow* w = ActiveViewWindow()) w->SyncEditState();
-    if (id == kIdEditPaste) TakeInSystemClipboard();
+    if (id == kIdEditPaste) TakeInClipboard();
   }
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
@@ -497,7 +499,16 @@ void QorQntHost::OnFrameClose(wxCloseEvent& event) {
 
 // ---- the Edit commands on the active window
 
-uint32_t QorQntHost::ClipboardFormats() { return ClipboardItemFormats(); }
+// A clipboard that changed hands since it was read may hold a text, so
+// Paste is offered; the paste itself takes it in first.
+uint32_t QorQntHost::ClipboardFormats() {
+  return ClipboardItemFormats() | (m_bClipboardChanged ? uint32_t{dbgwin::DDF_TEXT} : 0u);
+}
+
+void QorQntHost::TakeInClipboard() {
+  m_bClipboardChanged = false;
+  TakeInSystemClipboard();
+}
 
 dbgwin_wx::ViewWindow* QorQntHost::ActiveViewWindow() const {
   if (m_frame == nullptr) return nullptr;
@@ -527,22 +538,22 @@ void QorQntHost::RunEditCommand(int id) {
 // another program copied is taken in as a menu opens, so Paste's state is
 // current.
 void QorQntHost::InstallEditCommands() {
-  dbgwin_wx::SetMenuSource([](int menuId) -> wxMenu* {
+  dbgwin_wx::SetMenuSource([this](int menuId) -> wxMenu* {
     const std::span<const gui::MenuRow> rows = WindowMenuRows(menuId);
     if (rows.empty()) return nullptr;
-    TakeInSystemClipboard();
+    TakeInClipboard();
     return gui::BuildMenu(rows, gui::CurrentLanguage());
   });
   if (m_frame != nullptr) {
-    m_frame->Bind(wxEVT_MENU_OPEN, [](wxMenuEvent& e) {
+    m_frame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
       e.Skip();
-      TakeInSystemClipboard();
-    });
-    m_frame->Bind(wxEVT_ACTIVATE, [](wxActivateEvent& e) {
-      e.Skip();
-      if (e.GetActive()) TakeInSystemClipboard();
+      TakeInClipboard();
     });
   }
+  // Reading the clipboard waits on the toolkit's loop, which must not
+  // happen while a window is being made or a command runs: a change is
+  // only noted, and taken in when the user opens a menu or pastes.
+  gui::WatchClipboardChanges([this] { m_bClipboardChanged = true; });
 }
 
 // ---- IUiServices

@@ -163,6 +163,8 @@ class QorQntHost : public IAppHost,
   void RunEditCommand(int id);
   // The windows' context menus and the clipboard intake.
   void InstallEditCommands();
+  // The system clipboard's text into the windows' clipboard item.
+  void TakeInClipboard();
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
@@ -188,6 +190,8 @@ class QorQntHost : public IAppHost,
   bool m_bInputSinceKeys = true;
   bool m_bButtonsDown = false;
   bool m_bInputSinceButtons = true;
+  // The system clipboard changed hands since it was last taken in.
+  bool m_bClipboardChanged = true;
 };
 
 }  // namespace qorqnt
