@@ -29,6 +29,7 @@
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_views.h"
+#include "debugger/app/qorqnt_window_menus.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/help_file.h"
 #include "debugger/core/app/zem_app.h"
@@ -40,7 +41,10 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/windows/drop_data.h"
+#include "debugger/windows/wx/view_windows.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
+#include "gui/clipboard_watch.h"
 #include "gui/common_dialogs.h"
 #include "gui/dock_bars.h"
 #include "gui/gtk_stacking.h"
@@ -75,6 +79,7 @@ class DebuggerChild : public gui::MdiChild {
         m_bForm(form) {
     const WindowContent content = MakeWindowContent(this, m_kind);
     m_view = content.view;
+    m_content = content.window;
     SetContent(content.window);
   }
   // Whatever destroys the frame, the window list hears it first, while the
@@ -85,12 +90,15 @@ class DebuggerChild : public gui::MdiChild {
   const std::string& Kind() const { return m_kind; }
   bool IsForm() const { return m_bForm; }
   ::CViewBas* View() const { return m_view; }
+  // The view window, when the content is one (not a placeholder).
+  dbgwin_wx::ViewWindow* ViewWindow() const { return dynamic_cast<dbgwin_wx::ViewWindow*>(m_content); }
   void SetOnGone(std::function<void(DebuggerChild*)> onGone) { m_onGone = std::move(onGone); }
 
  private:
   std::string m_kind;
   bool m_bForm;
   ::CViewBas* m_view = nullptr;
+  wxWindow* m_content = nullptr;
   std::function<void(DebuggerChild*)> m_onGone;
 };
 
@@ -341,6 +349,7 @@ bool QorQntHost::Start() {
     return false;
   }
   TheConsole().m_pUserView = &m_console;
+  InstallEditCommands();
   m_shell = std::make_unique<gui::AppShell>(*this);
   m_shell->SetWheelArea(m_frame->client);
   m_wheelMark = std::make_unique<dbgwin_wx::WheelMarkController>();
@@ -468,6 +477,13 @@ void QorQntHost::PostFrameCommand(int id) {
 
 void QorQntHost::OnMenu(int id) {
   if (!m_app) return;
+  if (id == kIdEditSelectAll || id == kIdEditDelete) return RunEditCommand(id);
+  if (id >= kIdEditCut && id <= kIdEditPaste) {
+    // The toolkit controls' selections reach their models first, and a
+    // paste offers what another program copied meanwhile.
+    if (dbgwin_wx::ViewWindow* w = ActiveViewWindow()) w->SyncEditState();
+    if (id == kIdEditPaste) TakeInClipboard();
+  }
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
@@ -478,7 +494,11 @@ void QorQntHost::OnMenu(int id) {
 void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   if (!m_app) return;
   const int id = gui::CommandId(event.GetId());
+  if (id == kIdEditSelectAll || id == kIdEditDelete) return event.Enable(CanEditCommand(id));
   if (id < kMenuCommandFirst || id > kMenuCommandLast) return;
+  if (id >= kIdEditCut && id <= kIdEditPaste) {
+    if (dbgwin_wx::ViewWindow* w = ActiveViewWindow()) w->SyncEditState();
+  }
   const MenuItemState state = m_app->OnUpdateMenuCommand(id);
   event.Enable(state.enabled);
   if (state.check >= 0) event.Check(state.check != 0);
@@ -494,6 +514,65 @@ void QorQntHost::OnFrameClose(wxCloseEvent& event) {
   if (!event.CanVeto()) m_dbgFrame->Frame().SetQuietExit(true);
   event.Veto();
   m_dbgFrame->Frame().OnClose();
+}
+
+// ---- the Edit commands on the active window
+
+// A clipboard that changed hands since it was read may hold a text, so
+// Paste is offered; the paste itself takes it in first.
+uint32_t QorQntHost::ClipboardFormats() {
+  return ClipboardItemFormats() | (m_bClipboardChanged ? uint32_t{dbgwin::DDF_TEXT} : 0u);
+}
+
+void QorQntHost::TakeInClipboard() {
+  m_bClipboardChanged = false;
+  TakeInSystemClipboard();
+}
+
+dbgwin_wx::ViewWindow* QorQntHost::ActiveViewWindow() const {
+  if (m_frame == nullptr) return nullptr;
+  const std::vector<gui::MdiChild*> children = m_frame->client->ChildrenTopFirst();
+  if (children.empty()) return nullptr;
+  auto* child = dynamic_cast<DebuggerChild*>(children.front());
+  return child != nullptr ? child->ViewWindow() : nullptr;
+}
+
+bool QorQntHost::CanEditCommand(int id) const {
+  dbgwin_wx::ViewWindow* w = ActiveViewWindow();
+  if (w == nullptr || !m_app || m_app->m_bStartupBusy) return false;
+  return id == kIdEditSelectAll ? w->CanSelectAll() : w->CanDelete();
+}
+
+void QorQntHost::RunEditCommand(int id) {
+  if (!CanEditCommand(id)) return;
+  dbgwin_wx::ViewWindow* w = ActiveViewWindow();
+  if (id == kIdEditSelectAll) {
+    w->SelectAll();
+  } else {
+    w->Delete();
+  }
+}
+
+// The windows' context menus come from the window menu tables; what
+// another program copied is taken in as a menu opens, so Paste's state is
+// current.
+void QorQntHost::InstallEditCommands() {
+  dbgwin_wx::SetMenuSource([this](int menuId) -> wxMenu* {
+    const std::span<const gui::MenuRow> rows = WindowMenuRows(menuId);
+    if (rows.empty()) return nullptr;
+    TakeInClipboard();
+    return gui::BuildMenu(rows, gui::CurrentLanguage());
+  });
+  if (m_frame != nullptr) {
+    m_frame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+      e.Skip();
+      TakeInClipboard();
+    });
+  }
+  // Reading the clipboard waits on the toolkit's loop, which must not
+  // happen while a window is being made or a command runs: a change is
+  // only noted, and taken in when the user opens a menu or pastes.
+  gui::WatchClipboardChanges([this] { m_bClipboardChanged = true; });
 }
 
 // ---- IUiServices

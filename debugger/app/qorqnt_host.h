@@ -33,6 +33,7 @@ class MdiClient;
 }  // namespace gui
 
 namespace dbgwin_wx {
+class ViewWindow;
 class WheelMarkController;
 }  // namespace dbgwin_wx
 
@@ -90,7 +91,7 @@ class QorQntHost : public IAppHost,
   bool HasWindowTemplate(const std::string& name) override {
     return m_dbgFrame->HasWindowTemplate(name);
   }
-  uint32_t ClipboardFormats() override { return 0; }
+  uint32_t ClipboardFormats() override;
   void SetStatusText(const std::string& text) override;
   void PostFrameCommand(int id) override;
   void CloseMainFrame() override { m_dbgFrame->CloseMainFrame(false); }
@@ -154,6 +155,16 @@ class QorQntHost : public IAppHost,
 
  private:
   void UpdateStatePanes();
+  // The active debugger window's view window (the Edit menu's target), or null.
+  dbgwin_wx::ViewWindow* ActiveViewWindow() const;
+  // Select All and Delete of the Edit menu: whether the active window can,
+  // and doing it.
+  bool CanEditCommand(int id) const;
+  void RunEditCommand(int id);
+  // The windows' context menus and the clipboard intake.
+  void InstallEditCommands();
+  // The system clipboard's text into the windows' clipboard item.
+  void TakeInClipboard();
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
@@ -179,6 +190,8 @@ class QorQntHost : public IAppHost,
   bool m_bInputSinceKeys = true;
   bool m_bButtonsDown = false;
   bool m_bInputSinceButtons = true;
+  // The system clipboard changed hands since it was last taken in.
+  bool m_bClipboardChanged = true;
 };
 
 }  // namespace qorqnt

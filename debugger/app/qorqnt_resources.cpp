@@ -23,6 +23,9 @@ const gui::MenuRow kMainMenu[] = {
     {I, 41084, "Cu&t\tShift+Del", "切り取り(&T)\tShift+Del"},
     {I, 41085, "&Copy\tCtrl+Ins", "コピー(&C)\tCtrl+Ins"},
     {I, 41086, "&Paste\tShift+Ins", "貼り付け(&P)\tShift+Ins"},
+    {I, kIdEditDelete, "&Delete", "削除(&D)"},
+    {S, 0, nullptr, nullptr},
+    {I, kIdEditSelectAll, "Select &All", "すべて選択(&A)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Debug", "デバッグ(&D)"},
     {I, 31150, "&Go", "実行(&G)"},
@@ -92,6 +95,10 @@ constexpr AcceleratorTable kAccelerators;
 const gui::ToolRow kToolBar[] = {
     {31050, "Load", "Load program", "プログラムのロード"},
     {31052, "Save", "Save status", "状態の保存"},
+    {0, nullptr, nullptr, nullptr},
+    {41084, "Cut", "Cut", "切り取り"},
+    {41085, "Copy", "Copy", "コピー"},
+    {41086, "Paste", "Paste", "貼り付け"},
 };
 const gui::ToolRow kDebugBar[] = {
     {31150, "Go", "Go program", "プログラム実行"},

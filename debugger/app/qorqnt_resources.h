@@ -33,6 +33,13 @@ enum FrameStringId : int {
 // Framework command ids the frame handles itself.
 inline constexpr int kIdAppExit = 57665;
 inline constexpr int kIdAppAbout = 57664;
+// The Edit menu's framework commands the frame hands to the active window.
+inline constexpr int kIdEditDelete = 57632;
+inline constexpr int kIdEditSelectAll = 57642;
+// The application's Cut, Copy and Paste menu commands.
+inline constexpr int kIdEditCut = 41084;
+inline constexpr int kIdEditCopy = 41085;
+inline constexpr int kIdEditPaste = 41086;
 // Menu command ids (the application's menu command range).
 inline constexpr int kMenuCommandFirst = 30000;
 inline constexpr int kMenuCommandLast = 50099;

@@ -12,6 +12,7 @@
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_windows.h"
+#include "debugger/app/word_batch_runner.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -32,6 +33,7 @@
 #include "debugger/windows/trace_pane.h"
 #include "debugger/windows/watch_forms.h"
 #include "debugger/windows/watch_pane.h"
+#include "debugger/windows/word_batch.h"
 #include "debugger/windows/word_pane.h"
 #include "debugger/windows/wx/form_canvas.h"
 #include "debugger/windows/wx/view_windows.h"
@@ -282,7 +284,12 @@ WindowContent MakeBreak(wxWindow* frame, const std::string& kind) {
   w->AddCombo(view->m_comboEnable, 1, -1, 8);
   view->afterNotify = [w](int) { w->RefreshControls(); };
   w->AttachPane(view->BreakPane());
-  w->SetCharHandler([v = view.get()](int ch) { return v->BreakPane().OnChar(ch); });
+  w->SetCharHandler([v = view.get()](int ch) {
+    if (ch == 0x7F) return v->BreakPane().OnDeleteKey();
+    return v->BreakPane().OnChar(ch);
+  });
+  w->SetDeleteKey([v = view.get()] { return v->BreakPane().m_ptCursor.line < v->BreakPane().Count(); },
+                  [v = view.get()] { v->BreakPane().OnDeleteKey(); });
   view->OnCreate();
   return {w, view.get()};
 }
@@ -411,17 +418,32 @@ WindowContent MakePort(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
+// The word-space window with its words (RUN and the #-words) over the
+// application's batch runner; the runner and the words live as long as
+// the window.
+struct WordSpaceModels {
+  WordSpaceModels(dbgwin_wx::WindowApp& app, CIo& io, CBatch& batch)
+      : view(app, io), runner(batch), words(io, runner, &view) {
+    view.AttachWordBatch(&words);
+  }
+  ~WordSpaceModels() { view.AttachWordBatch(nullptr); }
+  Hooked<dbgwin::CViewZem> view;
+  debugger_front::BatchWordRunner runner;
+  dbgwin::CWordBatch words;
+};
+
 WindowContent MakeWordSpace(wxWindow* frame, const std::string& kind) {
   CIo* io = Context().io;
-  if (io == nullptr) return {};
-  auto view = std::make_shared<Hooked<dbgwin::CViewZem>>(Services(), *io);
-  ModelLayout layout;
+  CZemApp* app = TheZemApp();
+  if (io == nullptr || app == nullptr || !app->m_pBatch) return {};
+  auto models = std::make_shared<WordSpaceModels>(Services(), *io, *app->m_pBatch);
+  Hooked<dbgwin::CViewZem>* view = &models->view;
   ModelWindow* w = NewWindow(frame, *view, kind, 2100, 1, 1, 8);
-  w->Own(view);
+  w->Own(models);
   RefreshOnHeader(*view, w);
   w->AddCombo(view->BankSelector(), 0, 0, 4);
   // The model's row 0 is the word header, then one row a line.
-  w->SetHeader([v = view.get()] {
+  w->SetHeader([v = view] {
     std::vector<dbgwin::HeaderText> out = v->BuildHeader();
     for (dbgwin::HeaderText& h : out) ++h.row;
     return out;
@@ -431,9 +453,9 @@ WindowContent MakeWordSpace(wxWindow* frame, const std::string& kind) {
     e.Skip();
     w->RefreshRect(wxRect(0, 0, w->PaneOrigin().x, w->GetClientSize().y), false);
   });
-  w->SetCharHandler([v = view.get()](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
+  w->SetCharHandler([v = view](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
   view->OnCreate(canvas);
-  return {w, view.get()};
+  return {w, view};
 }
 
 // ---- WATCH and its new-watch-point form
@@ -450,6 +472,8 @@ WindowContent MakeWatch(wxWindow* frame, const std::string& kind) {
     if (ch == 0x7F) return v->TextPane().OnDeleteKey();
     return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch));
   });
+  w->SetDeleteKey([v = view.get()] { return v->TextPane().m_ptCursor.line < v->Table().count; },
+                  [v = view.get()] { v->TextPane().OnDeleteKey(); });
   view->OnCreate(canvas);
   return {w, view.get()};
 }
@@ -579,6 +603,7 @@ class TreeCanvas : public wxWindow {
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
       m_tree.OnRButtonDown(e.GetX(), e.GetY());
       Sync();
+      e.Skip();  // the window's context menu follows
     });
     // A repaint closes an open in-place edit (the model's rule for a
     // changed tree), so the focus moving into the edit repaints nothing.
@@ -712,6 +737,17 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
   auto* tree = new TreeCanvas(w, view->Tree());
   w->AttachContent(tree);
   view->afterIdle = [tree] { tree->OnIdleRefresh(); };
+  // Delete clears the selected watch entry, as the tree's own key does.
+  w->SetDeleteKey(
+      [v = view.get()] {
+        std::string id;
+        int index = 0;
+        return v->Tree().GetSelection(id, index) == 2;
+      },
+      [v = view.get(), tree] {
+        v->Tree().OnKey(dbgwin::CTreeWch::Key::Delete);
+        tree->Sync();
+      });
   view->afterNotify = [w, tree](int) {
     w->RefreshControls();
     tree->Sync();
@@ -722,6 +758,10 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
 }
 
 }  // namespace
+
+// ---- the clipboard item
+void TakeInSystemClipboard() { Services().Clipboard().Intake(); }
+uint32_t ClipboardItemFormats() { return Services().ClipboardItem().m_present; }
 
 WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind) {
   MeasureCanvasCell(frame);

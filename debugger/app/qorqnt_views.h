@@ -3,6 +3,7 @@
 // controls and header on the toolkit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class wxWindow;
@@ -16,5 +17,13 @@ struct WindowContent {
 };
 
 WindowContent MakeWindowContent(wxWindow* frame, const std::string& kind);
+
+// ---- the windows' application clipboard item, shared by every window and
+// the Edit commands
+// The system clipboard's text becomes the item when another program put a
+// different text there.
+void TakeInSystemClipboard();
+// The item's present formats (what a paste can offer).
+uint32_t ClipboardItemFormats();
 
 }  // namespace qorqnt

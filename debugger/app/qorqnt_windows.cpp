@@ -1,6 +1,7 @@
 #include "debugger/app/qorqnt_windows.h"
 
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -22,6 +23,12 @@ ModelWindow::ModelWindow(wxWindow* parent, dbgwin_wx::WindowApp& app, dbgwin::CV
   Bind(wxEVT_PAINT, &ModelWindow::OnPaint, this);
   dbgwin_wx::RouteTabToView(this, m_view, [this] { return m_canvas != nullptr && FindFocus() == m_canvas; });
   dbgwin_wx::RouteEnterToForm(this, m_view);
+  // A right click on the pane, the header or other content opens the
+  // view's menu (the pane's own where it gives one).
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+    const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+    m_view.OnContextMenu(p.x, p.y);
+  });
   m_app.Follower().AddView(this, &m_view);
 }
 
@@ -64,10 +71,6 @@ dbgwin_wx::PaneCanvas* ModelWindow::AttachPane(dbgwin::CWndText& pane, dbgwin_wx
       }
     }
     e.Skip();
-  });
-  m_canvas->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
-    const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
-    m_view.OnContextMenu(p.x, p.y);
   });
   pane.Create(m_canvas);
   Place();
@@ -268,6 +271,13 @@ void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
   wxRect placed(frame.GetPosition(), want);
   if (IsFormFrame()) placed = placed.CentreIn(frame);
   child->SetSize(placed);
+}
+
+bool ModelWindow::CanSelectAll() { return ViewWindow::CanSelectAll() || m_view.CanSelectAll(); }
+
+void ModelWindow::SelectAll() {
+  if (ViewWindow::CanSelectAll()) return ViewWindow::SelectAll();
+  m_view.SelectAll();
 }
 
 CProfile* ModelWindow::DefaultProfile() {

@@ -63,6 +63,12 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   void SetCharHandler(std::function<bool(int)> handler) { m_onChar = std::move(handler); }
   // Called when the window goes, before the view.
   void SetOnGone(std::function<void()> gone) { m_gone = std::move(gone); }
+  // The window's Delete key for the Edit menu: whether it would act now,
+  // and the key itself.
+  void SetDeleteKey(std::function<bool()> can, std::function<void()> run) {
+    m_canDelete = std::move(can);
+    m_delete = std::move(run);
+  }
 
   // Where the pane (or content) starts, in client pixels.
   wxPoint PaneOrigin() const;
@@ -83,6 +89,15 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   bool IsFormFrame() override { return !m_layout.title.empty() && m_layout.title[0] == '_'; }
   void SetMaxClientSize(int32_t width, int32_t height) override;
   CProfile* DefaultProfile() override;
+
+  // The Edit menu: a focused field's text, else the pane's whole text;
+  // the window's Delete key.
+  bool CanSelectAll() override;
+  void SelectAll() override;
+  bool CanDelete() override { return m_canDelete && m_canDelete(); }
+  void Delete() override {
+    if (m_delete) m_delete();
+  }
 
  private:
   void Place();
@@ -106,6 +121,8 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::function<void(wxDC&)> m_painter;
   std::function<bool(int)> m_onChar;
   std::function<void()> m_gone;
+  std::function<bool()> m_canDelete;
+  std::function<void()> m_delete;
   std::shared_ptr<void> m_models;
   bool m_bLabelRows = false;
   // Where the first row's labels went, by their text.

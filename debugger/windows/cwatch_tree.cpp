@@ -765,6 +765,12 @@ void CViewCwh::Paste() { DropAt(0, 0, m_app.ClipboardItem()); }
 int CViewCwh::GetContextMenuId(int32_t x, int32_t y) {
   std::string id;
   int index = 0;
+  // The point comes in view coordinates; the tree sits below the switches.
+  int32_t x0 = 0, y0 = 0, w = 0, h = 0;
+  if (m_pHost != nullptr && m_pHost->PaneRect(x0, y0, w, h)) {
+    x -= x0;
+    y -= y0;
+  }
   if (m_tree.ItemFromPoint(x, y) >= 0) {
     const int kind = m_tree.GetSelection(id, index);
     if (kind == 1) return 4130;

@@ -57,6 +57,11 @@ void CViewBas::Paste() {
   if (m_pPane != nullptr) m_pPane->Paste();
 }
 
+bool CViewBas::CanSelectAll() { return m_pPane != nullptr && m_pPane->CanSelectAll(); }
+void CViewBas::SelectAll() {
+  if (m_pPane != nullptr) m_pPane->SelectAll();
+}
+
 void CViewBas::OnContextMenu(int32_t screenX, int32_t screenY) {
   if (m_app.StartupBusy() || m_pHost == nullptr) return;
   int menu = 0;

@@ -76,6 +76,9 @@ class CViewBas : public ::CViewBas {
   virtual void Copy();
   uint32_t CanPaste() override;
   virtual void Paste();
+  // The Edit menu's Select All: the pane's whole text.
+  virtual bool CanSelectAll();
+  virtual void SelectAll();
   virtual int GetContextMenuId(int32_t, int32_t) { return m_pHost ? m_pHost->TemplateId() : 0; }
   virtual void OnFrameCommand(void* /*popup*/, int /*indexOrId*/) {}
 

@@ -106,6 +106,11 @@ class CWndText : public ::CWndText {
   bool SetCursorCell(bool extend, int32_t column, int32_t line) override;
   void CursorToFirstStop() override;
   void CursorToLastStop() override;
+  // Select All: from the first stop to the last (of the cursor's line in a
+  // single-line pane), the cursor at the end. False where the pane selects
+  // nothing.
+  bool CanSelectAll() const { return m_bSelectable && m_bHasCursor && m_nCols > 0 && m_nLines > 0; }
+  bool SelectAll();
   void LoadState(const std::string& prefix, CProfile& profile) override;
   void SaveState(const std::string& prefix, CProfile& profile) override;
   int OnIdle(int count) override;

@@ -131,6 +131,23 @@ void CWndText::CursorToLastStop() {
   Repaint(false);
 }
 
+bool CWndText::SelectAll() {
+  if (!CanSelectAll()) return false;
+  const int32_t firstLine = m_bSingleLineSelection ? std::clamp(m_ptCursor.line, 0, m_nLines - 1) : 0;
+  const int32_t lastLine = m_bSingleLineSelection ? firstLine : m_nLines - 1;
+  Cell first, last;
+  if (!NextStop({-1, firstLine}, m_bSingleLineSelection, first) ||
+      !PrevStop({m_nCols, lastLine}, m_bSingleLineSelection, last)) {
+    return false;
+  }
+  m_ptAnchor = first;
+  m_ptCursor = m_ptSelEnd = last;
+  m_bSelection = true;
+  m_bLayoutDirty = true;
+  Repaint(false);
+  return true;
+}
+
 TextCell CWndText::GetSelectionStart() {
   if (!m_bSelection) return {m_ptCursor.col, m_ptCursor.line};
   const Cell& a = m_ptAnchor;

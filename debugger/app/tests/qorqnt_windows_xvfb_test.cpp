@@ -211,6 +211,25 @@ class WindowsSession : public ::testing::Test {
     return close == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(log.substr(open + 1, close - open - 1), nullptr, 16));
   }
   bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
+  // The x of RAM byte i's first digit (pane column 3i right of the address column).
+  static int RamByteX(int i) { return 82 + 3 * i * 10 + 5; }
+  // The share of dark pixels in a rectangle.
+  static double DarkShare(const Image& i, int x0, int x1, int y0, int y1) {
+    int dark = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = x0; x < x1; x += 2, ++all) {
+        const Rgb c = i.At(x, y);
+        dark += c.r < 90 && c.g < 90 && c.b < 90;
+      }
+    return all == 0 ? 0 : static_cast<double>(dark) / all;
+  }
+  // The middle of the USER window's command line: the lowest white band of
+  // the window, above the guide and status bars.
+  static int CommandLineY(const Image& i) {
+    for (int y = i.height - 60; y > kAreaTop; --y)
+      if (i.Near(200, y, Rgb{0xFF, 0xFF, 0xFF}, 2) && i.Near(200, y - 6, Rgb{0xFF, 0xFF, 0xFF}, 2)) return y - 3;
+    return -1;
+  }
 
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
@@ -225,6 +244,85 @@ class WindowsSession : public ::testing::Test {
   platform::WindowHandle window_ = 0;
   int batches_ = 0;
 };
+
+// The Edit keys on the active window: a RAM range copied with Ctrl+Insert
+// is pasted with Shift+Insert into WATCH (a watch point) and into the USER
+// command line (its text); Select All from the Edit menu highlights the
+// whole pane; the WATCH row's context menu clears it.
+TEST_F(WindowsSession, EditKeysCopyFromRamAndPasteIntoWatchAndUser) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
+  // Bytes 4 to 7 of the first line, dragged over their digits in steps
+  // the pane follows; the selection shows before it is copied.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), "155", "mousedown", "1", "sleep",
+                                 "0.2", "mousemove", std::to_string(RamByteX(5)), "155", "sleep", "0.1",
+                                 "mousemove", std::to_string(RamByteX(6)), "155", "sleep", "0.1", "mousemove",
+                                 std::to_string(RamByteX(7)), "155", "sleep", "0.2", "mouseup", "1"}));
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, 148, 162) > 0.5; }, kTimeoutMs));
+  Shot("edit-ram-selected");
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+Insert"}));
+
+  Run("WINDOW CLOSE ALL\nWINDOW NEW WATCH\nWINDOW TILE\n");
+  const auto watchRows = [&](const Image& i) { return TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60); };
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "shift+Insert"}));
+  Image pasted;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 1; }, kTimeoutMs, &pasted)) << Log();
+  Shot("edit-watch-pasted");
+  // The row's own menu: "Clear This Watchpoint" by its access key.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "100", std::to_string(kAreaTop + 48), "click", "3"}));
+  Image menu;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return i.rgb != pasted.rgb; }, kTimeoutMs, &menu));
+  Shot("edit-watch-context-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 0; }, kTimeoutMs)) << Log();
+  Shot("edit-watch-cleared");
+
+  // The range's text in the USER command line through the Edit menu's
+  // Paste: "F" + " 4 L4" + " 77" fills the four bytes. While USER is open
+  // the console writes there, so its appearance is waited for on screen.
+  Run("WINDOW CLOSE ALL\nE 4 1 2 3 4\n");
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n") + "\"").has_value());
+  int line = -1;
+  const bool shown = display_->WaitFor([&](const Image& i) { return (line = CommandLineY(i)) > 0; }, kTimeoutMs);
+  Shot("edit-user-open");
+  ASSERT_TRUE(shown);
+  Click(200, line);
+  Type("F");
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+e"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "p"}));
+  // The pasted text stays selected: the rest goes after it.
+  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
+  Type(" 77\n");
+  Shot("edit-user-pasted");
+  ASSERT_TRUE(Send("WINDOW CLOSE ALL").has_value());
+  Run("D 4 7\n");
+  EXPECT_NE(Log().find("77 77 77 77"), std::string::npos) << Log();
+
+  // Select All from the Edit menu: the pane turns to the selection's colour.
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  Image before;
+  display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs,
+                    &before);
+  Click(RamByteX(0), 155);
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+e"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "a"}));
+  const double plain = DarkShare(before, 90, 560, 460, 640);
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 90, 560, 460, 640) > plain + 0.25; },
+                                kTimeoutMs));
+  Shot("edit-ram-select-all");
+}
+
+// A word-space window takes RUN: the batch file runs, and inside it the
+// short words are the window's.
+TEST_F(WindowsSession, WordSpaceWindowRunsItsBatchWords) {
+  Run("WINDOW NEW ZEM\nWINDOW TILE\n");
+  const std::string batch = temp_.Write("words.cmd", "? 4321\n");
+  ASSERT_TRUE(Send("RUN \"" + batch + "\"").has_value());
+  EXPECT_TRUE(LogHas("(4321)h")) << Log();
+  Shot("word-space-run");
+}
 
 TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   Run("WINDOW NEW CODE\nWINDOW TILE\n");

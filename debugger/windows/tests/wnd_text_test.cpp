@@ -187,6 +187,40 @@ TEST_F(PaneTest, ShiftExtendsAndSingleLineSelectionStaysOnTheAnchorLine) {
   EXPECT_FALSE(pane.m_bSelection);
 }
 
+// Select All runs from the first stop to the last, whatever the cursor;
+// a single-line pane takes its cursor's line; a pane that selects nothing
+// (or has no stop) refuses and keeps its state.
+TEST_F(PaneTest, SelectAllSpansTheStopsOrTheCursorLine) {
+  Size(16, 4, 132, 68);
+  pane.stops_ = {{0, "..#...#"}, {1, "........#...#"}, {3, "..........#"}};
+  pane.m_ptCursor = pane.m_ptAnchor = {8, 1};
+  ASSERT_TRUE(pane.SelectAll());
+  EXPECT_TRUE(pane.m_bSelection);
+  EXPECT_EQ(pane.m_ptAnchor, (Cell{2, 0}));
+  EXPECT_EQ(pane.m_ptSelEnd, (Cell{10, 3}));
+  EXPECT_EQ(pane.m_ptCursor, (Cell{10, 3}));
+  EXPECT_TRUE(pane.IsCellSelected(2, 0));
+  EXPECT_TRUE(pane.IsCellSelected(15, 2));
+
+  pane.m_bSingleLineSelection = true;
+  pane.m_ptCursor = pane.m_ptAnchor = {8, 1};
+  pane.m_bSelection = false;
+  ASSERT_TRUE(pane.SelectAll());
+  EXPECT_EQ(pane.m_ptAnchor, (Cell{8, 1}));
+  EXPECT_EQ(pane.m_ptSelEnd, (Cell{12, 1}));
+  // A line without a stop has nothing to select.
+  pane.m_ptCursor = pane.m_ptAnchor = {0, 2};
+  pane.m_bSelection = false;
+  EXPECT_FALSE(pane.SelectAll());
+  EXPECT_FALSE(pane.m_bSelection);
+
+  pane.m_bSingleLineSelection = false;
+  pane.m_bSelectable = false;
+  EXPECT_FALSE(pane.CanSelectAll());
+  EXPECT_FALSE(pane.SelectAll());
+  EXPECT_FALSE(pane.m_bSelection);
+}
+
 TEST_F(PaneTest, TabMovesBetweenUnitsAndHandsTheEndToTheView) {
   pane.units_ = {{0, "#..#"}, {1, ".#"}};
   pane.m_ptCursor = {0, 0};

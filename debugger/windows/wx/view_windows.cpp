@@ -1,6 +1,7 @@
 #include "debugger/windows/wx/view_windows.h"
 
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -201,6 +202,37 @@ void ViewWindow::ScreenToView(int32_t& x, int32_t& y) {
   x = p.x, y = p.y;
 }
 
+namespace {
+MenuSource& TheMenuSource() {
+  static MenuSource source;
+  return source;
+}
+}  // namespace
+
+void SetMenuSource(MenuSource source) { TheMenuSource() = std::move(source); }
+
+void ViewWindow::PopupMenu(int menuId, int32_t screenX, int32_t screenY) {
+  if (!TheMenuSource()) return;
+  std::unique_ptr<wxMenu> menu(TheMenuSource()(menuId));
+  if (!menu) return;
+  // Shown on this window, so the chosen item's command goes up through the
+  // frame to the main frame's command handling.
+  wxWindow::PopupMenu(menu.get(), ScreenToClient(wxPoint(screenX, screenY)));
+}
+
+wxTextEntry* ViewWindow::FocusedTextEntry() {
+  for (wxWindow* w = FindFocus(); w != nullptr && w != this; w = w->GetParent()) {
+    if (auto* entry = dynamic_cast<wxTextEntry*>(w)) return entry;
+  }
+  return nullptr;
+}
+
+bool ViewWindow::CanSelectAll() { return FocusedTextEntry() != nullptr; }
+
+void ViewWindow::SelectAll() {
+  if (wxTextEntry* entry = FocusedTextEntry()) entry->SelectAll();
+}
+
 // --- the USER window ---
 
 UserWindow::UserWindow(wxWindow* parent, WindowApp& app, CConsole& console)
@@ -221,6 +253,13 @@ UserWindow::UserWindow(wxWindow* parent, WindowApp& app, CConsole& console)
   // The children cover the window, so the first paint may never come here.
   CallAfter([this] { m_view->OnPaint(); });
   RouteTabToView(this, *m_view, [] { return false; });
+  // A right click anywhere in the window opens the view's menu in place of
+  // the text fields' own.
+  Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+    const wxPoint p = e.GetPosition() == wxDefaultPosition ? wxGetMousePosition() : e.GetPosition();
+    SyncEditState();
+    m_view->OnContextMenu(p.x, p.y);
+  });
   // Copy and paste of the window act on the command line first.
   m_output->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
     if (e.GetModifiers() == wxMOD_CONTROL && e.GetKeyCode() == 'C') {
@@ -252,6 +291,20 @@ void UserWindow::Place() {
   const int header = m_command->GetBestSize().y;
   m_command->SetSize(cmd.x, std::max(size.y - header, 0), cmd.width, header);
   m_view->Output().m_nVisibleLines = std::max(size.y - header, 0) / std::max(m_app.Metrics().cellHeight, 1);
+}
+
+void UserWindow::SelectAll() {
+  if (wxTextEntry* entry = FocusedTextEntry(); entry != nullptr && entry != m_output) {
+    entry->SelectAll();
+  } else {
+    m_output->SelectAll();
+  }
+  SyncEditState();
+}
+
+void UserWindow::SyncEditState() {
+  m_output->SyncSelection();
+  m_command->SyncSelection();
 }
 
 std::vector<dbgwin::ViewChild> UserWindow::Children() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/panel.h>
+#include <wx/textentry.h>
 
 #include <functional>
 #include <map>
@@ -68,18 +69,40 @@ class WindowApp : public dbgwin::ExecutorWindowApp {
   bool m_bMeasured = false;
 };
 
+// The program's menus by resource id, for the views' context menus: a new
+// menu the caller owns, or null for none. Its items' events reach the
+// window's parents as any menu command does.
+using MenuSource = std::function<wxMenu*(int menuId)>;
+void SetMenuSource(MenuSource source);
+
 // What every view window answers the same way: focus among its direct
-// children, screen points, no menus or profile of its own yet.
+// children, screen points, its context menus from the program's menu
+// source, no profile of its own yet.
 class ViewWindow : public wxPanel, public dbgwin::IViewHost {
  public:
   explicit ViewWindow(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
   int FocusedChild() override;
   void FocusChild(int id) override;
   void ScreenToView(int32_t& x, int32_t& y) override;
-  void PopupMenu(int, int32_t, int32_t) override {}
+  void PopupMenu(int menuId, int32_t screenX, int32_t screenY) override;
   bool IsFormFrame() override { return false; }
   void SetMaxClientSize(int32_t, int32_t) override {}
   CProfile* DefaultProfile() override { return nullptr; }
+
+  // The Edit menu's keys beyond the view's Cut, Copy and Paste: Select All
+  // (a focused text field's text first, else the view's) and the window's
+  // Delete key, where it has them.
+  virtual bool CanSelectAll();
+  virtual void SelectAll();
+  virtual bool CanDelete() { return false; }
+  virtual void Delete() {}
+  // Before an Edit command or its enabling: the toolkit controls' selections
+  // go to their models.
+  virtual void SyncEditState() {}
+
+ protected:
+  // The focused text field among the window's children, or null.
+  wxTextEntry* FocusedTextEntry();
 };
 
 // A view window with one text pane filling it; the view's Tab order is its
@@ -120,6 +143,11 @@ class UserWindow : public ViewWindow {
   bool PaneRect(int32_t&, int32_t&, int32_t&, int32_t&) override { return false; }
   std::string DocumentTitle() override { return "USER"; }
   int TemplateId() override { return 2000; }
+
+  // Select All takes the focused field, else the whole output.
+  bool CanSelectAll() override { return true; }
+  void SelectAll() override;
+  void SyncEditState() override;
 
  private:
   void Place();
