@@ -181,7 +181,7 @@ void CTextWch::OnCellAction(int32_t, int32_t line) {
   if (line >= 0 && line < m_view.Table().count) m_app.ExecuteCommand(StrPrintf("@wp modify %d", line + 1));
 }
 
-uint32_t CTextWch::CanCutAt(Cell) { return m_view.Table().count > 0 ? DDF_WATCHPOINT : 0; }
+uint32_t CTextWch::CanCutAt(Cell) { return m_view.Table().count > 0 ? uint32_t{DDF_WATCHPOINT} : 0u; }
 uint32_t CTextWch::CanCopyAt(Cell cell) { return CanCutAt(cell); }
 
 void CTextWch::CopyAt(Cell, CDropData& item) {

@@ -294,8 +294,11 @@ TEST_F(CWatchTest, SplitBarDragAndValuesWhileRunning) {
   EXPECT_EQ(tree.m_nSplitPos, 180);
   OpenSetup(tree, [this](const std::string& n) { return Row(n); });
   Io().SetRunState(CIo::RUN);
-  for (const TreePaintRow& r : tree.BuildPaint().rows)
-    if (r.name == "mode" || r.name == "level") EXPECT_EQ(r.value, std::string(r.value.size(), '*')) << r.name;
+  for (const TreePaintRow& r : tree.BuildPaint().rows) {
+    if (r.name == "mode" || r.name == "level") {
+      EXPECT_EQ(r.value, std::string(r.value.size(), '*')) << r.name;
+    }
+  }
   app.running = true;
   const int before = tree.m_nInvalidations;
   tree.OnIdle(0);
