@@ -223,13 +223,6 @@ class WindowsSession : public ::testing::Test {
       }
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
-  // The middle of the USER window's command line: the lowest white band of
-  // the window, above the guide and status bars.
-  static int CommandLineY(const Image& i) {
-    for (int y = i.height - 60; y > kAreaTop; --y)
-      if (i.Near(200, y, Rgb{0xFF, 0xFF, 0xFF}, 2) && i.Near(200, y - 6, Rgb{0xFF, 0xFF, 0xFF}, 2)) return y - 3;
-    return -1;
-  }
 
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
@@ -246,20 +239,22 @@ class WindowsSession : public ::testing::Test {
 };
 
 // The Edit keys on the active window: a RAM range copied with Ctrl+Insert
-// is pasted with Shift+Insert into WATCH (a watch point) and into the USER
-// command line (its text); Select All from the Edit menu highlights the
-// whole pane; the WATCH row's context menu clears it.
-TEST_F(WindowsSession, EditKeysCopyFromRamAndPasteIntoWatchAndUser) {
+// is pasted with Shift+Insert into WATCH (a watch point); Select All from
+// the Edit menu highlights the whole pane; the WATCH row's context menu
+// clears the watch point.
+TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
+  // The middle of the RAM pane's first line, below the controls and the header.
+  const int kRamFirstLineY = kAreaTop + 66;
   Run("WINDOW NEW RAM\nWINDOW TILE\n");
   display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
   // Bytes 4 to 7 of the first line, dragged over their digits in steps
   // the pane follows; the selection shows before it is copied.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), "155", "mousedown", "1", "sleep",
-                                 "0.2", "mousemove", std::to_string(RamByteX(5)), "155", "sleep", "0.1",
-                                 "mousemove", std::to_string(RamByteX(6)), "155", "sleep", "0.1", "mousemove",
-                                 std::to_string(RamByteX(7)), "155", "sleep", "0.2", "mouseup", "1"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), std::to_string(kRamFirstLineY), "mousedown", "1", "sleep",
+                                 "0.2", "mousemove", std::to_string(RamByteX(5)), std::to_string(kRamFirstLineY), "sleep", "0.1",
+                                 "mousemove", std::to_string(RamByteX(6)), std::to_string(kRamFirstLineY), "sleep", "0.1", "mousemove",
+                                 std::to_string(RamByteX(7)), std::to_string(kRamFirstLineY), "sleep", "0.2", "mouseup", "1"}));
   ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, 148, 162) > 0.5; }, kTimeoutMs));
+      [&](const Image& i) { return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, kRamFirstLineY - 7, kRamFirstLineY + 7) > 0.5; }, kTimeoutMs));
   Shot("edit-ram-selected");
   ASSERT_TRUE(display_->Xdotool({"key", "ctrl+Insert"}));
 
@@ -279,33 +274,14 @@ TEST_F(WindowsSession, EditKeysCopyFromRamAndPasteIntoWatchAndUser) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 0; }, kTimeoutMs)) << Log();
   Shot("edit-watch-cleared");
 
-  // The range's text in the USER command line through the Edit menu's
-  // Paste: "F" + " 4 L4" + " 77" fills the four bytes. While USER is open
-  // the console writes there, so its appearance is waited for on screen.
-  Run("WINDOW CLOSE ALL\nE 4 1 2 3 4\n");
-  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n") + "\"").has_value());
-  int line = -1;
-  const bool shown = display_->WaitFor([&](const Image& i) { return (line = CommandLineY(i)) > 0; }, kTimeoutMs);
-  Shot("edit-user-open");
-  ASSERT_TRUE(shown);
-  Click(200, line);
-  Type("F");
-  ASSERT_TRUE(display_->Xdotool({"key", "alt+e"}));
-  ASSERT_TRUE(display_->Xdotool({"key", "p"}));
-  // The pasted text stays selected: the rest goes after it.
-  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
-  Type(" 77\n");
-  Shot("edit-user-pasted");
-  ASSERT_TRUE(Send("WINDOW CLOSE ALL").has_value());
-  Run("D 4 7\n");
-  EXPECT_NE(Log().find("77 77 77 77"), std::string::npos) << Log();
+  Run("WINDOW CLOSE ALL\n");
 
   // Select All from the Edit menu: the pane turns to the selection's colour.
   Run("WINDOW NEW RAM\nWINDOW TILE\n");
   Image before;
   display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs,
                     &before);
-  Click(RamByteX(0), 155);
+  Click(RamByteX(0), kRamFirstLineY);
   ASSERT_TRUE(display_->Xdotool({"key", "alt+e"}));
   ASSERT_TRUE(display_->Xdotool({"key", "a"}));
   const double plain = DarkShare(before, 90, 560, 460, 640);

@@ -431,6 +431,9 @@ std::string UserStoreText(testing_support::TempFolder& temp) {
   return all;
 }
 
+// The light lines of a docked bar's gripper.
+constexpr Rgb kGripLine{0xCD, 0xC7, 0xC2};
+
 TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   // A bar docks at an edge when the pointer leaves the frame over it: the
@@ -450,11 +453,17 @@ TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   Image shot;
   ASSERT_TRUE(display_->Grab(shot));
   ASSERT_TRUE(shot.Near(probeX, probeY, kInactiveTitle)) << "nothing docks on the left at first";
-  // The Debug bar's gripper (after the Tool bar's two buttons), dragged
-  // straight to just left of the frame.
-  const std::string gripX = std::to_string(kFrameX + 121), gripY = std::to_string(kFrameY + 36);
+  // The Debug bar's gripper (the second bar's pair of raised lines, 4 px
+  // apart), dragged straight to just left of the frame.
+  const int gripRow = kFrameY + 36;
+  std::vector<int> grips;
+  for (int x = kFrameX; x + 4 < shot.width; ++x) {
+    if (shot.Near(x, gripRow, kGripLine, 6) && shot.Near(x + 4, gripRow, kGripLine, 6)) grips.push_back(x + 4);
+  }
+  ASSERT_GE(grips.size(), 2u) << "the bars' grippers along the bar row";
+  const std::string gripX = std::to_string(grips[1]), gripY = std::to_string(gripRow);
   ASSERT_TRUE(display_->Xdotool({"mousemove", gripX, gripY, "mousedown", "1"}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX + 118), gripY}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(grips[1] - 3), gripY}));
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
   ASSERT_TRUE(display_->Xdotool({"mouseup", "1"}));
