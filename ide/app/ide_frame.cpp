@@ -27,6 +27,7 @@
 
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
+#include "gui/screen_placement.h"
 #include "gui/menu_builder.h"
 #include "ide/app/ide_dialogs.h"
 #include "ide/app/ide_models.h"
@@ -1525,16 +1526,7 @@ bool IdeFrame::RestorePlacement() {
   const std::optional<platform::FramePlacement> record =
       platform::FramePlacement::Decode(ide::ReadProfileHex(settings_.ini_path, "FrameStatus", 44));
   if (!record) return false;
-  // The virtual screen is every monitor's rectangle together; a window left
-  // on a monitor that is gone comes back far enough to be grabbed.
-  wxRect all;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
-  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
-  const gui::Size icon{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
-                       std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))};
-  const gui::FrameEdges edges =
-      gui::ClampToScreen(record->normal, gui::Rect{all.x, all.y, all.width, all.height}, icon);
-  const gui::Rect r = gui::FrameRectOf(edges, {320, 240});
+  const gui::Rect r = gui::RestoredFrameRect(record->normal, {320, 240});
   SetSize(r.x, r.y, r.w, r.h);
   normal_rect_ = wxRect(r.x, r.y, r.w, r.h);
   if (record->show == platform::kShowMaximised) Maximize();

@@ -24,6 +24,7 @@
 
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
+#include "gui/screen_placement.h"
 #include "gui/menu_builder.h"
 #include "gui/program_identity.h"
 #include "gui/resource_tables.h"
@@ -482,14 +483,7 @@ void CMainFrame::RestorePlacement() {
     Show();
     return;
   }
-  wxRect all;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
-  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
-  const gui::Size icon{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
-                       std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))};
-  const gui::FrameEdges edges =
-      gui::ClampToScreen(record->normal, gui::Rect{all.x, all.y, all.width, all.height}, icon);
-  const gui::Rect r = gui::FrameRectOf(edges, {200, 150});
+  const gui::Rect r = gui::RestoredFrameRect(record->normal, {200, 150});
   SetSize(r.x, r.y, r.w, r.h);
   m_normalRect = wxRect(r.x, r.y, r.w, r.h);
   Show();
