@@ -34,36 +34,6 @@ std::string FileNamePart(const std::string& path) {
 
 }  // namespace
 
-std::vector<MenuItem> CodeWindowMenu(bool pane) {
-  std::vector<MenuItem> menu = {
-      pane ? MenuItem{kIdPaneSetBreakpoint, "Set &Breakpoints", "+SBP TOGGLE $X", {}}
-           : MenuItem{kIdSetBreakpoint, "Set &Breakpoint", "+SBP TOGGLE $A", {}},
-      pane ? MenuItem{kIdPaneGoToThisLine, "Go to &This Line", "+G NOMSG $X", {}}
-           : MenuItem{kIdGoToThisLine, "Go to &This Line", "+G NOMSG $A", {}},
-      {kIdMoveToPc, "Move to Current &PC", "+PCREF", {}},
-      {0, "&Refer", "", {{kIdRefer, "Addressed by PC", "+JUMP .", {}}}},
-      {0,
-       "&Display Mode",
-       "",
-       {{kIdModeAuto, "Auto(&1)", "@CODE AUTO", {}},
-        {kIdModeAssemble, "Assenble(&2)", "@CODE ASSEMBLE", {}},
-        {kIdModeAssembleAuto, "Assenmble Auto(&3)", "@CODE ASSEMBLE AUTO", {}}}},
-      {0,
-       "&Mix Mode",
-       "",
-       {{kIdMixOn, "O&n", "@CODE MIX ON", {}}, {kIdMixOff, "O&ff", "@CODE MIX OFF", {}}}},
-      {0,
-       "&Line Number",
-       "",
-       {{kIdLineNumberOff, "&Address", "@CODE LINENUMBER OFF", {}},
-        {kIdLineNumberOn, "&Line Number", "@CODE LINENUMBER ON", {}}}},
-      {kIdFindText, "Text &Search in IDE", "@FINDTEXT $Y", {}},
-      {0, "", "", {}},
-      {kIdCloseWindow, "Close This Window(&X)", "@window close", {}},
-  };
-  return menu;
-}
-
 // --- the pane ---
 
 CTextCod::CTextCod(IWindowApp& app, const DebugContext& context) : CWndText(app), m_ctx(context) {

@@ -50,15 +50,6 @@ enum CodeMenuId : int {
   kIdJumpLast = 57000,
 };
 
-// One item of a window menu: id, caption and the command its string-table
-// entry ends in; a sub-menu holds its items, a separator has id 0.
-struct MenuItem {
-  int id = 0;
-  std::string caption;
-  std::string command;
-  std::vector<MenuItem> items;
-};
-std::vector<MenuItem> CodeWindowMenu(bool pane);
 
 class CTextCod : public CWndText {
  public:
