@@ -26,7 +26,7 @@
 #include "platform/codepage.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
-#include "testing/gui/xvfb_display.h"
+#include "testing/gui/in_process_toolkit.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -35,7 +35,7 @@ constexpr size_t kFileBytes = size_t{50} << 20;
 
 struct World {
   testing_support::TempFolder temp;
-  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  std::unique_ptr<testing_gui::InProcessToolkit> toolkit;
   std::string path, small_path;
   int last_line = 0;
 };
@@ -198,7 +198,7 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
   const bool small = state.range(0) == 1;
   const std::string& path = small ? g_world->small_path : g_world->path;
   const int line = small ? 1 : g_world->last_line + 1;
-  platform::Desktop desktop(g_world->display->EndpointFolder());
+  platform::Desktop desktop(g_world->toolkit->Display().EndpointFolder());
   const uint32_t cursor = desktop.RegisterWindowMessage(editor::kCursorLineMessage);
   double cpu_total = 0, peak = 0;
   for (auto _ : state) {
@@ -208,7 +208,7 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
     // Another build of the program may be named for a comparison.
     const char* program = std::getenv("SCRIVO_PROGRAM");
     o.argv = {program ? program : QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(line), path};
-    o.env = g_world->display->Environment();
+    o.env = g_world->toolkit->Display().Environment();
     o.env->push_back("LC_CTYPE=ja_JP.SJIS");
     std::string error;
     if (!editor.Start(o, &error)) {
@@ -247,15 +247,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   World world;
   g_world = &world;
-  world.display = std::make_unique<testing_gui::XvfbDisplay>(world.temp.Path());
-  if (!world.display->Ok()) {
-    std::fprintf(stderr, "no display: %s\n", world.display->Error().c_str());
-    return 1;
-  }
   // This process runs on the private display with its settings folders.
-  for (const std::string& entry : world.display->Environment()) {
-    const size_t eq = entry.find('=');
-    ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+  world.toolkit = std::make_unique<testing_gui::InProcessToolkit>(world.temp.Path(), "bench-scrivo-open");
+  if (!world.toolkit->Ok()) {
+    std::fprintf(stderr, "%s\n", world.toolkit->Error().c_str());
+    return 1;
   }
   const std::string source = MakeSource();
   world.path = world.temp.Write("big.S", source);
@@ -263,12 +259,7 @@ int main(int argc, char** argv) {
   int lines = 0;
   for (char c : source) lines += c == '\n';
   world.last_line = lines;  // the empty line after the last ending
-  int wx_argc = 1;
-  char* wx_argv[] = {argv[0], nullptr};
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(wx_argc, wx_argv) || !wxTheApp->CallOnInit()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  wxEntryCleanup();
   return 0;
 }
