@@ -496,7 +496,9 @@ void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   const int id = gui::CommandId(event.GetId());
   if (id == kIdEditSelectAll || id == kIdEditDelete) return event.Enable(CanEditCommand(id));
   if (id < kMenuCommandFirst || id > kMenuCommandLast) return;
-  if (id >= kIdEditCut && id <= kIdEditPaste) {
+  // Cut comes first among the Edit items of the menu and the tool bar: one
+  // copy of the controls' selections serves the three items of a pass.
+  if (id == kIdEditCut) {
     if (dbgwin_wx::ViewWindow* w = ActiveViewWindow()) w->SyncEditState();
   }
   const MenuItemState state = m_app->OnUpdateMenuCommand(id);
