@@ -435,7 +435,16 @@ void ScrivoFrame::UpdateRecentMenu() {
 }
 
 void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
-  UpdatePanes();
+  // The control reports from inside its own paint, and a status pane that
+  // changes repaints at once: that nested paint crashes the toolkit. The
+  // panes follow after the event, once for any number of reports.
+  if (!m_bPanesPending) {
+    m_bPanesPending = true;
+    CallAfter([this] {
+      m_bPanesPending = false;
+      UpdatePanes();
+    });
+  }
   event.Skip();
 }
 

@@ -88,6 +88,7 @@ class ScrivoFrame : public wxFrame {
   bool m_bTab4 = false;
   bool m_bExact = true;
   bool m_bViewReady = false;
+  bool m_bPanesPending = false;
   editor::SourceLanguage m_language = editor::SourceLanguage::kPlain;
   std::string m_styles;               // of the lines being coloured
   std::vector<uint8_t> m_lineEnds;    // and whether a comment stays open
