@@ -32,26 +32,41 @@ class Glf2Files : public Glf2Session {
     return display_->WaitFor([&](const Image& g) { return g.Near(DotX(i), DotY(j), colour); }, kTimeoutMs);
   }
   bool Visible(const std::string& name) { return display_->Xdotool({"search", "--onlyvisible", "--name", name}); }
-  // How many windows are shown: a file dialog carries no title to wait for.
-  int VisibleWindows() {
-    platform::Process xdotool;
-    std::string out = temp_.File("windows.txt");
-    if (!display_->Start(xdotool, {"xdotool", "search", "--onlyvisible", "--class", "."}, temp_.Path(), out)) {
-      return -1;
+  // The shown dialog windows, by the type they give: a file dialog carries
+  // no title to wait for, and the File menu's own pop-up is a window too,
+  // still shown for a moment after the key that picks an entry.
+  std::vector<std::string> Dialogs() {
+    std::vector<std::string> dialogs;
+    platform::ProcessOptions find;
+    find.argv = {"xdotool", "search", "--onlyvisible", "--class", "."};
+    find.env = display_->Environment();
+    find.err = platform::StreamMode::kNull;
+    std::string ids;
+    if (platform::RunAndCapture(find, ids) != 0) return dialogs;
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);) {
+      if (id.empty()) continue;
+      platform::ProcessOptions prop;
+      prop.argv = {"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"};
+      prop.env = display_->Environment();
+      prop.err = platform::StreamMode::kNull;
+      std::string type;
+      if (platform::RunAndCapture(prop, type) == 0 && type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) {
+        dialogs.push_back(id);
+      }
     }
-    xdotool.Wait(kTimeoutMs);
-    std::istringstream lines(temp_.Read("windows.txt"));
-    int n = 0;
-    for (std::string line; std::getline(lines, line);) n += !line.empty();
-    return n;
+    return dialogs;
   }
   // Picks a File menu entry by its keys, then answers the file dialog that
   // opens with `file`.
   void FileDialog(const std::vector<std::string>& keys, const std::string& file, bool closes = true) {
-    int before = VisibleWindows();
+    const size_t before = Dialogs().size();
     ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
     for (const std::string& key : keys) ASSERT_TRUE(display_->Xdotool({"key", key}));
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() > before; }, kTimeoutMs)) << Log();
+    std::vector<std::string> shown;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (shown = Dialogs()).size() > before; }, kTimeoutMs)) << Log();
+    // Keys go to the dialog only once it holds the focus.
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
     // The name field of a save dialog has the focus; an open dialog takes
     // a typed path into its location field.
     ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a"}));
@@ -59,7 +74,7 @@ class Glf2Files : public Glf2Session {
     Shot("file-dialog");
     ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
     if (closes) {
-      ASSERT_TRUE(testing_gui::WaitUntil([&] { return VisibleWindows() == before; }, kTimeoutMs));
+      ASSERT_TRUE(testing_gui::WaitUntil([&] { return Dialogs().size() == before; }, kTimeoutMs));
     }
   }
 
@@ -97,7 +112,7 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   FileDialog({"l"}, temp_.File("bad.crc"), false);
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
   Shot("bad-file");
-  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowfocus", "--sync", "key", "Return"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2$"); }, kTimeoutMs));
   EXPECT_TRUE(DotIs(1, 1, kRed));
   EXPECT_TRUE(DotIs(0, 0, kBlack));
