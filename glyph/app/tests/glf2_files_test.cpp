@@ -65,14 +65,21 @@ class Glf2Files : public Glf2Session {
     for (const std::string& key : keys) ASSERT_TRUE(display_->Xdotool({"key", key}));
     std::vector<std::string> shown;
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return (shown = Dialogs()).size() > before; }, kTimeoutMs)) << Log();
-    // Keys go to the dialog only once it holds the focus.
+    // Keys go to the dialog only once it holds the focus. The path field's
+    // completion list opens under it as the path is typed: a pointer resting
+    // there (the dot clicked last) would pick a row of it, and Return would
+    // take that row instead of the path.
     ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "600"}));
     // The name field of a save dialog has the focus; an open dialog takes
     // a typed path into its location field.
     ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a"}));
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", file}));
     Shot("file-dialog");
     ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+    // Back over the main window: with no window manager to hand the focus
+    // back when the dialog goes, the keys follow the pointer.
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0))}));
     if (closes) {
       ASSERT_TRUE(testing_gui::WaitUntil([&] { return Dialogs().size() == before; }, kTimeoutMs));
     }
