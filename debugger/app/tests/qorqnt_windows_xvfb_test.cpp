@@ -336,6 +336,77 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   Shot("code-stepped-in");
 }
 
+// A symbol carried from CODE onto WATCH: "counter", the last word of its
+// line, selected by a drag past the line's end, then pressed and dragged
+// in steps over the WATCH pane. The row it adds is the one WP counter adds.
+TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
+  Run("WINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\n");
+  // WATCH tiles above CODE; CODE's text starts right of its gutter.
+  constexpr int kCodeTextX = 114, kCell = 10;
+  const auto watchRows = [&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60); };
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) > 360; }, kTimeoutMs, &code));
+  ASSERT_EQ(watchRows(code), 0);
+  // The cursor line's band (its pale blue at the pane's right), or -1.
+  const auto band = [](const Image& i) {
+    int first = -1, last = -1;
+    for (int by = 420; by < 670; ++by)
+      if (i.Near(700, by, Rgb{166, 202, 240}, 6)) {
+        if (first < 0) first = by;
+        last = by;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  // A first click past the end of the pane's top line gives CODE the focus
+  // and moves its cursor there; the positions below are taken once the
+  // pane shows that click (the view may scroll when it takes the focus).
+  Click(700, 430);
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return band(i) >= 0 && std::abs(band(i) - MarkCentre(i, kRed, 2, 30)) > 8; }, kTimeoutMs,
+      &code));
+  const int pitch = LinePitch(code, 45, 110);
+  ASSERT_GT(pitch, 8);
+  // Three lines below the PC's CALLF: "        mov     r2, #counter".
+  const int y = MarkCentre(code, kRed, 2, 30) + 3 * pitch;
+  const auto cellX = [&](int col) { return std::to_string(kCodeTextX + col * kCell + kCell / 2); };
+  const std::string ys = std::to_string(y);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", cellX(21), ys, "mousedown", "1", "sleep", "0.2", "mousemove", cellX(24), ys,
+                                 "sleep", "0.1", "mousemove", cellX(27), ys, "sleep", "0.1", "mousemove", cellX(33), ys,
+                                 "sleep", "0.2", "mouseup", "1"}));
+  // The selection's colour over the name's last character.
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, kCodeTextX + 27 * kCell, kCodeTextX + 28 * kCell, y - 7, y + 7) > 0.5; },
+      kTimeoutMs));
+  Shot("drag-code-selected");
+  // Pressed again on the selection (well apart in time and place from the
+  // first press, so no double click) and carried up over WATCH.
+  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", cellX(24), ys, "mousedown", "1", "sleep", "0.2",
+                                 "mousemove", cellX(24), std::to_string(y - 40), "sleep", "0.1", "mousemove", "400",
+                                 "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove", "500",
+                                 "200", "sleep", "0.2", "mouseup", "1"}));
+  Image dropped;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 1; }, kTimeoutMs, &dropped)) << Log();
+  Shot("drag-watch-dropped");
+  // The same watch point through the word shows the same row.
+  Run("WP CLEAR ALL\n");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 0; }, kTimeoutMs));
+  Run("WP counter\n");
+  const auto row = [&](const Image& i) {
+    std::vector<Rgb> out;
+    for (int ry = kAreaTop + 36; ry < kAreaTop + 60; ++ry)
+      for (int x = 10; x < 600; ++x) out.push_back(i.At(x, ry));
+    return out;
+  };
+  const std::vector<Rgb> want = row(dropped);
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        return row(i) == want;
+      },
+      kTimeoutMs))
+      << Log();
+  Shot("drag-watch-by-word");
+}
+
 TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
   Run("WINDOW NEW REGISTER\nWINDOW TILE\n");
   Shot("register");
