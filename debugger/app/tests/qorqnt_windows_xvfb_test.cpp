@@ -224,6 +224,25 @@ class WindowsSession : public ::testing::Test {
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
 
+  // The pixels of WATCH's first row when it is tiled at the top.
+  static std::vector<Rgb> WatchRowPixels(const Image& i) {
+    std::vector<Rgb> out;
+    for (int y = kAreaTop + 36; y < kAreaTop + 60; ++y)
+      for (int x = 10; x < 600; ++x) out.push_back(i.At(x, y));
+    return out;
+  }
+  // Clears WATCH, adds a watch point with the WP word (its operands) and
+  // waits for its row to look as it does in `want`.
+  bool WatchRowIsWps(const std::string& operands, const Image& want) {
+    Run("WP CLEAR ALL\n");
+    if (!display_->WaitFor([&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60) == 0; },
+                           kTimeoutMs))
+      return false;
+    Run("WP " + operands + "\n");
+    const std::vector<Rgb> row = WatchRowPixels(want);
+    return display_->WaitFor([&](const Image& i) { return WatchRowPixels(i) == row; }, kTimeoutMs);
+  }
+
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
   static constexpr int kAreaTop = 73;
@@ -388,22 +407,7 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 1; }, kTimeoutMs, &dropped)) << Log();
   Shot("drag-watch-dropped");
   // The same watch point through the word shows the same row.
-  Run("WP CLEAR ALL\n");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 0; }, kTimeoutMs));
-  Run("WP counter\n");
-  const auto row = [&](const Image& i) {
-    std::vector<Rgb> out;
-    for (int ry = kAreaTop + 36; ry < kAreaTop + 60; ++ry)
-      for (int x = 10; x < 600; ++x) out.push_back(i.At(x, ry));
-    return out;
-  };
-  const std::vector<Rgb> want = row(dropped);
-  EXPECT_TRUE(display_->WaitFor(
-      [&](const Image& i) {
-        return row(i) == want;
-      },
-      kTimeoutMs))
-      << Log();
+  EXPECT_TRUE(WatchRowIsWps("counter", dropped)) << Log();
   Shot("drag-watch-by-word");
 }
 
@@ -510,6 +514,47 @@ TEST_F(WindowsSession, FormsOpenCentredAndCloseWithTheirButtons) {
       [&](const Image& i) { return formTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
       kTimeoutMs));
   Shot("watch-from-form");
+}
+
+// The new-watch-point form's symbol list scrolls with the wheel down to
+// its last symbol, which can then be picked: WATCH gets the row WP adds.
+TEST_F(WindowsSession, TheWheelScrollsTheSymbolListToItsLastSymbol) {
+  Run("WINDOW NEW WATCH\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  Image shown;
+  int top = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (top = FormTop(i)) > kAreaTop; }, kTimeoutMs, &shown));
+  int list = -1;
+  for (int y = top + 150; y < shown.height - 60 && list < 0; ++y)
+    if (shown.Near(500, y, Rgb{0xFF, 0xFF, 0xFF}, 2) && shown.Near(500, y + 10, Rgb{0xFF, 0xFF, 0xFF}, 2)) list = y;
+  ASSERT_GT(list, 0);
+  // The sample's seven data symbols in rows of 25 pixels: five show at a time.
+  constexpr int kRow = 25, kShown = 5;
+  const auto rows = [&](const Image& i) { return TextRows(i, 210, 400, list, list + kShown * kRow); };
+  ASSERT_EQ(rows(shown), kShown);
+  const auto listPixels = [&](const Image& i) {
+    std::vector<Rgb> out;
+    for (int y = list; y < list + kShown * kRow; ++y)
+      for (int x = 210; x < 400; ++x) out.push_back(i.At(x, y));
+    return out;
+  };
+  const std::vector<Rgb> before = listPixels(shown);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "400", std::to_string(list + 2 * kRow), "click", "--repeat", "6",
+                                 "--delay", "100", "5"}));
+  Image scrolled;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return listPixels(i) != before && rows(i) == kShown; }, kTimeoutMs,
+                                &scrolled));
+  Shot("wps-list-scrolled");
+  // At the end the last symbol is the bottom row, whole: pick it and OK.
+  Click(400, list + (kShown - 1) * kRow + kRow / 2);
+  ASSERT_TRUE(Send("@OK").has_value());
+  Image picked;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return FormTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
+      kTimeoutMs, &picked));
+  Shot("wps-last-symbol-watched");
+  // The form's first type is CHAR.
+  EXPECT_TRUE(WatchRowIsWps("TYPE:CHAR state", picked)) << Log();
 }
 
 // The mask form over a traced run: the PC bits typed into its PC field and
