@@ -224,6 +224,21 @@ class WindowsSession : public ::testing::Test {
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
 
+  // The middle of CODE's cursor line when CODE is tiled below another
+  // window (the line's pale blue band at the pane's right), or -1.
+  static int CodeCursorBand(const Image& i) {
+    int first = -1, last = -1;
+    for (int y = 420; y < 670; ++y)
+      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+  // The x of the middle of CODE's text cell `col` (right of its gutter).
+  static std::string CodeCellX(int col) { return std::to_string(kCodeTextX + col * 10 + 5); }
+  static constexpr int kCodeTextX = 114;
+
   // The pixels of WATCH's first row when it is tiled at the top.
   static std::vector<Rgb> WatchRowPixels(const Image& i) {
     std::vector<Rgb> out;
@@ -360,22 +375,13 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
 // in steps over the WATCH pane. The row it adds is the one WP counter adds.
 TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   Run("WINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\n");
-  // WATCH tiles above CODE; CODE's text starts right of its gutter.
-  constexpr int kCodeTextX = 114, kCell = 10;
+  // WATCH tiles above CODE.
+  constexpr int kCell = 10;
   const auto watchRows = [&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60); };
   Image code;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) > 360; }, kTimeoutMs, &code));
   ASSERT_EQ(watchRows(code), 0);
-  // The cursor line's band (its pale blue at the pane's right), or -1.
-  const auto band = [](const Image& i) {
-    int first = -1, last = -1;
-    for (int by = 420; by < 670; ++by)
-      if (i.Near(700, by, Rgb{166, 202, 240}, 6)) {
-        if (first < 0) first = by;
-        last = by;
-      }
-    return first < 0 ? -1 : (first + last) / 2;
-  };
+  const auto band = [](const Image& i) { return CodeCursorBand(i); };
   // A first click past the end of the pane's top line gives CODE the focus
   // and moves its cursor there; the positions below are taken once the
   // pane shows that click (the view may scroll when it takes the focus).
@@ -387,7 +393,7 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   ASSERT_GT(pitch, 8);
   // Three lines below the PC's CALLF: "        mov     r2, #counter".
   const int y = MarkCentre(code, kRed, 2, 30) + 3 * pitch;
-  const auto cellX = [&](int col) { return std::to_string(kCodeTextX + col * kCell + kCell / 2); };
+  const auto cellX = CodeCellX;
   const std::string ys = std::to_string(y);
   ASSERT_TRUE(display_->Xdotool({"mousemove", cellX(21), ys, "mousedown", "1", "sleep", "0.2", "mousemove", cellX(24), ys,
                                  "sleep", "0.1", "mousemove", cellX(27), ys, "sleep", "0.1", "mousemove", cellX(33), ys,
@@ -409,6 +415,41 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   // The same watch point through the word shows the same row.
   EXPECT_TRUE(WatchRowIsWps("counter", dropped)) << Log();
   Shot("drag-watch-by-word");
+}
+
+// A C variable carried from CODE onto C-watch: "level" of the sample's
+// hand-written variables, selected on its label's line and dropped on the
+// tree, becomes a watch entry below the Static and Auto groups.
+TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
+  Run("WINDOW NEW CODE\nWINDOW NEW CWATCH\nWINDOW TILE\nCODE MODULE VARS.S 17\n");
+  const auto treeRows = [](const Image& i) { return TextRows(i, 20, 150, kAreaTop + 25, 350); };
+  // "level:  .2byte  1234": a click past its end gives CODE the focus and
+  // puts the cursor (a dark block) behind the line's last character.
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeCursorBand(i) > 420 && treeRows(i) == 2; },
+                                kTimeoutMs, &code));
+  Click(700, CodeCursorBand(code));
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int y = CodeCursorBand(i);
+        return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
+      },
+      kTimeoutMs, &code));
+  const std::string ys = std::to_string(CodeCursorBand(code));
+  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(0), ys, "mousedown", "1", "sleep", "0.2",
+                                 "mousemove", CodeCellX(3), ys, "sleep", "0.1", "mousemove", CodeCellX(5), ys, "sleep",
+                                 "0.2", "mouseup", "1"}));
+  const int y = std::stoi(ys);
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, kCodeTextX + 4 * 10, kCodeTextX + 5 * 10, y - 7, y + 7) > 0.5; },
+      kTimeoutMs));
+  Shot("drag-code-variable-selected");
+  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(2), ys, "mousedown", "1", "sleep", "0.2",
+                                 "mousemove", CodeCellX(2), std::to_string(y - 40), "sleep", "0.1", "mousemove", "400",
+                                 "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove", "500",
+                                 "200", "sleep", "0.2", "mouseup", "1"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return treeRows(i) == 3; }, kTimeoutMs)) << Log();
+  Shot("drag-cwatch-dropped");
 }
 
 TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
