@@ -238,6 +238,29 @@ class WindowsSession : public ::testing::Test {
   // The x of the middle of CODE's text cell `col` (right of its gutter).
   static std::string CodeCellX(int col) { return std::to_string(kCodeTextX + col * 10 + 5); }
   static constexpr int kCodeTextX = 114;
+  // Drags across CODE's line at y from cell `from` through `to` (in steps
+  // the pane follows) and waits for the selection's dark cells over cell
+  // `last`, the last one the selection should take.
+  bool SelectInCode(int y, int from, const std::vector<int>& to, int last) {
+    std::vector<std::string> args = {"sleep", "0.8", "mousemove", CodeCellX(from), std::to_string(y), "mousedown", "1"};
+    for (int col : to) args.insert(args.end(), {"sleep", "0.1", "mousemove", CodeCellX(col), std::to_string(y)});
+    args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+    return display_->Xdotool(args) &&
+           display_->WaitFor(
+               [&](const Image& i) {
+                 return DarkShare(i, kCodeTextX + last * 10, kCodeTextX + (last + 1) * 10, y - 7, y + 7) > 0.5;
+               },
+               kTimeoutMs);
+  }
+  // Presses on CODE's selection at cell `col` of the line at y (well apart
+  // in time and place from the last press, so no double click) and carries
+  // it in steps up over the window tiled above.
+  bool CarryFromCode(int y, int col) {
+    return display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(col), std::to_string(y), "mousedown", "1", "sleep",
+                              "0.2", "mousemove", CodeCellX(col), std::to_string(y - 40), "sleep", "0.1", "mousemove",
+                              "400", "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove",
+                              "500", "200", "sleep", "0.2", "mouseup", "1"});
+  }
 
   // The pixels of WATCH's first row when it is tiled at the top.
   static std::vector<Rgb> WatchRowPixels(const Image& i) {
@@ -376,7 +399,6 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
 TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   Run("WINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\n");
   // WATCH tiles above CODE.
-  constexpr int kCell = 10;
   const auto watchRows = [&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60); };
   Image code;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) > 360; }, kTimeoutMs, &code));
@@ -393,22 +415,10 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   ASSERT_GT(pitch, 8);
   // Three lines below the PC's CALLF: "        mov     r2, #counter".
   const int y = MarkCentre(code, kRed, 2, 30) + 3 * pitch;
-  const auto cellX = CodeCellX;
-  const std::string ys = std::to_string(y);
-  ASSERT_TRUE(display_->Xdotool({"mousemove", cellX(21), ys, "mousedown", "1", "sleep", "0.2", "mousemove", cellX(24), ys,
-                                 "sleep", "0.1", "mousemove", cellX(27), ys, "sleep", "0.1", "mousemove", cellX(33), ys,
-                                 "sleep", "0.2", "mouseup", "1"}));
-  // The selection's colour over the name's last character.
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return DarkShare(i, kCodeTextX + 27 * kCell, kCodeTextX + 28 * kCell, y - 7, y + 7) > 0.5; },
-      kTimeoutMs));
+  // Onto the name's last character and past the line's end.
+  ASSERT_TRUE(SelectInCode(y, 21, {24, 27, 33}, 27));
   Shot("drag-code-selected");
-  // Pressed again on the selection (well apart in time and place from the
-  // first press, so no double click) and carried up over WATCH.
-  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", cellX(24), ys, "mousedown", "1", "sleep", "0.2",
-                                 "mousemove", cellX(24), std::to_string(y - 40), "sleep", "0.1", "mousemove", "400",
-                                 "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove", "500",
-                                 "200", "sleep", "0.2", "mouseup", "1"}));
+  ASSERT_TRUE(CarryFromCode(y, 24));
   Image dropped;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 1; }, kTimeoutMs, &dropped)) << Log();
   Shot("drag-watch-dropped");
@@ -435,19 +445,10 @@ TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
         return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
       },
       kTimeoutMs, &code));
-  const std::string ys = std::to_string(CodeCursorBand(code));
-  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(0), ys, "mousedown", "1", "sleep", "0.2",
-                                 "mousemove", CodeCellX(3), ys, "sleep", "0.1", "mousemove", CodeCellX(5), ys, "sleep",
-                                 "0.2", "mouseup", "1"}));
-  const int y = std::stoi(ys);
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return DarkShare(i, kCodeTextX + 4 * 10, kCodeTextX + 5 * 10, y - 7, y + 7) > 0.5; },
-      kTimeoutMs));
+  const int y = CodeCursorBand(code);
+  ASSERT_TRUE(SelectInCode(y, 0, {3, 5}, 4));  // the colon stays out
   Shot("drag-code-variable-selected");
-  ASSERT_TRUE(display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(2), ys, "mousedown", "1", "sleep", "0.2",
-                                 "mousemove", CodeCellX(2), std::to_string(y - 40), "sleep", "0.1", "mousemove", "400",
-                                 "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove", "500",
-                                 "200", "sleep", "0.2", "mouseup", "1"}));
+  ASSERT_TRUE(CarryFromCode(y, 2));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return treeRows(i) == 3; }, kTimeoutMs)) << Log();
   Shot("drag-cwatch-dropped");
 }
