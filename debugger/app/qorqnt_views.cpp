@@ -37,6 +37,7 @@
 #include "debugger/windows/word_pane.h"
 #include "debugger/windows/wx/form_canvas.h"
 #include "debugger/windows/wx/view_windows.h"
+#include "gui/app_shell.h"
 
 namespace qorqnt {
 
@@ -478,6 +479,22 @@ WindowContent MakeWatch(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
+// The new-watch-point form's symbol list. The shell takes every wheel turn
+// over the main window and hands its lines to the window under the pointer
+// that scrolls by lines; the list is one, so the wheel reaches its last row.
+class SymbolList : public wxListBox, public gui::IWheelScrollable {
+ public:
+  SymbolList(wxWindow* parent, wxWindowID id)
+      : wxListBox(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED | wxLB_NEEDED_SB) {}
+  void WheelScrollLine(bool up) override {
+    const int count = static_cast<int>(GetCount()), top = GetTopItem();
+    if (count == 0 || top < 0) return;
+    const int rows = std::max(GetCountPerPage(), 1);
+    const int first = std::clamp(top + (up ? -1 : 1), 0, std::max(count - rows, 0));
+    if (first != top) SetFirstItem(first);
+  }
+};
+
 WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewWps>>(Services(), TheServices().WatchProgram());
   ModelWindow* w = NewWindow(frame, *view, kind, 5400, 6, 0, 0);
@@ -491,8 +508,7 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   w->AddButton(view->m_ok, 5, 11);
   w->AddButton(view->m_cancel, 5, -1);
   w->SetHeader([v = view.get()] { return v->BuildLabels(); });
-  auto* list = new wxListBox(w, dbgwin::CListWps::kId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                             wxLB_EXTENDED | wxLB_NEEDED_SB);
+  auto* list = new SymbolList(w, dbgwin::CListWps::kId);
   list->SetFont(dbgwin_wx::WindowFont());
   w->AttachContent(list);
   // The list shows the model's symbols; the choice goes back to the model.

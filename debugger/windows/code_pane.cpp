@@ -64,7 +64,9 @@ void CTextCod::SizeToModule() {
     m_nRowWidth = 80;
   } else {
     m_nRowCount = std::max(0, mix ? file->mixed_row_count : file->line_count);
-    m_nRowWidth = std::max(80, file->widest_line);
+    // One cell past the widest line: the cursor after a line's last
+    // character, so a selection can take that character.
+    m_nRowWidth = std::max(80, file->widest_line + 1);
   }
   // The paint buffers hold kMaxColumns cells; wider rows are cut.
   m_nRowWidth = std::min(m_nRowWidth, kMaxColumns - 1);
@@ -237,7 +239,10 @@ int CTextCod::GetCellType(int32_t column, int32_t line, int mode) {
     m_nCellTypeLine = line;
   }
   const std::string& row = m_strCellTypeRow;
-  if (static_cast<size_t>(column) >= row.size()) return 0;
+  // The cell after the last character is a stop, so a selection can end
+  // behind that character; cells further right lead back to it.
+  if (static_cast<size_t>(column) == row.size()) return 1;
+  if (static_cast<size_t>(column) > row.size()) return 2;
   for (size_t i = 0; i < row.size();) {
     const bool lead =
         platform::IsDbcsLeadByte(static_cast<unsigned char>(row[i])) && i + 1 < row.size();

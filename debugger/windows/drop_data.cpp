@@ -484,7 +484,10 @@ bool CDropData::MakeWatchPoint() {
       return true;
     }
   }
-  if (SymbolOfKind(*this, Had(DDF_SYMBOL), kSymData, s)) return set(s.index, s.value, s.size);
+  // A label without a size (most assembler data) watches one byte, as the
+  // WP word does with it; a zero length would make the record invalid.
+  if (SymbolOfKind(*this, Had(DDF_SYMBOL), kSymData, s))
+    return set(s.index, s.value, std::max<uint32_t>(s.size, 1));
   if (Had(DDF_RAM_RANGE)) return set(0xFFFFFFFF, m_ramStart, m_ramEnd - m_ramStart + 1);
   if (Had(DDF_RAM_ADDRESS)) return set(0xFFFFFFFF, m_ramAddress, 1);
   uint32_t address = 0, size = 0;

@@ -296,8 +296,11 @@ void CWndText::OnLButtonDblClk(int32_t x, int32_t y) {
 void CWndText::OnMouseMove(int32_t x, int32_t y) {
   if (!m_bDragSelecting) return;
   int32_t outside = 0;
-  const Cell cell = PointToCell(x, y, outside);
+  Cell cell = PointToCell(x, y, outside);
   m_nDragDirection = outside;
+  // A selection kept to one line follows the pointer's column on that line,
+  // whatever line the pointer strays onto.
+  if (m_bSingleLineSelection && outside == 0) cell.line = m_ptAnchor.line;
   if (outside == 0) {
     if (x == m_ptButtonDownX && y == m_ptButtonDownY) {
       if (SetCursorCell(false, cell.col, cell.line)) Repaint(false);

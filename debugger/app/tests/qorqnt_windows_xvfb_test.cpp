@@ -224,6 +224,63 @@ class WindowsSession : public ::testing::Test {
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
 
+  // The middle of CODE's cursor line when CODE is tiled below another
+  // window (the line's pale blue band at the pane's right), or -1.
+  static int CodeCursorBand(const Image& i) {
+    int first = -1, last = -1;
+    for (int y = 420; y < 670; ++y)
+      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+  // The x of the middle of CODE's text cell `col` (right of its gutter).
+  static std::string CodeCellX(int col) { return std::to_string(kCodeTextX + col * 10 + 5); }
+  static constexpr int kCodeTextX = 114;
+  // Drags across CODE's line at y from cell `from` through `to` (in steps
+  // the pane follows) and waits for the selection's dark cells over cell
+  // `last`, the last one the selection should take.
+  bool SelectInCode(int y, int from, const std::vector<int>& to, int last) {
+    std::vector<std::string> args = {"sleep", "0.8", "mousemove", CodeCellX(from), std::to_string(y), "mousedown", "1"};
+    for (int col : to) args.insert(args.end(), {"sleep", "0.1", "mousemove", CodeCellX(col), std::to_string(y)});
+    args.insert(args.end(), {"sleep", "0.2", "mouseup", "1"});
+    return display_->Xdotool(args) &&
+           display_->WaitFor(
+               [&](const Image& i) {
+                 return DarkShare(i, kCodeTextX + last * 10, kCodeTextX + (last + 1) * 10, y - 7, y + 7) > 0.5;
+               },
+               kTimeoutMs);
+  }
+  // Presses on CODE's selection at cell `col` of the line at y (well apart
+  // in time and place from the last press, so no double click) and carries
+  // it in steps up over the window tiled above.
+  bool CarryFromCode(int y, int col) {
+    return display_->Xdotool({"sleep", "0.8", "mousemove", CodeCellX(col), std::to_string(y), "mousedown", "1", "sleep",
+                              "0.2", "mousemove", CodeCellX(col), std::to_string(y - 40), "sleep", "0.1", "mousemove",
+                              "400", "330", "sleep", "0.1", "mousemove", "450", "250", "sleep", "0.1", "mousemove",
+                              "500", "200", "sleep", "0.2", "mouseup", "1"});
+  }
+
+  // The pixels of WATCH's first row when it is tiled at the top.
+  static std::vector<Rgb> WatchRowPixels(const Image& i) {
+    std::vector<Rgb> out;
+    for (int y = kAreaTop + 36; y < kAreaTop + 60; ++y)
+      for (int x = 10; x < 600; ++x) out.push_back(i.At(x, y));
+    return out;
+  }
+  // Clears WATCH, adds a watch point with the WP word (its operands) and
+  // waits for its row to look as it does in `want`.
+  bool WatchRowIsWps(const std::string& operands, const Image& want) {
+    Run("WP CLEAR ALL\n");
+    if (!display_->WaitFor([&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60) == 0; },
+                           kTimeoutMs))
+      return false;
+    Run("WP " + operands + "\n");
+    const std::vector<Rgb> row = WatchRowPixels(want);
+    return display_->WaitFor([&](const Image& i) { return WatchRowPixels(i) == row; }, kTimeoutMs);
+  }
+
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
   static constexpr int kAreaTop = 73;
@@ -336,6 +393,66 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   Shot("code-stepped-in");
 }
 
+// A symbol carried from CODE onto WATCH: "counter", the last word of its
+// line, selected by a drag past the line's end, then pressed and dragged
+// in steps over the WATCH pane. The row it adds is the one WP counter adds.
+TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
+  Run("WINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\n");
+  // WATCH tiles above CODE.
+  const auto watchRows = [&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60); };
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) > 360; }, kTimeoutMs, &code));
+  ASSERT_EQ(watchRows(code), 0);
+  const auto band = [](const Image& i) { return CodeCursorBand(i); };
+  // A first click past the end of the pane's top line gives CODE the focus
+  // and moves its cursor there; the positions below are taken once the
+  // pane shows that click (the view may scroll when it takes the focus).
+  Click(700, 430);
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return band(i) >= 0 && std::abs(band(i) - MarkCentre(i, kRed, 2, 30)) > 8; }, kTimeoutMs,
+      &code));
+  const int pitch = LinePitch(code, 45, 110);
+  ASSERT_GT(pitch, 8);
+  // Three lines below the PC's CALLF: "        mov     r2, #counter".
+  const int y = MarkCentre(code, kRed, 2, 30) + 3 * pitch;
+  // Onto the name's last character and past the line's end.
+  ASSERT_TRUE(SelectInCode(y, 21, {24, 27, 33}, 27));
+  Shot("drag-code-selected");
+  ASSERT_TRUE(CarryFromCode(y, 24));
+  Image dropped;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return watchRows(i) == 1; }, kTimeoutMs, &dropped)) << Log();
+  Shot("drag-watch-dropped");
+  // The same watch point through the word shows the same row.
+  EXPECT_TRUE(WatchRowIsWps("counter", dropped)) << Log();
+  Shot("drag-watch-by-word");
+}
+
+// A C variable carried from CODE onto C-watch: "level" of the sample's
+// hand-written variables, selected on its label's line and dropped on the
+// tree, becomes a watch entry below the Static and Auto groups.
+TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
+  Run("WINDOW NEW CODE\nWINDOW NEW CWATCH\nWINDOW TILE\nCODE MODULE VARS.S 17\n");
+  const auto treeRows = [](const Image& i) { return TextRows(i, 20, 150, kAreaTop + 25, 350); };
+  // "level:  .2byte  1234": a click past its end gives CODE the focus and
+  // puts the cursor (a dark block) behind the line's last character.
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeCursorBand(i) > 420 && treeRows(i) == 2; },
+                                kTimeoutMs, &code));
+  Click(700, CodeCursorBand(code));
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int y = CodeCursorBand(i);
+        return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
+      },
+      kTimeoutMs, &code));
+  const int y = CodeCursorBand(code);
+  ASSERT_TRUE(SelectInCode(y, 0, {3, 5}, 4));  // the colon stays out
+  Shot("drag-code-variable-selected");
+  ASSERT_TRUE(CarryFromCode(y, 2));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return treeRows(i) == 3; }, kTimeoutMs)) << Log();
+  Shot("drag-cwatch-dropped");
+}
+
 TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
   Run("WINDOW NEW REGISTER\nWINDOW TILE\n");
   Shot("register");
@@ -439,6 +556,47 @@ TEST_F(WindowsSession, FormsOpenCentredAndCloseWithTheirButtons) {
       [&](const Image& i) { return formTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
       kTimeoutMs));
   Shot("watch-from-form");
+}
+
+// The new-watch-point form's symbol list scrolls with the wheel down to
+// its last symbol, which can then be picked: WATCH gets the row WP adds.
+TEST_F(WindowsSession, TheWheelScrollsTheSymbolListToItsLastSymbol) {
+  Run("WINDOW NEW WATCH\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  Image shown;
+  int top = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (top = FormTop(i)) > kAreaTop; }, kTimeoutMs, &shown));
+  int list = -1;
+  for (int y = top + 150; y < shown.height - 60 && list < 0; ++y)
+    if (shown.Near(500, y, Rgb{0xFF, 0xFF, 0xFF}, 2) && shown.Near(500, y + 10, Rgb{0xFF, 0xFF, 0xFF}, 2)) list = y;
+  ASSERT_GT(list, 0);
+  // The sample's seven data symbols in rows of 25 pixels: five show at a time.
+  constexpr int kRow = 25, kShown = 5;
+  const auto rows = [&](const Image& i) { return TextRows(i, 210, 400, list, list + kShown * kRow); };
+  ASSERT_EQ(rows(shown), kShown);
+  const auto listPixels = [&](const Image& i) {
+    std::vector<Rgb> out;
+    for (int y = list; y < list + kShown * kRow; ++y)
+      for (int x = 210; x < 400; ++x) out.push_back(i.At(x, y));
+    return out;
+  };
+  const std::vector<Rgb> before = listPixels(shown);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "400", std::to_string(list + 2 * kRow), "click", "--repeat", "6",
+                                 "--delay", "100", "5"}));
+  Image scrolled;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return listPixels(i) != before && rows(i) == kShown; }, kTimeoutMs,
+                                &scrolled));
+  Shot("wps-list-scrolled");
+  // At the end the last symbol is the bottom row, whole: pick it and OK.
+  Click(400, list + (kShown - 1) * kRow + kRow / 2);
+  ASSERT_TRUE(Send("@OK").has_value());
+  Image picked;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return FormTop(i) < 0 && TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 60) == 1; },
+      kTimeoutMs, &picked));
+  Shot("wps-last-symbol-watched");
+  // The form's first type is CHAR.
+  EXPECT_TRUE(WatchRowIsWps("TYPE:CHAR state", picked)) << Log();
 }
 
 // The mask form over a traced run: the PC bits typed into its PC field and

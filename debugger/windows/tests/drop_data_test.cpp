@@ -48,7 +48,8 @@ struct FakeDropServices : IDropServices {
   bool loaded = true;
   int reads = 0;
   std::vector<ElfSymbol> symbols = {{3, "counter", kSymData, 2, 0x120},
-                                    {5, "main", kSymCode, 0x40, 0x8100}};
+                                    {5, "main", kSymCode, 0x40, 0x8100},
+                                    {7, "flag", kSymData, 0, 0x130}};
 };
 
 class DropDataTest : public CommandTest {
@@ -167,6 +168,12 @@ TEST_F(DropDataTest, FormatsDerivedFromEachKindOfSource) {
   const CDropData symbol = Derived(CDropData::FromText("counter"));
   EXPECT_EQ(symbol.m_watchPoint, (std::array<uint32_t, 6>{3, 0x120, 3, 0, 2, 0}));
   EXPECT_EQ(symbol.m_ramEnd, 0x121u);
+  // An assembler label without a size watches its one byte, as its RAM
+  // range covers it.
+  const CDropData label = Derived(CDropData::FromText("flag"));
+  ASSERT_TRUE(label.Has(DDF_WATCHPOINT)) << std::hex << label.m_present;
+  EXPECT_EQ(label.m_watchPoint, (std::array<uint32_t, 6>{7, 0x130, 3, 0, 1, 0}));
+  EXPECT_EQ(label.m_ramEnd, 0x130u);
   const CDropData ram = Derived(ramAddress);
   EXPECT_EQ(ram.m_ramData, (0x100u * 7) & 0xFF);  // read from the target
   EXPECT_EQ(ram.m_symbol, "");                    // no symbol there

@@ -20,27 +20,6 @@
 
 namespace dbgwin::test {
 
-struct ProfileViewHost : IViewHost {
-  std::vector<ViewChild> Children() override { return {}; }
-  int FocusedChild() override { return -1; }
-  void FocusChild(int) override {}
-  bool PaneRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
-    x = 0, y = 24, w = 800, h = 400;
-    return true;
-  }
-  void ScreenToView(int32_t&, int32_t&) override {}
-  void PopupMenu(int id, int32_t, int32_t) override { menus.push_back(id); }
-  bool IsFormFrame() override { return false; }
-  void SetMaxClientSize(int32_t, int32_t) override {}
-  std::string DocumentTitle() override { return title; }
-  int TemplateId() override { return templateId; }
-  CProfile* DefaultProfile() override { return profile; }
-  std::string title = "WATCH:1";
-  int templateId = 3000;
-  CProfile* profile = nullptr;
-  std::vector<int> menus;
-};
-
 // One line of a pane as GetLineText fills it.
 struct Line {
   std::string text, fg, bg;

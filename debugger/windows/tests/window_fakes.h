@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debugger/windows/clipboard.h"
+#include "debugger/windows/view_bas.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/window_services.h"
 #include "debugger/windows/wnd_text.h"
@@ -114,6 +115,28 @@ class GridPane : public CWndText {
   uint32_t copy_formats = 0;
   uint32_t paste_formats = 0;
   std::vector<Cell> pastes;
+};
+
+// A view host with a title, a profile and its pane below a 24-pixel row.
+struct ProfileViewHost : IViewHost {
+  std::vector<ViewChild> Children() override { return {}; }
+  int FocusedChild() override { return -1; }
+  void FocusChild(int) override {}
+  bool PaneRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) override {
+    x = 0, y = 24, w = 800, h = 400;
+    return true;
+  }
+  void ScreenToView(int32_t&, int32_t&) override {}
+  void PopupMenu(int id, int32_t, int32_t) override { menus.push_back(id); }
+  bool IsFormFrame() override { return false; }
+  void SetMaxClientSize(int32_t, int32_t) override {}
+  std::string DocumentTitle() override { return title; }
+  int TemplateId() override { return templateId; }
+  CProfile* DefaultProfile() override { return profile; }
+  std::string title = "WATCH:1";
+  int templateId = 3000;
+  CProfile* profile = nullptr;
+  std::vector<int> menus;
 };
 
 }  // namespace dbgwin::test
