@@ -14,9 +14,12 @@
 //   rate with no window open, measured in turns in the same run; goal a
 //   ratio of at least 0.9.
 //
-// Per step: step_ms is the time until the target had stopped and the
-// debugger saw it, the iteration time until the last paint ended, cpu_ms the
-// main thread's processor time until then, painted the windows painted.
+// Per step: step_ms is the time until the debugger saw the target stopped
+// and delivered what the stop posted; the iteration time runs until every
+// window that painted in the 150 ms after the stop had ended its first paint
+// (a window that repaints all the time counts once); cpu_ms is the main
+// thread's processor time until then, painted the windows (the toolkit's,
+// frames and panels included) that painted.
 #include <benchmark/benchmark.h>
 
 #include <wx/evtloop.h>
@@ -34,6 +37,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,11 +86,13 @@ class CapturedConsole : public IConsoleTarget {
   std::string m_text;
 };
 
-// Paints seen on the windows of the main frame, counted by window.
+// Paints seen on the windows of the main frame: when each window first
+// painted since the last Mark (taken after the turn of the loop that painted
+// it, so its drawing is done).
 struct PaintWatch {
   long paints = 0;
-  Clock::time_point last{};
-  std::set<wxWindow*> painted;  // since the last Clear
+  std::set<wxWindow*> pending;  // painted in this turn of the loop
+  std::map<wxWindow*, Clock::time_point> first;
   std::set<wxWindow*> bound;
 
   void BindAll() {
@@ -97,11 +103,26 @@ struct PaintWatch {
     if (bound.insert(window).second) {
       window->Bind(wxEVT_PAINT, [this, window](wxPaintEvent& event) {
         ++paints;
-        painted.insert(window);
+        pending.insert(window);
         event.Skip();
       });
     }
     for (wxWindow* child : window->GetChildren()) Bind(child);
+  }
+  void Mark() {
+    pending.clear();
+    first.clear();
+  }
+  void TurnEnded() {
+    if (pending.empty()) return;
+    const Clock::time_point now = Clock::now();
+    for (wxWindow* w : pending) first.emplace(w, now);
+    pending.clear();
+  }
+  // The end of the last window's first paint, or `none`.
+  Clock::time_point LastFirstPaint(Clock::time_point none) const {
+    for (const auto& [window, at] : first) none = std::max(none, at);
+    return none;
   }
 };
 
@@ -159,18 +180,15 @@ class Session {
     }
     return true;
   }
-  // One turn of the loop; notes when it painted.
+  // One turn of the loop; notes what it painted.
   void DispatchOnce(Clock::duration wait) {
-    const long before = m_paints.paints;
     const long ms = std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
     if (m_loop->Pending())
       m_loop->Dispatch();
     else if (wxTheApp->ProcessPendingEvents(), !m_loop->ProcessIdle())
       m_loop->DispatchTimeout(static_cast<unsigned long>(ms));
-    if (m_paints.paints != before) {
-      m_paints.last = Clock::now();
-      m_lastPaintCpu = ThreadCpuMs();
-    }
+    if (!m_paints.pending.empty()) m_lastPaintCpu = ThreadCpuMs();
+    m_paints.TurnEnded();
   }
 
   // Command lines as a batch file, until its closing marker is on the
@@ -195,11 +213,6 @@ class Session {
     return true;
   }
   bool Stopped() { return App().m_pIo->ReadRunState().Stopped(); }
-  uint32_t Pc() {
-    uint32_t pc = 0;
-    App().m_pIo->ReadPc(pc);
-    return pc;
-  }
   // The simulator's clock cycles so far.
   uint64_t Cycles() {
     auto* sim = dynamic_cast<CIoY*>(App().m_pIo->Io());
@@ -261,49 +274,56 @@ class Session {
 
 Session* g_session = nullptr;
 
-// After the stop, this long without a paint ends a step's refresh.
-constexpr auto kQuiet = std::chrono::milliseconds(60);
+// After the stop, paints are watched for this long; a window that repaints
+// all the time counts with its first paint after the stop.
+constexpr auto kWatchAfterStop = std::chrono::milliseconds(150);
 // Steps come this far apart, about a held key's repeat.
 constexpr auto kStepGap = std::chrono::milliseconds(40);
 
-// Single steps with the open windows refreshing after each.
+// Single steps with the open windows refreshing after each: the time until
+// every window that painted after the stop had painted once.
 void StepAndRefresh(benchmark::State& state, Session& s) {
   double stepMs = 0, cpuMs = 0, worst = 0;
   size_t painted = 0;
   for (auto _ : state) {
     s.Pump(kStepGap);
     PaintWatch& paints = s.Paints();
-    paints.painted.clear();
-    const long paintsBefore = paints.paints;
-    const uint32_t pc0 = s.Pc();
     const double cpu0 = ThreadCpuMs();
     const Clock::time_point t0 = Clock::now();
     s.App().ExecuteTypedCommand("T");
     Clock::time_point stoppedAt{};
+    double cpuAtLast = cpu0;
+    Clock::time_point lastSeen{};
     const bool ended = s.PumpUntil(
         [&] {
           if (stoppedAt == Clock::time_point{}) {
-            if (!s.Stopped() || s.Pc() == pc0) return false;
+            // The stop is seen and what it posted delivered.
+            if (!s.Stopped() || s.App().PostedEventsPending()) return false;
             stoppedAt = Clock::now();
+            paints.Mark();
+            return false;
           }
-          const Clock::time_point quietFrom =
-              paints.paints != paintsBefore ? std::max(paints.last, stoppedAt) : stoppedAt;
-          return Clock::now() - quietFrom >= kQuiet;
+          const Clock::time_point last = paints.LastFirstPaint(stoppedAt);
+          if (last != lastSeen) {
+            lastSeen = last;
+            cpuAtLast = s.LastPaintCpu();
+          }
+          return Clock::now() - stoppedAt >= kWatchAfterStop;
         },
         std::chrono::seconds(10));
     if (!ended) {
       const std::string& text = s.Console().Text();
-      std::fprintf(stderr, "stopped %d pc %X (was %X)\n%s\n", s.Stopped() ? 1 : 0, s.Pc(), pc0,
+      std::fprintf(stderr, "stopped %d\n%s\n", s.Stopped() ? 1 : 0,
                    text.substr(text.size() > 2000 ? text.size() - 2000 : 0).c_str());
       return state.SkipWithError("the step did not end");
     }
-    const Clock::time_point end = paints.paints != paintsBefore ? std::max(paints.last, stoppedAt) : stoppedAt;
+    const Clock::time_point end = paints.LastFirstPaint(stoppedAt);
     const double ms = Ms(end - t0);
     state.SetIterationTime(ms / 1e3);
     worst = std::max(worst, ms);
     stepMs += Ms(stoppedAt - t0);
-    cpuMs += (paints.paints != paintsBefore ? s.LastPaintCpu() : ThreadCpuMs()) - cpu0;
-    painted += paints.painted.size();
+    cpuMs += (paints.first.empty() ? ThreadCpuMs() : cpuAtLast) - cpu0;
+    painted += paints.first.size();
   }
   const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["step_ms"] = stepMs / n;
