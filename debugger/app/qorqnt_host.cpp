@@ -18,6 +18,7 @@
 #include <wx/statbmp.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
@@ -361,6 +362,7 @@ bool QorQntHost::Start() {
 }
 
 void QorQntHost::Shutdown() {
+  m_stopPoll.reset();
   if (m_shell) m_shell->Stop();
   m_wheelMark.reset();
   if (m_app) {
@@ -893,7 +895,49 @@ std::optional<std::string> QorQntHost::GetText() {
 int QorQntHost::Idle(int count) {
   if (!m_app) return 0;
   m_app->DeliverPostedEvents();
-  return m_app->OnIdle(count);
+  const int more = m_app->OnIdle(count);
+  FollowRunStart();
+  return more;
+}
+
+namespace {
+
+// How often, and how long after a start, the stop is polled for: a single
+// step or a short run ends well inside the span.
+constexpr int kStopPollMs = 2;
+constexpr std::chrono::milliseconds kStopPollSpan{250};
+
+class CallbackTimer : public wxTimer {
+ public:
+  explicit CallbackTimer(std::function<void()> notify) : m_notify(std::move(notify)) {}
+  void Notify() override { m_notify(); }
+
+ private:
+  std::function<void()> m_notify;
+};
+
+}  // namespace
+
+void QorQntHost::FollowRunStart() {
+  if (!m_app || !m_app->m_pIo || m_bClosing) return;
+  const bool stopped = m_app->m_pIo->ReadRunState().Stopped();
+  if (!stopped && m_bTargetStopped) {
+    m_runStart = std::chrono::steady_clock::now();
+    if (!m_stopPoll) m_stopPoll = std::make_unique<CallbackTimer>([this] { OnStopPoll(); });
+    if (!m_stopPoll->IsRunning()) m_stopPoll->StartOnce(kStopPollMs);
+  }
+  m_bTargetStopped = stopped;
+}
+
+void QorQntHost::OnStopPoll() {
+  if (!m_app || !m_app->m_pIo || m_bClosing) return;
+  m_app->m_pIo->UpdateRunState();
+  UpdateStatePanes();
+  m_bTargetStopped = m_app->m_pIo->ReadRunState().Stopped();
+  if (!m_bTargetStopped && std::chrono::steady_clock::now() - m_runStart < kStopPollSpan)
+    m_stopPoll->StartOnce(kStopPollMs);
+  // What the stop posted goes out with the next idle call.
+  if (m_shell) m_shell->WakeIdle();
 }
 
 int QorQntHost::IdleWaitMs() {

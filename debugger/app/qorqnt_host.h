@@ -8,6 +8,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 class CZemApp;
 class wxDialog;
 class wxStatusBar;
+class wxTimer;
 class wxToolBar;
 
 namespace gui {
@@ -155,6 +157,11 @@ class QorQntHost : public IAppHost,
 
  private:
   void UpdateStatePanes();
+  // A step or a run just began: its stop is polled for often for a moment,
+  // so a step's end shows without waiting for the 200 ms timer; a long run
+  // goes back to the timer's polls and keeps the target lock free.
+  void FollowRunStart();
+  void OnStopPoll();
   // The active debugger window's view window (the Edit menu's target), or null.
   dbgwin_wx::ViewWindow* ActiveViewWindow() const;
   // Select All and Delete of the Edit menu: whether the active window can,
@@ -192,6 +199,10 @@ class QorQntHost : public IAppHost,
   bool m_bInputSinceButtons = true;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;
+  // The stop polls after a start.
+  std::unique_ptr<wxTimer> m_stopPoll;
+  std::chrono::steady_clock::time_point m_runStart{};
+  bool m_bTargetStopped = true;
 };
 
 }  // namespace qorqnt
