@@ -50,6 +50,9 @@ struct Session {
 
   bool Start() {
     temp.Write("chips.zld", Slurp(std::string(QENTRA_SAMPLE_ZLD)));
+    // The chip's description names its boot program, which CPU loads at
+    // start; without it the start shows a read error box instead.
+    temp.Write("counter.elf", Slurp(std::string(QENTRA_COUNTER_ELF)));
     temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
                                  temp.File("chips.zld") + "\r\nENV_PATH=" + temp.File("s") + "\r\n");
     display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
