@@ -42,17 +42,27 @@ long CpuTicks(pid_t pid) {
 
 struct Session {
   testing_support::TempFolder temp;
-  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  std::unique_ptr<testing_gui::XvfbDisplay> ownDisplay;
+  testing_gui::XvfbDisplay* display = nullptr;
   platform::Process qorqnt;
   std::unique_ptr<platform::Desktop> desktop;
   platform::WindowHandle window = 0;
   std::chrono::steady_clock::time_point windowAt;  // when its window was found
 
-  bool Start() {
+  // On `shared`, a display that served earlier sessions, as a user's has;
+  // without it the session starts a display of its own.
+  bool Start(testing_gui::XvfbDisplay* shared = nullptr) {
     temp.Write("chips.zld", Slurp(std::string(QENTRA_SAMPLE_ZLD)));
+    // The chip's description names its boot program, which CPU loads at
+    // start; without it the start shows a read error box instead.
+    temp.Write("counter.elf", Slurp(std::string(QENTRA_COUNTER_ELF)));
     temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
                                  temp.File("chips.zld") + "\r\nENV_PATH=" + temp.File("s") + "\r\n");
-    display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
+    if (shared == nullptr) {
+      ownDisplay = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
+      shared = ownDisplay.get();
+    }
+    display = shared;
     if (!display->Ok()) return false;
     desktop = std::make_unique<platform::Desktop>(display->EndpointFolder());
     return display->Start(qorqnt, {QENTRA_QORQNT_PROGRAM}, temp.Path(), temp.File("log"),
@@ -86,13 +96,26 @@ struct Session {
 // is the time to the first quiet idle; window_ms is the part until the
 // main frame's window was registered, cpu_ms the processor time QorQnt
 // used until then (which a busy machine stretches less than the wall time).
+// Each start has fresh settings; the display is one that already served a
+// program, as a user's is (a display's first client pays for the server's
+// own first work), unless the argument asks for a new display each time.
 void BM_StartupToFirstCommand(benchmark::State& state) {
+  const bool newDisplayEach = state.range(0) != 0;
+  testing_support::TempFolder displayRoot;
+  std::unique_ptr<testing_gui::XvfbDisplay> shared;
+  if (!newDisplayEach) {
+    shared = std::make_unique<testing_gui::XvfbDisplay>(displayRoot.Path());
+    Session warmUp;
+    if (!warmUp.Start(shared.get()) || !warmUp.RunUntilShown("? 1", "* Result : (0001)h")) {
+      return state.SkipWithError("no warm-up start");
+    }
+  }
   double windowMs = 0;
   double cpuMs = 0;
   int runs = 0;
   for (auto _ : state) {
     Session s;
-    if (!s.Start()) return state.SkipWithError("no display");
+    if (!s.Start(shared.get())) return state.SkipWithError("no display");
     const auto t0 = std::chrono::steady_clock::now();
     if (!s.RunUntilShown("? 1", "* Result : (0001)h")) return state.SkipWithError("no result");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -103,7 +126,13 @@ void BM_StartupToFirstCommand(benchmark::State& state) {
   state.counters["window_ms"] = windowMs / std::max(runs, 1);
   state.counters["cpu_ms"] = cpuMs / std::max(runs, 1);
 }
-BENCHMARK(BM_StartupToFirstCommand)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstCommand)
+    ->ArgName("new_display")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CommandLatency(benchmark::State& state) {
   Session s;

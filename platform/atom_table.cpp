@@ -20,6 +20,11 @@ namespace platform {
 
 namespace {
 
+// The tables live in the runtime folder, which ends with the user's session:
+// the rename keeps readers from seeing half a table, and nothing of it has to
+// outlive a power cut, so the writes are not synced to the disk.
+constexpr WriteSync kTableSync = WriteSync::kReplaceOnly;
+
 // One row per atom: "C00A 2 Name\n" (atom in hex, count, the name to the
 // end of the line). 16,384 rows of at most 255 bytes bound the file.
 constexpr uint64_t kMaxTableBytes = 16384 * (kMaxAtomName + 20);
@@ -141,7 +146,7 @@ Atom AtomTable::Change(std::string_view name, Mode mode, std::string* error) {
     rows.push_back({static_cast<Atom>(kFirstAtom + free), 1, std::string(name)});
   }
   Atom atom = FindRow(rows, name)->atom;
-  if (!AtomicWriteFile(path, FormatRows(rows), error)) return 0;
+  if (!AtomicWriteFile(path, FormatRows(rows), error, kTableSync)) return 0;
   return atom;
 }
 
@@ -168,7 +173,7 @@ bool AtomTable::Delete(Atom atom, std::string* error) {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].atom != atom) continue;
     if (--rows[i].count == 0) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(i));
-    return AtomicWriteFile(path, FormatRows(rows), error);
+    return AtomicWriteFile(path, FormatRows(rows), error, kTableSync);
   }
   if (error) *error = StrPrintf("no atom %04X", atom);
   return false;

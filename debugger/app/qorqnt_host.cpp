@@ -109,9 +109,12 @@ class GuideBar : public wxPanel {
  public:
   explicit GuideBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    // Made at the size Resize gives them: a button made without a size is
+    // first measured for its own best size, ten times over.
+    const wxSize size = ButtonSize();
     for (int i = 0; i < kPfKeys; ++i) {
       m_buttons[i] = new wxButton(this, gui::ToolkitId(kPfGuideButtonFirst + i), "     ",
-                                  wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+                                  wxDefaultPosition, size, wxBU_EXACTFIT);
       sizer->Add(m_buttons[i], 0, wxALL, 1);
     }
     SetSizer(sizer);
@@ -135,10 +138,17 @@ class GuideBar : public wxPanel {
 
  private:
   // Ten equal buttons across the parent's width, as high as the font asks.
-  void Resize() {
+  GuideBarMetrics Metrics() const {
     const int letter = GetTextExtent("B").GetHeight();
     const int width = GetParent() != nullptr ? GetParent()->GetClientSize().GetWidth() : -1;
-    const GuideBarMetrics m = ComputeGuideBarMetrics(letter, width);
+    return ComputeGuideBarMetrics(letter, width);
+  }
+  wxSize ButtonSize() const {
+    const GuideBarMetrics m = Metrics();
+    return {m.button_width, m.button_height};
+  }
+  void Resize() {
+    const GuideBarMetrics m = Metrics();
     const wxSize size(m.button_width, m.button_height);
     bool changed = false;
     for (wxButton* b : m_buttons) {

@@ -23,6 +23,10 @@ class QorQntApp : public wxApp {
     }
     return true;
   }
+  // The program's texts are English and Japanese, both left to right, and
+  // the toolkit's own answer (the C locale's) is the same; asking it builds
+  // the toolkit's whole language table on the first window made.
+  wxLayoutDirection GetLayoutDirection() const override { return wxLayout_LeftToRight; }
   int OnExit() override {
     if (m_host) m_host->Shutdown();
     m_host.reset();
