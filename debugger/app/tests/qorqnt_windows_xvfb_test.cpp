@@ -14,6 +14,7 @@
 #include <iterator>
 #include <vector>
 #include <memory>
+#include <sstream>
 
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
@@ -224,9 +225,64 @@ class WindowsSession : public ::testing::Test {
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
 
+  // The toolkit's menus are windows of their own.
+  size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
+  // Keys go to the frame once it holds the focus.
+  void FocusFrame() {
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowfocus", "--sync"}));
+  }
+  // Opens a menu with `key` from the frame (or an open menu) and waits until
+  // one more menu shows than before.
+  void OpenMenu(const std::string& key) {
+    const size_t before = MenusShown();
+    ASSERT_TRUE(Key(key));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return MenusShown() > before; }, kTimeoutMs)) << key;
+  }
+  // The middle row of a menu's highlighted item in column x below y0 (the
+  // theme's selection blue), or -1.
+  static int HighlightAt(const Image& i, int x, int y0) {
+    int first = -1, last = -1;
+    for (int y = std::max(y0, 0); y < i.height; ++y) {
+      const Rgb c = i.At(x, y);
+      if (c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180) {
+        if (first < 0) first = y;
+        last = y;
+      } else if (first >= 0) {
+        break;
+      }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+  // Picks an item of the open menus with `key` and waits until they are gone.
+  void PickItem(const std::string& key) {
+    ASSERT_TRUE(Key(key));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return MenusShown() == 0; }, kTimeoutMs)) << key;
+  }
+  // The menu bar's row of titles, as pixels.
+  static std::string MenuBarRow(const Image& i) {
+    const size_t row = static_cast<size_t>(i.width) * 3;
+    return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
+  }
+  // Bytes 4 to 7 of the RAM pane's first line, dragged over their digits in
+  // steps the pane follows; returns once the selection shows.
+  void SelectRamBytes4To7() {
+    const std::string y = std::to_string(kRamFirstLineY);
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), y, "mousedown", "1", "sleep", "0.2",
+                                   "mousemove", std::to_string(RamByteX(5)), y, "sleep", "0.1", "mousemove",
+                                   std::to_string(RamByteX(6)), y, "sleep", "0.1", "mousemove",
+                                   std::to_string(RamByteX(7)), y, "sleep", "0.2", "mouseup", "1"}));
+    ASSERT_TRUE(display_->WaitFor(
+        [&](const Image& i) {
+          return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, kRamFirstLineY - 7, kRamFirstLineY + 7) > 0.5;
+        },
+        kTimeoutMs));
+  }
+
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
   static constexpr int kAreaTop = 73;
+  // The middle of the RAM pane's first line, below the controls and the header.
+  static constexpr int kRamFirstLineY = kAreaTop + 66;
   static constexpr Rgb kRed{0xFF, 0x00, 0x00};
   static constexpr Rgb kNavy{0x00, 0x00, 0x80};
 
@@ -243,18 +299,10 @@ class WindowsSession : public ::testing::Test {
 // the Edit menu highlights the whole pane; the WATCH row's context menu
 // clears the watch point.
 TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
-  // The middle of the RAM pane's first line, below the controls and the header.
-  const int kRamFirstLineY = kAreaTop + 66;
   Run("WINDOW NEW RAM\nWINDOW TILE\n");
   display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
-  // Bytes 4 to 7 of the first line, dragged over their digits in steps
-  // the pane follows; the selection shows before it is copied.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), std::to_string(kRamFirstLineY), "mousedown", "1", "sleep",
-                                 "0.2", "mousemove", std::to_string(RamByteX(5)), std::to_string(kRamFirstLineY), "sleep", "0.1",
-                                 "mousemove", std::to_string(RamByteX(6)), std::to_string(kRamFirstLineY), "sleep", "0.1", "mousemove",
-                                 std::to_string(RamByteX(7)), std::to_string(kRamFirstLineY), "sleep", "0.2", "mouseup", "1"}));
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, kRamFirstLineY - 7, kRamFirstLineY + 7) > 0.5; }, kTimeoutMs));
+  // The selection shows before it is copied.
+  SelectRamBytes4To7();
   Shot("edit-ram-selected");
   ASSERT_TRUE(display_->Xdotool({"key", "ctrl+Insert"}));
 
@@ -288,6 +336,75 @@ TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 90, 560, 460, 640) > plain + 0.25; },
                                 kTimeoutMs));
   Shot("edit-ram-select-all");
+}
+
+// The active window's own menu sits in the menu bar while it is active and
+// runs what its context menu runs; with no window open there is none.
+// CODE's "Refer" lists the program's modules with their functions, and a
+// function chosen there moves the window to it.
+TEST_F(WindowsSession, TheActiveWindowsMenuIsInTheMenuBarAndRunsItsCommands) {
+  const std::string bare = MenuBarRow(Grab());
+  Run("WINDOW NEW CODE\nWINDOW TILE\n");
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != bare && MarkCentre(i, kRed, 2, 30) >= 0; },
+                                kTimeoutMs, &code));
+  const std::string withCode = MenuBarRow(code);
+  FocusFrame();
+  // "CODE." by its access key, then "Set Breakpoint" at the cursor line,
+  // which a new window on a stopped target puts at the PC.
+  OpenMenu("alt+period");
+  Shot("menubar-code-menu");
+  PickItem("b");
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int pc = MarkCentre(i, kRed, 2, 30), bp = MarkCentre(i, kNavy, 15, 40);
+        return pc >= 0 && bp >= 0 && std::abs(pc - bp) < 8;
+      },
+      kTimeoutMs))
+      << Log();
+  Shot("menubar-code-breakpoint");
+
+  // Refer > count_step.S > add_step: the cursor goes to the routine.
+  FocusFrame();
+  OpenMenu("alt+period");
+  OpenMenu("r");
+  Shot("menubar-code-refer");
+  // After "Addressed by PC" the modules in address order: count_step.S
+  // first. The sub-menu opens level with the highlighted "Refer"; Down
+  // until its second item is highlighted (it may open with none).
+  constexpr int kMenuX = 300, kSubMenuX = 560;
+  const int top = HighlightAt(Grab(), kMenuX, 30);
+  ASSERT_GT(top, 0);
+  int itemY = -1;
+  for (int press = 0; press < 4 && itemY < 0; ++press) {
+    const int now = HighlightAt(Grab(), kSubMenuX, top - 8);
+    if (now > top + 8) {
+      itemY = now;
+      break;
+    }
+    ASSERT_TRUE(Key("Down"));
+    display_->WaitFor([&](const Image& i) { return HighlightAt(i, kSubMenuX, top - 8) != now; }, 5000);
+  }
+  ASSERT_GT(itemY, 0);
+  // The module's sub-menu may open by itself on the highlight; Right opens
+  // it or moves into it, with its first function (add_step) highlighted.
+  ASSERT_TRUE(Key("Right"));
+  constexpr int kModuleMenuX = 700;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(HighlightAt(i, kModuleMenuX, itemY - 12) - itemY) < 6; },
+                                kTimeoutMs));
+  Shot("menubar-code-refer-module");
+  PickItem("Return");
+  // $A is the CODE window's cursor address.
+  Run("? $A\n");
+  EXPECT_TRUE(LogHas("(8016)h")) << Log();
+  Shot("menubar-code-jumped");
+
+  // Another kind's window brings its own menu; closing every window takes
+  // the last one away.
+  Run("WINDOW NEW REGISTER\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != withCode && MenuBarRow(i) != bare; }, kTimeoutMs));
+  Run("WINDOW CLOSE ALL\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) == bare; }, kTimeoutMs));
 }
 
 // A word-space window takes RUN: the batch file runs, and inside it the
