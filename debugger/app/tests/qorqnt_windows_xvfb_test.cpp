@@ -225,6 +225,15 @@ class WindowsSession : public ::testing::Test {
     return all == 0 ? 0 : static_cast<double>(dark) / all;
   }
 
+  // The display's clipboard text, as another program reads it.
+  std::string ClipboardText() {
+    platform::ProcessOptions clip;
+    clip.argv = {"xclip", "-o", "-selection", "clipboard"};
+    clip.env = display_->Environment();
+    clip.err = platform::StreamMode::kNull;
+    std::string text;
+    return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
+  }
   // The toolkit's menus are windows of their own.
   size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
   // Keys go to the frame once it holds the focus.
@@ -263,6 +272,20 @@ class WindowsSession : public ::testing::Test {
     const size_t row = static_cast<size_t>(i.width) * 3;
     return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
   }
+  // The middle of the USER window's command line: the lowest white band of
+  // the window, above the guide and status bars.
+  static int CommandLineY(const Image& i) {
+    const Rgb white{0xFF, 0xFF, 0xFF};
+    for (int y = i.height - 60; y > kAreaTop; --y) {
+      if (!i.Near(200, y, white, 2) || !i.Near(200, y - 6, white, 2)) continue;
+      int top = y;
+      while (top > kAreaTop && i.Near(200, top - 1, white, 2)) --top;
+      // A field is a band of a text line's height, not the output above.
+      return y - top < 60 ? (top + y) / 2 : -1;
+    }
+    return -1;
+  }
+
   // Bytes 4 to 7 of the RAM pane's first line, dragged over their digits in
   // steps the pane follows; returns once the selection shows.
   void SelectRamBytes4To7() {
@@ -336,6 +359,64 @@ TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 90, 560, 460, 640) > plain + 0.25; },
                                 kTimeoutMs));
   Shot("edit-ram-select-all");
+}
+
+// Edit > Paste into the USER command line: the bytes a RAM range copied
+// show in the field as the menu item runs, with no further input to the
+// program, and run as the data of the typed E line.
+TEST_F(WindowsSession, EditMenuPasteLandsInTheUserCommandLineAtOnce) {
+  Run("E 4 1 2 3 4\nWINDOW NEW RAM\nWINDOW TILE\n");
+  display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
+  SelectRamBytes4To7();
+  ASSERT_TRUE(Key("ctrl+Insert"));
+  // The key and the commands below come by different ways: the copy is
+  // seen on the clipboard before the RAM window closes.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText().find("1 2 3 4") != std::string::npos; }, kTimeoutMs))
+      << ClipboardText();
+  // While USER is open the console writes there, so its window is waited
+  // for on screen.
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n") + "\"").has_value());
+  int line = -1;
+  Image open;
+  const bool shown = display_->WaitFor([&](const Image& i) { return (line = CommandLineY(i)) > 0; }, kTimeoutMs, &open);
+  Shot("paste-user-open");
+  ASSERT_TRUE(shown);
+  Click(200, line);
+  FocusFrame();
+  Type("E 10");
+  // The typed text shows: more dark pixels than the blinking cursor has.
+  const auto dark = [&](const Image& i) {
+    int n = 0;
+    for (int y = line - 7; y <= line + 7; ++y)
+      for (int x = 8; x < 60; ++x) {
+        const Rgb c = i.At(x, y);
+        n += c.r < 90 && c.g < 90 && c.b < 90;
+      }
+    return n;
+  };
+  const int empty = dark(open);
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return dark(i) > empty + 40; }, kTimeoutMs));
+  // The pasted text comes selected: the selection's blue in the field.
+  const auto selected = [&](const Image& i) {
+    int blue = 0;
+    for (int y = line - 6; y <= line + 6; ++y)
+      for (int x = 20; x < 400; ++x) {
+        const Rgb c = i.At(x, y);
+        blue += c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180;
+      }
+    return blue > 60;
+  };
+  ASSERT_FALSE(selected(Grab()));
+  OpenMenu("alt+e");
+  PickItem("p");
+  EXPECT_TRUE(display_->WaitFor(selected, kTimeoutMs)) << Log();
+  Shot("paste-user-pasted");
+  // The pasted text stays selected: the line goes on after it.
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("Return"));
+  // One batch: a command sent meanwhile would replace an unrun one.
+  Run("WINDOW CLOSE ALL\nD 10 13\n");
+  EXPECT_NE(Log().find("01 02 03 04"), std::string::npos) << Log();
 }
 
 // The active window's own menu sits in the menu bar while it is active and
