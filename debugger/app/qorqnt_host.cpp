@@ -42,6 +42,7 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/windows/code_pane.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
@@ -361,6 +362,7 @@ bool QorQntHost::Start() {
   }
   TheConsole().m_pUserView = &m_console;
   InstallEditCommands();
+  InstallWindowMenus();
   m_shell = std::make_unique<gui::AppShell>(*this);
   m_shell->SetWheelArea(m_frame->client);
   m_wheelMark = std::make_unique<dbgwin_wx::WheelMarkController>();
@@ -433,6 +435,7 @@ bool QorQntHost::CreateMainFrame() {
   m_frame = new MainFrame(*this);
   m_frame->client->SetOrderChanged([this] {
     if (m_app) m_app->RebuildViewList();
+    ScheduleKindMenu();
   });
   m_frame->Show();
   // The bars' state, the window other programs find, the key table and the
@@ -500,6 +503,10 @@ void QorQntHost::OnMenu(int id) {
   if (id == kIdAppAbout) return m_app->OnAppAbout();
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
+  if (id >= dbgwin::kIdJumpFirst && id <= dbgwin::kIdJumpLast) {
+    if (dbgwin::CViewBas* view = TopView()) view->OnFrameCommand(nullptr, id);
+    return;
+  }
   if (id >= kMenuCommandFirst && id <= kMenuCommandLast) m_app->OnMenuCommand(id);
 }
 
@@ -586,7 +593,63 @@ void QorQntHost::InstallEditCommands() {
   // Reading the clipboard waits on the toolkit's loop, which must not
   // happen while a window is being made or a command runs: a change is
   // only noted, and taken in when the user opens a menu or pastes.
-  gui::WatchClipboardChanges([this] { m_bClipboardChanged = true; });
+  // The change is no input to the program: the idle pass that updates the
+  // menus and the Paste button is woken for it.
+  gui::WatchClipboardChanges([this] {
+    m_bClipboardChanged = true;
+    if (m_shell) m_shell->WakeIdle();
+  });
+}
+
+// ---- the window menus
+
+// The toolkit builds a menu bar's window when its menus change: the active
+// window's menu follows after the event that moved the windows, never from
+// inside a menu's own command (its item closing its window).
+void QorQntHost::InstallWindowMenus() {
+  if (m_frame == nullptr) return;
+  m_frame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+    e.Skip();
+    wxMenu* menu = e.GetMenu();
+    // Sub-menus were offered with the menu that holds them.
+    if (menu == nullptr || menu->GetParent() != nullptr || !m_app || m_app->m_bStartupBusy) return;
+    dbgwin::CViewBas* view = TopView();
+    if (view == nullptr) return;
+    int index = 0;
+    if (wxMenuBar* bar = m_frame->GetMenuBar()) {
+      for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (bar->GetMenu(i) == menu) index = static_cast<int>(i);
+    }
+    OfferPopups(*menu, *view, index);
+  });
+  ScheduleKindMenu();
+}
+
+void QorQntHost::ScheduleKindMenu() {
+  if (m_frame == nullptr || m_bKindMenuPending) return;
+  m_bKindMenuPending = true;
+  m_frame->CallAfter([this] {
+    m_bKindMenuPending = false;
+    UpdateKindMenu();
+  });
+}
+
+void QorQntHost::UpdateKindMenu() {
+  if (m_frame == nullptr || m_bClosing) return;
+  int templateId = 0;
+  const std::vector<gui::MdiChild*> children = m_frame->client->ChildrenTopFirst();
+  if (!children.empty()) {
+    if (auto* child = dynamic_cast<DebuggerChild*>(children.front())) {
+      for (const WindowTemplate& t : WindowTemplateTable())
+        if (child->Kind() == t.kind) templateId = t.id;
+    }
+  }
+  m_kindMenu.Show(m_frame->GetMenuBar(), templateId);
+}
+
+dbgwin::CViewBas* QorQntHost::TopView() const {
+  if (!m_app || m_app->m_views.empty()) return nullptr;
+  return dynamic_cast<dbgwin::CViewBas*>(m_app->m_views.front());
 }
 
 // ---- IUiServices

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "debugger/app/console_host.h"
+#include "debugger/app/qorqnt_kind_menu.h"
 #include "debugger/core/app/app_host.h"
 #include "debugger/core/app/window_system.h"
 #include "debugger/core/command/ui_services.h"
@@ -33,6 +34,10 @@ namespace gui {
 class MdiChild;
 class MdiClient;
 }  // namespace gui
+
+namespace dbgwin {
+class CViewBas;
+}  // namespace dbgwin
 
 namespace dbgwin_wx {
 class ViewWindow;
@@ -175,6 +180,14 @@ class QorQntHost : public IAppHost,
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
+  // The active window's own menu in the menu bar, kept in step after the
+  // windows' order changed; the pop-ups the topmost view fills as they open
+  // and its command ids (52000-57000).
+  void InstallWindowMenus();
+  void ScheduleKindMenu();
+  void UpdateKindMenu();
+  // The first view of the application's view list, or null.
+  dbgwin::CViewBas* TopView() const;
   gui::MdiChild* ChildOf(FrameHandle frame) const;
   // A debugger window is going, its content still alive.
   void OnChildGone(DebuggerChild* child);
@@ -203,6 +216,8 @@ class QorQntHost : public IAppHost,
   std::unique_ptr<wxTimer> m_stopPoll;
   std::chrono::steady_clock::time_point m_runStart{};
   bool m_bTargetStopped = true;
+  KindMenu m_kindMenu;
+  bool m_bKindMenuPending = false;
 };
 
 }  // namespace qorqnt

@@ -691,6 +691,21 @@ void CViewCod::OnGutterDblClk(int32_t x, int32_t y) {
     m_app.ExecuteCommand(platform::StrPrintf("+sbp toggle %X", static_cast<unsigned>(address)));
 }
 
+std::vector<JumpMenuGroup> GroupJumpTargets(const std::vector<std::string>& names,
+                                            const std::vector<uint32_t>& addresses) {
+  std::vector<JumpMenuGroup> groups;
+  const size_t end = std::min({addresses.size(), names.size(), static_cast<size_t>(CViewCod::kMaxJumpEntries)});
+  for (size_t i = 0; i < end; ++i) {
+    if (addresses[i] == 0xFFFFFFFFu) {
+      if (i + 1 == CViewCod::kMaxJumpEntries) break;
+      groups.push_back({names[i], {}});
+    } else if (!groups.empty()) {
+      groups.back().items.push_back({names[i], kIdJumpFirst + static_cast<int>(i)});
+    }
+  }
+  return groups;
+}
+
 std::vector<JumpMenuGroup> CViewCod::BuildJumpMenu() {
   std::vector<std::string> names;
   m_jumpTargets.clear();
@@ -698,17 +713,14 @@ std::vector<JumpMenuGroup> CViewCod::BuildJumpMenu() {
       names, m_jumpTargets,
       [](const std::string& unit, uint32_t low, uint32_t high, std::vector<std::string>& n,
          std::vector<uint32_t>& a) { ElfSymListFunctions(n, a, low, high, unit); });
-  std::vector<JumpMenuGroup> groups;
-  const size_t end = std::min<size_t>(m_jumpTargets.size(), kMaxJumpEntries);
-  for (size_t i = 0; i < end; ++i) {
-    if (m_jumpTargets[i] == 0xFFFFFFFFu) {
-      if (i + 1 == kMaxJumpEntries) break;
-      groups.push_back({names[i], {}});
-    } else if (!groups.empty()) {
-      groups.back().items.push_back({names[i], kIdJumpFirst + static_cast<int>(i)});
-    }
-  }
-  return groups;
+  return GroupJumpTargets(names, m_jumpTargets);
+}
+
+void CViewCod::OnFrameCommand(IMenuPopup* popup, int indexOrId) {
+  if (popup == nullptr) return OnJumpCommand(indexOrId);
+  if (popup->FirstItemId() != kIdRefer) return;
+  popup->RemoveAfterFirst();
+  for (const JumpMenuGroup& group : BuildJumpMenu()) popup->AppendSubMenu(group.name, group.items);
 }
 
 void CViewCod::OnJumpCommand(int id) {

@@ -132,6 +132,14 @@ struct JumpMenuGroup {
   std::vector<std::pair<std::string, int>> items;
 };
 
+// The jump-target list (module entries have the address 0xFFFFFFFF and
+// start a group; function entries before the first module are passed
+// over) as sub-menus, entry i with the command id kIdJumpFirst + i; at
+// most the first kMaxJumpEntries entries, and a module entry at the last
+// of them ends the list.
+std::vector<JumpMenuGroup> GroupJumpTargets(const std::vector<std::string>& names,
+                                            const std::vector<uint32_t>& addresses);
+
 class CViewCod : public CViewBas {
  public:
   static constexpr int kMaxJumpEntries = 5000;
@@ -155,6 +163,9 @@ class CViewCod : public CViewBas {
   // The "Refer" pop-up: rebuilt from the program's functions when it opens.
   std::vector<JumpMenuGroup> BuildJumpMenu();
   void OnJumpCommand(int id);
+  // The "Refer" pop-up (first item kIdRefer) is refilled as it opens; a
+  // jump-target id runs the jump to its function.
+  void OnFrameCommand(IMenuPopup* popup, int indexOrId) override;
 
   CTextCod& CodePane() { return m_pane; }
   int32_t m_nMode = kCodeAuto;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/core/app/view_services.h"
@@ -50,6 +51,22 @@ class IViewHost {
   virtual void RebuildViewList() {}
 };
 
+// A pop-up menu as the main frame hands it to the topmost view when it
+// opens, so the view may fill it with items of its own.
+class IMenuPopup {
+ public:
+  virtual ~IMenuPopup() = default;
+  // The command id of the first item; 0 when the first is no command item
+  // (a sub-menu, a separator) or the pop-up is empty.
+  virtual int FirstItemId() = 0;
+  // Removes every item after the first.
+  virtual void RemoveAfterFirst() = 0;
+  // Appends a sub-menu titled `name` (ANSI text) holding `items` (ANSI
+  // text, command id) in order.
+  virtual void AppendSubMenu(const std::string& name,
+                             const std::vector<std::pair<std::string, int>>& items) = 0;
+};
+
 class CViewBas : public ::CViewBas {
  public:
   static constexpr int kTabChar = 9;
@@ -80,7 +97,9 @@ class CViewBas : public ::CViewBas {
   virtual bool CanSelectAll();
   virtual void SelectAll();
   virtual int GetContextMenuId(int32_t, int32_t) { return m_pHost ? m_pHost->TemplateId() : 0; }
-  virtual void OnFrameCommand(void* /*popup*/, int /*indexOrId*/) {}
+  // A pop-up opening (with its index in its parent), or with no pop-up a
+  // command id of the frame's view-command range (52000-57000).
+  virtual void OnFrameCommand(IMenuPopup* /*popup*/, int /*indexOrId*/) {}
 
   // Window messages.
   void OnNotify(int code, intptr_t lParam) override;

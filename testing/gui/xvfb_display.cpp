@@ -214,6 +214,27 @@ bool XvfbDisplay::Click(int x, int y) const {
   return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+std::vector<std::string> XvfbDisplay::ShownWindowsOfType(const std::string& type) const {
+  std::vector<std::string> found;
+  platform::ProcessOptions find;
+  find.argv = {"xdotool", "search", "--onlyvisible", "--name", ""};
+  find.env = Environment();
+  find.err = platform::StreamMode::kNull;
+  std::string ids;
+  if (platform::RunAndCapture(find, ids) != 0) return found;
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    if (id.empty()) continue;
+    platform::ProcessOptions prop;
+    prop.argv = {"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"};
+    prop.env = Environment();
+    prop.err = platform::StreamMode::kNull;
+    std::string shown;
+    if (platform::RunAndCapture(prop, shown) == 0 && shown.find(type) != std::string::npos) found.push_back(id);
+  }
+  return found;
+}
+
 bool XvfbDisplay::HasWindowIcon(const std::string& title, int side) const {
   platform::ProcessOptions find;
   find.argv = {"xdotool", "search", "--name", title};

@@ -67,6 +67,11 @@ class XvfbDisplay {
   // Runs xdotool with `args` on the display.
   bool Xdotool(const std::vector<std::string>& args) const;
   bool Click(int x, int y) const;
+  // The ids of the shown windows whose window type names `type` (a part of
+  // "_NET_WM_WINDOW_TYPE_DIALOG", say): the toolkit's menus are windows of
+  // their own and stay shown for a moment after the key that picks an item;
+  // dialogs may carry no title to look for.
+  std::vector<std::string> ShownWindowsOfType(const std::string& type) const;
   // Whether the window titled `title` carries an icon of side x side
   // pixels among the icons it gives the window manager.
   bool HasWindowIcon(const std::string& title, int side) const;

@@ -5,6 +5,7 @@
 // artefact folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <iterator>
 #include <vector>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
@@ -281,9 +284,112 @@ class WindowsSession : public ::testing::Test {
     return display_->WaitFor([&](const Image& i) { return WatchRowPixels(i) == row; }, kTimeoutMs);
   }
 
+  // The display's clipboard text, as another program reads it.
+  std::string ClipboardText() {
+    platform::ProcessOptions clip;
+    clip.argv = {"xclip", "-o", "-selection", "clipboard"};
+    clip.env = display_->Environment();
+    clip.err = platform::StreamMode::kNull;
+    std::string text;
+    return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
+  }
+  // The toolkit's menus are windows of their own.
+  size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
+  // Keys go to the frame once it holds the focus.
+  void FocusFrame() {
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowfocus", "--sync"}));
+  }
+  // Opens a menu with `key` from the frame (or an open menu) and waits until
+  // one more menu shows than before.
+  void OpenMenu(const std::string& key) {
+    const size_t before = MenusShown();
+    ASSERT_TRUE(Key(key));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return MenusShown() > before; }, kTimeoutMs)) << key;
+  }
+  // The middle row of a menu's highlighted item in column x below y0 (the
+  // theme's selection blue), or -1.
+  static int HighlightAt(const Image& i, int x, int y0) {
+    int first = -1, last = -1;
+    for (int y = std::max(y0, 0); y < i.height; ++y) {
+      const Rgb c = i.At(x, y);
+      if (c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180) {
+        if (first < 0) first = y;
+        last = y;
+      } else if (first >= 0) {
+        break;
+      }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+  // Picks an item of the open menus with `key` and waits until they are gone.
+  void PickItem(const std::string& key) {
+    ASSERT_TRUE(Key(key));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return MenusShown() == 0; }, kTimeoutMs)) << key;
+  }
+  // The menu bar's row of titles, as pixels.
+  static std::string MenuBarRow(const Image& i) {
+    const size_t row = static_cast<size_t>(i.width) * 3;
+    return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
+  }
+  // The middle of the USER window's command line: the lowest white band of
+  // the window, above the guide and status bars.
+  static int CommandLineY(const Image& i) {
+    const Rgb white{0xFF, 0xFF, 0xFF};
+    for (int y = i.height - 60; y > kAreaTop; --y) {
+      if (!i.Near(200, y, white, 2) || !i.Near(200, y - 6, white, 2)) continue;
+      int top = y;
+      while (top > kAreaTop && i.Near(200, top - 1, white, 2)) --top;
+      // A field is a band of a text line's height, not the output above.
+      return y - top < 60 ? (top + y) / 2 : -1;
+    }
+    return -1;
+  }
+
+  // The command line's row once the window has settled (opened and
+  // tiled): the same in two grabs half a second apart; -1 if it never is.
+  int SettledCommandLineY() {
+    int last = -1, settled = -1;
+    testing_gui::WaitUntil(
+        [&] {
+          const int now = CommandLineY(Grab());
+          if (now > 0 && now == last) settled = now;
+          last = now;
+          if (settled < 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          return settled > 0;
+        },
+        kTimeoutMs);
+    return settled;
+  }
+  // Whether the field around row `line` shows a selection (its blue).
+  static bool FieldSelected(const Image& i, int line) {
+    int blue = 0;
+    for (int y = line - 6; y <= line + 6; ++y)
+      for (int x = 20; x < 400; ++x) {
+        const Rgb c = i.At(x, y);
+        blue += c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180;
+      }
+    return blue > 60;
+  }
+  // Bytes 4 to 7 of the RAM pane's first line, dragged over their digits in
+  // steps the pane follows; returns once the selection shows.
+  void SelectRamBytes4To7() {
+    const std::string y = std::to_string(kRamFirstLineY);
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), y, "mousedown", "1", "sleep", "0.2",
+                                   "mousemove", std::to_string(RamByteX(5)), y, "sleep", "0.1", "mousemove",
+                                   std::to_string(RamByteX(6)), y, "sleep", "0.1", "mousemove",
+                                   std::to_string(RamByteX(7)), y, "sleep", "0.2", "mouseup", "1"}));
+    ASSERT_TRUE(display_->WaitFor(
+        [&](const Image& i) {
+          return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, kRamFirstLineY - 7, kRamFirstLineY + 7) > 0.5;
+        },
+        kTimeoutMs));
+  }
+
   // A window tiled alone fills the MDI area: its content starts below the
   // tool bar and its title bar; cells are the fixed-pitch font's.
   static constexpr int kAreaTop = 73;
+  // The middle of the RAM pane's first line, below the controls and the header.
+  static constexpr int kRamFirstLineY = kAreaTop + 66;
   static constexpr Rgb kRed{0xFF, 0x00, 0x00};
   static constexpr Rgb kNavy{0x00, 0x00, 0x80};
 
@@ -300,18 +406,10 @@ class WindowsSession : public ::testing::Test {
 // the Edit menu highlights the whole pane; the WATCH row's context menu
 // clears the watch point.
 TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
-  // The middle of the RAM pane's first line, below the controls and the header.
-  const int kRamFirstLineY = kAreaTop + 66;
   Run("WINDOW NEW RAM\nWINDOW TILE\n");
   display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
-  // Bytes 4 to 7 of the first line, dragged over their digits in steps
-  // the pane follows; the selection shows before it is copied.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(RamByteX(4)), std::to_string(kRamFirstLineY), "mousedown", "1", "sleep",
-                                 "0.2", "mousemove", std::to_string(RamByteX(5)), std::to_string(kRamFirstLineY), "sleep", "0.1",
-                                 "mousemove", std::to_string(RamByteX(6)), std::to_string(kRamFirstLineY), "sleep", "0.1", "mousemove",
-                                 std::to_string(RamByteX(7)), std::to_string(kRamFirstLineY), "sleep", "0.2", "mouseup", "1"}));
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return DarkShare(i, RamByteX(5) - 4, RamByteX(5) + 14, kRamFirstLineY - 7, kRamFirstLineY + 7) > 0.5; }, kTimeoutMs));
+  // The selection shows before it is copied.
+  SelectRamBytes4To7();
   Shot("edit-ram-selected");
   ASSERT_TRUE(display_->Xdotool({"key", "ctrl+Insert"}));
 
@@ -345,6 +443,172 @@ TEST_F(WindowsSession, EditKeysCopyFromRamPasteIntoWatchAndSelectAll) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 90, 560, 460, 640) > plain + 0.25; },
                                 kTimeoutMs));
   Shot("edit-ram-select-all");
+}
+
+// Edit > Paste into the USER command line: the bytes a RAM range copied
+// show in the field as the menu item runs, with no further input to the
+// program, and run as the data of the typed E line.
+TEST_F(WindowsSession, EditMenuPasteLandsInTheUserCommandLineAtOnce) {
+  Run("E 4 1 2 3 4\nWINDOW NEW RAM\nWINDOW TILE\n");
+  display_->WaitFor([&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs);
+  SelectRamBytes4To7();
+  ASSERT_TRUE(Key("ctrl+Insert"));
+  // The key and the commands below come by different ways: the copy is
+  // seen on the clipboard before the RAM window closes. A drag under load
+  // may end a byte early; the bytes copied are the ones expected back.
+  std::string copied;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (copied = ClipboardText()).find(" 1 2") == 0; }, kTimeoutMs))
+      << copied;
+  std::string dumped;
+  std::istringstream bytes(copied);
+  for (std::string b; bytes >> b;) dumped += (dumped.empty() ? "0" : " 0") + b;
+  // While USER is open the console writes there, so its window is waited
+  // for on screen.
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n") + "\"").has_value());
+  const int line = SettledCommandLineY();
+  const Image open = Grab();
+  Shot("paste-user-open");
+  ASSERT_GT(line, 0);
+  Click(200, line);
+  FocusFrame();
+  Type("E 10");
+  // The typed text shows: more dark pixels than the blinking cursor has.
+  const auto dark = [&](const Image& i) {
+    int n = 0;
+    for (int y = line - 7; y <= line + 7; ++y)
+      for (int x = 8; x < 60; ++x) {
+        const Rgb c = i.At(x, y);
+        n += c.r < 90 && c.g < 90 && c.b < 90;
+      }
+    return n;
+  };
+  const int empty = dark(open);
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return dark(i) > empty + 40; }, kTimeoutMs));
+  // The pasted text comes selected.
+  const auto selected = [&](const Image& i) { return FieldSelected(i, line); };
+  ASSERT_FALSE(selected(Grab()));
+  OpenMenu("alt+e");
+  PickItem("p");
+  EXPECT_TRUE(display_->WaitFor(selected, kTimeoutMs)) << Log();
+  Shot("paste-user-pasted");
+  // The pasted text stays selected: the line goes on after it.
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("Return"));
+  // One batch: a command sent meanwhile would replace an unrun one.
+  Run("WINDOW CLOSE ALL\nD 10 13\n");
+  EXPECT_NE(Log().find(dumped), std::string::npos) << dumped << "\n" << Log();
+}
+
+// Text another program copies: the Tool bar's Paste follows the clipboard's
+// change of owner with no input to the program meanwhile, and the Edit
+// menu pastes the text into the USER command line.
+TEST_F(WindowsSession, TextAnotherProgramCopiesIsOfferedAndPasted) {
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n") + "\"").has_value());
+  const int line = SettledCommandLineY();
+  ASSERT_GT(line, 0);
+  // The Tool bar's "Paste" label: black while Paste can run, grey when not.
+  const auto pasteEnabled = [](const Image& i) {
+    int n = 0;
+    for (int y = 28; y < 44; ++y)
+      for (int x = 212; x < 252; ++x) {
+        const Rgb c = i.At(x, y);
+        n += c.r < 90 && c.g < 90 && c.b < 90;
+      }
+    return n > 20;
+  };
+  // An opened menu reads the (empty) clipboard: nothing to paste.
+  FocusFrame();
+  OpenMenu("alt+e");
+  PickItem("Escape");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return !pasteEnabled(i); }, kTimeoutMs));
+  Shot("paste-disabled");
+  // Another program takes the clipboard; it serves the text until the
+  // display ends.
+  platform::Process xclip;
+  ASSERT_TRUE(display_->Start(xclip, {"xclip", "-selection", "clipboard", "-i", temp_.Write("copied.txt", "E 20 5 6 7 8")},
+                              temp_.Path(), temp_.File("xclip.log")));
+  EXPECT_TRUE(display_->WaitFor(pasteEnabled, kTimeoutMs));
+  Shot("paste-enabled");
+  Click(200, line);
+  FocusFrame();
+  OpenMenu("alt+e");
+  PickItem("p");
+  const bool pasted = display_->WaitFor([&](const Image& i) { return FieldSelected(i, line); }, kTimeoutMs);
+  Shot("paste-pasted");
+  ASSERT_TRUE(pasted) << Log();
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("Return"));
+  Run("WINDOW CLOSE ALL\nD 20 23\n");
+  EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
+}
+
+// The active window's own menu sits in the menu bar while it is active and
+// runs what its context menu runs; with no window open there is none.
+// CODE's "Refer" lists the program's modules with their functions, and a
+// function chosen there moves the window to it.
+TEST_F(WindowsSession, TheActiveWindowsMenuIsInTheMenuBarAndRunsItsCommands) {
+  const std::string bare = MenuBarRow(Grab());
+  Run("WINDOW NEW CODE\nWINDOW TILE\n");
+  Image code;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != bare && MarkCentre(i, kRed, 2, 30) >= 0; },
+                                kTimeoutMs, &code));
+  const std::string withCode = MenuBarRow(code);
+  FocusFrame();
+  // "CODE." by its access key, then "Set Breakpoint" at the cursor line,
+  // which a new window on a stopped target puts at the PC.
+  OpenMenu("alt+period");
+  Shot("menubar-code-menu");
+  PickItem("b");
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int pc = MarkCentre(i, kRed, 2, 30), bp = MarkCentre(i, kNavy, 15, 40);
+        return pc >= 0 && bp >= 0 && std::abs(pc - bp) < 8;
+      },
+      kTimeoutMs))
+      << Log();
+  Shot("menubar-code-breakpoint");
+
+  // Refer > count_step.S > add_step: the cursor goes to the routine.
+  FocusFrame();
+  OpenMenu("alt+period");
+  OpenMenu("r");
+  Shot("menubar-code-refer");
+  // After "Addressed by PC" the modules in address order: count_step.S
+  // first. The sub-menu opens level with the highlighted "Refer"; Down
+  // until its second item is highlighted (it may open with none).
+  constexpr int kMenuX = 300, kSubMenuX = 560;
+  const int top = HighlightAt(Grab(), kMenuX, 30);
+  ASSERT_GT(top, 0);
+  int itemY = -1;
+  for (int press = 0; press < 4 && itemY < 0; ++press) {
+    const int now = HighlightAt(Grab(), kSubMenuX, top - 8);
+    if (now > top + 8) {
+      itemY = now;
+      break;
+    }
+    ASSERT_TRUE(Key("Down"));
+    display_->WaitFor([&](const Image& i) { return HighlightAt(i, kSubMenuX, top - 8) != now; }, 5000);
+  }
+  ASSERT_GT(itemY, 0);
+  // The module's sub-menu may open by itself on the highlight; Right opens
+  // it or moves into it, with its first function (add_step) highlighted.
+  ASSERT_TRUE(Key("Right"));
+  constexpr int kModuleMenuX = 700;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(HighlightAt(i, kModuleMenuX, itemY - 12) - itemY) < 6; },
+                                kTimeoutMs));
+  Shot("menubar-code-refer-module");
+  PickItem("Return");
+  // $A is the CODE window's cursor address.
+  Run("? $A\n");
+  EXPECT_TRUE(LogHas("(8016)h")) << Log();
+  Shot("menubar-code-jumped");
+
+  // Another kind's window brings its own menu; closing every window takes
+  // the last one away.
+  Run("WINDOW NEW REGISTER\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != withCode && MenuBarRow(i) != bare; }, kTimeoutMs));
+  Run("WINDOW CLOSE ALL\n");
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) == bare; }, kTimeoutMs));
 }
 
 // A word-space window takes RUN: the batch file runs, and inside it the

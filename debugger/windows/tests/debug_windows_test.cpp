@@ -283,6 +283,100 @@ TEST_F(CodeWindowTest, TheModeComboStaysOneModelAcrossCreateAndLoads) {
   combo->SetHost(nullptr);
 }
 
+// The "Refer" pop-up as the frame hands it over: its items after the
+// first are replaced by the program's modules, each a sub-menu of its
+// functions, and a chosen function's id jumps there.
+struct FakePopup : IMenuPopup {
+  int FirstItemId() override { return first; }
+  void RemoveAfterFirst() override { groups.clear(); }
+  void AppendSubMenu(const std::string& name, const std::vector<std::pair<std::string, int>>& items) override {
+    groups.push_back({name, items});
+  }
+  int first = kIdRefer;
+  std::vector<JumpMenuGroup> groups;
+};
+
+TEST_F(CodeWindowTest, TheReferPopupListsEachModulesFunctionsAndItsIdsJump) {
+  FakePopup popup;
+  popup.groups.push_back({"left from before", {}});
+  view_->OnFrameCommand(&popup, 3);
+  std::vector<std::string> modules;
+  int addStep = 0;
+  for (const JumpMenuGroup& g : popup.groups) {
+    modules.push_back(g.name);
+    for (const auto& [name, id] : g.items)
+      if (name == "add_step") addStep = id;
+  }
+  EXPECT_EQ(modules, (std::vector<std::string>{"count_step.S", "counter.S"}));
+  ASSERT_NE(addStep, 0);
+  // Opened again, the pop-up holds the same entries once.
+  const std::vector<JumpMenuGroup> first = popup.groups;
+  view_->OnFrameCommand(&popup, 3);
+  ASSERT_EQ(popup.groups.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(popup.groups[i].items, first[i].items) << i;
+
+  const size_t before = app_.commands.size();
+  view_->OnFrameCommand(nullptr, addStep);
+  ASSERT_EQ(app_.commands.size(), before + 1);
+  EXPECT_EQ(app_.commands.back(), platform::StrPrintf("@JUMP %X", kAddStep));
+  // A module's own entry (index 0), ids past the list and outside the
+  // range jump nowhere.
+  for (int id : {int{kIdJumpFirst}, kIdJumpFirst + 4000, kIdJumpLast + 1, kIdJumpFirst - 1}) {
+    view_->OnFrameCommand(nullptr, id);
+    EXPECT_EQ(app_.commands.size(), before + 1) << id;
+  }
+  // Any other pop-up is left as it is.
+  FakePopup other;
+  other.first = kIdModeAuto;
+  other.groups.push_back({"kept", {}});
+  view_->OnFrameCommand(&other, 0);
+  ASSERT_EQ(other.groups.size(), 1u);
+  EXPECT_EQ(other.groups[0].name, "kept");
+}
+
+// The jump-target list into sub-menus: entries before the first module
+// are passed over, a module without functions still shows, and only the
+// first 5000 entries count, a module at the last of them ending the list.
+TEST(JumpTargetGroups, ModulesStartGroupsWithinTheFirst5000Entries) {
+  constexpr uint32_t kModule = 0xFFFFFFFFu;
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> addresses;
+    std::vector<std::pair<std::string, std::vector<int>>> groups;  // name, item ids
+  };
+  const auto names = [](size_t n) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < n; ++i) out.push_back("e" + std::to_string(i));
+    return out;
+  };
+  std::vector<uint32_t> longList(5003, 0x8000);
+  longList[0] = kModule;
+  std::vector<uint32_t> moduleAtCap = longList;
+  moduleAtCap[4999] = kModule;
+  const Case cases[] = {
+      {"empty", {}, {}},
+      {"functions before any module", {0x8000, kModule, 0x8002}, {{"e1", {kIdJumpFirst + 2}}}},
+      {"a module without functions", {kModule, kModule, 0x8004}, {{"e0", {}}, {"e1", {kIdJumpFirst + 2}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<JumpMenuGroup> got = GroupJumpTargets(names(c.addresses.size()), c.addresses);
+    ASSERT_EQ(got.size(), c.groups.size()) << c.what;
+    for (size_t g = 0; g < got.size(); ++g) {
+      EXPECT_EQ(got[g].name, c.groups[g].first) << c.what;
+      std::vector<int> ids;
+      for (const auto& item : got[g].items) ids.push_back(item.second);
+      EXPECT_EQ(ids, c.groups[g].second) << c.what;
+    }
+  }
+  const std::vector<JumpMenuGroup> capped = GroupJumpTargets(names(longList.size()), longList);
+  ASSERT_EQ(capped.size(), 1u);
+  ASSERT_EQ(capped[0].items.size(), 4999u);
+  EXPECT_EQ(capped[0].items.back().second, kIdJumpFirst + 4999);
+  const std::vector<JumpMenuGroup> ended = GroupJumpTargets(names(moduleAtCap.size()), moduleAtCap);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].items.size(), 4998u);
+}
+
 // Source files as users leave them: huge lines, NUL bytes, missing or
 // edited after the build. The pane never writes past its grid.
 TEST_F(CodeWindowTest, HostileSourceFilesShowWithoutHarm) {

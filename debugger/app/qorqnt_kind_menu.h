@@ -1,0 +1,34 @@
+// The active debugger window's own menu in the main menu bar: the menu of
+// its kind's template, shown while a window of that kind is active and
+// none while no window is open; and the pop-ups a window fills as they
+// open (CODE's jump targets).
+#pragma once
+
+class wxMenu;
+class wxMenuBar;
+
+namespace dbgwin {
+class CViewBas;
+}
+
+namespace qorqnt {
+
+class KindMenu {
+ public:
+  // Shows the menu of window template `templateId` in `bar` (0, or a
+  // template without a menu: none). The menu replaces the one shown before;
+  // showing the same template again keeps it.
+  void Show(wxMenuBar* bar, int templateId);
+  int Shown() const { return m_nShown; }
+
+ private:
+  int m_nShown = 0;
+  int m_nPosition = -1;
+};
+
+// Offers `menu` (at `index` in its parent) and then each of its sub-menus
+// to `view` as a pop-up about to open. The toolkit makes a sub-menu's
+// window as its parent shows, so sub-menus are filled beforehand.
+void OfferPopups(wxMenu& menu, dbgwin::CViewBas& view, int index);
+
+}  // namespace qorqnt
