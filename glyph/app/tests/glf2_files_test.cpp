@@ -32,31 +32,9 @@ class Glf2Files : public Glf2Session {
     return display_->WaitFor([&](const Image& g) { return g.Near(DotX(i), DotY(j), colour); }, kTimeoutMs);
   }
   bool Visible(const std::string& name) { return display_->Xdotool({"search", "--onlyvisible", "--name", name}); }
-  // The shown dialog windows, by the type they give: a file dialog carries
-  // no title to wait for, and the File menu's own pop-up is a window too,
-  // still shown for a moment after the key that picks an entry.
-  std::vector<std::string> Dialogs() {
-    std::vector<std::string> dialogs;
-    platform::ProcessOptions find;
-    find.argv = {"xdotool", "search", "--onlyvisible", "--class", "."};
-    find.env = display_->Environment();
-    find.err = platform::StreamMode::kNull;
-    std::string ids;
-    if (platform::RunAndCapture(find, ids) != 0) return dialogs;
-    std::istringstream lines(ids);
-    for (std::string id; std::getline(lines, id);) {
-      if (id.empty()) continue;
-      platform::ProcessOptions prop;
-      prop.argv = {"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"};
-      prop.env = display_->Environment();
-      prop.err = platform::StreamMode::kNull;
-      std::string type;
-      if (platform::RunAndCapture(prop, type) == 0 && type.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) {
-        dialogs.push_back(id);
-      }
-    }
-    return dialogs;
-  }
+  // A file dialog carries no title to wait for, and the File menu's own
+  // pop-up is a window too: dialogs are told by their window type.
+  std::vector<std::string> Dialogs() { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"); }
   // Picks a File menu entry by its keys, then answers the file dialog that
   // opens with `file`.
   void FileDialog(const std::vector<std::string>& keys, const std::string& file, bool closes = true) {
