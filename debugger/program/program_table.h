@@ -5,9 +5,15 @@
 // the DWARF 2/3 line program of ".debug_line") when a program loads. Every
 // size taken from the file is bounded before anything of that size is
 // allocated; a bad file fails with a text and leaves the table empty.
+//
+// Only what differs from address to address is stored: a code bit per
+// address, the line program's rows (an address between two rows takes the
+// one before it), the labels, and the segments the bytes are read from, so
+// a program of a megabyte costs little more than its line rows.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,13 +62,25 @@ class ProgramTable {
   void Clear();
 
   bool Built() const { return built_; }
-  uint32_t RowCount() const { return static_cast<uint32_t>(rows_.size()); }
+  uint32_t RowCount() const { return row_count_; }
 
   uint16_t GetFileIndex(uint32_t address) const;
   uint32_t GetLine(uint32_t address) const;
   bool IsCode(uint32_t address) const;
   const char* GetLabel(uint32_t address) const;
-  const ProgramTableRow* Row(uint32_t address) const;
+  // The row of an address; none beyond the table or without one.
+  std::optional<ProgramTableRow> Row(uint32_t address) const;
+
+  // The stretch from `address` up to `end` (exclusive) over which the file
+  // and line stay those of `address`: lets a walk over a range take each
+  // line's addresses at once. Beyond the table the stretch has no file and
+  // reaches to the end of the address space.
+  struct Stretch {
+    uint16_t file;
+    uint32_t line;
+    uint64_t end;
+  };
+  Stretch StretchAt(uint32_t address) const;
 
   size_t FileCount() const { return built_ ? files_.size() : 0; }
   bool GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,
@@ -82,10 +100,39 @@ class ProgramTable {
   void ReadUnit(std::span<const uint8_t> unit);
   void FillAndCheck();
   uint16_t FileIndexFor(const std::string& name, const std::string& path, int kind);
+  void SetCode(uint64_t begin, uint64_t end, bool code);
+  bool CodeBit(uint32_t address) const {
+    return (code_[address / 64] >> (address % 64)) & 1;
+  }
+
+  // One row of the line program; `flags` holds is_stmt, basic_block,
+  // prologue_end and epilogue_begin from bit 0 up. While the table is
+  // built, `end_sequence` marks the end of a sequence, which names no file.
+  struct LineRow {
+    uint32_t address;
+    uint32_t line;
+    uint32_t isa;
+    uint16_t file;
+    uint8_t flags;
+    uint8_t end_sequence;
+  };
+  // The row standing at `address`: the last row at or before it, or null.
+  const LineRow* LineRowAt(uint32_t address) const;
+  // A program segment, for the bytes of its addresses.
+  struct Segment {
+    uint32_t address;
+    uint32_t memsz;
+    uint32_t filled;  // bytes the file gives
+    std::span<const uint8_t> data;
+  };
 
   bool built_ = false;
   std::span<const uint8_t> image_;
-  std::vector<ProgramTableRow> rows_;
+  uint32_t row_count_ = 0;
+  std::vector<uint64_t> code_;           // a bit per address
+  std::vector<LineRow> line_rows_;       // by address, one per address
+  std::vector<std::pair<uint32_t, uint32_t>> labels_;  // (address, name offset) by address
+  std::vector<Segment> segments_;        // in header order; a later one wins
   std::span<const uint8_t> line_section_;
   std::vector<ProgramTableFile> files_;
   std::unordered_map<std::string, uint16_t> file_by_path_;  // path in lower case
