@@ -51,6 +51,7 @@ void ProgramTable::Clear() {
   row_count_ = 0;
   code_ = {};
   line_rows_ = {};
+  wide_isa_ = {};
   labels_ = {};
   segments_ = {};
   line_section_ = {};
@@ -166,6 +167,9 @@ bool ProgramTable::ReadDebugLine(const formats::Elf32Reader& elf, std::string* e
   const formats::Elf32Section* s = elf.FindSection(".debug_line");
   if (!s) return Fail(error, ".debug_line section not found.");
   line_section_ = elf.SectionData(*s);
+  // Every row takes at least one byte of the line program: room for all of
+  // them at once, which costs only the pages the rows fill.
+  line_rows_.reserve(line_section_.size());
   DebugTrace(0, "GetSection : %s 0x%05X(%dbytes)\n", ".debug_line", s->header.offset,
              static_cast<int>(line_section_.size()));
   size_t at = 0;
@@ -256,7 +260,7 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
   auto emit = [&](bool end_sequence) {
     if (address < count) {
       if (end_sequence) {
-        line_rows_.push_back({address, 0, 0, kPtNoFile, 0, 1});
+        line_rows_.push_back({address, 0, kPtNoFile, kEndSequence, 0});
       } else if (file < names.size()) {
         if (mapped.size() < names.size()) mapped.resize(names.size(), -1);
         if (mapped[file] < 0) mapped[file] = FileIndexFor(names[file], paths[file], kind);
@@ -264,7 +268,9 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
         if (index != kPtNoFile) {
           const uint8_t flags = static_cast<uint8_t>(is_stmt | basic_block << 1 |
                                                      prologue_end << 2 | epilogue_begin << 3);
-          line_rows_.push_back({address, line, isa, index, flags, 0});
+          const uint8_t small = isa < kWideIsa ? static_cast<uint8_t>(isa) : kWideIsa;
+          if (small == kWideIsa) wide_isa_.emplace_back(address, isa);
+          line_rows_.push_back({address, line, index, flags, small});
           if (line < kPtMaxLines) {
             std::vector<uint32_t>& list = files_[index].line_addresses;
             if (list.size() < size_t{line} + 1) list.resize(size_t{line} + 1, kPtNoAddress);
@@ -337,13 +343,24 @@ void ProgramTable::FillAndCheck() {
     LineRow standing = line_rows_[i];
     size_t j = i + 1;
     for (; j < line_rows_.size() && line_rows_[j].address == standing.address; ++j) {
-      if (!line_rows_[j].end_sequence || standing.end_sequence) standing = line_rows_[j];
+      if (!(line_rows_[j].flags & kEndSequence) || (standing.flags & kEndSequence))
+        standing = line_rows_[j];
     }
+    standing.flags &= ~kEndSequence;
     line_rows_[kept++] = standing;
     i = j;
   }
   line_rows_.resize(kept);
-  line_rows_.shrink_to_fit();
+  // A row that kept a wide instruction set was the last of its address to
+  // give one, so the last at each address stands.
+  std::stable_sort(wide_isa_.begin(), wide_isa_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t wide = 0;
+  for (size_t i = 0; i < wide_isa_.size(); ++i) {
+    if (i + 1 < wide_isa_.size() && wide_isa_[i + 1].first == wide_isa_[i].first) continue;
+    wide_isa_[wide++] = wide_isa_[i];
+  }
+  wide_isa_.resize(wide);
   for (size_t f = 0; f < files_.size(); ++f) {
     std::vector<uint32_t>& list = files_[f].line_addresses;
     for (uint32_t l = 0; l < list.size(); ++l) {
@@ -379,6 +396,11 @@ std::optional<ProgramTableRow> ProgramTable::Row(uint32_t address) const {
     row.line = r->line;
     row.is_stmt = r->flags & 1;
     row.isa = r->isa;
+    if (r->isa == kWideIsa) {
+      auto it = std::lower_bound(wide_isa_.begin(), wide_isa_.end(), r->address,
+                                 [](const auto& w, uint32_t a) { return w.first < a; });
+      if (it != wide_isa_.end() && it->first == r->address) row.isa = it->second;
+    }
     if (r->address == address) {
       row.basic_block = (r->flags >> 1) & 1;
       row.prologue_end = (r->flags >> 2) & 1;

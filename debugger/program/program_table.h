@@ -106,16 +106,18 @@ class ProgramTable {
   }
 
   // One row of the line program; `flags` holds is_stmt, basic_block,
-  // prologue_end and epilogue_begin from bit 0 up. While the table is
-  // built, `end_sequence` marks the end of a sequence, which names no file.
+  // prologue_end and epilogue_begin from bit 0 up, and while the table is
+  // built kEndSequence for the end of a sequence, which names no file. An
+  // instruction set from kWideIsa up is kept in `wide_isa_`.
   struct LineRow {
     uint32_t address;
     uint32_t line;
-    uint32_t isa;
     uint16_t file;
     uint8_t flags;
-    uint8_t end_sequence;
+    uint8_t isa;
   };
+  static constexpr uint8_t kEndSequence = 0x80;
+  static constexpr uint8_t kWideIsa = 0xFF;
   // The row standing at `address`: the last row at or before it, or null.
   const LineRow* LineRowAt(uint32_t address) const;
   // A program segment, for the bytes of its addresses.
@@ -131,6 +133,7 @@ class ProgramTable {
   uint32_t row_count_ = 0;
   std::vector<uint64_t> code_;           // a bit per address
   std::vector<LineRow> line_rows_;       // by address, one per address
+  std::vector<std::pair<uint32_t, uint32_t>> wide_isa_;  // (address, isa) by address
   std::vector<std::pair<uint32_t, uint32_t>> labels_;  // (address, name offset) by address
   std::vector<Segment> segments_;        // in header order; a later one wins
   std::span<const uint8_t> line_section_;
