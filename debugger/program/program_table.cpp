@@ -38,6 +38,19 @@ int UnitKind(const std::vector<std::string>& names) {
   return kind;
 }
 
+// (address, value) pairs sorted by address, the last given for an address
+// the one kept.
+void KeepLastByAddress(std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
+    pairs[kept++] = pairs[i];
+  }
+  pairs.resize(kept);
+}
+
 }  // namespace
 
 ProgramTable& TheProgramTable() {
@@ -141,15 +154,8 @@ bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
       labels_.emplace_back(s.symbol.value,
                            static_cast<uint32_t>(strings.data() + s.symbol.name - image_.data()));
   }
-  // By address, the later symbol of an address standing.
-  std::stable_sort(labels_.begin(), labels_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  size_t kept = 0;
-  for (size_t i = 0; i < labels_.size(); ++i) {
-    if (i + 1 < labels_.size() && labels_[i + 1].first == labels_[i].first) continue;
-    labels_[kept++] = labels_[i];
-  }
-  labels_.resize(kept);
+  // The later symbol of an address stands.
+  KeepLastByAddress(labels_);
   labels_.shrink_to_fit();
   return true;
 }
@@ -353,14 +359,7 @@ void ProgramTable::FillAndCheck() {
   line_rows_.resize(kept);
   // A row that kept a wide instruction set was the last of its address to
   // give one, so the last at each address stands.
-  std::stable_sort(wide_isa_.begin(), wide_isa_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  size_t wide = 0;
-  for (size_t i = 0; i < wide_isa_.size(); ++i) {
-    if (i + 1 < wide_isa_.size() && wide_isa_[i + 1].first == wide_isa_[i].first) continue;
-    wide_isa_[wide++] = wide_isa_[i];
-  }
-  wide_isa_.resize(wide);
+  KeepLastByAddress(wide_isa_);
   for (size_t f = 0; f < files_.size(); ++f) {
     std::vector<uint32_t>& list = files_[f].line_addresses;
     for (uint32_t l = 0; l < list.size(); ++l) {
