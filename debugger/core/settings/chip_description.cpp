@@ -291,15 +291,17 @@ void DescriptionReader::Finish() {
 }  // namespace
 
 void SfrNameTable::Reset() {
+  if (zero_ && rows_) return;
   // A fresh block rather than clearing this one: nothing is written.
   SfrNameRow* rows = static_cast<SfrNameRow*>(std::calloc(kSfrRows, sizeof(SfrNameRow)));
   if (!rows) throw std::bad_alloc();
   rows_.reset(rows);
+  zero_ = true;
 }
 
 void SfrNameTable::assign(size_t n, const SfrNameRow& row) {
   Reset();
-  std::fill_n(rows_.get(), std::min<size_t>(n, kSfrRows), row);
+  std::fill_n(data(), std::min<size_t>(n, kSfrRows), row);
 }
 
 ChipTables::ChipTables() { Clear(); }

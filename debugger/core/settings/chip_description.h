@@ -24,18 +24,21 @@ class SfrNameTable {
   SfrNameTable() { Reset(); }
   SfrNameTable(const SfrNameTable& other) : SfrNameTable() { *this = other; }
   SfrNameTable& operator=(const SfrNameTable& other) {
-    if (this != &other) std::memcpy(rows_.get(), other.rows_.get(), kSfrRows * sizeof(SfrNameRow));
+    if (this != &other) std::memcpy(data(), other.rows_.get(), kSfrRows * sizeof(SfrNameRow));
     return *this;
   }
 
   size_t size() const { return kSfrRows; }
-  SfrNameRow* data() { return rows_.get(); }
+  SfrNameRow* data() {
+    zero_ = false;
+    return rows_.get();
+  }
   const SfrNameRow* data() const { return rows_.get(); }
-  SfrNameRow& operator[](size_t i) { return rows_[i]; }
+  SfrNameRow& operator[](size_t i) { return data()[i]; }
   const SfrNameRow& operator[](size_t i) const { return rows_[i]; }
   // The first `n` rows set to `row`, the others zero.
   void assign(size_t n, const SfrNameRow& row);
-  // Every row zero.
+  // Every row zero (a table nothing could have written since is kept).
   void Reset();
 
  private:
@@ -43,6 +46,7 @@ class SfrNameTable {
     void operator()(SfrNameRow* p) const { std::free(p); }
   };
   std::unique_ptr<SfrNameRow[], Free> rows_;
+  bool zero_ = false;  // no row handed out for writing since the last reset
 };
 
 struct ChipTables {
