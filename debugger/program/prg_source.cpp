@@ -207,15 +207,12 @@ void CPrgData::FindAddressRange(int index, PrgSourceFile& file) const {
   const ProgramTable& table = TheProgramTable();
   file.first_address = -1;
   file.last_address = 0;
-  for (uint32_t a = formats::kProgramRomStart; a < m_dwProgramEnd;) {
-    const ProgramTable::Stretch s = table.StretchAt(a);
-    const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(s.end, m_dwProgramEnd));
-    if (s.file == index) {
-      if (file.first_address < 0) file.first_address = static_cast<int32_t>(a);
-      file.last_address = end - 1;
-    }
-    a = end;
-  }
+  table.ForEachStretch(formats::kProgramRomStart, m_dwProgramEnd,
+                       [&](uint16_t f, uint32_t, uint64_t from, uint64_t to) {
+                         if (f != index) return;
+                         if (file.first_address < 0) file.first_address = static_cast<int32_t>(from);
+                         file.last_address = static_cast<uint32_t>(to - 1);
+                       });
 }
 
 void CPrgData::BuildMixedRows(int index, PrgSourceFile& file) {
@@ -230,12 +227,9 @@ void CPrgData::BuildMixedRows(int index, PrgSourceFile& file) {
     const uint64_t last = file.last_address;
     // Each stretch of one line at once.
     auto for_each_stretch = [&](auto&& take) {
-      for (uint64_t a = first; a <= last;) {
-        const ProgramTable::Stretch s = table.StretchAt(static_cast<uint32_t>(a));
-        const uint64_t end = std::min<uint64_t>(s.end, last + 1);
-        if (s.file == index && s.line < lines) take(s.line, a, end);
-        a = end;
-      }
+      table.ForEachStretch(first, last + 1, [&](uint16_t f, uint32_t line, uint64_t a, uint64_t end) {
+        if (f == index && line < lines) take(line, a, end);
+      });
     };
     for_each_stretch([&](uint32_t line, uint64_t a, uint64_t end) {
       begin[line + 1] += static_cast<uint32_t>(end - a);

@@ -66,6 +66,7 @@ void ProgramTable::Clear() {
   line_rows_ = {};
   wide_isa_ = {};
   labels_ = {};
+  label_bits_ = {};
   segments_ = {};
   line_section_ = {};
   files_.clear();
@@ -157,6 +158,8 @@ bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
   // The later symbol of an address stands.
   KeepLastByAddress(labels_);
   labels_.shrink_to_fit();
+  label_bits_.assign(RowCount() / 64 + 1, 0);
+  for (const auto& [address, offset] : labels_) label_bits_[address / 64] |= uint64_t{1} << (address % 64);
   return true;
 }
 
@@ -411,15 +414,6 @@ std::optional<ProgramTableRow> ProgramTable::Row(uint32_t address) const {
   return row;
 }
 
-ProgramTable::Stretch ProgramTable::StretchAt(uint32_t address) const {
-  if (!built_ || address >= row_count_) return {kPtNoFile, 0, uint64_t{1} << 32};
-  auto it = std::upper_bound(line_rows_.begin(), line_rows_.end(), address,
-                             [](uint32_t a, const LineRow& row) { return a < row.address; });
-  const uint64_t end = it == line_rows_.end() ? row_count_ : it->address;
-  if (it == line_rows_.begin()) return {kPtNoFile, 0, end};
-  return {(it - 1)->file, (it - 1)->line, end};
-}
-
 uint16_t ProgramTable::GetFileIndex(uint32_t address) const {
   if (!built_ || address >= row_count_) return kPtNoFile;
   const LineRow* r = LineRowAt(address);
@@ -437,7 +431,7 @@ bool ProgramTable::IsCode(uint32_t address) const {
 }
 
 const char* ProgramTable::GetLabel(uint32_t address) const {
-  if (!built_ || address >= row_count_) return nullptr;
+  if (!built_ || address >= row_count_ || !Bit(label_bits_, address)) return nullptr;
   auto it = std::lower_bound(labels_.begin(), labels_.end(), address,
                              [](const auto& label, uint32_t a) { return label.first < a; });
   if (it == labels_.end() || it->first != address) return nullptr;

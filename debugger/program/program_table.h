@@ -12,6 +12,7 @@
 // a program of a megabyte costs little more than its line rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,16 +72,31 @@ class ProgramTable {
   // The row of an address; none beyond the table or without one.
   std::optional<ProgramTableRow> Row(uint32_t address) const;
 
-  // The stretch from `address` up to `end` (exclusive) over which the file
-  // and line stay those of `address`: lets a walk over a range take each
-  // line's addresses at once. Beyond the table the stretch has no file and
-  // reaches to the end of the address space.
-  struct Stretch {
-    uint16_t file;
-    uint32_t line;
-    uint64_t end;
-  };
-  Stretch StretchAt(uint32_t address) const;
+  // Calls take(file, line, from, to) for each stretch of [begin, end) over
+  // which the file and line stay the same, in address order, walking the
+  // rows once: lets a walk over a range take each line's addresses at once.
+  // Beyond the table the stretch has no file.
+  template <typename Take>
+  void ForEachStretch(uint32_t begin, uint64_t end, Take&& take) const {
+    uint64_t a = begin;
+    if (built_ && a < row_count_) {
+      auto it = std::upper_bound(line_rows_.begin(), line_rows_.end(), begin,
+                                 [](uint32_t x, const LineRow& row) { return x < row.address; });
+      const uint64_t table_end = std::min<uint64_t>(end, row_count_);
+      while (a < table_end) {
+        const uint64_t row_end = it == line_rows_.end() ? row_count_ : it->address;
+        const uint64_t to = std::min(row_end, table_end);
+        if (it == line_rows_.begin()) {
+          take(kPtNoFile, uint32_t{0}, a, to);
+        } else {
+          take((it - 1)->file, (it - 1)->line, a, to);
+        }
+        a = to;
+        if (it != line_rows_.end() && a == row_end) ++it;
+      }
+    }
+    if (a < end) take(kPtNoFile, uint32_t{0}, a, end);
+  }
 
   size_t FileCount() const { return built_ ? files_.size() : 0; }
   bool GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,
@@ -101,9 +117,10 @@ class ProgramTable {
   void FillAndCheck();
   uint16_t FileIndexFor(const std::string& name, const std::string& path, int kind);
   void SetCode(uint64_t begin, uint64_t end, bool code);
-  bool CodeBit(uint32_t address) const {
-    return (code_[address / 64] >> (address % 64)) & 1;
+  static bool Bit(const std::vector<uint64_t>& bits, uint32_t address) {
+    return (bits[address / 64] >> (address % 64)) & 1;
   }
+  bool CodeBit(uint32_t address) const { return Bit(code_, address); }
 
   // One row of the line program; `flags` holds is_stmt, basic_block,
   // prologue_end and epilogue_begin from bit 0 up, and while the table is
@@ -135,6 +152,7 @@ class ProgramTable {
   std::vector<LineRow> line_rows_;       // by address, one per address
   std::vector<std::pair<uint32_t, uint32_t>> wide_isa_;  // (address, isa) by address
   std::vector<std::pair<uint32_t, uint32_t>> labels_;  // (address, name offset) by address
+  std::vector<uint64_t> label_bits_;     // a bit per address that has a label
   std::vector<Segment> segments_;        // in header order; a later one wins
   std::span<const uint8_t> line_section_;
   std::vector<ProgramTableFile> files_;
