@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ namespace bench_support {
 struct ProcessRun {
   bool ok = false;
   double seconds = 0;  // wall time from spawn to reaped
+  double cpu_seconds = 0;  // user and system time of the command (and its timer)
   long peak_kb = 0;    // the command's largest resident set
 };
 
@@ -61,9 +63,12 @@ inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::st
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return run;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   std::string peak;
   if (platform::ReadWholeFile(peak_file, peak)) run.peak_kb = std::atol(peak.c_str());
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -77,7 +82,7 @@ inline void ComparePair(benchmark::State& state, const std::vector<std::string>&
                         const std::vector<std::string>& peer, const std::string& cwd = {},
                         const std::string& input = {}) {
   const std::string errors = (cwd.empty() ? std::string(".") : cwd) + "/bench-errors.txt";
-  double ours_total = 0, peer_total = 0;
+  double ours_total = 0, peer_total = 0, ours_cpu = 0, peer_cpu = 0;
   long ours_peak = 0, peer_peak = 0;
   for (auto _ : state) {
     const ProcessRun a = RunProcess(ours, cwd, input, errors);
@@ -93,14 +98,18 @@ inline void ComparePair(benchmark::State& state, const std::vector<std::string>&
     state.SetIterationTime(a.seconds);
     ours_total += a.seconds;
     peer_total += b.seconds;
+    ours_cpu += a.cpu_seconds;
+    peer_cpu += b.cpu_seconds;
     ours_peak = std::max(ours_peak, a.peak_kb);
     peer_peak = std::max(peer_peak, b.peak_kb);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["peak_kb"] = static_cast<double>(ours_peak);
+  state.counters["cpu_ms"] = ours_cpu / n * 1e3;
   if (!peer.empty()) {
     state.counters["peer_ms"] = peer_total / n * 1e3;
     state.counters["peer_peak_kb"] = static_cast<double>(peer_peak);
+    state.counters["peer_cpu_ms"] = peer_cpu / n * 1e3;
     state.counters["ratio"] = peer_total > 0 ? ours_total / peer_total : 0;
   }
 }

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <new>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <utility>
 
 #include "debugger/core/command/console.h"
@@ -225,7 +225,11 @@ bool CPrgData::ReadCheckedElf(const std::string& path, std::vector<uint8_t>& byt
   std::string text;
   std::string error;
   if (!platform::ReadWholeFile(path, text, &error)) return RefuseLoad(error);
-  bytes.assign(text.begin(), text.end());
+  // One block copy (an element-wise copy from char to uint8_t is not one),
+  // and the text goes at once.
+  bytes.resize(text.size());
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+  std::string().swap(text);
   if (!formats::IsQentraExecutable(bytes)) {
     error.clear();
     formats::CheckElfHeader(bytes, &error);

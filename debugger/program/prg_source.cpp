@@ -207,11 +207,12 @@ void CPrgData::FindAddressRange(int index, PrgSourceFile& file) const {
   const ProgramTable& table = TheProgramTable();
   file.first_address = -1;
   file.last_address = 0;
-  for (uint32_t a = formats::kProgramRomStart; a < m_dwProgramEnd; ++a) {
-    if (table.GetFileIndex(a) != index) continue;
-    if (file.first_address < 0) file.first_address = static_cast<int32_t>(a);
-    file.last_address = a;
-  }
+  table.ForEachStretch(formats::kProgramRomStart, m_dwProgramEnd,
+                       [&](uint16_t f, uint32_t, uint64_t from, uint64_t to) {
+                         if (f != index) return;
+                         if (file.first_address < 0) file.first_address = static_cast<int32_t>(from);
+                         file.last_address = static_cast<uint32_t>(to - 1);
+                       });
 }
 
 void CPrgData::BuildMixedRows(int index, PrgSourceFile& file) {
@@ -223,17 +224,22 @@ void CPrgData::BuildMixedRows(int index, PrgSourceFile& file) {
   std::vector<uint32_t> addresses;
   if (file.first_address >= 0) {
     const uint32_t first = static_cast<uint32_t>(file.first_address);
-    for (uint32_t a = first; a <= file.last_address; ++a) {
-      const ProgramTableRow* row = table.Row(a);
-      if (row && row->file == index && row->line < lines) ++begin[row->line + 1];
-    }
+    const uint64_t last = file.last_address;
+    // Each stretch of one line at once.
+    auto for_each_stretch = [&](auto&& take) {
+      table.ForEachStretch(first, last + 1, [&](uint16_t f, uint32_t line, uint64_t a, uint64_t end) {
+        if (f == index && line < lines) take(line, a, end);
+      });
+    };
+    for_each_stretch([&](uint32_t line, uint64_t a, uint64_t end) {
+      begin[line + 1] += static_cast<uint32_t>(end - a);
+    });
     for (uint32_t i = 0; i < lines; ++i) begin[i + 1] += begin[i];
     addresses.resize(begin[lines]);
     std::vector<uint32_t> fill(begin.begin(), begin.end() - 1);
-    for (uint32_t a = first; a <= file.last_address; ++a) {
-      const ProgramTableRow* row = table.Row(a);
-      if (row && row->file == index && row->line < lines) addresses[fill[row->line]++] = a;
-    }
+    for_each_stretch([&](uint32_t line, uint64_t a, uint64_t end) {
+      for (; a < end; ++a) addresses[fill[line]++] = static_cast<uint32_t>(a);
+    });
   }
   file.mixed_rows.clear();
   for (uint32_t i = 0; i < lines; ++i) {

@@ -38,6 +38,19 @@ int UnitKind(const std::vector<std::string>& names) {
   return kind;
 }
 
+// (address, value) pairs sorted by address, the last given for an address
+// the one kept.
+void KeepLastByAddress(std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
+    pairs[kept++] = pairs[i];
+  }
+  pairs.resize(kept);
+}
+
 }  // namespace
 
 ProgramTable& TheProgramTable() {
@@ -48,8 +61,13 @@ ProgramTable& TheProgramTable() {
 void ProgramTable::Clear() {
   built_ = false;
   image_ = {};
-  rows_.clear();
-  rows_.shrink_to_fit();
+  row_count_ = 0;
+  code_ = {};
+  line_rows_ = {};
+  wide_isa_ = {};
+  labels_ = {};
+  label_bits_ = {};
+  segments_ = {};
   line_section_ = {};
   files_.clear();
   file_by_path_.clear();
@@ -96,24 +114,29 @@ bool ProgramTable::PrepareTable(const formats::Elf32Reader& elf, std::string* er
     return Fail(error, "PrepareTable : Program data beyond 0x100000");
   const uint32_t count = static_cast<uint32_t>((top + 15) & ~uint64_t{15});
   DebugTrace(0, "Total program size : 0x%08X\n", count);
-  ProgramTableRow blank{};
-  blank.file = kPtFileUnassigned;
-  rows_.assign(count, blank);
+  row_count_ = count;
+  code_.assign(count / 64 + 1, 0);
   return true;
 }
 
+void ProgramTable::SetCode(uint64_t begin, uint64_t end, bool code) {
+  end = std::min<uint64_t>(end, row_count_);
+  for (uint64_t a = begin; a < end;) {
+    uint64_t& word = code_[a / 64];
+    const unsigned bit = static_cast<unsigned>(a % 64);
+    const uint64_t take = std::min<uint64_t>(64 - bit, end - a);
+    const uint64_t mask = (take == 64 ? ~uint64_t{0} : ((uint64_t{1} << take) - 1)) << bit;
+    word = code ? word | mask : word & ~mask;
+    a += take;
+  }
+}
+
 void ProgramTable::SegmentFlags(const formats::Elf32Reader& elf) {
-  const uint32_t count = RowCount();
   for (const auto& ph : elf.ProgramHeaders()) {
     if (ph.type != formats::PT_LOAD || ph.memsz == 0) continue;
-    std::span<const uint8_t> data = elf.SegmentData(ph);
     const uint32_t filled = std::min<uint32_t>(ph.filesz, ph.memsz);
-    for (uint32_t i = 0; i < ph.memsz; ++i) {
-      const uint32_t a = ph.paddr + i;
-      if (a >= count) break;
-      rows_[a].code = ph.flags & formats::PF_X ? 1 : 0;
-      rows_[a].byte = (i < filled && i < data.size()) ? data[i] : 0;
-    }
+    segments_.push_back({ph.paddr, ph.memsz, filled, elf.SegmentData(ph)});
+    SetCode(ph.paddr, uint64_t{ph.paddr} + ph.memsz, ph.flags & formats::PF_X);
   }
 }
 
@@ -128,10 +151,15 @@ bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
   for (const auto& s : symbols) {
     if (s.symbol.name == 0 || s.Binding() > formats::STB_WEAK) continue;
     if (s.symbol.value >= RowCount() || s.Type() == formats::STT_OBJECT) continue;
-    ProgramTableRow& row = rows_[s.symbol.value];
-    if (s.Type() == formats::STT_FUNC || row.code)
-      row.label_offset = static_cast<uint32_t>(strings.data() + s.symbol.name - image_.data());
+    if (s.Type() == formats::STT_FUNC || CodeBit(s.symbol.value))
+      labels_.emplace_back(s.symbol.value,
+                           static_cast<uint32_t>(strings.data() + s.symbol.name - image_.data()));
   }
+  // The later symbol of an address stands.
+  KeepLastByAddress(labels_);
+  labels_.shrink_to_fit();
+  label_bits_.assign(RowCount() / 64 + 1, 0);
+  for (const auto& [address, offset] : labels_) label_bits_[address / 64] |= uint64_t{1} << (address % 64);
   return true;
 }
 
@@ -139,9 +167,8 @@ void ProgramTable::SectionFlags(const formats::Elf32Reader& elf) {
   for (const auto& s : elf.Sections()) {
     if (s.index == 0 || s.header.type != formats::SHT_PROGBITS) continue;
     if (!(s.header.flags & formats::SHF_ALLOC)) continue;
-    const uint8_t code = s.header.flags & formats::SHF_EXECINSTR ? 1 : 0;
-    const uint64_t end = std::min<uint64_t>(uint64_t{s.header.addr} + s.header.size, RowCount());
-    for (uint64_t a = s.header.addr; a < end; ++a) rows_[a].code = code;
+    SetCode(s.header.addr, uint64_t{s.header.addr} + s.header.size,
+            s.header.flags & formats::SHF_EXECINSTR);
   }
 }
 
@@ -149,6 +176,9 @@ bool ProgramTable::ReadDebugLine(const formats::Elf32Reader& elf, std::string* e
   const formats::Elf32Section* s = elf.FindSection(".debug_line");
   if (!s) return Fail(error, ".debug_line section not found.");
   line_section_ = elf.SectionData(*s);
+  // Every row takes at least one byte of the line program: room for all of
+  // them at once, which costs only the pages the rows fill.
+  line_rows_.reserve(line_section_.size());
   DebugTrace(0, "GetSection : %s 0x%05X(%dbytes)\n", ".debug_line", s->header.offset,
              static_cast<int>(line_section_.size()));
   size_t at = 0;
@@ -238,24 +268,18 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
   };
   auto emit = [&](bool end_sequence) {
     if (address < count) {
-      ProgramTableRow& row = rows_[address];
       if (end_sequence) {
-        if (row.file == kPtFileUnassigned) {
-          row.file = kPtNoFile;
-          row.line = 0;
-        }
+        line_rows_.push_back({address, 0, kPtNoFile, kEndSequence, 0});
       } else if (file < names.size()) {
         if (mapped.size() < names.size()) mapped.resize(names.size(), -1);
         if (mapped[file] < 0) mapped[file] = FileIndexFor(names[file], paths[file], kind);
         const uint16_t index = static_cast<uint16_t>(mapped[file]);
         if (index != kPtNoFile) {
-          row.file = index;
-          row.line = line;
-          row.is_stmt = is_stmt;
-          row.basic_block = basic_block;
-          row.prologue_end = prologue_end;
-          row.epilogue_begin = epilogue_begin;
-          row.isa = isa;
+          const uint8_t flags = static_cast<uint8_t>(is_stmt | basic_block << 1 |
+                                                     prologue_end << 2 | epilogue_begin << 3);
+          const uint8_t small = isa < kWideIsa ? static_cast<uint8_t>(isa) : kWideIsa;
+          if (small == kWideIsa) wide_isa_.emplace_back(address, isa);
+          line_rows_.push_back({address, line, index, flags, small});
           if (line < kPtMaxLines) {
             std::vector<uint32_t>& list = files_[index].line_addresses;
             if (list.size() < size_t{line} + 1) list.resize(size_t{line} + 1, kPtNoAddress);
@@ -317,54 +341,101 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
 }
 
 void ProgramTable::FillAndCheck() {
-  uint16_t file = kPtNoFile;
-  uint32_t line = 0, isa = 0;
-  uint8_t is_stmt = 0;
-  for (ProgramTableRow& row : rows_) {
-    if (row.file == kPtFileUnassigned) {
-      row.file = file;
-      row.line = line;
-      row.is_stmt = is_stmt;
-      row.isa = isa;
+  // The rows by address; at one address they count in the order the line
+  // program gave them: a row replaces the one before, and the end of a
+  // sequence only takes an address no row has.
+  auto by_address = [](const LineRow& a, const LineRow& b) { return a.address < b.address; };
+  if (!std::is_sorted(line_rows_.begin(), line_rows_.end(), by_address))
+    std::stable_sort(line_rows_.begin(), line_rows_.end(), by_address);
+  size_t kept = 0;
+  for (size_t i = 0; i < line_rows_.size();) {
+    LineRow standing = line_rows_[i];
+    size_t j = i + 1;
+    for (; j < line_rows_.size() && line_rows_[j].address == standing.address; ++j) {
+      if (!(line_rows_[j].flags & kEndSequence) || (standing.flags & kEndSequence))
+        standing = line_rows_[j];
     }
-    file = row.file;
-    line = row.line;
-    is_stmt = row.is_stmt;
-    isa = row.isa;
+    standing.flags &= ~kEndSequence;
+    line_rows_[kept++] = standing;
+    i = j;
   }
+  line_rows_.resize(kept);
+  // A row that kept a wide instruction set was the last of its address to
+  // give one, so the last at each address stands.
+  KeepLastByAddress(wide_isa_);
   for (size_t f = 0; f < files_.size(); ++f) {
     std::vector<uint32_t>& list = files_[f].line_addresses;
     for (uint32_t l = 0; l < list.size(); ++l) {
       const uint32_t a = list[l];
       if (a == kPtNoAddress) continue;
-      if (rows_[a].file != f || rows_[a].line != l) list[l] = kPtNoAddress;
+      const LineRow* row = LineRowAt(a);
+      if (!row || row->file != f || row->line != l) list[l] = kPtNoAddress;
     }
   }
 }
 
-const ProgramTableRow* ProgramTable::Row(uint32_t address) const {
-  return built_ && address < rows_.size() ? &rows_[address] : nullptr;
+const ProgramTable::LineRow* ProgramTable::LineRowAt(uint32_t address) const {
+  auto it = std::upper_bound(line_rows_.begin(), line_rows_.end(), address,
+                             [](uint32_t a, const LineRow& row) { return a < row.address; });
+  return it == line_rows_.begin() ? nullptr : &*(it - 1);
+}
+
+std::optional<ProgramTableRow> ProgramTable::Row(uint32_t address) const {
+  if (!built_ || address >= row_count_) return std::nullopt;
+  ProgramTableRow row{};
+  row.code = CodeBit(address);
+  for (auto it = segments_.rbegin(); it != segments_.rend(); ++it) {
+    if (address < it->address || address - it->address >= it->memsz) continue;
+    const uint32_t i = address - it->address;
+    row.byte = i < it->filled && i < it->data.size() ? it->data[i] : 0;
+    break;
+  }
+  row.file = kPtNoFile;
+  if (const LineRow* r = LineRowAt(address)) {
+    // An address between rows takes the file, line, statement mark and
+    // instruction set of the row before it.
+    row.file = r->file;
+    row.line = r->line;
+    row.is_stmt = r->flags & 1;
+    row.isa = r->isa;
+    if (r->isa == kWideIsa) {
+      auto it = std::lower_bound(wide_isa_.begin(), wide_isa_.end(), r->address,
+                                 [](const auto& w, uint32_t a) { return w.first < a; });
+      if (it != wide_isa_.end() && it->first == r->address) row.isa = it->second;
+    }
+    if (r->address == address) {
+      row.basic_block = (r->flags >> 1) & 1;
+      row.prologue_end = (r->flags >> 2) & 1;
+      row.epilogue_begin = (r->flags >> 3) & 1;
+    }
+  }
+  if (const char* label = GetLabel(address))
+    row.label_offset = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(label) - image_.data());
+  return row;
 }
 
 uint16_t ProgramTable::GetFileIndex(uint32_t address) const {
-  const ProgramTableRow* r = Row(address);
+  if (!built_ || address >= row_count_) return kPtNoFile;
+  const LineRow* r = LineRowAt(address);
   return r ? r->file : kPtNoFile;
 }
 
 uint32_t ProgramTable::GetLine(uint32_t address) const {
-  const ProgramTableRow* r = Row(address);
+  if (!built_ || address >= row_count_) return 0;
+  const LineRow* r = LineRowAt(address);
   return r ? r->line : 0;
 }
 
 bool ProgramTable::IsCode(uint32_t address) const {
-  const ProgramTableRow* r = Row(address);
-  return r ? r->code != 0 : true;
+  return built_ && address < row_count_ ? CodeBit(address) : true;
 }
 
 const char* ProgramTable::GetLabel(uint32_t address) const {
-  const ProgramTableRow* r = Row(address);
-  return r && r->label_offset ? reinterpret_cast<const char*>(image_.data() + r->label_offset)
-                              : nullptr;
+  if (!built_ || address >= row_count_ || !Bit(label_bits_, address)) return nullptr;
+  auto it = std::lower_bound(labels_.begin(), labels_.end(), address,
+                             [](const auto& label, uint32_t a) { return label.first < a; });
+  if (it == labels_.end() || it->first != address) return nullptr;
+  return reinterpret_cast<const char*>(image_.data() + it->second);
 }
 
 bool ProgramTable::GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,

@@ -5,9 +5,16 @@
 // the DWARF 2/3 line program of ".debug_line") when a program loads. Every
 // size taken from the file is bounded before anything of that size is
 // allocated; a bad file fails with a text and leaves the table empty.
+//
+// Only what differs from address to address is stored: a code bit per
+// address, the line program's rows (an address between two rows takes the
+// one before it), the labels, and the segments the bytes are read from, so
+// a program of a megabyte costs little more than its line rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,13 +63,40 @@ class ProgramTable {
   void Clear();
 
   bool Built() const { return built_; }
-  uint32_t RowCount() const { return static_cast<uint32_t>(rows_.size()); }
+  uint32_t RowCount() const { return row_count_; }
 
   uint16_t GetFileIndex(uint32_t address) const;
   uint32_t GetLine(uint32_t address) const;
   bool IsCode(uint32_t address) const;
   const char* GetLabel(uint32_t address) const;
-  const ProgramTableRow* Row(uint32_t address) const;
+  // The row of an address; none beyond the table or without one.
+  std::optional<ProgramTableRow> Row(uint32_t address) const;
+
+  // Calls take(file, line, from, to) for each stretch of [begin, end) over
+  // which the file and line stay the same, in address order, walking the
+  // rows once: lets a walk over a range take each line's addresses at once.
+  // Beyond the table the stretch has no file.
+  template <typename Take>
+  void ForEachStretch(uint32_t begin, uint64_t end, Take&& take) const {
+    uint64_t a = begin;
+    if (built_ && a < row_count_) {
+      auto it = std::upper_bound(line_rows_.begin(), line_rows_.end(), begin,
+                                 [](uint32_t x, const LineRow& row) { return x < row.address; });
+      const uint64_t table_end = std::min<uint64_t>(end, row_count_);
+      while (a < table_end) {
+        const uint64_t row_end = it == line_rows_.end() ? row_count_ : it->address;
+        const uint64_t to = std::min(row_end, table_end);
+        if (it == line_rows_.begin()) {
+          take(kPtNoFile, uint32_t{0}, a, to);
+        } else {
+          take((it - 1)->file, (it - 1)->line, a, to);
+        }
+        a = to;
+        if (it != line_rows_.end() && a == row_end) ++it;
+      }
+    }
+    if (a < end) take(kPtNoFile, uint32_t{0}, a, end);
+  }
 
   size_t FileCount() const { return built_ ? files_.size() : 0; }
   bool GetFileInfo(size_t index, std::string* name, std::string* path, int* kind,
@@ -82,10 +116,44 @@ class ProgramTable {
   void ReadUnit(std::span<const uint8_t> unit);
   void FillAndCheck();
   uint16_t FileIndexFor(const std::string& name, const std::string& path, int kind);
+  void SetCode(uint64_t begin, uint64_t end, bool code);
+  static bool Bit(const std::vector<uint64_t>& bits, uint32_t address) {
+    return (bits[address / 64] >> (address % 64)) & 1;
+  }
+  bool CodeBit(uint32_t address) const { return Bit(code_, address); }
+
+  // One row of the line program; `flags` holds is_stmt, basic_block,
+  // prologue_end and epilogue_begin from bit 0 up, and while the table is
+  // built kEndSequence for the end of a sequence, which names no file. An
+  // instruction set from kWideIsa up is kept in `wide_isa_`.
+  struct LineRow {
+    uint32_t address;
+    uint32_t line;
+    uint16_t file;
+    uint8_t flags;
+    uint8_t isa;
+  };
+  static constexpr uint8_t kEndSequence = 0x80;
+  static constexpr uint8_t kWideIsa = 0xFF;
+  // The row standing at `address`: the last row at or before it, or null.
+  const LineRow* LineRowAt(uint32_t address) const;
+  // A program segment, for the bytes of its addresses.
+  struct Segment {
+    uint32_t address;
+    uint32_t memsz;
+    uint32_t filled;  // bytes the file gives
+    std::span<const uint8_t> data;
+  };
 
   bool built_ = false;
   std::span<const uint8_t> image_;
-  std::vector<ProgramTableRow> rows_;
+  uint32_t row_count_ = 0;
+  std::vector<uint64_t> code_;           // a bit per address
+  std::vector<LineRow> line_rows_;       // by address, one per address
+  std::vector<std::pair<uint32_t, uint32_t>> wide_isa_;  // (address, isa) by address
+  std::vector<std::pair<uint32_t, uint32_t>> labels_;  // (address, name offset) by address
+  std::vector<uint64_t> label_bits_;     // a bit per address that has a label
+  std::vector<Segment> segments_;        // in header order; a later one wins
   std::span<const uint8_t> line_section_;
   std::vector<ProgramTableFile> files_;
   std::unordered_map<std::string, uint16_t> file_by_path_;  // path in lower case

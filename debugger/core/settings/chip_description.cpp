@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/settings_trace.h"
@@ -289,12 +290,26 @@ void DescriptionReader::Finish() {
 
 }  // namespace
 
+void SfrNameTable::Reset() {
+  if (zero_ && rows_) return;
+  // A fresh block rather than clearing this one: nothing is written.
+  SfrNameRow* rows = static_cast<SfrNameRow*>(std::calloc(kSfrRows, sizeof(SfrNameRow)));
+  if (!rows) throw std::bad_alloc();
+  rows_.reset(rows);
+  zero_ = true;
+}
+
+void SfrNameTable::assign(size_t n, const SfrNameRow& row) {
+  Reset();
+  std::fill_n(data(), std::min<size_t>(n, kSfrRows), row);
+}
+
 ChipTables::ChipTables() { Clear(); }
 
 void ChipTables::Clear() {
   records.fill(ChipRecord{});
   count = 0;
-  sfrNames.assign(kSfrRows, SfrNameRow{});
+  sfrNames.Reset();
   longestSfrName = kMinSfrNameWidth;
   problems.clear();
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,12 +16,45 @@
 
 class CIniInfo;
 
+// The SFR name rows, kSfrRows of them, zero until written. The rows come
+// from calloc, whose large blocks are fresh pages, so a table that names few
+// registers touches few pages however large it is.
+class SfrNameTable {
+ public:
+  SfrNameTable() { Reset(); }
+  SfrNameTable(const SfrNameTable& other) : SfrNameTable() { *this = other; }
+  SfrNameTable& operator=(const SfrNameTable& other) {
+    if (this != &other) std::memcpy(data(), other.rows_.get(), kSfrRows * sizeof(SfrNameRow));
+    return *this;
+  }
+
+  size_t size() const { return kSfrRows; }
+  SfrNameRow* data() {
+    zero_ = false;
+    return rows_.get();
+  }
+  const SfrNameRow* data() const { return rows_.get(); }
+  SfrNameRow& operator[](size_t i) { return data()[i]; }
+  const SfrNameRow& operator[](size_t i) const { return rows_[i]; }
+  // The first `n` rows set to `row`, the others zero.
+  void assign(size_t n, const SfrNameRow& row);
+  // Every row zero (a table nothing could have written since is kept).
+  void Reset();
+
+ private:
+  struct Free {
+    void operator()(SfrNameRow* p) const { std::free(p); }
+  };
+  std::unique_ptr<SfrNameRow[], Free> rows_;
+  bool zero_ = false;  // no row handed out for writing since the last reset
+};
+
 struct ChipTables {
   ChipTables();
 
   std::array<ChipRecord, kMaxChipRecords> records;
   int count = 0;
-  std::vector<SfrNameRow> sfrNames;  // kSfrRows rows, kSfrBanks banks
+  SfrNameTable sfrNames;  // kSfrRows rows, kSfrBanks banks
   int longestSfrName = kMinSfrNameWidth;
   // Why records or keys of the file were not used, one line each.
   std::vector<std::string> problems;

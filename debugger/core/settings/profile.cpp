@@ -345,6 +345,10 @@ bool CProfile::WriteSaveSet() {
   platform::FolderLock lock(parts.folder.empty() ? "." : parts.folder);
   if (m_bLoaded) TakeOthersChanges();
   std::string bytes = SerializeProfileSet(m_save);
+  // A file that already holds these bytes is left as it is: no rewrite and
+  // no wait for the disk when a session changed nothing.
+  std::string current;
+  if (platform::ReadWholeFile(m_strFileName, current) && current == bytes) return true;
   std::string error;
   if (!platform::AtomicWriteFile(m_strFileName, bytes, &error)) {
     SettingsTrace(3, platform::StrPrintf("Profile %s: not written: %s\n", m_strFileName.c_str(),

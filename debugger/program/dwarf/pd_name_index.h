@@ -2,38 +2,123 @@
 // of the globals and locals trees (no scope PC, every unit and function a
 // group). Items keep the enumeration order, which is the order the walks
 // meet them in.
+//
+// Every text the index keeps (identifiers, names, scopes) lives in one
+// buffer per table and is named by its offset, and each name table is one
+// array probed in place, so the index costs a few allocations however many
+// entries the program has.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "debugger/program/dwarf/pd_var.h"
 
 struct CPdVar::NameIndex {
   static constexpr uint32_t kNone = 0xFFFFFFFF;
+
+  // Texts kept one after another; a text is named by its offset and length.
+  struct Texts {
+    std::string buffer;
+    struct Ref {
+      uint32_t offset = 0, length = 0;
+    };
+    Ref Add(std::string_view text) {
+      const Ref ref{static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(text.size())};
+      buffer.append(text);
+      return ref;
+    }
+    std::string_view Get(Ref ref) const { return std::string_view(buffer).substr(ref.offset, ref.length); }
+  };
+
   // The first and last of a chain of same-named records linked by `next`.
   struct Chain {
     uint32_t first = kNone, last = kNone;
   };
-  using ByName = std::unordered_map<std::string, Chain>;
+  // Names to chains: open addressing with linear probing over a power-of-two
+  // array; a slot whose chain has no first record is free.
+  class ByName {
+   public:
+    void Reserve(size_t names) {
+      size_t size = 16;
+      while (size < names * 2) size <<= 1;
+      slots_.assign(size, Slot{});
+    }
+    // The chain of `name`, made empty when the name is new.
+    Chain& operator[](std::string_view name) {
+      if ((used_ + 1) * 2 > slots_.size()) Grow();
+      const uint32_t hash = Hash(name);
+      Slot* slot = Probe(name, hash);
+      if (slot->chain.last == kNone) {
+        slot->name = names_.Add(name);
+        slot->hash = hash;
+        slot->chain.last = kNone - 1;  // taken; the caller links its first record
+        ++used_;
+      }
+      return slot->chain;
+    }
+    const Chain* Find(std::string_view name) const {
+      if (slots_.empty()) return nullptr;
+      const Slot* slot = const_cast<ByName*>(this)->Probe(name, Hash(name));
+      return slot->chain.last == kNone ? nullptr : &slot->chain;
+    }
+
+   private:
+    struct Slot {
+      Texts::Ref name;
+      uint32_t hash = 0;
+      Chain chain;
+    };
+    static uint32_t Hash(std::string_view name) {
+      return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+    }
+    // The slot holding `name`, or the free slot where it would go.
+    Slot* Probe(std::string_view name, uint32_t hash) {
+      const size_t mask = slots_.size() - 1;
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.chain.last == kNone) return &slot;
+        if (slot.hash == hash && names_.Get(slot.name) == name) return &slot;
+      }
+    }
+    void Grow() {
+      std::vector<Slot> old;
+      old.swap(slots_);
+      slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+      const size_t mask = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (s.chain.last == kNone) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].chain.last != kNone) i = (i + 1) & mask;
+        slots_[i] = s;
+      }
+    }
+    Texts names_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+  };
 
   // A group (unit or function) or a variable of either tree.
   struct Item {
-    std::string id;
+    Texts::Ref id;
     bool variable = false;
     uint32_t next = kNone;  // the next item of the same full name
   };
+  Texts ids;  // the items' identifiers
   std::vector<Item> items;
   size_t firstLocal = 0;  // items from here on belong to the locals tree
   ByName byFullName;
+  std::string_view IdView(uint32_t item) const { return ids.Get(items[item].id); }
+  std::string Id(uint32_t item) const { return std::string(IdView(item)); }
 
   // A variable as the look-up by its own name weighs it.
   struct Candidate {
     uint32_t item = 0;
     uint32_t next = kNone;  // the next variable of the same own name in its tree
-    std::string scope;      // the name of what holds it, as a scope suffix names it
+    Texts::Ref scope;       // the name of what holds it, as a scope suffix names it
     bool external = false;  // DW_AT_external set
     // Locals: the PCs every enclosing unit, function and block holds,
     // [low, high).
@@ -42,22 +127,23 @@ struct CPdVar::NameIndex {
     // Globals: the entry of the group the globals tree lists it under.
     uint32_t group = 0;
   };
+  Texts scopes;
   std::vector<Candidate> candidates;
   ByName locals, globals;  // by own name, in enumeration order
 
   // Appends record `index` to the chain of `name`.
   template <typename Records>
-  static void Link(ByName& map, const std::string& name, Records& records, uint32_t index) {
+  static void Link(ByName& map, std::string_view name, Records& records, uint32_t index) {
     Chain& chain = map[name];
-    if (chain.last == kNone) {
+    if (chain.first == kNone) {
       chain.first = index;
     } else {
       records[chain.last].next = index;
     }
     chain.last = index;
   }
-  static uint32_t First(const ByName& map, const std::string& name) {
-    const auto it = map.find(name);
-    return it == map.end() ? kNone : it->second.first;
+  static uint32_t First(const ByName& map, std::string_view name) {
+    const Chain* chain = map.Find(name);
+    return chain ? chain->first : kNone;
   }
 };

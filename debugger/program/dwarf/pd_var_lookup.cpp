@@ -101,7 +101,7 @@ bool CPdVar::GetIdFromFullName(const std::string& fullName, std::string& id) {
   std::sort(candidates.begin(), candidates.end());
   std::string found;
   for (const auto& [item, exact] : candidates) {
-    const std::string& itemId = index.items[item].id;
+    const std::string itemId = index.Id(item);
     if (exact) {
       found = itemId;
       break;
@@ -135,7 +135,7 @@ struct VarNameQuery {
 struct BestVariable {
   std::string id;
   size_t score = 0;
-  void Offer(const std::string& candidate, bool external, bool current) {
+  void Offer(std::string_view candidate, bool external, bool current) {
     size_t s = candidate.size() + 1;  // offset by one so that "one less" stays positive
     if (!external) s = current ? s + 1 : s - 1;
     if (s >= score) {
@@ -197,7 +197,7 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
   const uint32_t unitPc = m_dwScopePc;
   BestVariable best;
   auto scopeFits = [&](const NameIndex::Candidate& c) {
-    return !query.scoped || platform::EqualsNoCase(c.scope, query.scope);
+    return !query.scoped || platform::EqualsNoCase(index.scopes.Get(c.scope), query.scope);
   };
   // Locals: with a PC those whose every enclosing scope holds it, without
   // one all of them; none while no frame is selected.
@@ -206,7 +206,7 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
       const NameIndex::Candidate& c = index.candidates[i];
       i = c.next;
       if (unitPc != kNoPc && (unitPc < c.low || unitPc >= c.high)) continue;
-      if (scopeFits(c)) best.Offer(index.items[c.item].id, c.external, true);
+      if (scopeFits(c)) best.Offer(index.IdView(c.item), c.external, true);
     }
   }
   if (best.id.empty()) {
@@ -216,7 +216,7 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
       if (!scopeFits(c)) continue;
       const PdTag* unit = unitPc != kNoPc && c.group ? GetTag(c.group) : nullptr;
       const bool inside = !(unit && unit->nTagType == kTagUnit && OutsidePc(*unit, unitPc));
-      best.Offer(index.items[c.item].id, c.external, inside);
+      best.Offer(index.IdView(c.item), c.external, inside);
     }
   }
   if (best.id.empty()) {
@@ -242,9 +242,9 @@ const CPdVar::NameIndex& CPdVar::Names() {
   m_dwFrameBase = kSearchFrameBase;
   // Room for about one item per entry.
   index->items.reserve(m_records.size() / 2);
-  index->byFullName.reserve(m_records.size() / 2);
+  index->byFullName.Reserve(m_records.size() / 2);
   index->candidates.reserve(m_records.size() / 2);
-  index->globals.reserve(m_records.size() / 2);
+  index->globals.Reserve(m_records.size() / 2);
   // `group`: the entry of the group directly under the root, 0 at the root.
   std::function<void(const std::string&, bool, uint32_t)> walk = [&](const std::string& parent,
                                                                      bool local, uint32_t group) {
@@ -252,7 +252,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
       const std::string childId = child + parent;
       const bool variable = childId.find('!') != std::string::npos;
       const uint32_t item = static_cast<uint32_t>(index->items.size());
-      index->items.push_back({childId, variable});
+      index->items.push_back({index->ids.Add(childId), variable});
       NameIndex::Link(index->byFullName, GetVarName(childId, false, true), index->items, item);
       const PdIdElement first = ParseIdElement(childId);
       if (!variable) {
@@ -261,7 +261,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
       }
       NameIndex::Candidate c;
       c.item = item;
-      c.scope = GetVarName(std::string(IdRest(childId)), false, false);
+      c.scope = index->scopes.Add(GetVarName(std::string(IdRest(childId)), false, false));
       const PdTag* tag = GetTag(first.dPos);
       const PdAttr& external = tag->Attr(DW_AT_external);
       c.external = external.bFlag && external.dwValue;

@@ -95,6 +95,41 @@ TEST(ProgramTable, LineProgramEdgeCases) {
   EXPECT_FALSE(l.table.GetFileInfo(2, &name, nullptr, nullptr, nullptr));
 }
 
+// The block, prologue and epilogue marks belong to the row's own address;
+// the statement mark and the instruction set (one too wide for a byte
+// among them) carry on to the addresses after it, up to the sequence's end.
+TEST(ProgramTable, RowMarksAndInstructionSets) {
+  SyntheticProgram p;
+  p.code_size = 0x100;
+  LineUnit u;
+  u.File("a.s").SetAddress(0x8000);
+  u.Raw("\x07\x0a\x0c\x05").Copy();                   // block, prologue end, set 5
+  u.Raw("\x06\x0b\x0c\xac\x02").AdvancePc(4).Copy();  // no statement, epilogue, set 300
+  u.AdvancePc(4).EndSequence();
+  p.debug_line = u.Bytes();
+  Loaded l(p);
+  ASSERT_TRUE(l.ok) << l.error;
+  const struct {
+    uint32_t address;
+    int is_stmt, basic_block, prologue_end, epilogue_begin;
+    uint32_t isa;
+  } rows[] = {
+      {0x8000, 1, 1, 1, 0, 5},  {0x8002, 1, 0, 0, 0, 5},   {0x8004, 0, 0, 0, 1, 300},
+      {0x8006, 0, 0, 0, 0, 300}, {0x8008, 0, 0, 0, 0, 0},
+  };
+  for (const auto& r : rows) {
+    const std::optional<ProgramTableRow> row = l.table.Row(r.address);
+    ASSERT_TRUE(row) << std::hex << r.address;
+    EXPECT_EQ(row->is_stmt, r.is_stmt) << std::hex << r.address;
+    EXPECT_EQ(row->basic_block, r.basic_block) << std::hex << r.address;
+    EXPECT_EQ(row->prologue_end, r.prologue_end) << std::hex << r.address;
+    EXPECT_EQ(row->epilogue_begin, r.epilogue_begin) << std::hex << r.address;
+    EXPECT_EQ(row->isa, r.isa) << std::hex << r.address;
+  }
+  EXPECT_EQ(l.table.GetFileIndex(0x8006), 0);
+  EXPECT_EQ(l.table.GetFileIndex(0x8008), kPtNoFile);
+}
+
 TEST(ProgramTable, FailuresLeaveTheTableEmpty) {
   struct Case {
     const char* what;

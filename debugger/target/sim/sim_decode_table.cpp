@@ -1,5 +1,7 @@
 #include "debugger/target/sim/sim_decode_table.h"
 
+#include <vector>
+
 #include "debugger/target/sim/sim_ops_alu.h"
 #include "debugger/target/sim/sim_ops_flow.h"
 #include "debugger/target/sim/sim_ops_move.h"
@@ -217,23 +219,37 @@ namespace {
 SimDecodeIndex* BuildIndex() {
   auto* index = new SimDecodeIndex();
   index->bComplete = true;
-  for (uint32_t high = 0; high < 0x10000; ++high) {
-    int found = 0;
-    for (int r = 0; r < kSimDecodeRows && found < 3; ++r) {
-      const SimDecodeRow& row = SimDecodeTable[r];
-      if (((high << 16) & row.mask) != (row.match & 0xFFFF0000u)) continue;
-      if (found == 2) {
+  // The rows in table order, each visiting only the first words its high
+  // half fits (every combination of the bits it leaves free), which gives
+  // each first word its first fits without testing all rows against all
+  // 65536 words. `taken`: candidates so far, kClosed once nothing behind can
+  // be reached.
+  constexpr uint8_t kClosed = 3;
+  std::vector<uint8_t> taken(0x10000, 0);
+  for (int r = 0; r < kSimDecodeRows; ++r) {
+    const SimDecodeRow& row = SimDecodeTable[r];
+    const uint32_t fixed = row.mask >> 16;
+    const uint32_t want = row.match >> 16;
+    if ((want & ~fixed) != 0) continue;  // no first word fits
+    const uint32_t free = ~fixed & 0xFFFF;
+    uint32_t sub = 0;
+    do {
+      const uint32_t high = want | sub;
+      uint8_t& n = taken[high];
+      if (n == 2) {
         index->bComplete = false;
-        break;
+        n = kClosed;
+      } else if (n < 2) {
+        index->row[high][n++] = static_cast<uint8_t>(r);
+        // A row that tests no second-word bit fits every word with this
+        // first word, so nothing behind it can be reached.
+        if ((row.mask & 0xFFFF) == 0) {
+          if (n == 1) index->row[high][1] = static_cast<uint8_t>(r);
+          n = kClosed;
+        }
       }
-      index->row[high][found++] = static_cast<uint8_t>(r);
-      // A row that tests no second-word bit fits every word with this first
-      // word, so nothing behind it can be reached.
-      if ((row.mask & 0xFFFF) == 0) {
-        if (found == 1) index->row[high][1] = static_cast<uint8_t>(r);
-        break;
-      }
-    }
+      sub = (sub - free) & free;
+    } while (sub != 0);
   }
   return index;
 }

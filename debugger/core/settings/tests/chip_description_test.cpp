@@ -230,6 +230,10 @@ TEST(ChipDescription, NoChipGivesTheBuiltInChip) {
     ChipTables t;
     LoadChipDescriptionFile(temp.Write("two.zld", TwoChips()), t);
     EXPECT_EQ(t.count, 2);
+    // Read again without a file: nothing of the first description stays.
+    SCOPED_TRACE("the same tables read again");
+    LoadChipDescriptionFile("", t);
+    ExpectBuiltIn(t);
   }
 }
 

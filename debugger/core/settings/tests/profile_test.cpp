@@ -1,6 +1,7 @@
 #include "debugger/core/settings/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <random>
@@ -153,6 +154,35 @@ TEST_F(ProfileTest, WrittenAtExitOnlyAfterStartUp) {
     EXPECT_TRUE(p.Close());
   }
   EXPECT_EQ(temp_.Read("QorQnt.ZPF"), FileOf({"=Keep", "New"}, {Bytes("k"), Bytes("n")}));
+}
+
+// A session that leaves the file's bytes as they are does not replace it
+// (the same file stays, not a new one renamed over it); one that changes
+// an entry does.
+TEST_F(ProfileTest, UnchangedFileIsNotRewritten) {
+  const std::string file = Write("QorQnt.ZPF", FileOf({"=Keep", "A"}, {Bytes("k"), Bytes("a")}));
+  CProfile::SetStartupStepSource([] { return 15; });
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t before = inode();
+  ASSERT_NE(before, ino_t{0});
+  {
+    CProfile p;
+    ASSERT_TRUE(p.Open(file, true, true));
+    p.SetProfile("A", "a", 1);  // the value it already has
+    EXPECT_TRUE(p.Close());
+  }
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(temp_.Read("QorQnt.ZPF"), FileOf({"=Keep", "A"}, {Bytes("k"), Bytes("a")}));
+  {
+    CProfile p;
+    ASSERT_TRUE(p.Open(file, true, true));
+    p.SetProfile("A", "b", 1);
+    EXPECT_TRUE(p.Close());
+  }
+  EXPECT_EQ(temp_.Read("QorQnt.ZPF"), FileOf({"=Keep", "A"}, {Bytes("k"), Bytes("b")}));
 }
 
 TEST_F(ProfileTest, FailedWriteReportsFalse) {
