@@ -158,10 +158,21 @@ void BM_CommandLatency(benchmark::State& state) {
 BENCHMARK(BM_CommandLatency)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Nothing pending, after the start-up has settled: the share of one core
-// used, over windows long enough for the clock ticks /proc counts in.
+// used, over windows long enough for the clock ticks /proc counts in. With
+// the argument 1 a REGISTER window is open and its pane has the focus (a
+// focused pane repaints in every idle call).
 void BM_IdleCpu(benchmark::State& state) {
   Session s;
   if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  if (state.range(0) == 1) {
+    // One command at a time: a newer one sent before it ran replaces it.
+    s.desktop->SendCopyData(s.window, 0, 0, "WINDOW NEW REGISTER", 1000);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!s.RunUntilShown("? 2", "(0002)h")) return state.SkipWithError("no REGISTER window");
+    // The window opens at the top left of the window area; a click in its
+    // pane gives the pane the focus.
+    s.display->Click(140, 250);
+  }
   std::this_thread::sleep_for(std::chrono::seconds(1));
   constexpr int kWindowSeconds = 5;
   long used = 0;
@@ -175,6 +186,6 @@ void BM_IdleCpu(benchmark::State& state) {
   state.counters["idle_cpu_percent"] =
       100.0 * used / ::sysconf(_SC_CLK_TCK) / (kWindowSeconds * std::max(windows, 1));
 }
-BENCHMARK(BM_IdleCpu)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
