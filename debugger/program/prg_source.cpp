@@ -79,11 +79,18 @@ bool ReadSourceText(const std::string& path, PrgSourceFile& file) {
     ::close(fd);
     return false;
   }
+  // Sized from the file (one byte over, so the end shows without a second
+  // allocation) and grown only while a file being written grows.
   std::string bytes;
-  bytes.resize(kSourceFileMaxBytes);
+  const size_t told = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  bytes.resize(std::min(kSourceFileMaxBytes, std::max<size_t>(told + 1, 4096)));
   size_t got = 0;
   bool failed = false;
-  while (got < bytes.size()) {
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got == kSourceFileMaxBytes) break;
+      bytes.resize(std::min(kSourceFileMaxBytes, bytes.size() * 2));
+    }
     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       failed = true;
