@@ -33,9 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <map>
 #include <set>
@@ -63,11 +61,6 @@ double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The console's text, kept here instead of on standard output (which the
@@ -133,7 +126,7 @@ class Session {
     if (!m_toolkit->Ok()) return (error = m_toolkit->Error(), false);
     m_loop = std::make_unique<wxGUIEventLoop>();
     m_activator = std::make_unique<wxEventLoopActivator>(m_loop.get());
-    m_temp.Write("chips.zld", Slurp(QENTRA_SAMPLE_ZLD));
+    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, m_temp.File("chips.zld"));
     std::filesystem::create_directories(m_temp.File("settings/QorQnt"));
     m_temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + m_temp.File("chips.zld") +
                                    "\r\nENV_PATH=" + m_temp.File("settings") + "\r\n");

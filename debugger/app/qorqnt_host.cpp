@@ -640,8 +640,12 @@ void QorQntHost::UpdateKindMenu() {
   const std::vector<gui::MdiChild*> children = m_frame->client->ChildrenTopFirst();
   if (!children.empty()) {
     if (auto* child = dynamic_cast<DebuggerChild*>(children.front())) {
-      for (const WindowTemplate& t : WindowTemplateTable())
-        if (child->Kind() == t.kind) templateId = t.id;
+      for (const WindowTemplate& t : WindowTemplateTable()) {
+        if (child->Kind() == t.kind) {
+          templateId = t.id;
+          break;
+        }
+      }
     }
   }
   m_kindMenu.Show(m_frame->GetMenuBar(), templateId);

@@ -50,7 +50,6 @@ enum CodeMenuId : int {
   kIdJumpLast = 57000,
 };
 
-
 class CTextCod : public CWndText {
  public:
   static constexpr int32_t kInitialLines = 0x7C000;
