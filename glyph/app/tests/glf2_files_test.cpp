@@ -55,12 +55,19 @@ class Glf2Files : public Glf2Session {
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", file}));
     Shot("file-dialog");
     ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+    if (closes) {
+      // A Return the completion list took (it may still be open when the
+      // key comes) leaves the dialog up: the key again while the dialog
+      // holds the focus answers it, and one sent as it goes reaches only
+      // the window going.
+      auto closed = [&] { return Dialogs().size() == before; };
+      for (int again = 0; again < 3 && !testing_gui::WaitUntil(closed, kTimeoutMs / 3); ++again)
+        display_->Xdotool({"windowfocus", "--sync", shown.back(), "key", "Return"});
+      ASSERT_TRUE(testing_gui::WaitUntil(closed, kTimeoutMs));
+    }
     // Back over the main window: with no window manager to hand the focus
     // back when the dialog goes, the keys follow the pointer.
     ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0))}));
-    if (closes) {
-      ASSERT_TRUE(testing_gui::WaitUntil([&] { return Dialogs().size() == before; }, kTimeoutMs));
-    }
   }
 
   std::string path_;
@@ -97,7 +104,7 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   FileDialog({"l"}, temp_.File("bad.crc"), false);
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
   Shot("bad-file");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowfocus", "--sync", "key", "Return"}));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowfocus", "key", "Return"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2$"); }, kTimeoutMs));
   EXPECT_TRUE(DotIs(1, 1, kRed));
   EXPECT_TRUE(DotIs(0, 0, kBlack));
