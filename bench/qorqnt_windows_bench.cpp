@@ -16,10 +16,10 @@
 //
 // Per step: step_ms is the time until the debugger saw the target stopped
 // and delivered what the stop posted; the iteration time runs until every
-// window that painted in the 150 ms after the stop had ended its first paint
-// (a window that repaints all the time counts once); cpu_ms is the main
-// thread's processor time until then, painted the windows (the toolkit's,
-// frames and panels included) that painted.
+// window that painted from the stop's sighting to 150 ms after the delivery
+// had ended its first paint (a window that repaints all the time counts
+// once); cpu_ms is the main thread's processor time until then; painted the
+// windows (the toolkit's, frames and panels included) that painted.
 #include <benchmark/benchmark.h>
 
 #include <wx/evtloop.h>
@@ -79,14 +79,19 @@ class CapturedConsole : public IConsoleTarget {
   std::string m_text;
 };
 
-// Paints seen on the windows of the main frame: when each window first
-// painted since the last Mark (taken after the turn of the loop that painted
-// it, so its drawing is done).
+// Paints seen on the windows of the main frame since the last Mark: the end
+// of each turn of the loop in which a window painted (taken after the turn,
+// so its drawing is done), with the main thread's processor time then.
 struct PaintWatch {
+  struct Paint {
+    Clock::time_point at;
+    double cpu;
+  };
   long paints = 0;
   std::set<wxWindow*> pending;  // painted in this turn of the loop
-  std::map<wxWindow*, Clock::time_point> first;
+  std::map<wxWindow*, std::vector<Paint>> seen;
   std::set<wxWindow*> bound;
+  Clock::time_point lastTurnEnd{};
 
   void BindAll() {
     bound.clear();
@@ -104,17 +109,33 @@ struct PaintWatch {
   }
   void Mark() {
     pending.clear();
-    first.clear();
+    seen.clear();
   }
   void TurnEnded() {
+    lastTurnEnd = Clock::now();
     if (pending.empty()) return;
-    const Clock::time_point now = Clock::now();
-    for (wxWindow* w : pending) first.emplace(w, now);
+    const double cpu = ThreadCpuMs();
+    for (wxWindow* w : pending) seen[w].push_back({lastTurnEnd, cpu});
     pending.clear();
   }
-  // The end of the last window's first paint, or `none`.
-  Clock::time_point LastFirstPaint(Clock::time_point none) const {
-    for (const auto& [window, at] : first) none = std::max(none, at);
+  // Each window's first paint in a turn that ended at `from` or later (a
+  // window that repaints all the time counts once).
+  std::vector<Paint> FirstPaints(Clock::time_point from) const {
+    std::vector<Paint> first;
+    for (const auto& [window, paints] : seen) {
+      for (const Paint& p : paints) {
+        if (p.at >= from) {
+          first.push_back(p);
+          break;
+        }
+      }
+    }
+    return first;
+  }
+  // The last of those, or `none`.
+  Paint LastFirstPaint(Clock::time_point from, Paint none) const {
+    for (const Paint& p : FirstPaints(from))
+      if (p.at > none.at) none = p;
     return none;
   }
 };
@@ -169,18 +190,17 @@ class Session {
     while (!done()) {
       const Clock::time_point now = Clock::now();
       if (now >= end) return false;
-      DispatchOnce(std::min<Clock::duration>(end - now, std::chrono::milliseconds(5)));
+      DispatchOnce(std::min<Clock::duration>(end - now, std::chrono::milliseconds(1)));
     }
     return true;
   }
   // One turn of the loop; notes what it painted.
   void DispatchOnce(Clock::duration wait) {
     const long ms = std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
-    if (m_loop->Pending())
-      m_loop->Dispatch();
-    else if (wxTheApp->ProcessPendingEvents(), !m_loop->ProcessIdle())
-      m_loop->DispatchTimeout(static_cast<unsigned long>(ms));
-    if (!m_paints.pending.empty()) m_lastPaintCpu = ThreadCpuMs();
+    // One iteration of the toolkit's main loop, as the program's own loop
+    // runs: the idle calls come from the toolkit's idle source, only while
+    // they ask for more or after events, never from here.
+    m_loop->DispatchTimeout(static_cast<unsigned long>(ms));
     m_paints.TurnEnded();
   }
 
@@ -249,7 +269,6 @@ class Session {
 
   CZemApp& App() { return *m_host->App(); }
   PaintWatch& Paints() { return m_paints; }
-  double LastPaintCpu() const { return m_lastPaintCpu; }
   const testing_support::TempFolder& Temp() const { return m_temp; }
   const CapturedConsole& Console() const { return m_console; }
 
@@ -261,7 +280,6 @@ class Session {
   std::unique_ptr<qorqnt::QorQntHost> m_host;
   CapturedConsole m_console;
   PaintWatch m_paints;
-  double m_lastPaintCpu = 0;
   int m_batches = 0;
 };
 
@@ -274,34 +292,33 @@ constexpr auto kWatchAfterStop = std::chrono::milliseconds(150);
 constexpr auto kStepGap = std::chrono::milliseconds(40);
 
 // Single steps with the open windows refreshing after each: the time until
-// every window that painted after the stop had painted once.
+// every window that painted after the stop was seen had painted once. The
+// stop counts as seen at the end of the turn of the loop after which the
+// target first reads as stopped, so paints made in that same turn count.
 void StepAndRefresh(benchmark::State& state, Session& s) {
   double stepMs = 0, cpuMs = 0, worst = 0;
   size_t painted = 0;
   for (auto _ : state) {
     s.Pump(kStepGap);
     PaintWatch& paints = s.Paints();
+    paints.Mark();
     const double cpu0 = ThreadCpuMs();
     const Clock::time_point t0 = Clock::now();
     s.App().ExecuteTypedCommand("T");
-    Clock::time_point stoppedAt{};
-    double cpuAtLast = cpu0;
-    Clock::time_point lastSeen{};
+    Clock::time_point seenAt{}, deliveredAt{};
+    double deliveredCpu = cpu0;
     const bool ended = s.PumpUntil(
         [&] {
-          if (stoppedAt == Clock::time_point{}) {
+          if (deliveredAt == Clock::time_point{}) {
             // The stop is seen and what it posted delivered.
-            if (!s.Stopped() || s.App().PostedEventsPending()) return false;
-            stoppedAt = Clock::now();
-            paints.Mark();
+            if (!s.Stopped()) return false;
+            if (seenAt == Clock::time_point{}) seenAt = std::max(t0, paints.lastTurnEnd);
+            if (s.App().PostedEventsPending()) return false;
+            deliveredAt = Clock::now();
+            deliveredCpu = ThreadCpuMs();
             return false;
           }
-          const Clock::time_point last = paints.LastFirstPaint(stoppedAt);
-          if (last != lastSeen) {
-            lastSeen = last;
-            cpuAtLast = s.LastPaintCpu();
-          }
-          return Clock::now() - stoppedAt >= kWatchAfterStop;
+          return Clock::now() - deliveredAt >= kWatchAfterStop;
         },
         std::chrono::seconds(10));
     if (!ended) {
@@ -310,13 +327,13 @@ void StepAndRefresh(benchmark::State& state, Session& s) {
                    text.substr(text.size() > 2000 ? text.size() - 2000 : 0).c_str());
       return state.SkipWithError("the step did not end");
     }
-    const Clock::time_point end = paints.LastFirstPaint(stoppedAt);
-    const double ms = Ms(end - t0);
+    const PaintWatch::Paint last = paints.LastFirstPaint(seenAt, {deliveredAt, deliveredCpu});
+    const double ms = Ms(last.at - t0);
     state.SetIterationTime(ms / 1e3);
     worst = std::max(worst, ms);
-    stepMs += Ms(stoppedAt - t0);
-    cpuMs += (paints.first.empty() ? ThreadCpuMs() : cpuAtLast) - cpu0;
-    painted += paints.first.size();
+    stepMs += Ms(deliveredAt - t0);
+    cpuMs += last.cpu - cpu0;
+    painted += paints.FirstPaints(seenAt).size();
   }
   const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["step_ms"] = stepMs / n;

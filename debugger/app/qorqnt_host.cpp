@@ -167,6 +167,21 @@ class GuideBar : public wxPanel {
   std::array<wxButton*, kPfKeys> m_buttons{};
 };
 
+// The status bar. The toolkit's own paints a changed field at once, before
+// anything else goes on; the run-state field changes twice in every single
+// step, and each such paint held the step's refresh up by milliseconds. Here
+// a changed field is painted with the next paints, like every other window.
+class StatusBar : public wxStatusBar {
+ public:
+  using wxStatusBar::wxStatusBar;
+
+ protected:
+  void DoUpdateStatusText(int number) override {
+    wxRect rect;
+    if (GetFieldRect(number, rect)) Refresh(true, &rect);
+  }
+};
+
 // The main frame: menu bar, accelerators, the three tool bars around the
 // MDI area (in one row along the top at first; each docks on any edge of
 // the area or floats), the guide bar below them and the status bar.
@@ -209,6 +224,11 @@ class MainFrame : public wxFrame {
     });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { m_host.OnUpdateMenu(e); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { m_host.OnFrameClose(e); });
+  }
+  wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override {
+    auto* bar = new StatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
   }
   void SetPane(int pane, const char* text) {
     if (text != nullptr && m_status->GetStatusText(pane) != text) m_status->SetStatusText(text, pane);
@@ -971,10 +991,16 @@ std::optional<std::string> QorQntHost::GetText() {
 
 int QorQntHost::Idle(int count) {
   if (!m_app) return 0;
+  // A start made since the last pass is looked at before the events go
+  // out: a single step has ended by now, so its start and its stop reach
+  // the windows together and they paint once, not once for each.
+  FollowRunStart();
   m_app->DeliverPostedEvents();
   const int more = m_app->OnIdle(count);
+  // Starts made by this pass (a batch line); what their stop posted goes
+  // out with the next pass, which is asked for.
   FollowRunStart();
-  return more;
+  return more != 0 || m_app->PostedEventsPending() ? 1 : 0;
 }
 
 namespace {
@@ -1001,7 +1027,11 @@ void QorQntHost::FollowRunStart() {
   if (!stopped && m_bTargetStopped) {
     m_runStart = std::chrono::steady_clock::now();
     if (!m_stopPoll) m_stopPoll = std::make_unique<CallbackTimer>([this] { OnStopPoll(); });
-    if (!m_stopPoll->IsRunning()) m_stopPoll->StartOnce(kStopPollMs);
+    // A single step has usually ended already: the first look is at once.
+    if (!m_stopPoll->IsRunning()) {
+      OnStopPoll();
+      return;
+    }
   }
   m_bTargetStopped = stopped;
 }

@@ -208,33 +208,30 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   w->AddCheck(view->m_checkMix, 0, -1);
   w->AddCombo(view->m_comboSearch, 0, -1, 20);
   w->SetHeader([v = view.get()] { return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}}; });
-  view->afterNotify = [w](int) {
-    // Breakpoints and the PC may have changed without a scroll.
-    const wxPoint origin = w->PaneOrigin();
-    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
-  };
   RefreshOnHeader(*view, w);
   w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
-  // The gutter is drawn again when what it shows moved: the pane's first
-  // line, its height or the PC (a step, a scroll, a go-to served at idle).
+  // The gutter is drawn again whenever the pane is (scrolls, PC moves, new
+  // rows), after an event that may have changed it (breakpoints), and at
+  // idle when what it shows moved since: the pane's first line, its height
+  // or the PC (a layout made while the pane painted). It is asked for with
+  // the pane's own redraw, not from the pane's paint, which would cost the
+  // toolkit a second frame every time.
   auto shown = std::make_shared<std::array<int32_t, 3>>();
-  const auto refreshGutter = [w, shown, v = view.get()] {
+  const auto gutterNow = [v = view.get()] {
     CIo* io = TheServices().Context().io;
-    const std::array<int32_t, 3> now{v->CodePane().m_ptOrigin.line, v->CodePane().m_nVisibleLines,
-                                     io != nullptr ? io->GetPC() : -1};
-    if (now == *shown) return;
-    *shown = now;
+    return std::array<int32_t, 3>{v->CodePane().m_ptOrigin.line, v->CodePane().m_nVisibleLines,
+                                  io != nullptr ? io->GetPC() : -1};
+  };
+  const auto refreshGutter = [w, shown, gutterNow] {
+    *shown = gutterNow();
     const wxPoint origin = w->PaneOrigin();
     w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
   };
-  view->afterIdle = refreshGutter;
-  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->CodePane());
-  // The gutter follows every repaint of the pane (scrolls, PC moves).
-  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
-    e.Skip();
-    const wxPoint origin = w->PaneOrigin();
-    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)), false);
-  });
+  view->afterNotify = [refreshGutter](int) { refreshGutter(); };
+  view->afterIdle = [shown, gutterNow, refreshGutter] {
+    if (gutterNow() != *shown) refreshGutter();
+  };
+  w->AttachPane(view->CodePane())->SetInvalidateHook(refreshGutter);
   const auto toModel = [w](const wxPoint& p) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     return wxPoint(p.x, p.y - w->PaneOrigin().y - m.edgeY + m.formLineHeight);
@@ -301,7 +298,6 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 2700, 0, 1, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  view->afterNotify = [w](int) { w->Refresh(false); };
   w->SetPainter([w, v = view.get()](wxDC& dc) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     const dbgwin::TraceHeader h = v->Header();
@@ -317,9 +313,9 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
     dc.DrawText("PC", mark + 2 * m.cellWidth, 0);
     (void)w;
   });
-  dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TracePane());
-  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
-    e.Skip();
+  view->afterNotify = [w](int) { w->Refresh(false); };
+  // The header shows the cursor's entry: drawn again with the pane.
+  w->AttachPane(view->TracePane())->SetInvalidateHook([w] {
     w->RefreshRect(wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y), false);
   });
   w->SetCharHandler([v = view.get()](int ch) { return v->TracePane().OnChar(ch); });

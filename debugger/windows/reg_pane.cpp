@@ -81,7 +81,9 @@ CTextReg::CTextReg(IWindowApp& app, const DebugContext& context) : CWndText(app)
   m_nBackColour = 'S' - 'A';
   m_bSelectable = false;
   m_nRefreshMode = 3;
-  m_notifyCodes = {0x5200, 0x5082, 0x3000};  // registers changed, trace started, program loaded
+  // Registers changed, trace started, program loaded; and a stop, whose new
+  // registers would otherwise wait for the tenth idle tick.
+  m_notifyCodes = {0x5200, 0x5082, 0x3000, ZN_STOPPED};
 }
 
 void CTextReg::ReadState() {

@@ -353,6 +353,10 @@ int CWndText::OnIdle(int) {
     m_bCursorMoved = false;
     OnCursorMoved();
   }
+  // A layout made dirty since the last paint is made now rather than by the
+  // coming paint: the parent's header it redraws then paints in the same
+  // frame as the pane instead of one frame later.
+  if (m_bLayoutDirty && m_pHost != nullptr) Layout();
   return 0;
 }
 

@@ -515,6 +515,14 @@ TEST_F(RegisterWindowTest, FormLinesAndTypingByNibble) {
   EXPECT_EQ(pane.GetCellType(4, 2, 1), 0);
 }
 
+TEST_F(RegisterWindowTest, AStopRepaintsAtOnce) {
+  const int before = pane_host_.repaints;
+  view_->RegisterPane().OnNotify(ZN_STOPPED, 0x8004);
+  EXPECT_EQ(pane_host_.repaints, before + 1);
+  view_->RegisterPane().OnNotify(ZN_RUNNING, 0);  // running shows with the idle ticks
+  EXPECT_EQ(pane_host_.repaints, before + 1);
+}
+
 class NoR8RegisterTest : public RegisterWindowTest {
  protected:
   void AdjustChips(ChipTables& chips) override { chips.records[0].wRegMask = 0xFEFF; }

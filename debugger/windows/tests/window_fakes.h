@@ -63,6 +63,7 @@ struct FakePaneHost : IPaneHost {
   }
   void SetCaret(int32_t x, int32_t y, int32_t w, int32_t hh) override { caret = {x, y, w, hh}; }
   void PostTabToParent(bool shift) override { tabs.push_back(shift); }
+  void RedrawParentHeader() override { ++header_redraws; }
   void ClientToScreen(int32_t& x, int32_t& y) override {
     x += 1000;
     y += 500;
@@ -74,7 +75,7 @@ struct FakePaneHost : IPaneHost {
     int32_t x = 0, y = 0, w = 0, h = 0;
   };
   int32_t width = 0, height = 0;
-  int repaints = 0, erased = 0, bar_sets = 0;
+  int repaints = 0, erased = 0, bar_sets = 0, header_redraws = 0;
   Bar v, h;
   Caret caret;
   std::vector<bool> tabs;

@@ -349,6 +349,19 @@ TEST_F(PaneTest, IdleRefreshFollowsTheMode) {
   EXPECT_EQ(host.repaints, 2);
 }
 
+TEST_F(PaneTest, ALayoutMadeDirtyIsMadeAtIdleBeforeThePaint) {
+  // A new size is laid out by the next idle call, whose header redraw then
+  // goes out with the pane's own; the paint finds nothing left to do.
+  pane.SetTextSize(10, 50);
+  host.header_redraws = 0;
+  pane.OnIdle(0);
+  EXPECT_EQ(host.header_redraws, 1);
+  EXPECT_EQ(host.v.range, 5000);  // the scroll bar came with it
+  pane.PrepareFullPaint();
+  pane.OnIdle(1);
+  EXPECT_EQ(host.header_redraws, 1);
+}
+
 TEST_F(PaneTest, StateRoundTripsAndAWronglySizedValueIsIgnored) {
   CProfile profile;
   profile.m_bLoaded = 1;  // writes reach the loaded set too

@@ -137,7 +137,10 @@ void PaneCanvas::OuterSize(int32_t& width, int32_t& height) {
   height = size.y;
 }
 
-void PaneCanvas::Invalidate(bool) { Refresh(false); }
+void PaneCanvas::Invalidate(bool) {
+  Refresh(false);
+  if (m_invalidateHook) m_invalidateHook();
+}
 
 void PaneCanvas::SetScrollBar(bool vertical, int32_t position, int32_t page, int32_t range) {
   if (vertical) {

@@ -37,6 +37,10 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   // Files dropped from outside (names as the system gives them, UTF-8).
   using FileDropHandler = std::function<void(const std::vector<std::string>& paths)>;
   void AcceptFiles(FileDropHandler handler);
+  // Called whenever the model asks for the pane to be drawn again, so that
+  // what is drawn beside the pane from the same model (a gutter, a header)
+  // is asked for in the same pass and paints in the same frame.
+  void SetInvalidateHook(std::function<void()> hook) { m_invalidateHook = std::move(hook); }
 
   // IPaneHost
   void OuterSize(int32_t& width, int32_t& height) override;
@@ -61,6 +65,7 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   void FillRows(std::vector<gui::CellRow>& rows);
 
   dbgwin::CWndText& m_pane;
+  std::function<void()> m_invalidateHook;
   bool m_bCaptured = false;
 };
 
