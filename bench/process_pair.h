@@ -26,22 +26,24 @@ namespace bench_support {
 struct ProcessRun {
   bool ok = false;
   double seconds = 0;  // wall time from spawn to reaped
-  double cpu_seconds = 0;  // user and system time of the command (and its timer)
-  long peak_kb = 0;    // the command's largest resident set
+  double cpu_seconds = 0;  // user and system time of the command
+  long peak_kb = 0;    // the command's largest resident set, when asked for
 };
 
 // Runs `argv` (argv[0] a path) in `cwd` with standard input from `input`
 // (or /dev/null), its output thrown away and its errors in `errors` (or
-// thrown away too).
+// thrown away too). With `peak`, the command's peak is measured too; its
+// times then include the timer program's own start.
 inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::string& cwd = {},
                              const std::string& input = {}, const std::string& errors = {},
-                             bool all_output = false) {
+                             bool all_output = false, bool peak = false) {
   ProcessRun run;
   // A child spawned from this process carries this process's resident set
   // in its own peak, so the peak comes from a small timer program that
   // starts the command itself.
   const std::string peak_file = (cwd.empty() ? std::string(".") : cwd) + "/bench-peak.txt";
-  std::vector<std::string> full = {"/usr/bin/time", "-f", "%M", "-o", peak_file};
+  std::vector<std::string> full;
+  if (peak) full = {"/usr/bin/time", "-f", "%M", "-o", peak_file};
   full.insert(full.end(), argv.begin(), argv.end());
   std::vector<char*> args;
   for (const std::string& a : full) args.push_back(const_cast<char*>(a.c_str()));
@@ -69,8 +71,8 @@ inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::st
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  std::string peak;
-  if (platform::ReadWholeFile(peak_file, peak)) run.peak_kb = std::atol(peak.c_str());
+  std::string text;
+  if (peak && platform::ReadWholeFile(peak_file, text)) run.peak_kb = std::atol(text.c_str());
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -100,8 +102,12 @@ inline void ComparePair(benchmark::State& state, const std::vector<std::string>&
     peer_total += b.seconds;
     ours_cpu += a.cpu_seconds;
     peer_cpu += b.cpu_seconds;
-    ours_peak = std::max(ours_peak, a.peak_kb);
-    peer_peak = std::max(peer_peak, b.peak_kb);
+  }
+  // The peaks from runs of their own, outside the timed ones.
+  for (int i = 0; i < 3; ++i) {
+    ours_peak = std::max(ours_peak, RunProcess(ours, cwd, input, errors, false, true).peak_kb);
+    if (!peer.empty())
+      peer_peak = std::max(peer_peak, RunProcess(peer, cwd, input, errors, false, true).peak_kb);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["peak_kb"] = static_cast<double>(ours_peak);
