@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,10 +51,16 @@ std::string PathOfBlock(const std::optional<std::vector<std::string>>& env) {
 }
 
 // Writes all of `data` from the child; only async-signal-safe calls.
+// Between fork and exec the child calls the kernel directly where a
+// library preloaded into the program may wrap the call: such a wrapper can
+// take a lock of its own that another thread held at the fork (a device
+// emulator's does), and the child would wait for it forever.
 void ChildReport(int fd, int err) {
-  ssize_t r = ::write(fd, &err, sizeof err);
+  long r = ::syscall(SYS_write, fd, &err, sizeof err);
   (void)r;
 }
+
+int ChildChdir(const char* path) { return static_cast<int>(::syscall(SYS_chdir, path)); }
 
 }  // namespace
 
@@ -184,7 +191,7 @@ bool Process::Start(const ProcessOptions& o, std::string* error) {
     place(o.in, in_pipe[0], STDIN_FILENO);
     place(o.out, out_pipe[1], STDOUT_FILENO);
     place(o.err, err_pipe[1], STDERR_FILENO);
-    if (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0) {
+    if (!o.cwd.empty() && ChildChdir(o.cwd.c_str()) != 0) {
       ChildReport(report[1], errno);
       ::_exit(127);
     }

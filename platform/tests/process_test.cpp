@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include "platform/env.h"
 #include "testing/temp_folder.h"
 
 using namespace platform;
+
+// This program's chdir wraps the kernel's with a lock of its own, as a
+// library preloaded into a program may (a device emulator's does).
+namespace {
+std::mutex g_chdir_lock;
+}  // namespace
+
+extern "C" int chdir(const char* path) {
+  std::lock_guard lock(g_chdir_lock);
+  return static_cast<int>(::syscall(SYS_chdir, path));
+}
 
 namespace {
 
@@ -65,6 +79,29 @@ TEST(Process, WorkingFolderEnvironmentAndStderrMerge) {
   EXPECT_EQ(out, std::string(real) + "\nvalue\nerr\n");
   o.cwd = t.Path() + "/missing";
   EXPECT_FALSE(RunAndCapture(o, out));
+}
+
+TEST(Process, AChildGivenAFolderStartsWhileAWrappedCallIsLockedAtTheFork) {
+  // Another thread may hold such a wrapper's lock at the fork; the child
+  // inherits it locked, with nobody to unlock it. Held here across Start,
+  // the child must still reach its program.
+  testing_support::TempFolder t;
+  ProcessOptions o;
+  o.argv = {"sh", "-c", "pwd"};
+  o.cwd = t.Path();
+  // A child that waits for the lock hangs the parent too: the alarm ends
+  // this program, and the child keeps none of its output streams open.
+  o.err = StreamMode::kNull;
+  alarm(30);
+  std::string out;
+  {
+    std::lock_guard held(g_chdir_lock);
+    EXPECT_EQ(RunAndCapture(o, out), 0);
+  }
+  alarm(0);
+  char real[4096];
+  ASSERT_TRUE(realpath(t.Path().c_str(), real));
+  EXPECT_EQ(out, std::string(real) + "\n");
 }
 
 TEST(Process, TerminateReachesTheWholeGroupAndTheChildIsReaped) {
