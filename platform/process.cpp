@@ -50,7 +50,7 @@ std::string PathOfBlock(const std::optional<std::vector<std::string>>& env) {
   return "/usr/local/bin:/usr/bin:/bin";
 }
 
-// Writes all of `data` from the child; only async-signal-safe calls.
+// The child's error number, for the parent, and its change of folder.
 // Between fork and exec the child calls the kernel directly where a
 // library preloaded into the program may wrap the call: such a wrapper can
 // take a lock of its own that another thread held at the fork (a device
