@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
 
 namespace gui {
@@ -48,6 +49,7 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
                     const std::string& filter, std::string& path) {
   const long style = mode == FileDialogMode::kOpen ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST)
                                                    : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  WaitUntilMapped(parent);
   wxFileDialog dialog(parent, wxString(), wxString(), wxString(),
                       ToWx(FileDialogWildcard(filter)), style);
   if (dialog.ShowModal() != wxID_OK) return false;
@@ -57,7 +59,13 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
 
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style) {
-  long wxStyle = (style & 0x0F) == kMbOkCancel ? (wxOK | wxCANCEL) : wxOK;
+  long wxStyle = wxOK;
+  switch (style & 0x0F) {
+    case kMbOkCancel: wxStyle = wxOK | wxCANCEL; break;
+    case kMbYesNoCancel: wxStyle = wxYES_NO | wxCANCEL | wxYES_DEFAULT; break;
+    case kMbYesNo: wxStyle = wxYES_NO | wxYES_DEFAULT; break;
+    default: break;
+  }
   switch (style & 0xF0) {
     case kMbIconExclamation: wxStyle |= wxICON_EXCLAMATION; break;
     case kMbIconQuestion: wxStyle |= wxICON_QUESTION; break;
@@ -65,8 +73,14 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
     case kMbIconInformation: wxStyle |= wxICON_INFORMATION; break;
     default: break;
   }
+  WaitUntilMapped(parent);
   wxMessageDialog dialog(parent, ToWx(text), ToWx(caption), wxStyle);
-  return dialog.ShowModal() == wxID_OK ? kIdOk : kIdCancel;
+  switch (dialog.ShowModal()) {
+    case wxID_OK: return kIdOk;
+    case wxID_YES: return kIdYes;
+    case wxID_NO: return kIdNo;
+    default: return (style & 0x0F) == kMbYesNo ? kIdNo : kIdCancel;
+  }
 }
 
 }  // namespace gui

@@ -33,14 +33,18 @@ std::string WithDefaultExtension(const std::string& path, const std::string& def
 enum MessageBoxStyle : long {
   kMbOk = 0,
   kMbOkCancel = 1,
+  kMbYesNoCancel = 3,
+  kMbYesNo = 4,
   kMbIconExclamation = 0x30,
   kMbIconQuestion = 0x20,
   kMbIconError = 0x10,
   kMbIconInformation = 0x40,
 };
-enum MessageBoxResult { kIdOk = 1, kIdCancel = 2 };
+enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
-// A modal message box; kIdOk or kIdCancel (Esc and the close box cancel).
+// A modal message box; kIdOk, kIdYes, kIdNo or kIdCancel (Esc and the close
+// box cancel; without a Cancel button they answer No). The first button is
+// the default.
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style);
 

@@ -3,9 +3,11 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace gui {
@@ -81,6 +83,25 @@ namespace gui {
 void DisableMenuBarKey() {
   if (GtkSettings* settings = gtk_settings_get_default()) {
     g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
+  }
+}
+
+}  // namespace gui
+
+namespace gui {
+
+void WaitUntilMapped(wxWindow* window) {
+  wxWindow* top = window != nullptr ? wxGetTopLevelParent(window) : nullptr;
+  if (top == nullptr || !top->IsShown() || top->GetHandle() == nullptr) return;
+  GtkWidget* widget = top->GetHandle();
+  auto onScreen = [widget] {
+    GdkWindow* w = gtk_widget_get_window(widget);
+    return w != nullptr && gtk_widget_get_mapped(widget) &&
+           (gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!onScreen() && std::chrono::steady_clock::now() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
   }
 }
 

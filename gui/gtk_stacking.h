@@ -19,6 +19,14 @@ bool TakePendingKeyPress();
 
 namespace gui {
 
+// Under a window manager the toolkit maps a new frame only once the manager
+// has told it the size of its decorations. A dialog shown for the frame
+// before then would be stacked below it when it finally maps, and the
+// program would look stuck behind its own window. This lets the toolkit
+// work until the top-level window of `window` is on the screen (at most a
+// few seconds; at once when it is or when it is not shown).
+void WaitUntilMapped(wxWindow* window);
+
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
 

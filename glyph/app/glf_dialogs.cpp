@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "gui/common_dialogs.h"
+#include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
 #include "gui/string_tables.h"
 
@@ -204,6 +205,7 @@ std::string AreaLabel(const PixelRect& a) {
 std::optional<ChipChoice> RunChipDialog(wxWindow* parent, const chipdb::CChipDatabase& db,
                                         const ChipDialogSetup& setup) {
   ChipDialog dialog(parent, db, setup);
+  gui::WaitUntilMapped(parent);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.Result();
 }

@@ -36,8 +36,9 @@ class Glf2App : public wxApp {
     m_context.quick = line.quick;
     m_context.ide = line.ide;
     m_context.edit_fixed_fonts = line.edit_fixed_fonts;
-    m_context.message = [](const std::string& text) {
-      gui::ShowMessageBox(nullptr, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
+    // Messages belong to the frame once it is there.
+    m_context.message = [this](const std::string& text) {
+      gui::ShowMessageBox(m_frame, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
     };
     m_context.chip_dialog = [this]() -> std::optional<glyph::ChipChoice> {
       return glyph::RunChipDialog(m_frame, m_db, glyph::ChipDialogSetup{});

@@ -24,6 +24,7 @@
 
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
+#include "gui/gtk_stacking.h"
 #include "gui/screen_placement.h"
 #include "gui/menu_builder.h"
 #include "gui/program_identity.h"
@@ -400,6 +401,7 @@ const paneldb::CChipDB* CMainFrame::ChooseChip() {
   for (const std::string& n : choice.names) names.Add(wxString::FromUTF8(n));
   wxSingleChoiceDialog dialog(this, "", gui::CurrentLanguage() == gui::Language::kJapanese ? wxString::FromUTF8("機種選択") : wxString("Select Chip"), names);
   if (choice.selected >= 0) dialog.SetSelection(choice.selected);
+  gui::WaitUntilMapped(this);
   if (dialog.ShowModal() != wxID_OK) return nullptr;
   paneldb::ChipChoice picked = choice;
   picked.selected = dialog.GetSelection();
@@ -501,9 +503,11 @@ void CMainFrame::StorePlacement() {
 
 bool CMainFrame::ConfirmDiscard() {
   if (!m_doc.valid || !m_doc.modified) return true;
+  // Yes saves, No drops the changes, Cancel keeps the panel open unsaved.
   const int answer = gui::ShowMessageBox(this, "Save changes to the panel?", "Segmo",
-                                         gui::kMbOkCancel | gui::kMbIconQuestion);
-  return answer == gui::kIdOk ? Save(false) : true;
+                                         gui::kMbYesNoCancel | gui::kMbIconQuestion);
+  if (answer == gui::kIdYes) return Save(false);
+  return answer == gui::kIdNo;
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {

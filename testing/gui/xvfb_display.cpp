@@ -106,6 +106,13 @@ XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
 }
 
 XvfbDisplay::~XvfbDisplay() {
+  if (manager_.Started()) {
+    manager_.Terminate(15);
+    if (!manager_.Wait(5000)) {
+      manager_.Terminate(9);
+      manager_.Wait(5000);
+    }
+  }
   if (server_.Started()) {
     server_.Terminate(15);
     if (!server_.Wait(5000)) {
@@ -161,6 +168,107 @@ bool XvfbDisplay::Start(platform::Process& process, std::vector<std::string> arg
   options.in = platform::StreamMode::kNull;
   std::string error;
   return process.Start(options, &error);
+}
+
+namespace {
+
+// The decimal ids of the "window id # 0x..., 0x..." list xprop prints.
+std::vector<std::string> WindowIds(const std::string& shown) {
+  std::vector<std::string> ids;
+  const size_t hash = shown.find('#');
+  if (hash == std::string::npos) return ids;
+  std::istringstream in(shown.substr(hash + 1));
+  for (std::string word; std::getline(in, word, ',');) {
+    const size_t x = word.find("0x");
+    if (x == std::string::npos) continue;
+    ids.push_back(std::to_string(std::stoul(word.substr(x + 2), nullptr, 16)));
+  }
+  return ids;
+}
+
+}  // namespace
+
+bool XvfbDisplay::StartWindowManager() {
+  if (manager_.Started()) return true;
+  // The stock configuration, with the settings and runtime folders of the
+  // test; its output dropped.
+  platform::ProcessOptions options;
+  options.argv = {"openbox", "--sm-disable"};
+  options.env = Environment();
+  options.out = platform::StreamMode::kNull;
+  options.err = platform::StreamMode::kNull;
+  options.in = platform::StreamMode::kNull;
+  if (!manager_.Start(options, &error_)) return false;
+  // A window manager that follows the desktop conventions names its check
+  // window on the root window once it manages the screen.
+  const bool up = WaitUntil(
+      [&] {
+        if (!manager_.Running()) return false;
+        platform::ProcessOptions prop;
+        prop.argv = {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"};
+        prop.env = Environment();
+        prop.err = platform::StreamMode::kNull;
+        std::string shown;
+        return platform::RunAndCapture(prop, shown) == 0 && shown.find("window id #") != std::string::npos;
+      },
+      kStartTimeoutMs);
+  if (!up) error_ = "the window manager did not start";
+  return up;
+}
+
+std::vector<std::string> XvfbDisplay::StackingOrder() const {
+  platform::ProcessOptions prop;
+  prop.argv = {"xprop", "-root", "_NET_CLIENT_LIST_STACKING"};
+  prop.env = Environment();
+  prop.err = platform::StreamMode::kNull;
+  std::string shown;
+  if (platform::RunAndCapture(prop, shown) != 0) return {};
+  return WindowIds(shown);
+}
+
+bool XvfbDisplay::StackedAbove(const std::string& upper, const std::string& lower) const {
+  const std::vector<std::string> stack = StackingOrder();
+  const auto u = std::find(stack.begin(), stack.end(), upper), l = std::find(stack.begin(), stack.end(), lower);
+  return u != stack.end() && l != stack.end() && u > l;
+}
+
+bool XvfbDisplay::WaitStackedAbove(const std::string& upper, const std::string& lower, int timeoutMs,
+                                   std::string& upperId, std::string& lowerId) const {
+  return WaitUntil(
+      [&] {
+        const std::vector<std::string> uppers = ShownWindowsNamed(upper), lowers = ShownWindowsNamed(lower);
+        if (uppers.empty() || lowers.empty()) return false;
+        upperId = uppers.front();
+        lowerId = lowers.front();
+        return StackedAbove(upperId, lowerId);
+      },
+      timeoutMs);
+}
+
+std::vector<std::string> XvfbDisplay::ShownWindowsNamed(const std::string& name) const {
+  platform::ProcessOptions find;
+  find.argv = {"xdotool", "search", "--onlyvisible", "--name", name};
+  find.env = Environment();
+  find.err = platform::StreamMode::kNull;
+  std::string ids;
+  std::vector<std::string> found;
+  if (platform::RunAndCapture(find, ids) != 0) return found;
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    if (!id.empty()) found.push_back(id);
+  }
+  return found;
+}
+
+std::string XvfbDisplay::TransientFor(const std::string& id) const {
+  platform::ProcessOptions prop;
+  prop.argv = {"xprop", "-id", id, "WM_TRANSIENT_FOR"};
+  prop.env = Environment();
+  prop.err = platform::StreamMode::kNull;
+  std::string shown;
+  if (platform::RunAndCapture(prop, shown) != 0) return {};
+  const std::vector<std::string> ids = WindowIds(shown);
+  return ids.empty() ? std::string() : ids.front();
 }
 
 namespace {

@@ -46,6 +46,10 @@ class XvfbDisplay {
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
   bool Ok() const { return !display_.empty(); }
+  // Starts a window manager (openbox) on the display and waits until it
+  // manages the screen: for tests where stacking, focus or the placement of
+  // dialogs matters, which the toolkit handles differently without one.
+  bool StartWindowManager();
   const std::string& Error() const { return error_; }
   const std::string& Display() const { return display_; }
   // The per-user runtime folder programs on this display use.
@@ -75,6 +79,21 @@ class XvfbDisplay {
   // Whether the window titled `title` carries an icon of side x side
   // pixels among the icons it gives the window manager.
   bool HasWindowIcon(const std::string& title, int side) const;
+  // The managed windows from the bottom of the stack to its top, as the
+  // window manager lists them (decimal ids, as xdotool prints them); empty
+  // without a window manager.
+  std::vector<std::string> StackingOrder() const;
+  // The ids of the shown windows whose title matches `name` (a pattern, as
+  // xdotool search takes it).
+  std::vector<std::string> ShownWindowsNamed(const std::string& name) const;
+  // Whether the window manager stacks window `upper` above window `lower`.
+  bool StackedAbove(const std::string& upper, const std::string& lower) const;
+  // Waits until a shown window titled `upper` (a pattern) is stacked above
+  // one titled `lower`; their ids in `upperId` and `lowerId` as last seen.
+  bool WaitStackedAbove(const std::string& upper, const std::string& lower, int timeoutMs, std::string& upperId,
+                        std::string& lowerId) const;
+  // The id of the transient-for window of `id` (decimal), or empty.
+  std::string TransientFor(const std::string& id) const;
 
  private:
   std::string root_;
@@ -82,6 +101,7 @@ class XvfbDisplay {
   std::string display_;
   std::string error_;
   platform::Process server_;
+  platform::Process manager_;
 };
 
 // The folder for this test's artefacts, build/test-artefacts/<suite>.<test>/,

@@ -150,6 +150,22 @@ TEST_F(Glf2Frame, NewAsksForTheChipAndPropertyEditsTheComment) {
       << temp_.Read("font.crd").substr(0, 200);
 }
 
+// Under a window manager the chip question of the first document comes
+// above the frame it belongs to, not hidden behind it.
+TEST_F(Glf2Frame, TheChipQuestionAtStartComesAboveItsFrame) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  ASSERT_TRUE(display_->Start(glf2_, {QENTRA_GLF2_PROGRAM}, temp_.Path(), temp_.File("glf2.log")));
+  std::string frame, dialog;
+  const bool above = display_->WaitStackedAbove("^CPU Type$", "^GLF2$", 30000, dialog, frame);
+  Shot("chip-question");
+  ASSERT_TRUE(above) << "frame " << frame << " dialog " << dialog << "\n" << Log();
+  EXPECT_EQ(display_->TransientFor(dialog), frame);
+  // The first chip of the list is taken.
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog, "key", "Down", "Return"}));
+  EXPECT_TRUE(WaitVisible("^GLF2 - Untitled : TQ71F000$")) << Log();
+  Shot("new-document");
+}
+
 TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
   std::string path = temp_.File("font.crd");
   CreateWithQuit(path, nullptr);

@@ -291,6 +291,67 @@ TEST_F(SegmoScreen, AVectorPictureBecomesThePanelDefinition) {
   EXPECT_TRUE(shown) << temp_.Read("segmo.log");
 }
 
+// Closing with a changed panel asks whether to save it: Cancel keeps Segmo
+// running with the change, Yes saves it and ends.
+TEST_F(SegmoScreen, CancelOnTheSaveQuestionKeepsTheChangedPanelOpen) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  const std::string before = temp_.Read("sample.zpe");
+  StartSegmo({panel});
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  // Panel > Delete All Connection changes the panel.
+  display_->Click(origin_x_ + 4, origin_y_ + 4);
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+p"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "d"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  auto question = [&] {
+    std::vector<std::string> shown;
+    testing_gui::WaitUntil([&] { return !(shown = display_->ShownWindowsNamed("^Segmo$")).empty(); }, kTimeoutMs);
+    return shown.empty() ? std::string() : shown.front();
+  };
+  auto answer = [&](const std::string& box, const std::string& key) {
+    return display_->Xdotool({"windowfocus", "--sync", box, "key", key});
+  };
+
+  desktop_->PostMessage(window_, platform::kWmClose, 0, 0);
+  std::string box = question();
+  ASSERT_FALSE(box.empty()) << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("save_question.png"));
+  ASSERT_TRUE(answer(box, "Escape"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^Segmo$").empty(); }, kTimeoutMs));
+  EXPECT_TRUE(segmo_.Running());
+  EXPECT_TRUE(desktop_->SendMessage(window_, platform::kWmUser, 0, 0, kTimeoutMs).has_value());
+  EXPECT_EQ(temp_.Read("sample.zpe"), before);
+  display_->SavePng(testing_gui::ArtefactPath("after_cancel.png"));
+
+  // Yes, the default button, saves the change.
+  desktop_->PostMessage(window_, platform::kWmClose, 0, 0);
+  box = question();
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(answer(box, "Return"));
+  EXPECT_EQ(segmo_.Wait(kTimeoutMs), std::optional<int>(0)) << temp_.Read("segmo.log");
+  EXPECT_NE(temp_.Read("sample.zpe"), before);
+}
+
+// Under a window manager the chip question of a new panel comes above the
+// frame it belongs to, not hidden behind it.
+TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  ASSERT_TRUE(display_->Start(segmo_, {SuiteFile("Segmo")}, temp_.Path(), temp_.File("segmo.log")));
+  std::string frame, dialog;
+  const bool above = display_->WaitStackedAbove("^Select Chip$", "^ZEM Panel Emulator$", kTimeoutMs, dialog, frame);
+  display_->SavePng(testing_gui::ArtefactPath("chip_question.png"));
+  ASSERT_TRUE(above) << "stacking " << ::testing::PrintToString(display_->StackingOrder()) << " frame " << frame
+                     << " dialog " << dialog << "\n" << temp_.Read("segmo.log");
+  EXPECT_EQ(display_->TransientFor(dialog), frame);
+  // Return takes the chip; the new panel shows.
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog, "key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return !display_->ShownWindowsNamed("^Untitled - ZEM Panel Emulator$").empty(); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("new_panel.png"));
+}
+
 // The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.
 std::string LastDisplayDump(const std::string& log) {
   const size_t at = log.rfind("* 00000700 ");
