@@ -31,7 +31,20 @@ std::string FileDialogWildcard(std::string_view filter) {
     std::string field = fields[i];
     // Patterns list several globs with ';', which the toolkit takes too;
     // "*.*" means every file here, with or without an extension.
-    if (i % 2 == 1 && field == "*.*") field = "*";
+    if (i % 2 == 1) {
+      std::string globs;
+      size_t from = 0;
+      while (from <= field.size()) {
+        size_t semi = field.find(';', from);
+        if (semi == std::string::npos) semi = field.size();
+        std::string glob = field.substr(from, semi - from);
+        glob.erase(0, glob.find_first_not_of(' '));
+        glob.erase(glob.find_last_not_of(' ') + 1);
+        if (!glob.empty()) globs += (globs.empty() ? "" : ";") + (glob == "*.*" ? std::string("*") : glob);
+        from = semi + 1;
+      }
+      field = globs.empty() ? "*" : globs;
+    }
     out += field;
   }
   return out;
@@ -46,11 +59,11 @@ std::string WithDefaultExtension(const std::string& path, const std::string& def
 }
 
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
-                    const std::string& filter, std::string& path) {
+                    const std::string& filter, std::string& path, const std::string& title) {
   const long style = mode == FileDialogMode::kOpen ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST)
                                                    : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   WaitUntilMapped(parent);
-  wxFileDialog dialog(parent, wxString(), wxString(), wxString(),
+  wxFileDialog dialog(parent, ToWx(title), wxString(), wxString(),
                       ToWx(FileDialogWildcard(filter)), style);
   if (dialog.ShowModal() != wxID_OK) return false;
   path = WithDefaultExtension(dialog.GetPath().utf8_string(), defaultExt);

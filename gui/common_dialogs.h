@@ -13,7 +13,9 @@ class wxWindow;
 namespace gui {
 
 // The toolkit's wildcard form of a filter: the pairs kept, the closing
-// empty fields and anything after them dropped, "All files" when empty.
+// empty fields and anything after them dropped, "All files" when empty;
+// blanks around the globs of a pattern dropped, since the toolkit would take
+// them as part of the names.
 std::string FileDialogWildcard(std::string_view filter);
 
 enum class FileDialogMode {
@@ -22,9 +24,10 @@ enum class FileDialogMode {
 };
 
 // True with the chosen full path on OK. `defaultExt` ("hex", ".hex") is
-// added to a name typed without an extension.
+// added to a name typed without an extension; `title` names the dialog
+// (empty: the toolkit's own title).
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
-                    const std::string& filter, std::string& path);
+                    const std::string& filter, std::string& path, const std::string& title = "");
 
 // A path typed without an extension gets `defaultExt` (with or without its
 // dot); other paths are returned as they stand.

@@ -32,6 +32,8 @@ inline constexpr uint32_t kWmCommand = 0x0111;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kScClose = 0xF060;
+// Shows the window normally and brings it to the top of the stack.
+inline constexpr uint32_t kScRestore = 0xF120;
 
 // Copy-data records are bounded; a longer one is refused by the sender and
 // ends the connection at the receiver.

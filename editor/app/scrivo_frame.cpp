@@ -204,6 +204,12 @@ int64_t ScrivoFrame::OnOrder(const platform::WindowMessage& message) {
     case editor::OrderKind::kClose:
       CallAfter([this] { Close(); });
       return 0;
+    case editor::OrderKind::kRaise:
+      // Shown normally at its place and size, on top of the others.
+      if (IsIconized()) Iconize(false);
+      Show();
+      Raise();
+      return 0;
     default:
       return 0;
   }

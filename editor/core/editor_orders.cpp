@@ -19,6 +19,9 @@ Order ParseOrder(const platform::WindowMessage& m, uint32_t cursor_line_message)
   } else if (m.message == platform::kWmSysCommand &&
              (m.wparam & 0xFFF0u) == platform::kScClose && m.wparam <= 0xFFFF) {
     order.kind = OrderKind::kClose;
+  } else if (m.message == platform::kWmSysCommand &&
+             (m.wparam & 0xFFF0u) == platform::kScRestore && m.wparam <= 0xFFFF) {
+    order.kind = OrderKind::kRaise;
   }
   return order;
 }

@@ -15,7 +15,7 @@ inline constexpr const char* kEditorWindowClass = "KiwanVavZemEditorClass";
 inline constexpr const char* kCursorLineMessage = "ScrivoCursorLine";
 inline constexpr uint32_t kCmdFileSave = 57603;
 
-enum class OrderKind { kNone, kGotoLine, kSave, kClose };
+enum class OrderKind { kNone, kGotoLine, kSave, kClose, kRaise };
 
 struct Order {
   OrderKind kind = OrderKind::kNone;

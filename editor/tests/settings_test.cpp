@@ -92,6 +92,7 @@ TEST(EditorOrders, OnlyTheThreeOrdersAreTaken) {
       {"close", Message(platform::kWmSysCommand, platform::kScClose), editor::OrderKind::kClose, 0},
       {"close, low bits set", Message(platform::kWmSysCommand, platform::kScClose | 2),
        editor::OrderKind::kClose, 0},
+      {"restore", Message(platform::kWmSysCommand, platform::kScRestore), editor::OrderKind::kRaise, 0},
       {"another system command", Message(platform::kWmSysCommand, 0xF020), editor::OrderKind::kNone, 0},
       {"copy data", copy, editor::OrderKind::kNone, 0},
       {"unregistered", Message(0, 5), editor::OrderKind::kNone, 0},

@@ -54,6 +54,7 @@ TEST(FileDialogFilter, BecomesTheToolkitWildcard) {
       {"Hex Files (*.hex)|*.hex|All Files (*.*)|*.*||", "Hex Files (*.hex)|*.hex|All Files (*.*)|*"},
       {"Batch (*.cmd)|*.cmd||ignored|*.x", "Batch (*.cmd)|*.cmd"},
       {"ELF (*.elf;*.out)|*.elf;*.out", "ELF (*.elf;*.out)|*.elf;*.out"},
+      {"Sources (*.c;*.S)|*.c; *.cpp ;*.S|All (*.*)|*.*; *.bak", "Sources (*.c;*.S)|*.c;*.cpp;*.S|All (*.*)|*;*.bak"},
       {"", "All files (*)|*"},
       {"Text without pattern||", "All files (*)|*"},
   };

@@ -2,11 +2,31 @@
 
 #include <vector>
 
+#include "gui/program_identity.h"
 #include "gui/toolkit_asserts.h"
 #include "ide/app/ide_frame.h"
 #include "ide/core/ide_paths.h"
+#include "platform/file_types.h"
+#include "platform/path.h"
 
 namespace ideapp {
+
+namespace {
+
+// The project file type, registered at every start, with the IDE the
+// program that opens project files.
+platform::DocumentType ProjectFileType() {
+  return {.id = "qentra-ideqnts",
+          .program = platform::ProgramPath(),
+          .name = "IdeQnts",
+          .comment = "IDE for Qentra",
+          .mime_type = "application/x-qentra-zpx",
+          .type_name = "Qentra Project File",
+          .patterns = {"*.zpx"},
+          .default_application = true};
+}
+
+}  // namespace
 
 IdeFrame* IdeApp::MakeFrame(const StartOptions& options) { return new IdeFrame(options); }
 
@@ -23,6 +43,7 @@ bool IdeApp::OnInit() {
     frame->Destroy();
     return false;
   }
+  gui::RegisterProgramDocuments(ProjectFileType());
   // A plain argument names a project file; the toolkit's own switches are
   // not ours to read.
   for (const std::string& a : options.command.rest) {

@@ -480,12 +480,16 @@ void IdeFrame::OpenRecentProject(size_t index) {
 bool IdeFrame::OpenProjectFile(const std::string& path) {
   const std::string full = ide::NormalisePath(path);
   if (!SaveModified()) return false;
-  if (!steering_->StopOwnDebugger(2)) return false;
+  // The editors go first; then the user may stop the debugger, whose answer
+  // does not hold the project back.
   steering_->CloseAllEditors();
+  steering_->StopOwnDebugger(1);
   if (!doc_->OpenProject(full)) return false;
   if (!doc_->m_bOpen) {
-    Message(Text(kStrFailCreateFile) + "\n" + full);
-    return false;
+    // An empty project file: a new project of that name in that folder,
+    // asked for once the frame is up.
+    CallAfter([this, full] { NewProject(full); });
+    return true;
   }
   platform::IniWriteString(settings_.ini_path, ide::kIdeSection, "PROJECT_DIRECTORY",
                            ide::NormalisePath(ide::GetParentPath(doc_->m_strDirectory)));
@@ -1124,7 +1128,7 @@ void IdeFrame::FinishChipFile() {
                                 chip ? chip->m_strChipType : std::string(), done.path);
 }
 
-void IdeFrame::NewProject() {
+void IdeFrame::NewProject(const std::string& path) {
   if (!SaveModified()) return;
   if (!steering_->StopOwnDebugger(2)) return;
   steering_->CloseAllEditors();
@@ -1132,6 +1136,13 @@ void IdeFrame::NewProject() {
   OnHint(ide::kHintReplaced);
   NewProjectForm form;
   form.folder = DefaultProjectFolder(settings_.ini_path, settings_.tool_folder);
+  if (!path.empty()) {
+    // The name and folder of the file, the name not added to the folder.
+    const std::string name = platform::FileNameOf(path);
+    form.name = name.substr(0, name.rfind('.'));
+    form.previous_name = form.name;
+    form.folder = ide::NormalisePath(ide::GetParentPath(path));
+  }
   if (!AskNewProject(form)) return;
   ide::NewProjectValues values;
   values.name = form.name;
@@ -1242,8 +1253,8 @@ void IdeFrame::AddNewFile() {
   EnterProjectFolder();
   std::string path = doc_->m_strDirectory + "/";
   const bool ok = gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "",
-                                      "Source Files (*.c;*.cpp;*.S)|*.c; *.cpp; *.S|All Files (*.*)|*.*||",
-                                      path);
+                                      "Source Files (*.c;*.cpp;*.S)|*.c;*.cpp;*.S|All Files (*.*)|*.*||", path,
+                                      Text(kStrAddNewSource));
   EnterProjectFolder();
   if (!ok) return;
   if (ide::IsValidProjectFileName(path, doc_->Context().message) && doc_->AddProjectFile(path, 0))
@@ -1359,18 +1370,32 @@ void IdeFrame::ChangeChipFile(int id) {
 void IdeFrame::EditSelected(bool external) {
   if (!doc_->m_bOpen) return;
   std::string path;
-  SelectedEntry(&path);
-  const int selected = ide::ItemKeyType(SelectedKey());
-  if (!external && path.empty() && (selected == ide::kTypeOption || selected == ide::kTypeCrd)) {
-    CreateChipFileAndEdit(selected == ide::kTypeOption ? 0 : 1);
+  const ide::CSrcInfo* entry = SelectedEntry(&path);
+  const int type = ide::ItemKeyType(SelectedKey());
+  if (!external && path.empty() && (type == ide::kTypeOption || type == ide::kTypeCrd)) {
+    CreateChipFileAndEdit(type == ide::kTypeOption ? 0 : 1);
+    return;
+  }
+  if (!external && !entry && type != ide::kTypeOption && type != ide::kTypeCrd) {
+    // The project item, or nothing selected.
+    ProjectProperties();
+    return;
+  }
+  if (!external && (type == ide::kTypeObject || type == ide::kTypeLibrary)) {
+    // Objects and libraries are not text: their properties are edited.
+    FileProperties();
     return;
   }
   if (path.empty()) return;
+  if ((type == ide::kTypeAsmInclude || type == ide::kTypeCInclude) && doc_->IsGeneratedKernelHeader(path)) {
+    Message(Text(kStrGeneratedByConfigurator));
+    return;
+  }
   if (external) {
+    if (type == ide::kTypeObject || type == ide::kTypeLibrary) return;
     steering_->StartExternalEditor(path, 0, true);
     return;
   }
-  const int type = ide::ItemKeyType(SelectedKey());
   if (type == ide::kTypeOption || type == ide::kTypeCrd) {
     // The chip's own editors open their files.
     const ide::CChipDB* chip = doc_->Chip();
@@ -1389,6 +1414,10 @@ void IdeFrame::FileProperties() {
   ide::CSrcInfo* entry = SelectedEntry(&path);
   if (!entry) return;
   if (type == 9 || type == 10) {
+    if (doc_->IsGeneratedKernelHeader(path)) {
+      Message(Text(kStrGeneratedByConfigurator));
+      return;
+    }
     const int inc = ide::ItemKeyInclude(key);
     std::string p = path;
     if (ShowIncludeProperties(this, p)) {
@@ -1487,6 +1516,10 @@ void IdeFrame::DebuggerConfiguration() {
 }
 
 void IdeFrame::EveryChipBuild() {
+  // Each chip's project replaces the one loaded: the same questions as a
+  // new project's first.
+  if (!SaveModified()) return;
+  if (!steering_->StopOwnDebugger(2)) return;
   batch_chip_ = batch_chip_ < 0 ? 0 : batch_chip_ + 1;
   const ide::CChipDB* chip = ide::GetChip(batch_chip_, chips_);
   if (!chip) {

@@ -128,7 +128,9 @@ class IdeFrame : public wxFrame {
   void StepSearch();
 
   // Project commands.
-  void NewProject();
+  // The new-project procedure; with `path` (an empty project file that was
+  // opened) the dialog starts with its base name and folder.
+  void NewProject(const std::string& path = "");
   void OpenProjectCommand();
   void ProjectProperties();
   void AddNewFile();

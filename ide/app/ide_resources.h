@@ -88,6 +88,7 @@ enum StringId : int {
   kStrFailCreateFolder = 5201,
   kStrAlreadyRegistered = 5203,
   kStrFailCreateFile = 5205,
+  kStrGeneratedByConfigurator = 5213,
   kStrHelpName = 6001,
   kStrFontFace = 6002,
   kStrProjectSuffix = 6101,

@@ -114,6 +114,8 @@ bool ProgramSteering::OpenSourceFile(const std::string& file, int line, bool cre
   if (!Confirm(NormalisePath(file), create)) return true;
   PruneDeadEditors();
   if (const platform::WindowHandle w = FindEditorWindow(file)) {
+    // The editor comes to the front as it is, then moves to the line.
+    if (desktop_) desktop_->PostMessage(w, platform::kWmSysCommand, platform::kScRestore, 0);
     if (desktop_ && line != 0) {
       const uint32_t cursor_line = desktop_->RegisterWindowMessage("ScrivoCursorLine");
       if (cursor_line) desktop_->PostMessage(w, cursor_line, static_cast<uint64_t>(line), 0);
@@ -162,7 +164,10 @@ bool ProgramSteering::StartScrivo(const std::string& program,
 bool ProgramSteering::OpenWithChipEditor(const std::string& program, const std::string& chip_type,
                                          const std::string& file) {
   PruneDeadEditors();
-  if (FindEditorWindow(file)) return true;
+  if (const platform::WindowHandle w = FindEditorWindow(file)) {
+    if (desktop_) desktop_->PostMessage(w, platform::kWmSysCommand, platform::kScRestore, 0);
+    return true;
+  }
   return StartScrivo(program, {"/IDE", "/TD" + chip_type}, file);
 }
 
@@ -228,7 +233,8 @@ bool ProgramSteering::StartLoader(const std::string& program_file, const std::st
   }
   std::vector<std::string> argv{loader};
   if (settings_.use_emulation) argv.push_back("/T");
-  argv.push_back(program_file);
+  // Without a program the launcher asks for one.
+  if (!program_file.empty()) argv.push_back(program_file);
   if (!Start(argv, project_folder, nullptr, &error)) {
     if (host_.message) host_.message("Fail to start ZEM Program Loader!\n" + loader);
     return false;

@@ -550,6 +550,11 @@ bool CIdeDoc::OpenProject(const std::string& path) {
   return true;
 }
 
+bool CIdeDoc::IsGeneratedKernelHeader(const std::string& include) const {
+  const CChipDB* chip = Chip();
+  return chip != nullptr && chip->m_bItron && platform::EqualsNoCase(platform::FileNameOf(include), "kernel_id.h");
+}
+
 bool CIdeDoc::SaveProject(const std::string& path) {
   auto bad = [](const std::string& p) { return !IsStorablePath(p); };
   bool refused = bad(m_strDirectory) || bad(m_strOptFile) || bad(m_strCrdFile) ||

@@ -94,6 +94,10 @@ class CIdeDoc {
   std::vector<std::string> CollectProjectFiles();
   bool CheckProjectComplete() const;
 
+  // Whether `include` is the kernel header the configurator generates for a
+  // chip with the real-time kernel: not a file the user edits.
+  bool IsGeneratedKernelHeader(const std::string& include) const;
+
   // Output of an entry for a build type, relative to the project folder.
   std::string GetOutputName(const CSrcInfo& entry, bool release) const;
   // Marks the makefile dirty and deletes the outputs a change made stale:

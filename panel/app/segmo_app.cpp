@@ -50,7 +50,6 @@ namespace {
 constexpr const char* kTitle = "ZEM Panel Emulator";
 constexpr const char* kProfileSection = "ZEM_PANEL_EMULATOR";
 constexpr const char* kVersion = "1.02 ";
-constexpr uint64_t kScRestore = 0xF120;
 constexpr const char* kStoreProgram = "QtmVav/Zem System/Segmo";
 constexpr size_t kRecentFiles = 4;
 
@@ -350,7 +349,7 @@ CMainFrame::~CMainFrame() {
 }
 
 int64_t CMainFrame::OnWindowMessage(const platform::WindowMessage& m) {
-  if (m.message == platform::kWmSysCommand && m.wparam == kScRestore) {
+  if (m.message == platform::kWmSysCommand && m.wparam == platform::kScRestore) {
     // A second start asks the first to come to the front.
     Iconize(false);
     Show();
@@ -664,7 +663,7 @@ bool CSegmoApp::OnInit() {
   m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
   // One emulator a desktop: a second start brings the first to the front.
   if (const platform::WindowHandle first = m_desktop->FindWindow(kSegmoWindowClass)) {
-    m_desktop->PostMessage(first, platform::kWmSysCommand, kScRestore, 0);
+    m_desktop->PostMessage(first, platform::kWmSysCommand, platform::kScRestore, 0);
     return true;  // OnRun ends at once without a frame
   }
   if (!paneldb::LocateChipDb(m_db, platform::ProgramFolder(), [](const std::string& text) {
