@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/event.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
@@ -103,6 +104,23 @@ void WaitUntilMapped(wxWindow* window) {
   while (!onScreen() && std::chrono::steady_clock::now() < end) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
   }
+}
+
+}  // namespace gui
+
+namespace gui {
+
+int UnshiftedKeyCode(const wxKeyEvent& event) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = display != nullptr ? gdk_keymap_get_for_display(display) : nullptr;
+  guint keyval = 0;
+  if (keymap == nullptr ||
+      !gdk_keymap_translate_keyboard_state(keymap, event.GetRawKeyFlags(), GdkModifierType(0), 0, &keyval, nullptr,
+                                           nullptr, nullptr)) {
+    return event.GetKeyCode();
+  }
+  const guint32 c = gdk_keyval_to_unicode(gdk_keyval_to_upper(keyval));
+  return c > 0x20 && c < 0x7F ? static_cast<int>(c) : event.GetKeyCode();
 }
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 #pragma once
 
 class wxWindow;
+class wxKeyEvent;
 
 namespace gui {
 
@@ -26,6 +27,11 @@ namespace gui {
 // work until the top-level window of `window` is on the screen (at most a
 // few seconds; at once when it is or when it is not shown).
 void WaitUntilMapped(wxWindow* window);
+
+// The key a key event's key carries without Shift, as an upper-case ASCII
+// code ('0' for Shift+0, which the toolkit reports as ')'); the event's own
+// key code when the keyboard map does not tell.
+int UnshiftedKeyCode(const wxKeyEvent& event);
 
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();

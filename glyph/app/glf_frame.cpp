@@ -19,6 +19,7 @@
 
 #include "glyph/app/glf_dialogs.h"
 #include "glyph/app/glf_menus.h"
+#include "gui/gtk_stacking.h"
 #include "glyph/app/glf_print.h"
 #include "glyph/app/glf_toolbar.h"
 #include "glyph/app/glf_view.h"
@@ -130,6 +131,7 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
   LoadBarState();
   Bind(wxEVT_MENU, &GlfFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &GlfFrame::OnUpdateUi, this);
+  Bind(wxEVT_CHAR_HOOK, &GlfFrame::OnCharHook, this);
   Bind(wxEVT_MENU_OPEN, &GlfFrame::OnMenuOpen, this);
   Bind(wxEVT_CLOSE_WINDOW, &GlfFrame::OnClose, this);
   auto track = [this](wxEvent& e) {
@@ -694,6 +696,26 @@ void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   QueryCommand(gui::CommandId(event.GetId()), enabled, checked);
   event.Enable(enabled);
   if (event.IsCheckable()) event.Check(checked);
+}
+
+// The toolkit matches no accelerator to a Shift key on a printable key (it
+// takes the shifted character, ')' for Shift+0): those keys are looked up
+// here, before any window sees them.
+void GlfFrame::OnCharHook(wxKeyEvent& event) {
+  const int mods = event.GetModifiers();
+  const int command = mods == wxMOD_SHIFT || mods == (wxMOD_SHIFT | wxMOD_CONTROL)
+                          ? ShiftKeyCommand(gui::UnshiftedKeyCode(event), (mods & wxMOD_CONTROL) != 0)
+                          : 0;
+  if (command == 0) {
+    event.Skip();
+    return;
+  }
+  bool enabled = false, checked = false;
+  QueryCommand(command, enabled, checked);
+  if (!enabled) return;
+  wxCommandEvent menu(wxEVT_MENU, command);
+  menu.SetEventObject(this);
+  OnCommand(menu);
 }
 
 void GlfFrame::OnClose(wxCloseEvent& event) {

@@ -75,6 +75,7 @@ class GlfFrame : public wxFrame {
   bool DocumentCommand(int id, DocWindow& w);
   void QueryCommand(int id, bool& enabled, bool& checked);
   void OnUpdateUi(wxUpdateUIEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void OnMenuOpen(wxMenuEvent& event);
   void OnClose(wxCloseEvent& event);
   void RefreshTitles();

@@ -130,4 +130,19 @@ const gui::AcceleratorRow kKeys[] = {
 std::span<const gui::MenuRow> GlfMenuRows() { return kMenu; }
 std::span<const gui::AcceleratorRow> GlfExtraKeys() { return kKeys; }
 
+int ShiftKeyCommand(int key, bool ctrl) {
+  const int digit = key >= '0' && key <= '9' ? key - '0' : key >= 'A' && key <= 'F' ? key - 'A' + 10 : -1;
+  if (!ctrl) {
+    switch (key) {
+      case 'I': return kCmdInvertColour;
+      case 'V': return kCmdInvertVertically;
+      case 'H': return kCmdInvertHorizontally;
+      case 'P': return kCmdChangePlacement;
+      default: break;
+    }
+  }
+  if (digit < 0) return 0;
+  return (ctrl ? kCmdRightColour : kCmdLeftColour) + digit;
+}
+
 }  // namespace glyph

@@ -19,4 +19,9 @@ std::span<const gui::MenuRow> GlfMenuRows();
 // Keys beyond those the menu texts show.
 std::span<const gui::AcceleratorRow> GlfExtraKeys();
 
+// The command of a Shift (and Ctrl) key on a printable key, by the key's
+// upper-case letter or digit: the inversions, Change Placement and the
+// left (right, with Ctrl) colours 0-F; 0 for any other key.
+int ShiftKeyCommand(int key, bool ctrl);
+
 }  // namespace glyph

@@ -177,3 +177,25 @@ TEST_F(Glf2Files, ClosingAChangedDocumentAsksToSaveIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace glf2_test;
+
+// The Shift keys of the Edit menu and of the left colour, typed on the view.
+TEST_F(Glf2Files, ShiftKeysInvertTheFontAndSetTheLeftColour) {
+  ASSERT_TRUE(DotIs(0, 0, kBlack));
+  // The caption selects font 00; Shift+I inverts it.
+  ASSERT_TRUE(display_->Click(left_ + 10, top_ + kCellHeight - 6));
+  ASSERT_TRUE(display_->Xdotool({"key", "shift+i"}));
+  EXPECT_TRUE(DotIs(0, 0, kWhite)) << Log();
+  EXPECT_TRUE(DotIs(3, 4, kWhite));
+  Shot("inverted");
+  // Shift+0: the left colour becomes 0, black; a click draws it.
+  ASSERT_TRUE(display_->Xdotool({"key", "shift+0"}));
+  ASSERT_TRUE(display_->Click(DotX(2), DotY(2)));
+  EXPECT_TRUE(DotIs(2, 2, kBlack)) << Log();
+  Shot("left-colour-0");
+}
+
+}  // namespace

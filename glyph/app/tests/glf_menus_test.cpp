@@ -1,6 +1,7 @@
 // The menu rows: well formed, and the Japanese menus reach every command
 // with the same access letter and key as the English ones.
 #include "glyph/app/glf_menus.h"
+#include "glyph/edit/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,19 @@ TEST(GlfMenus, ThePopUpsTheFrameFillsAreInTheTable) {
     }
     EXPECT_EQ(found, 1) << wanted->english;
   }
+}
+
+TEST(GlfMenus, ShiftKeysNameTheirCommands) {
+  struct Case { int key; bool ctrl; int command; };
+  const Case cases[] = {
+      {'I', false, glyph::kCmdInvertColour},   {'V', false, glyph::kCmdInvertVertically},
+      {'H', false, glyph::kCmdInvertHorizontally}, {'P', false, glyph::kCmdChangePlacement},
+      {'0', false, glyph::kCmdLeftColour},     {'F', false, glyph::kCmdLeftColour + 15},
+      {'9', true, glyph::kCmdRightColour + 9}, {'A', true, glyph::kCmdRightColour + 10},
+      {'I', true, 0},                          {'G', false, 0},
+      {'%', false, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glyph::ShiftKeyCommand(c.key, c.ctrl), c.command) << char(c.key) << c.ctrl;
 }
 
 }  // namespace
