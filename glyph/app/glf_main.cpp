@@ -2,6 +2,7 @@
 // below the tool folder), the command line, the main frame and its idle work.
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/image.h>
 
 #include <cstdio>
 
@@ -17,6 +18,8 @@ class Glf2App : public wxApp {
  public:
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
+    // Bitmaps go through the clipboard as PNG and other programs' images.
+    wxInitAllImageHandlers();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
     chipdb::ZcdOptions options;

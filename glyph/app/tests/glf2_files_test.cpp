@@ -198,4 +198,63 @@ TEST_F(Glf2Files, ShiftKeysInvertTheFontAndSetTheLeftColour) {
   Shot("left-colour-0");
 }
 
+// The dots of font 00 that show white.
+int WhiteDots(const Image& image, int left, int top) {
+  int n = 0;
+  for (int j = 0; j < 7; ++j) {
+    for (int i = 0; i < 5; ++i) n += image.Near(left + kDotLeft + i * kDot + kDot / 2, top + kDotTop + j * kDot + kDot / 2, kWhite);
+  }
+  return n;
+}
+
+// A dot selection goes to other programs as a picture, and another
+// program's picture is pasted as dots.
+TEST_F(Glf2Files, DotsAreCopiedAsAPictureAndAPictureIsPastedAsDots) {
+  // Shift and a drag select the dots (0, 0) to (2, 1); Ctrl+C copies them.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0)), "keydown", "shift",
+                                 "mousedown", "1", "mousemove", std::to_string(DotX(2)), std::to_string(DotY(1)),
+                                 "mouseup", "1", "keyup", "shift"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+c"}));
+  auto clipboard = [&](const std::string& target) {
+    platform::Process xclip;
+    if (!display_->Start(xclip, {"xclip", "-o", "-selection", "clipboard", "-t", target}, temp_.Path(),
+                         temp_.File("clip.out")))
+      return std::string();
+    xclip.Wait(kTimeoutMs);
+    return temp_.Read("clip.out");
+  };
+  std::string png;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (png = clipboard("image/png")).rfind("\x89PNG", 0) == 0; },
+                                     kTimeoutMs))
+      << clipboard("TARGETS") << Log();
+  // The picture is the selection's size: 3 x 2.
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return (uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) | uint8_t(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 3u);
+  EXPECT_EQ(be32(20), 2u);
+
+  // Another program offers a white picture of 2 x 2; Ctrl+V floats it under
+  // the pointer and a click puts it down.
+  platform::Process convert, owner;
+  ASSERT_TRUE(display_->Start(convert, {"convert", "-size", "2x2", "xc:white", temp_.File("white.png")}, temp_.Path(),
+                              temp_.File("convert.log")));
+  ASSERT_TRUE(convert.Wait(kTimeoutMs).has_value());
+  ASSERT_TRUE(display_->Start(owner, {"xclip", "-i", "-selection", "clipboard", "-t", "image/png", temp_.File("white.png")},
+                              temp_.Path(), temp_.File("owner.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return clipboard("TARGETS").find("image/png") != std::string::npos &&
+                                                  clipboard("image/png") != png; },
+                                     kTimeoutMs));
+  Image before;
+  ASSERT_TRUE(display_->Grab(before));
+  const int white = WhiteDots(before, left_, top_);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(3)), std::to_string(DotY(4))}));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+v"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(2)), std::to_string(DotY(4)), "click", "1"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return WhiteDots(i, left_, top_) >= white + 3; }, kTimeoutMs))
+      << Log();
+  Shot("pasted");
+}
+
 }  // namespace
