@@ -41,6 +41,7 @@
 #include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/user_folders.h"
 #include "platform/user_store.h"
 
@@ -238,6 +239,8 @@ class CMainFrame : public wxFrame {
   const paneldb::CChipDB* ChooseChip();
   void Remember(const std::string& path);
   void StorePlacement();
+  void OpenManual();
+  void CheckViewer();
 
   CSegmoApp& m_app;
   CSegmoDoc& m_doc;
@@ -254,6 +257,8 @@ class CMainFrame : public wxFrame {
   platform::RecentFileList m_recent{kRecentFiles};
   wxMenu* m_fileMenu = nullptr;
   wxRect m_normalRect{0, 0, 640, 480};  // the frame's rectangle when last neither maximised nor minimised
+  platform::Process m_viewer;  // the desktop's viewer showing the manual
+  std::string m_viewed;
 };
 
 CMainFrame::CMainFrame(CSegmoApp& app)
@@ -371,6 +376,7 @@ void CMainFrame::DocRefreshed(int hint) {
 }
 
 void CMainFrame::OnTimer(wxTimerEvent&) {
+  CheckViewer();
   m_app.m_link->OnTimer();
   wxWakeUpIdle();
 }
@@ -500,6 +506,34 @@ void CMainFrame::StorePlacement() {
   m_store.WriteBinary(kProfileSection, "FrameStatus", std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// Help Topics: the suite's manual in the tool folder, in the user's
+// language, shown by the desktop's viewer.
+void CMainFrame::OpenManual() {
+  const std::string manual = platform::JoinPath(
+      platform::ProgramFolder(),
+      gui::CurrentLanguage() == gui::Language::kJapanese ? "Manuals/Manuals_j.htm" : "Manuals/Manuals_e.htm");
+  if (!platform::FileExists(manual)) {
+    Message("The manual " + manual + " is not there.");
+    return;
+  }
+  if (m_viewer.Started() && m_viewer.Running()) return;
+  m_viewer = platform::Process();
+  platform::ProcessOptions options;
+  options.argv = {"xdg-open", manual};
+  options.in = platform::StreamMode::kNull;
+  std::string error;
+  m_viewed = manual;
+  if (!m_viewer.Start(options, &error)) Message("No viewer could be started for the manual " + manual + ": " + error);
+}
+
+// The viewer's starter ends soon; a failure means no viewer showed the manual.
+void CMainFrame::CheckViewer() {
+  if (!m_viewer.Started() || m_viewer.Running()) return;
+  const std::optional<int> code = m_viewer.ExitCode();
+  m_viewer = platform::Process();
+  if (code != 0) Message("No viewer could be started for the manual " + m_viewed + ".");
+}
+
 bool CMainFrame::ConfirmDiscard() {
   if (!m_doc.valid || !m_doc.modified) return true;
   // Yes saves, No drops the changes, Cancel keeps the panel open unsaved.
@@ -582,14 +616,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case kIdAbout:
       gui::ShowMessageBox(this, std::string("Segmo Version ") + kVersion, "About Segmo", gui::kMbIconInformation);
       return;
-    case kIdHelp: {
-      const std::string help = platform::JoinPath(platform::ProgramFolder(),
-                                                  gui::CurrentLanguage() == gui::Language::kJapanese ? "Segmo_J.chm" : "Segmo_E.chm");
-      if (!platform::FileExists(help) || !wxLaunchDefaultApplication(wxString::FromUTF8(help))) {
-        Message("The help file " + help + " cannot be opened.");
-      }
-      return;
-    }
+    case kIdHelp: OpenManual(); return;
     default: break;
   }
   if (id >= kIdRecent1 && id < kIdRecent1 + static_cast<int>(kRecentFiles)) {

@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
 #include "gui/frame_placement.h"
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/user_store.h"
 #include "testing/gui/xvfb_display.h"
@@ -350,6 +351,41 @@ TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return !display_->ShownWindowsNamed("^Untitled - ZEM Panel Emulator$").empty(); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("new_panel.png"));
+}
+
+// Help Topics shows the suite's manual with the desktop's viewer, and says
+// so when no viewer shows it.
+TEST_F(SegmoScreen, HelpTopicsOpensTheManualOrSaysNoViewerStarted) {
+  namespace fs = std::filesystem;
+  fs::create_directories(temp_.File("bin"));
+  const std::string viewer = temp_.File("bin/xdg-open");
+  const std::string seen = temp_.File("viewed.txt");
+  temp_.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n[ ! -e '" + temp_.File("fail") + "' ]\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+  const std::string path = "PATH=" + temp_.File("bin") + ":" + platform::GetEnvOr("PATH", "/usr/bin:/bin");
+  ASSERT_TRUE(display_->Start(segmo_, {SuiteFile("Segmo"), SamplePanelFile(temp_.Path())}, temp_.Path(),
+                              temp_.File("segmo.log"), {path}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (window_ = desktop_->FindWindow(segmo::kSegmoWindowClass)) != 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs));
+  auto helpTopics = [&] {
+    display_->Click(origin_x_ + 4, origin_y_ + 4);
+    return display_->Xdotool({"key", "alt+h"}) &&
+           testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs) &&
+           display_->Xdotool({"key", "h"});
+  };
+  ASSERT_TRUE(helpTopics());
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return temp_.Read("viewed.txt").find(SuiteFile("Manuals/Manuals_e.htm")) != std::string::npos; },
+      kTimeoutMs))
+      << temp_.Read("viewed.txt") << temp_.Read("segmo.log");
+  // No viewer: a message says so.
+  temp_.Write("fail", "");
+  ASSERT_TRUE(helpTopics());
+  std::vector<std::string> box;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !(box = display_->ShownWindowsNamed("^Segmo$")).empty(); },
+                                     kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("no_viewer.png"));
 }
 
 // The bytes of the last "* 00000700" line a DB 700 707 printed, or empty.
