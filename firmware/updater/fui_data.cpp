@@ -85,7 +85,7 @@ bool CFuiData::ParseText(std::string_view text, const std::string& path) {
     ++line_number;
     CStrSplit split(line);
     if (split.Count() == 0 || split[0].starts_with(';')) continue;
-    if (!ParseLine(split.Tokens())) {
+    if (!ParseLine(split.Tokens(), &split.Written())) {
       Report(fui::kMsgLineError,
              platform::StrPrintf(fui::MessageText(fui::kMsgLineError, source_.language),
                                  line_number, path.c_str()));
@@ -101,8 +101,10 @@ bool CFuiData::ParseText(std::string_view text, const std::string& path) {
   return true;
 }
 
-bool CFuiData::ParseLine(const std::vector<std::string>& tokens) {
+bool CFuiData::ParseLine(const std::vector<std::string>& tokens, const std::vector<std::string>* written) {
   const size_t n = tokens.size();
+  // Paths keep their case: the file system tells the cases apart.
+  const std::vector<std::string>& as_written = written && written->size() == n ? *written : tokens;
   const std::string& word = tokens[0];
   if (n == 2 && word == "TITLE") {
     title = tokens[1];
@@ -133,7 +135,7 @@ bool CFuiData::ParseLine(const std::vector<std::string>& tokens) {
   }
   if (n == 3 && word == "HELPER") {
     helper_names.push_back(tokens[1]);
-    helper_paths.push_back(platform::AbsolutePath(tokens[2]));
+    helper_paths.push_back(platform::AbsolutePath(as_written[2]));
     return true;
   }
   bool update = word == "UPDATE" && n >= 7;
@@ -145,7 +147,7 @@ bool CFuiData::ParseLine(const std::vector<std::string>& tokens) {
   entry->firmware_id = tokens[2];
   if (!ParseHex32(tokens[3], &entry->key)) return false;
   entry->display_text = tokens[4];
-  entry->file_spec = tokens[5];
+  entry->file_spec = as_written[5];
   for (size_t i = 6; i < n; ++i) {
     uint32_t start = 0, end = 0;
     if (!ParseRange(tokens[i], &start, &end)) return false;

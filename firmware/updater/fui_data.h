@@ -49,7 +49,9 @@ class CFuiData {
   // loaded.
   bool ParseText(std::string_view text, const std::string& path);
   // One line's tokens; false when the line is not a valid form.
-  bool ParseLine(const std::vector<std::string>& tokens);
+  // `written` holds the same tokens as written (bare words in their own
+  // case), for the file paths; without it the tokens serve.
+  bool ParseLine(const std::vector<std::string>& tokens, const std::vector<std::string>* written = nullptr);
 
   // The first entry that serves a device of this name, firmware id and key.
   CFuiFirm* FindEntry(std::string_view device_name, std::string_view firmware_id,

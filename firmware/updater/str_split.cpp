@@ -10,6 +10,11 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+void CStrSplit::Push(const std::string& token, const std::string& written) {
+  tokens_.push_back(token);
+  written_.push_back(written);
+}
+
 CStrSplit::CStrSplit(std::string_view line) {
   size_t i = 0;
   const size_t n = line.size();
@@ -26,13 +31,13 @@ CStrSplit::CStrSplit(std::string_view line) {
       while (i < n && line[i] != '"') {
         char q = line[i];
         if (IsControl(q)) {
-          tokens_.push_back(token);
+          Push(token, token);
           return;
         }
         if (q == '\\' && i + 1 < n) {
           char e = line[i + 1];
           if (IsControl(e)) {
-            tokens_.push_back(token);
+            Push(token, token);
             return;
           }
           i += 2;
@@ -54,19 +59,22 @@ CStrSplit::CStrSplit(std::string_view line) {
           token += line[i++];
       }
       if (i < n) ++i;  // the closing quote
-      tokens_.push_back(token);
+      Push(token, token);
       continue;
     }
+    std::string written;
     while (i < n && !IsSpace(line[i]) && !IsControl(line[i])) {
       char b = line[i++];
+      written += b;
       if (platform::IsDbcsLeadByte(static_cast<unsigned char>(b)) && i < n && !IsSpace(line[i]) &&
           !IsControl(line[i])) {
         token += b;
+        written += line[i];
         token += line[i++];  // a trail byte is never a letter to change
         continue;
       }
       token += platform::AsciiUpper(b);
     }
-    tokens_.push_back(token);
+    Push(token, written);
   }
 }

@@ -11,6 +11,7 @@
 #include "formats/intel_hex.h"
 #include "platform/desktop.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 #include "usbif/model/umockdev_adapters.h"
@@ -199,6 +200,51 @@ TEST_F(FlashorWindow, SecondUpdaterTakesTheFirstOnesPlace) {
   int x = 0, y = 0;
   EXPECT_TRUE(WaitForColour(kToUpdate, &x, &y));
   display_->SavePng(testing_gui::ArtefactPath("taken-over.png"));
+}
+
+// Esc and the Cancel button close the window; the program ends.
+TEST_F(FlashorWindow, EscAndCancelCloseTheWindow) {
+  Config("");
+  for (const char* way : {"esc", "cancel"}) {
+    platform::Process flashor;
+    ASSERT_TRUE(Start(flashor, "flashor.log"));
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+    std::vector<std::string> shown;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return !(shown = display_->ShownWindowsNamed("^Adapter Firmware Update$")).empty(); }, kTimeoutMs));
+    if (std::string(way) == "esc") {
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Escape"}));
+    } else {
+      // The Cancel button sits in the window's bottom right corner.
+      platform::ProcessOptions geometry;
+      geometry.argv = {"xdotool", "getwindowgeometry", "--shell", shown.front()};
+      geometry.env = display_->Environment();
+      std::string out;
+      ASSERT_EQ(platform::RunAndCapture(geometry, out), 0);
+      auto value = [&](const std::string& key) {
+        const size_t at = out.find(key + "=");
+        return at == std::string::npos ? 0 : std::stoi(out.substr(at + key.size() + 1));
+      };
+      display_->SavePng(testing_gui::ArtefactPath("before_cancel.png"));
+      ASSERT_TRUE(display_->Click(value("X") + value("WIDTH") - 30, value("Y") + value("HEIGHT") - 20));
+    }
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return !flashor.Running(); }, kTimeoutMs)) << way;
+    if (flashor.Running()) flashor.Terminate(15);
+    flashor.Wait(5000);
+  }
+}
+
+// A path written bare keeps its case: the HEX file in a folder of mixed
+// case is found.
+TEST_F(FlashorWindow, ABarePathKeepsItsCase) {
+  temp_.Write("Firmware/New.hex", Firmware());
+  temp_.Write("update.fui", "TITLE \"Adapter Firmware Update\"\nUPDATE QDEV * 0 \"Model adapter\" " +
+                                temp_.File("Firmware/New.hex") + " 1040-11BF\n");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  EXPECT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  display_->SavePng(testing_gui::ArtefactPath("bare_path.png"));
 }
 
 }  // namespace

@@ -72,7 +72,12 @@ CRvtDlg::CRvtDlg(const DialogParts& parts, platform::Desktop& desktop, gui::WxEv
   if (!endpoint_) fprintf(stderr, "Flashor: no window endpoint: %s\n", error.c_str());
   BuildControls();
   Bind(wxEVT_TREE_ITEM_ACTIVATED, &CRvtDlg::OnTreeActivated, this, kIdTree);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { model_.Cancel(); }, kIdCancel);
+  // Cancel (and Esc, which presses it) stops an update and closes the window.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    model_.Cancel();
+    Close();
+  }, kIdCancel);
+  SetEscapeId(kIdCancel);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (!StartProgram({parts_.installer_path})) Beep();
   }, kIdInstall);

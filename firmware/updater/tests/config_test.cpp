@@ -86,7 +86,7 @@ TEST(FuiParse, EntryFieldsAndNoEntry) {
   EXPECT_EQ(e.firmware_id, "ID1");
   EXPECT_EQ(e.key, 0x1A2Bu);
   EXPECT_EQ(e.display_text, "Text");
-  EXPECT_EQ(e.file_spec, "F.HEX");
+  EXPECT_EQ(e.file_spec, "f.hex");  // a path keeps its case
   EXPECT_EQ(e.range_start, (std::vector<uint32_t>{0, 0x10000}));
   EXPECT_EQ(e.range_end, (std::vector<uint32_t>{0x7FFF, 0x1FFFF}));
 
@@ -143,7 +143,7 @@ TEST(FuiLoad, MissingFileAndHexError) {
   CFuiData data(CFuiData::Source{temp.File("c.fui"), "", fui::Language::kEnglish, shown.Sink()});
   EXPECT_FALSE(data.Load());
   ASSERT_EQ(shown.messages.size(), 1u);  // the loading stops at the first failure
-  EXPECT_EQ(shown.messages[0].second, "HEX file reading error\nGONE.HEX");
+  EXPECT_EQ(shown.messages[0].second, "HEX file reading error\ngone.hex");
 }
 
 }  // namespace
