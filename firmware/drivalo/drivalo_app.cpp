@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,11 +24,13 @@ namespace drivalo {
 
 namespace {
 
-void Say(const std::string& text) {
+std::string Trimmed(const std::string& text) {
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  platform::OutputDebugLine(line);
+  return line;
 }
+
+void Say(const std::string& text) { platform::OutputDebugLine(Trimmed(text)); }
 
 // The single-instance lock: held while the descriptor is open.
 class InstanceLock {
@@ -102,6 +105,12 @@ bool WriteInstaller(const std::string& path, std::span<const uint8_t> bytes) {
 }  // namespace
 
 int RunDrivalo(const DrivaloRun& run) {
+  // An error the user must see: the debug output and, with a display, a
+  // window.
+  auto Say = [&run](const std::string& text) {
+    drivalo::Say(text);
+    if (run.show_window) run.show_window(Trimmed(text), true);
+  };
   InstanceLock lock;
   bool lock_failed = false;
   if (!lock.Take(&lock_failed)) {
@@ -109,7 +118,7 @@ int RunDrivalo(const DrivaloRun& run) {
       Say("Internal Error\nFail to create semaphore.\n");
       return kExitInternal;
     }
-    Say("Drivalo is already running.\n");
+    drivalo::Say("Drivalo is already running.\n");  // quietly
     return kExitRunning;
   }
 
@@ -138,7 +147,7 @@ int RunDrivalo(const DrivaloRun& run) {
     std::vector<std::string> refused;
     for (std::string& option : OptionsFromXml(xml, &refused)) options.push_back(std::move(option));
     for (const std::string& word : refused)
-      Say(platform::StrPrintf("%s in %s is not an installer option; left out.", word.c_str(),
+      drivalo::Say(platform::StrPrintf("%s in %s is not an installer option; left out.", word.c_str(),
                               xml_path.c_str()));
   }
   std::string rules_folder = platform::IniGetString(
@@ -170,14 +179,20 @@ int RunDrivalo(const DrivaloRun& run) {
         std::string("--rules-folder"), rules_folder})
     process_options.argv.push_back(arg);
   process_options.new_process_group = false;
-  platform::Process process;
-  std::string error;
-  if (!process.Start(process_options, &error)) {
+  process_options.in = platform::StreamMode::kNull;
+  process_options.out = platform::StreamMode::kPipe;
+  process_options.err = platform::StreamMode::kStdout;
+  std::string report, error;
+  const std::optional<int> code = platform::RunAndCapture(process_options, report, &error);
+  if (!code) {
     Say(platform::StrPrintf("Internal Error\nFail to start %s\n", installer.c_str()));
     return kExitSystem;
   }
-  const std::optional<int> code = process.Wait();
-  return code.value_or(kExitFailure);
+  // The installer's report: a window where one can be shown, else the
+  // standard streams.
+  if (!report.empty() && !(run.show_window && run.show_window(Trimmed(report), *code != 0)))
+    fputs(report.c_str(), *code == 0 ? stdout : stderr);
+  return *code;
 }
 
 }  // namespace drivalo

@@ -31,6 +31,7 @@ constexpr gui::StringRow kEnglish[] = {
     {kStrGroupStatus, "Update Status"},
     {kStrCancelButton, "Cancel"},
     {kStrInstallDriver, "Installing Device Driver"},
+    {kStrInstallFailed, "The device driver was not installed.\nExit code of the installer: "},
 };
 
 constexpr gui::StringRow kJapanese[] = {
@@ -59,6 +60,7 @@ constexpr gui::StringRow kJapanese[] = {
     {kStrGroupStatus, "更新状況"},
     {kStrCancelButton, "キャンセル"},
     {kStrInstallDriver, "デバイスドライバのインストール"},
+    {kStrInstallFailed, "デバイスドライバはインストールされませんでした。\nインストーラの終了コード: "},
 };
 
 }  // namespace

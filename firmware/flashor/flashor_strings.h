@@ -35,6 +35,7 @@ enum StringId {
   kStrGroupStatus = 20001,
   kStrCancelButton = 20002,
   kStrInstallDriver = 20003,
+  kStrInstallFailed = 20004,  // the installer's exit code follows
 };
 
 const gui::StringTable& Strings();

@@ -15,6 +15,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "testing/child_run.h"
+#include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -178,6 +179,28 @@ TEST_F(DrivaloProgram, WithoutRootTheSystemRulesAreRefused) {
   EXPECT_EQ(run.code, drivalo::kExitFailure) << run.err;
   EXPECT_NE(run.err.find("Installing the device rules needs root."), std::string::npos) << run.err;
   EXPECT_EQ(UdevadmLog(), "");
+  EXPECT_TRUE(TempLeftEmpty());
+}
+
+// With a display the report shows in a window, captioned with the
+// program's name, and the program ends when it is answered.
+TEST_F(DrivaloProgram, WithADisplayTheReportShowsInAWindow) {
+  testing_gui::XvfbDisplay display(temp_.File("x"));
+  ASSERT_TRUE(display.Ok()) << display.Error();
+  // A rules folder that cannot be written: the installer fails before it
+  // would run udevadm.
+  Settings("[Drivalo]\nRULES_FOLDER=" + temp_.File("no/such/folder") + "\n");
+  platform::Process drivalo;
+  ASSERT_TRUE(display.Start(drivalo, {Program()}, temp_.Path(), temp_.File("drivalo.log"),
+                            {"TMPDIR=" + temp_.File("tmp"), "LANG=C"}));
+  std::vector<std::string> shown;
+  const bool window = testing_gui::WaitUntil([&] { return !(shown = display.ShownWindowsNamed("^Drivalo$")).empty(); },
+                                             30000);
+  display.SavePng(testing_gui::ArtefactPath("report.png"));
+  ASSERT_TRUE(window) << temp_.Read("drivalo.log");
+  EXPECT_TRUE(drivalo.Running());
+  ASSERT_TRUE(display.Xdotool({"windowfocus", "--sync", shown.front(), "key", "Return"}));
+  EXPECT_EQ(drivalo.Wait(30000), std::optional<int>(drivalo::kExitFailure));
   EXPECT_TRUE(TempLeftEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "firmware/channel/libusb_channel.h"
 #include "firmware/updater/fui_firm.h"
@@ -105,6 +106,21 @@ class FlashorWindow : public ::testing::Test {
     const std::string path = display_->RuntimeDir() + "/qentra/flashor/1-2.status";
     if (!platform::ReadWholeFile(path, text) || text.size() != 4) return 0;
     return static_cast<uint8_t>(text[0]);
+  }
+  // Clicks 20 pixels above the bottom edge of window `id`, 30 pixels in
+  // from its left or right edge: where the buttons of the row sit.
+  bool ClickCorner(const std::string& id, bool left) {
+    platform::ProcessOptions geometry;
+    geometry.argv = {"xdotool", "getwindowgeometry", "--shell", id};
+    geometry.env = display_->Environment();
+    std::string out;
+    if (platform::RunAndCapture(geometry, out) != 0) return false;
+    auto value = [&](const std::string& key) {
+      const size_t at = out.find(key + "=");
+      return at == std::string::npos ? 0 : std::stoi(out.substr(at + key.size() + 1));
+    };
+    const int x = left ? value("X") + 30 : value("X") + value("WIDTH") - 30;
+    return display_->Click(x, value("Y") + value("HEIGHT") - 20);
   }
   UmockdevAdapters usb_;
   std::unique_ptr<UpdaterModel> model_;
@@ -217,17 +233,8 @@ TEST_F(FlashorWindow, EscAndCancelCloseTheWindow) {
       ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Escape"}));
     } else {
       // The Cancel button sits in the window's bottom right corner.
-      platform::ProcessOptions geometry;
-      geometry.argv = {"xdotool", "getwindowgeometry", "--shell", shown.front()};
-      geometry.env = display_->Environment();
-      std::string out;
-      ASSERT_EQ(platform::RunAndCapture(geometry, out), 0);
-      auto value = [&](const std::string& key) {
-        const size_t at = out.find(key + "=");
-        return at == std::string::npos ? 0 : std::stoi(out.substr(at + key.size() + 1));
-      };
       display_->SavePng(testing_gui::ArtefactPath("before_cancel.png"));
-      ASSERT_TRUE(display_->Click(value("X") + value("WIDTH") - 30, value("Y") + value("HEIGHT") - 20));
+      ASSERT_TRUE(ClickCorner(shown.front(), false));
     }
     EXPECT_TRUE(testing_gui::WaitUntil([&] { return !flashor.Running(); }, kTimeoutMs)) << way;
     if (flashor.Running()) flashor.Terminate(15);
@@ -245,6 +252,30 @@ TEST_F(FlashorWindow, ABarePathKeepsItsCase) {
   int x = 0, y = 0;
   EXPECT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
   display_->SavePng(testing_gui::ArtefactPath("bare_path.png"));
+}
+
+// An installer that fails is reported: the updater, run from a folder of its
+// own, starts a stand-in driver installer that exits with the failure code.
+TEST_F(FlashorWindow, AFailedDriverInstallIsReported) {
+  namespace fs = std::filesystem;
+  fs::create_directories(temp_.File("tool/DeviceDriver"));
+  fs::copy_file(QENTRA_FLASHOR_PROGRAM, temp_.File("tool/Flashor"));
+  temp_.Write("tool/DeviceDriver/Drivalo", "#!/bin/sh\ntouch '" + temp_.File("installer-ran") + "'\nexit 128\n");
+  fs::permissions(temp_.File("tool/DeviceDriver/Drivalo"), fs::perms::owner_all);
+  Config("");
+  ASSERT_TRUE(display_->Start(first_, {temp_.File("tool/Flashor"), temp_.File("update.fui")}, temp_.Path(),
+                              temp_.File("flashor.log")));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(shown = display_->ShownWindowsNamed("^Adapter Firmware Update$")).empty(); }, kTimeoutMs));
+  ASSERT_TRUE(ClickCorner(shown.front(), true));  // Installing Device Driver
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("installer-ran")); }, kTimeoutMs));
+  // The report is a second window of the updater's title.
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->ShownWindowsNamed("^Adapter Firmware Update$").size() == 2; }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("install_failed.png"));
 }
 
 }  // namespace

@@ -79,9 +79,20 @@ CRvtDlg::CRvtDlg(const DialogParts& parts, platform::Desktop& desktop, gui::WxEv
   }, kIdCancel);
   SetEscapeId(kIdCancel);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    if (!StartProgram({parts_.installer_path})) Beep();
+    if (installer_) return;  // one at a time
+    installer_ = std::make_unique<platform::Process>();
+    platform::ProcessOptions options;
+    options.argv = {parts_.installer_path};
+    options.in = platform::StreamMode::kNull;
+    if (!installer_->Start(options)) {
+      installer_.reset();
+      Beep();
+    }
   }, kIdInstall);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { model_.OnTimer(); });
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    CheckInstaller();
+    model_.OnTimer();
+  });
   Bind(wxEVT_CLOSE_WINDOW, &CRvtDlg::OnClose, this);
   if (monitor_.ok()) {
     monitor_watch_ = loop_.WatchReadable(monitor_.fd(), [this] {
@@ -231,6 +242,13 @@ void CRvtDlg::ShowMessage(const std::string& text) {
 }
 
 void CRvtDlg::Quit() { Close(); }
+
+void CRvtDlg::CheckInstaller() {
+  if (!installer_ || installer_->Running()) return;
+  const int code = installer_->ExitCode().value_or(-1);
+  installer_.reset();
+  if (code != 0) ShowMessage(Text(kStrInstallFailed) + std::to_string(code));
+}
 
 bool CRvtDlg::StartProgram(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return false;

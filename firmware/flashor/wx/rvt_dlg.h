@@ -60,6 +60,8 @@ class CRvtDlg : public wxDialog, public DialogView {
   void Beep() override;
   void ShowMessage(const std::string& text) override;
   void Quit() override;
+  // Reports an installer that ended with a failure.
+  void CheckInstaller();
   bool StartProgram(const std::vector<std::string>& argv) override;
 
  private:
@@ -85,6 +87,8 @@ class CRvtDlg : public wxDialog, public DialogView {
   uint32_t position_message_ = 0;
   std::unique_ptr<platform::WindowEndpoint> endpoint_;
   std::vector<std::unique_ptr<platform::Process>> helpers_;
+  // The driver installer while it runs: its exit code tells whether it worked.
+  std::unique_ptr<platform::Process> installer_;
 };
 
 }  // namespace flashor
