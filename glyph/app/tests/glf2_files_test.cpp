@@ -210,11 +210,6 @@ int WhiteDots(const Image& image, int left, int top) {
 // A dot selection goes to other programs as a picture, and another
 // program's picture is pasted as dots.
 TEST_F(Glf2Files, DotsAreCopiedAsAPictureAndAPictureIsPastedAsDots) {
-  // Shift and a drag select the dots (0, 0) to (2, 1); Ctrl+C copies them.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0)), "keydown", "shift",
-                                 "mousedown", "1", "mousemove", std::to_string(DotX(2)), std::to_string(DotY(1)),
-                                 "mouseup", "1", "keyup", "shift"}));
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+c"}));
   auto clipboard = [&](const std::string& target) {
     platform::Process xclip;
     if (!display_->Start(xclip, {"xclip", "-o", "-selection", "clipboard", "-t", target}, temp_.Path(),
@@ -223,17 +218,36 @@ TEST_F(Glf2Files, DotsAreCopiedAsAPictureAndAPictureIsPastedAsDots) {
     xclip.Wait(kTimeoutMs);
     return temp_.Read("clip.out");
   };
-  std::string png;
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (png = clipboard("image/png")).rfind("\x89PNG", 0) == 0; },
-                                     kTimeoutMs))
-      << clipboard("TARGETS") << Log();
-  // The picture is the selection's size: 3 x 2.
-  ASSERT_GE(png.size(), 24u);
-  auto be32 = [&](size_t at) {
-    return (uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) | uint8_t(png[at + 3]);
+  auto be32 = [](const std::string& bytes, size_t at) {
+    return bytes.size() < at + 4 ? 0u
+                                 : (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+                                       (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
   };
-  EXPECT_EQ(be32(16), 3u);
-  EXPECT_EQ(be32(20), 2u);
+  // Shift and a drag select the dots (0, 0) to (2, 1); Ctrl+C copies them
+  // as a picture of 3 x 2. The drag is made step by step, and again when a
+  // loaded display merged its moves into one.
+  auto x = [&](int i) { return std::to_string(DotX(i)); };
+  auto y = [&](int j) { return std::to_string(DotY(j)); };
+  std::string png;
+  bool copied = false;
+  for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+    ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));  // no selection left from before
+    ASSERT_TRUE(display_->Xdotool({"mousemove", x(0), y(0)}));
+    ASSERT_TRUE(display_->Xdotool({"keydown", "shift"}));
+    ASSERT_TRUE(display_->Xdotool({"mousedown", "1"}));
+    // One move to the far corner: the view takes the first move of a drag.
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", x(2), y(1)}));
+    ASSERT_TRUE(display_->Xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "ctrl+c"}));
+    copied = testing_gui::WaitUntil(
+        [&] {
+          png = clipboard("image/png");
+          return png.rfind("\x89PNG", 0) == 0 && be32(png, 16) == 3 && be32(png, 20) == 2;
+        },
+        kTimeoutMs / 3);
+  }
+  EXPECT_TRUE(copied) << clipboard("TARGETS") << " " << be32(png, 16) << " x " << be32(png, 20) << Log();
 
   // Another program offers a white picture of 2 x 2; Ctrl+V floats it under
   // the pointer and a click puts it down.
