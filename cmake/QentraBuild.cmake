@@ -37,10 +37,16 @@ function(qentra_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qentra_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Tests on a display are the slowest: a high cost lets ctest start them
+  # first, so no long one is left to run alone at the end.
+  set(cost 1)
+  if("qentra_testing_gui" IN_LIST ARG_DEPS)
+    set(cost 100)
+  endif()
   gtest_discover_tests(${name}
     # One variable only: a list here would be split into property names.
     # Tests that need the source tree get it as a compile definition.
-    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}"
+    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}" COST ${cost}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
