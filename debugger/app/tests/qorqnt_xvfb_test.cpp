@@ -462,12 +462,22 @@ TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   }
   ASSERT_GE(grips.size(), 2u) << "the bars' grippers along the bar row";
   const std::string gripX = std::to_string(grips[1]), gripY = std::to_string(gripRow);
-  ASSERT_TRUE(display_->Xdotool({"mousemove", gripX, gripY, "mousedown", "1"}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(grips[1] - 3), gripY}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
-  ASSERT_TRUE(display_->Xdotool({"mouseup", "1"}));
-  const bool docked = display_->WaitFor(barOnTheLeft, kTimeoutMs, &shot);
+  // The docking library reads the pointer's state as it handles each step of
+  // the drag, so each step waits for the program to have taken the one
+  // before (a message round trip); a loaded machine may still let the press
+  // and the release reach it as one click, and then the drag is made again.
+  auto step = [&](const std::vector<std::string>& args) {
+    return display_->Xdotool(args) && Send("? 0").has_value();
+  };
+  bool docked = false;
+  for (int attempt = 0; attempt < 3 && !docked; ++attempt) {
+    ASSERT_TRUE(step({"mousemove", gripX, gripY, "mousedown", "1"}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(grips[1] - 3), gripY}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
+    ASSERT_TRUE(step({"mouseup", "1"}));
+    docked = display_->WaitFor(barOnTheLeft, attempt < 2 ? 5000 : kTimeoutMs, &shot);
+  }
   Shot("bar-docked-left");
   ASSERT_TRUE(docked);
   // Its buttons still run their commands while it docks there.

@@ -160,7 +160,9 @@ TEST_F(SegmoScreen, TheModeKeysShowTheDefinitionColours) {
   Image image;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs, &image));
   const int x = origin_x_ + 4, y = origin_y_ + 4;
-  display_->Click(x, y);  // focus the panel
+  // Focus the view away from the element, so the click that selects it
+  // below is never taken for the second half of a double click.
+  display_->Click(origin_x_ + 200, origin_y_ + 100);
   ASSERT_TRUE(display_->Xdotool({"key", "space"}));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x + 10, y, kConnected); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("panel_definition.png"));
