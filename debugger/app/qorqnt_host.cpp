@@ -351,8 +351,11 @@ QorQntHost::~QorQntHost() = default;
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
   m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
-  // The console is written to standard output until a USER window shows it.
-  TheConsole().m_pUserView = &m_console;
+  // One console buffer until a USER window shows it (the first paint of a
+  // USER window takes the console over, one restored with the layout too);
+  // standard output gets a copy meanwhile.
+  TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = &m_console;
   m_app = std::make_unique<CQntApp>(*this);
   m_dbgFrame = std::make_unique<CDebuggerFrame>(
       *m_app, FrameHosts{this, this, this, this, m_desktop.get()});
@@ -380,7 +383,6 @@ bool QorQntHost::Start() {
     m_app.reset();
     return false;
   }
-  TheConsole().m_pUserView = &m_console;
   InstallEditCommands();
   InstallWindowMenus();
   m_shell = std::make_unique<gui::AppShell>(*this);
@@ -404,6 +406,7 @@ void QorQntHost::Shutdown() {
     m_app.reset();
   }
   TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = nullptr;
 }
 
 uint32_t QorQntHost::RegisterWindowMessage(std::string_view name) {
