@@ -698,12 +698,20 @@ wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::stri
   row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
   sizer->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(box, wxID_OK));
+  auto* ok = new wxButton(box, wxID_OK);
+  buttons->AddButton(ok);
   if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
   buttons->AddButton(new wxButton(box, wxID_HELP));
   buttons->Realize();
   sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
   box->SetSizerAndFit(sizer);
+  // OK is the default button and has the focus when the box opens, so
+  // Return closes it (Help stands first in the row and would take it).
+  ok->SetDefault();
+  box->Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& e) {
+    e.Skip();
+    ok->SetFocus();
+  });
   // Help leaves the box open: the manual is read beside it.
   box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpFile(m_strHelpFile); }, wxID_HELP);
   return box;
