@@ -173,8 +173,9 @@ using namespace qorqnt_test;
 
 // The windows' menus whose items carry the target's state as check marks
 // (reset mode, trigger operation and condition, breakpoints, trace): each
-// opens on a right click and closes with Escape; the session's end checks
-// that the toolkit found nothing wrong with the marks.
+// opens on a right click and closes with Escape, the last one with its item
+// that closes its own window; the session's end checks that the toolkit
+// found nothing wrong with the marks.
 TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   int n = 0x4500;
@@ -190,9 +191,14 @@ TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
     ASSERT_TRUE(display_->WaitFor(
         [&](const Image& i) { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
     Shot(std::string("menu-") + kind);
-    ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+    // The last one closes its own window with its item "Close This Window".
+    ASSERT_TRUE(display_->Xdotool({"key", std::string(kind) == "TRACE" ? "x" : "Escape"}));
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
   }
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 0; }, kTimeoutMs));
+  Shot("menu-closed-its-window");
+  ASSERT_TRUE(Send("? 4599").has_value());
+  EXPECT_TRUE(LogHas("(4599)h")) << Log();
 }
 
 }  // namespace
