@@ -72,6 +72,8 @@ class WindowsSession : public ::testing::Test {
         qorqnt_.Wait(5000);
       }
     }
+    // The toolkit found nothing wrong in the session.
+    EXPECT_EQ(Log().find("toolkit check failed"), std::string::npos) << Log();
     std::error_code ignored;
     std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
                                std::filesystem::copy_options::overwrite_existing, ignored);
