@@ -157,9 +157,9 @@ TEST_F(QorQntConsole, ReturnClosesTheErrorBox) {
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
   ASSERT_TRUE(Send("RELOAD \"" + temp_.File("missing.zds") + "\"").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync"}));
   Shot("error-box");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync"}) &&
-              display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
   Shot("error-box-closed");
   EXPECT_TRUE(qorqnt_.Running());
