@@ -351,8 +351,11 @@ QorQntHost::~QorQntHost() = default;
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
   m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
-  // The console is written to standard output until a USER window shows it.
-  TheConsole().m_pUserView = &m_console;
+  // One console buffer until a USER window shows it (the first paint of a
+  // USER window takes the console over, one restored with the layout too);
+  // standard output gets a copy meanwhile.
+  TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = &m_console;
   m_app = std::make_unique<CQntApp>(*this);
   m_dbgFrame = std::make_unique<CDebuggerFrame>(
       *m_app, FrameHosts{this, this, this, this, m_desktop.get()});
@@ -380,7 +383,6 @@ bool QorQntHost::Start() {
     m_app.reset();
     return false;
   }
-  TheConsole().m_pUserView = &m_console;
   InstallEditCommands();
   InstallWindowMenus();
   m_shell = std::make_unique<gui::AppShell>(*this);
@@ -404,6 +406,7 @@ void QorQntHost::Shutdown() {
     m_app.reset();
   }
   TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = nullptr;
 }
 
 uint32_t QorQntHost::RegisterWindowMessage(std::string_view name) {
@@ -695,12 +698,20 @@ wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::stri
   row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
   sizer->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(box, wxID_OK));
+  auto* ok = new wxButton(box, wxID_OK);
+  buttons->AddButton(ok);
   if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
   buttons->AddButton(new wxButton(box, wxID_HELP));
   buttons->Realize();
   sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
   box->SetSizerAndFit(sizer);
+  // OK is the default button and has the focus when the box opens, so
+  // Return closes it (Help stands first in the row and would take it).
+  ok->SetDefault();
+  box->Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& e) {
+    e.Skip();
+    ok->SetFocus();
+  });
   // Help leaves the box open: the manual is read beside it.
   box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpFile(m_strHelpFile); }, wxID_HELP);
   return box;

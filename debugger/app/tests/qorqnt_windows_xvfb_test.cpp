@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
@@ -71,6 +72,8 @@ class WindowsSession : public ::testing::Test {
         qorqnt_.Wait(5000);
       }
     }
+    // The toolkit found nothing wrong in the session.
+    EXPECT_EQ(Log().find("toolkit check failed"), std::string::npos) << Log();
     std::error_code ignored;
     std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
                                std::filesystem::copy_options::overwrite_existing, ignored);
@@ -285,14 +288,7 @@ class WindowsSession : public ::testing::Test {
   }
 
   // The display's clipboard text, as another program reads it.
-  std::string ClipboardText() {
-    platform::ProcessOptions clip;
-    clip.argv = {"xclip", "-o", "-selection", "clipboard"};
-    clip.env = display_->Environment();
-    clip.err = platform::StreamMode::kNull;
-    std::string text;
-    return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
-  }
+  std::string ClipboardText() { return qorqnt_test::ClipboardText(*display_); }
   // The toolkit's menus are windows of their own.
   size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
   // Keys go to the frame once it holds the focus.
@@ -331,35 +327,7 @@ class WindowsSession : public ::testing::Test {
     const size_t row = static_cast<size_t>(i.width) * 3;
     return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
   }
-  // The middle of the USER window's command line: the lowest white band of
-  // the window, above the guide and status bars.
-  static int CommandLineY(const Image& i) {
-    const Rgb white{0xFF, 0xFF, 0xFF};
-    for (int y = i.height - 60; y > kAreaTop; --y) {
-      if (!i.Near(200, y, white, 2) || !i.Near(200, y - 6, white, 2)) continue;
-      int top = y;
-      while (top > kAreaTop && i.Near(200, top - 1, white, 2)) --top;
-      // A field is a band of a text line's height, not the output above.
-      return y - top < 60 ? (top + y) / 2 : -1;
-    }
-    return -1;
-  }
-
-  // The command line's row once the window has settled (opened and
-  // tiled): the same in two grabs half a second apart; -1 if it never is.
-  int SettledCommandLineY() {
-    int last = -1, settled = -1;
-    testing_gui::WaitUntil(
-        [&] {
-          const int now = CommandLineY(Grab());
-          if (now > 0 && now == last) settled = now;
-          last = now;
-          if (settled < 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-          return settled > 0;
-        },
-        kTimeoutMs);
-    return settled;
-  }
+  int SettledCommandLineY() { return qorqnt_test::SettledUserCommandLineY(*display_); }
   // Whether the field around row `line` shows a selection (its blue).
   static bool FieldSelected(const Image& i, int line) {
     int blue = 0;

@@ -10,119 +10,12 @@
 #include <vector>
 
 #include "debugger/app/qorqnt_host.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/settings/profile.h"
-#include "platform/desktop.h"
-#include "testing/gui/xvfb_display.h"
-#include "testing/temp_folder.h"
 
 namespace {
 
-using testing_gui::Image;
-using testing_gui::Rgb;
-
-constexpr int kTimeoutMs = 30000;
-const Rgb kActiveTitle{0x00, 0x00, 0x80};
-const Rgb kCream{0xFF, 0xFB, 0xF0};
-const Rgb kInactiveTitle{0x80, 0x80, 0x80};
-// The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
-constexpr int kGuideY = 683;
-
-class QorQntSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    // The sample program loaded and run to a breakpoint by the start-up batch.
-    const std::string batch = temp_.Write("start.cmd", "LOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-  }
-  // Starts QorQnt (again) and waits for its window and the start-up batch.
-  void Launch() {
-    window_ = 0;
-    qorqnt_ = platform::Process();  // a restart gets a new process
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
-        kTimeoutMs))
-        << Log();
-    const bool started = LogHas("PC");
-    if (!started) Shot("not-started");
-    ASSERT_TRUE(started) << Log();
-  }
-  // QQ: the close without asking; the program ends by itself.
-  void QuitQuietly() {
-    ASSERT_TRUE(Send("QQ").has_value());
-    ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
-    EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
-  }
-  // Runs lines from a batch file, which ends with a marker the test waits
-  // for (a text from another program replaces one that has not run yet).
-  void RunBatch(const std::string& name, const std::string& lines, const std::string& marker) {
-    const std::string batch = temp_.Write(name, lines);
-    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
-    ASSERT_TRUE(LogHas(marker)) << Log();
-  }
-  // A pixel of a child window's title bar, active or not.
-  static bool IsTitle(const Image& i, int x, int y) {
-    return i.Near(x, y, kActiveTitle) || i.Near(x, y, kInactiveTitle);
-  }
-  // Where a column crosses child windows' title bars (the windows show
-  // their own content below them). The empty work area has the inactive
-  // title's grey, so a band counts only at a title bar's height.
-  static std::vector<int> TitleTops(const Image& i, int x) {
-    std::vector<int> tops;
-    int run = 0;
-    for (int y = 0; y <= i.height; ++y) {
-      if (y < i.height && IsTitle(i, x, y)) {
-        ++run;
-        continue;
-      }
-      if (run >= 10 && run <= 30) tops.push_back(y - run);
-      run = 0;
-    }
-    return tops;
-  }
-  static int TitleBands(const Image& i, int x) { return static_cast<int>(TitleTops(i, x).size()); }
-  std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
-
-  void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
-    // The console log is kept beside the screenshots.
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-  }
-
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
-  // A command line as another program sends it: a zero-terminated text.
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
-  }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
-
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
-};
+using namespace qorqnt_test;
 
 TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   // The start-up batch ran the program to its breakpoint and showed the registers.
@@ -384,16 +277,10 @@ TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
   ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("user.log").find("(0077)h") != std::string::npos; },
                                      kTimeoutMs));
+  // Clicked once the tiled window has settled.
   Image shot;
-  int commandY = -1;
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) {
-        for (int y = 715; y > 400; --y) {
-          if (i.Near(300, y, Rgb{0xFF, 0xFF, 0xFF}, 2)) return (commandY = y - 8), true;
-        }
-        return false;
-      },
-      kTimeoutMs, &shot));
+  const int commandY = SettledUserCommandLineY(*display_);
+  ASSERT_GT(commandY, 0);
   ASSERT_TRUE(display_->Click(300, commandY));
   ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", "? 1+2"}));
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));

@@ -26,6 +26,7 @@ void CConsole::Write(std::string_view text) {
     m_pUserView->AppendText(std::string(text));
   } else {
     AppendToBuffer(text);
+    if (m_pCopyWithoutUser != nullptr) m_pCopyWithoutUser->AppendText(std::string(text));
   }
   if (!m_strLogFile.empty()) AppendToLog(text);
 }

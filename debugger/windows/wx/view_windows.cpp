@@ -279,7 +279,6 @@ UserWindow::~UserWindow() {
   DestroyChildren();
   m_view->OnDestroyWindow();
   m_view.reset();
-  if (m_closed) m_closed();
 }
 
 void UserWindow::Place() {

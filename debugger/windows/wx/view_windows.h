@@ -135,8 +135,6 @@ class UserWindow : public ViewWindow {
   dbgwin::CViewUsr& View() { return *m_view; }
   RichOutput* Output() { return m_output; }
   ComboAdapter* CommandLine() { return m_command; }
-  // Called after the window handed the console text back.
-  void OnClosed(std::function<void()> closed) { m_closed = std::move(closed); }
 
   // IViewHost
   std::vector<dbgwin::ViewChild> Children() override;
@@ -156,7 +154,6 @@ class UserWindow : public ViewWindow {
   std::unique_ptr<dbgwin::CViewUsr> m_view;
   RichOutput* m_output = nullptr;
   ComboAdapter* m_command = nullptr;
-  std::function<void()> m_closed;
 };
 
 // Tab and Shift+Tab in a view window go to its view, which moves the focus.
