@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include "platform/strformat.h"
@@ -352,10 +353,9 @@ void CIoY::IoWriteRegisters(const ::DtIodReg* reg) {
 
 // Ranges that leave the image read as erased bytes and write nothing.
 void CIoY::CopyOut(uint8_t* data, uint32_t address, uint32_t length) const {
-  for (uint32_t i = 0; i < length; ++i) {
-    const uint64_t a = uint64_t{address} + i;
-    data[i] = a < kSimImageSize ? m_sim.m_abMem[a] : 0xFF;
-  }
+  const uint32_t inside = address < kSimImageSize ? std::min(length, kSimImageSize - address) : 0;
+  if (inside > 0) std::memcpy(data, m_sim.m_abMem + address, inside);
+  std::fill(data + inside, data + length, uint8_t{0xFF});
 }
 
 void CIoY::CopyIn(const uint8_t* data, uint32_t address, uint32_t length) {
