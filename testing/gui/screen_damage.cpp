@@ -31,27 +31,15 @@ ScreenDamage::ScreenDamage(const std::string& display) {
     error_ = "the display has no XTEST extension";
     return;
   }
-  const Window root = DefaultRootWindow(dpy);
-  watched_.push_back({XDamageCreate(dpy, root, XDamageReportRawRectangles), 0, 0});
-  Window rootReturn = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(dpy, root, &rootReturn, &parent, &children, &count)) {
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable ||
-          a.c_class != InputOutput) {
-        continue;
-      }
-      watched_.push_back({XDamageCreate(dpy, children[i], XDamageReportRawRectangles), a.x, a.y});
-    }
-    if (children) XFree(children);
-  }
+  // With no compositor the root window's damage takes in the drawing of
+  // every window on it.
+  damage_ = XDamageCreate(dpy, DefaultRootWindow(dpy), XDamageReportRawRectangles);
   XSync(dpy, False);
 }
 
 ScreenDamage::~ScreenDamage() {
   if (display_ == nullptr) return;
-  for (const Watched& w : watched_) XDamageDestroy(Dpy(display_), w.damage);
+  if (damage_ != 0) XDamageDestroy(Dpy(display_), damage_);
   XCloseDisplay(Dpy(display_));
 }
 
@@ -90,12 +78,7 @@ std::vector<ScreenDamage::Report> ScreenDamage::CollectUntilQuiet(int quietMs, i
       if (event.type != eventBase_ + XDamageNotify) continue;
       const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
       last = Clock::now();
-      int x = 0, y = 0;
-      for (const Watched& w : watched_) {
-        if (w.damage == notify.damage) x = w.x, y = w.y;
-      }
-      reports.push_back(
-          {last, {x + notify.area.x, y + notify.area.y, notify.area.width, notify.area.height}});
+      reports.push_back({last, {notify.area.x, notify.area.y, notify.area.width, notify.area.height}});
     }
     const Clock::time_point now = Clock::now();
     const auto quiet = std::chrono::milliseconds(quietMs) - (now - last);

@@ -1,8 +1,7 @@
 // What reaches the screen of a private X display: the damage the X server
-// reports on the root window and on every top-level window shown when the
-// watcher starts (with no window manager, a toolkit's whole drawing goes
-// to its top-level windows), in screen coordinates, and key presses sent
-// through the XTEST extension, on a connection of the watcher's own. Timing benchmarks use it
+// reports on the root window (with no compositor, every window's drawing),
+// and key presses and clicks sent through the XTEST extension, on a
+// connection of the watcher's own. Timing benchmarks use it
 // to measure from an input event to the last paint the server sees. Test
 // code only.
 #pragma once
@@ -26,8 +25,7 @@ class ScreenDamage {
   };
 
   // Connects to `display` (":5", say) and asks for every change of the
-  // root window's and the shown top-level windows' contents, rectangle by
-  // rectangle.
+  // root window's contents, rectangle by rectangle.
   explicit ScreenDamage(const std::string& display);
   ~ScreenDamage();
   ScreenDamage(const ScreenDamage&) = delete;
@@ -51,11 +49,7 @@ class ScreenDamage {
 
  private:
   void* display_ = nullptr;  // Display*
-  struct Watched {
-    unsigned long damage;
-    int x, y;  // the window's place on the screen
-  };
-  std::vector<Watched> watched_;
+  unsigned long damage_ = 0;
   int eventBase_ = 0;
   std::string error_;
 };
