@@ -1,0 +1,164 @@
+// The first hour from the menus, under a window manager (openbox): a new
+// project, a build with an error, the editor at the error line, the fix, the
+// debugger on the simulator with no error box, the function keys of a first
+// start, the C-watch window from the View menu, and the panel emulator
+// started from the IDE showing what the program wrote into the display
+// memory. The screenshots of each step are the README's first hour.
+#include "ide/app/tests/ide_session_fixture.h"
+
+namespace {
+
+using namespace ide_session;
+
+TEST_F(IdeSession, FirstHourFromTheMenus) {
+  platform::Process openbox;
+  ASSERT_TRUE(display_->Start(openbox, {"openbox", "--sm-disable"}, temp_.Path(),
+                              temp_.File("openbox.log")));
+  StartIde();
+  Command(kNewProject);
+  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+  ASSERT_EQ(Order("set 2101 Demo"), 0);
+  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+  Shot("01-new-project");
+  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
+      << Query("messages");
+
+  // The program lights two segments through the display memory (common 0,
+  // segments 0 and 1), darkens the others and stops.
+  const std::string skeleton = ReadFile(Project() + "/Demo.S");
+  const std::string body = "        mov     r1, #0\n";
+  ASSERT_NE(skeleton.find(body), std::string::npos) << skeleton;
+  std::string fixed = skeleton;
+  fixed.replace(fixed.find(body), body.size(),
+                "        mov     r2, #0x700\n        mov     r1, #0x11\n        mov     (r2), r1\n"
+                "        mov     r1, #0\n        mov     r2, #0x702\n        mov     (r2), r1\n"
+                "        mov     r2, #0x704\n        mov     (r2), r1\n"
+                "        mov     r2, #0x706\n        mov     (r2), r1\n");
+  const std::string loop = "        add     r1, #1\n";
+  ASSERT_NE(fixed.find(loop), std::string::npos) << fixed;
+  fixed.replace(fixed.find(loop), loop.size(), "        brk\n");
+  std::string broken = fixed;
+  broken.insert(broken.find("        brk\n"), "        bogus   r1, r2\n");
+  temp_.Write("projects/Demo/Demo.S", broken);
+  std::string out = Build();
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  const int error_line = ConsoleLineWith(out, {"Demo.S:", "bogus"});
+  ASSERT_GE(error_line, 0) << out;
+  Shot("02-build-error");
+  ASSERT_EQ(Order("dclick-console " + std::to_string(error_line)), 0);
+  platform::WindowHandle editor = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
+                                     kTimeoutMs));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) > 0; }, kTimeoutMs));
+  Shot("03-editor-at-error");
+  temp_.Write("projects/Demo/Demo.S", fixed);
+  out = Build();
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+  Shot("04-fixed");
+  const platform::WindowHandle editor_window = desktop_->FindWindow("KiwanVavZemEditorClass");
+  if (editor_window != 0) desktop_->PostMessage(editor_window, platform::kWmSysCommand, platform::kScClose, 0);
+
+  // The debugger on the simulator, as the debugger dialog sets it.
+  Command(kDebuggerConfig);
+  ASSERT_TRUE(DialogOpen("Debugger Configuration"));
+  ASSERT_EQ(Order("set 2501 1"), 0);
+  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  Command(kExecuteDebugger);
+  const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs));
+  std::vector<std::string> press = loader;
+  press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
+  platform::WindowHandle debugger = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    if ((debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
+    display_->Xdotool(press);
+    return testing_gui::WaitUntil(
+        [&] { return (debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
+  }, kTimeoutMs));
+  // The start-up has run when the debugger answers a command; no error box.
+  // The debugger's console output goes to a log file the test reads.
+  const std::string log_file = temp_.File("debugger.log");
+  const auto send = [&](const std::string& line) {
+    return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
+  };
+  // A marker: the result line of an expression, "(5A5A00)h".
+  // A text that comes before the last one ran replaces it: each is sent
+  // again until its effect shows. The log shows that the start-up has run.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    send("LI \"" + log_file + "\"");
+    return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
+  }, kTimeoutMs));
+  const std::vector<std::string> error_box = {"search", "--onlyvisible", "--name", "^ERROR$"};
+  EXPECT_FALSE(display_->Xdotool(error_box));
+  Shot("05-debugger");
+
+  // F5 runs to the BRK, F8 steps once: the delivered keys, pressed.
+  const auto key = [&](const std::string& k) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowactivate", "--sync"}) &&
+           display_->Xdotool({"key", k});
+  };
+  // The registers, then a marker, from one batch file.
+  const auto pc_after = [&](const std::string& marker) {
+    const std::string batch = temp_.Write(marker + ".cmd", "R\n? " + marker + "\n");
+    EXPECT_TRUE(testing_gui::WaitUntil([&] {
+      send("EX \"" + batch + "\"");
+      return testing_gui::WaitUntil(
+          [&] { return ReadFile(log_file).find("(" + marker + ")h") != std::string::npos; }, 2000);
+    }, kTimeoutMs));
+    const std::string log = ReadFile(log_file);
+    const size_t at = log.rfind("PC=", log.rfind("(" + marker + ")h"));
+    return at == std::string::npos ? std::string() : log.substr(at + 3, 6);
+  };
+  const std::string start_pc = pc_after("5A5A01");
+  ASSERT_TRUE(key("F5"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return pc_after("5A5A02") != start_pc; }, kTimeoutMs))
+      << ReadFile(log_file);
+  const std::string break_pc = pc_after("5A5A03");
+  ASSERT_TRUE(key("F8"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return pc_after("5A5A04") != break_pc; }, kTimeoutMs));
+  Shot("06-stepped");
+
+  // The C-watch window from the View menu.
+  ASSERT_TRUE(key("alt+v"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+  Shot("07-cwatch");
+
+  // The panel emulator from the IDE's Debug menu, linked to the debugger:
+  // the two segments the program lit show lit.
+  Command(40304);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemSegmoClass") != 0; },
+                                     kTimeoutMs))
+      << Query("messages");
+  // Each element is 8 x 8 pixels in the lit colour: two elements lit.
+  const testing_gui::Rgb lit{0xFF, 0xFF, 0x80};
+  int lit_pixels = 0;
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
+    lit_pixels = 0;
+    for (int y = 0; y < i.height; ++y)
+      for (int x = 0; x < i.width; ++x) lit_pixels += i.Near(x, y, lit, 2) ? 1 : 0;
+    return lit_pixels == 2 * 64;
+  }, kTimeoutMs)) << lit_pixels;
+  Shot("08-panel");
+
+  // Everything closes; the debugger keeps its windows and keys.
+  ASSERT_TRUE(send("QQ"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
+                                     kTimeoutMs));
+  std::string profile;
+  for (const auto& e : fs::recursive_directory_iterator(temp_.Path()))
+    if (e.path().filename() == "QorQnt.ZPF") profile = ReadFile(e.path().string());
+  EXPECT_NE(profile.find("CWATCH"), std::string::npos);
+  EXPECT_NE(profile.find("+G NOMSG"), std::string::npos);
+  const platform::WindowHandle segmo = desktop_->FindWindow("KiwanVavZemSegmoClass");
+  if (segmo != 0) desktop_->PostMessage(segmo, platform::kWmSysCommand, platform::kScClose, 0);
+  Close();
+  openbox.Terminate(SIGTERM);
+  openbox.Wait(kTimeoutMs);
+}
+
+}  // namespace
