@@ -36,9 +36,12 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
                 "        mov     r1, #0\n        mov     r2, #0x702\n        mov     (r2), r1\n"
                 "        mov     r2, #0x704\n        mov     (r2), r1\n"
                 "        mov     r2, #0x706\n        mov     (r2), r1\n");
-  const std::string loop = "        add     r1, #1\n";
+  // After the stop it counts into the display memory, without end.
+  const std::string loop = "        add     r1, #1\n        jmpf    main_loop\n";
   ASSERT_NE(fixed.find(loop), std::string::npos) << fixed;
-  fixed.replace(fixed.find(loop), loop.size(), "        brk\n");
+  fixed.replace(fixed.find(loop), loop.size(),
+                "        brk\n        mov     r2, #0x702\n1:      add     r1, #1\n"
+                "        mov     (r2), r1\n        jmpf    1b\n");
   std::string broken = fixed;
   broken.insert(broken.find("        brk\n"), "        bogus   r1, r2\n");
   temp_.Write("projects/Demo/Demo.S", broken);
@@ -137,13 +140,22 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   // Each element is 8 x 8 pixels in the lit colour: two elements lit.
   const testing_gui::Rgb lit{0xFF, 0xFF, 0x80};
   int lit_pixels = 0;
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
+  const auto lit_count = [&](const testing_gui::Image& i) {
     lit_pixels = 0;
     for (int y = 0; y < i.height; ++y)
       for (int x = 0; x < i.width; ++x) lit_pixels += i.Near(x, y, lit, 2) ? 1 : 0;
-    return lit_pixels == 2 * 64;
-  }, kTimeoutMs)) << lit_pixels;
+    return lit_pixels;
+  };
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit_count(i) == 2 * 64; },
+                                kTimeoutMs))
+      << lit_pixels;
   Shot("08-panel");
+  // Run on, with the panel in front: it follows the counting program while
+  // the program runs.
+  ASSERT_TRUE(send("G"));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit_count(i) > 2 * 64; }, kTimeoutMs))
+      << lit_pixels;
+  Shot("09-panel-running");
 
   // Everything closes; the debugger keeps its windows and keys.
   ASSERT_TRUE(send("QQ"));
