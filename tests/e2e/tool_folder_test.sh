@@ -41,7 +41,8 @@ for f in DEBUGGER/TQ71F000.ZLD KiwanInc/TQ71F000.h KiwanInc/TQ71F000.inc \
   KiwanLib/TQ71F000.ldr KiwanLib/TQ71F000.ldd KiwanLib/QFP64.pkg KiwanLib/no_exit.o \
   KiwanLib32/TQ71F000.ldr KiwanLib32/TQ71F000.ldd KiwanLib32/QFP64.pkg KiwanLib32/no_exit.o \
   SIS_DB/TQ71F000.sid tlq_db/71F000.ZRD tlq_db/SYNONYM.ZRD GLF2_DB/TQ71F000.ZCD \
-  ZPE_DB/TQ71F000.ZQD Manuals/EQorQnt.html Project/Sample/counter.S; do
+  ZPE_DB/TQ71F000.ZQD Manuals/EQorQnt.html Manuals/ZEM71_E.html Manuals/Segmo_E.html \
+  DEBUGGER/TQ71F000.elf Project/Sample/counter.S Project/Sample/Sample.zpx; do
   check "tool folder holds $f" test -s "$S/$f"
 done
 for p in Mnemra Linkora Hexora TALIS2 Vectora Spanora qorqnt-console \
@@ -158,12 +159,20 @@ printf 'Q\n' >again.cmd
 console again.cmd again
 check "a key the user set stays in the profile" grep -aq 'G 8010' "$profile"
 check "the other delivered keys stay beside it" grep -aq '+T NOMSG' "$profile"
+# The launcher's help option opens its manual from the tool folder with the
+# desktop's viewer (here a script that notes what it was given).
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\necho "$@" >>"%s/viewed"\n' "$tmp" >"$tmp/bin/xdg-open"
+chmod +x "$tmp/bin/xdg-open"
+env -i PATH="$tmp/bin:/usr/bin:/bin" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+  XDG_RUNTIME_DIR="$tmp/run" LANG=C.UTF-8 timeout 60 "$S/Zem71" '/?' >zem71.out 2>&1
+check "Zem71 /? opens the launcher's manual" grep -qxF "$S/Manuals/ZEM71_E.html" "$tmp/viewed"
 cd "$work" || exit 1
 cp "$tmp/fresh"/*.out "$tmp/fresh"/*.err .
 
 if [ "$failures" -ne 0 ]; then
   for f in vectora.out linkora.out hexora.out talis.out talis2.out counter.REL spanora.out \
-    session.out session.err hex.out hex.err fresh.out fresh.err window.out window.err; do
+    session.out session.err hex.out hex.err fresh.out fresh.err window.out window.err zem71.out; do
     [ -e "$f" ] && show "$f"
   done
   echo "$failures check(s) failed"

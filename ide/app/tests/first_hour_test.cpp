@@ -14,6 +14,14 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   platform::Process openbox;
   ASSERT_TRUE(display_->Start(openbox, {"openbox", "--sm-disable"}, temp_.Path(),
                               temp_.File("openbox.log")));
+  // The desktop's viewer, as the programs the IDE starts find it first on
+  // their PATH.
+  const std::string viewed = temp_.File("viewed.txt");
+  WriteScript("xdg-open", "echo \"$@\" >> '" + viewed + "'\n");
+  const auto viewer_opened = [&](const std::string& file) {
+    return testing_gui::WaitUntil([&] { return ReadFile(viewed).find(file + "\n") != std::string::npos; },
+                                  kTimeoutMs);
+  };
   StartIde();
   Command(kNewProject);
   ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
@@ -98,6 +106,9 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   const std::vector<std::string> error_box = {"search", "--onlyvisible", "--name", "^ERROR$"};
   EXPECT_FALSE(display_->Xdotool(error_box));
   Shot("05-debugger");
+  // HELP opens the debugger's manual in the viewer.
+  ASSERT_TRUE(send("HELP"));
+  EXPECT_TRUE(viewer_opened(tool_ + "/Manuals/EQorQnt.html")) << ReadFile(viewed);
 
   // F5 runs to the BRK, F8 steps once: the delivered keys, pressed.
   const auto key = [&](const std::string& k) {
@@ -156,6 +167,13 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit_count(i) > 2 * 64; }, kTimeoutMs))
       << lit_pixels;
   Shot("09-panel-running");
+  // Its Help opens the panel emulator's manual.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "ZEM Panel Emulator$", "windowactivate",
+                                 "--sync"}) &&
+              display_->Xdotool({"key", "alt+h"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(viewer_opened(tool_ + "/Manuals/Segmo_E.html")) << ReadFile(viewed);
 
   // Everything closes; the debugger keeps its windows and keys.
   ASSERT_TRUE(send("QQ"));
@@ -171,6 +189,31 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   Close();
   openbox.Terminate(SIGTERM);
   openbox.Wait(kTimeoutMs);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample project of the tool folder opens in the IDE and builds as it
+// is delivered.
+TEST_F(IdeSession, TheSampleProjectOpensAndBuilds) {
+  // The sample folder is the test's own copy: the build writes into it.
+  const fs::path sample = fs::path(tool_) / "Project/Sample";
+  for (const auto& e : fs::directory_iterator(sample)) {
+    const fs::path copy = e.path().string() + ".copy";
+    fs::copy_file(e.path(), copy);
+    fs::rename(copy, e.path());
+  }
+  StartIde({(sample / "Sample.zpx").string()});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("counter.S") != std::string::npos && t.find("vars.S") != std::string::npos;
+  })) << Query("tree") << Query("messages");
+  const std::string out = Build();
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(sample / "Debug/Sample.elf"));
+  Shot("sample-built");
+  Close();
 }
 
 }  // namespace
