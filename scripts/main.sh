@@ -16,4 +16,4 @@ bash scripts/run_sample_gui.sh build
 bash scripts/run_ide_session.sh build
 # The first hour from the menus under a window manager, leaving its
 # screenshots in build/first-hour/ (the README's "First hour").
-bash scripts/run_first_hour.sh build
+bash scripts/run_ide_session.sh build build/first-hour IdeSession.FirstHourFromTheMenus
