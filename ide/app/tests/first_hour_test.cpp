@@ -64,6 +64,8 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
                                      kTimeoutMs));
   ASSERT_TRUE(testing_gui::WaitUntil(
       [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) > 0; }, kTimeoutMs));
+  // The screenshot waits a little for the editor to paint, below the IDE.
+  display_->WaitFor([](const testing_gui::Image& i) { return i.Near(600, 740, {0xFF, 0xFF, 0xFF}); }, 5000);
   Shot("03-editor-at-error");
   temp_.Write("projects/Demo/Demo.S", fixed);
   out = Build();
@@ -134,7 +136,33 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   const std::string break_pc = pc_after("5A5A03");
   ASSERT_TRUE(key("F8"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return pc_after("5A5A04") != break_pc; }, kTimeoutMs));
+  // The CODE window from the View menu shows where the program stopped.
+  ASSERT_TRUE(key("alt+v"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+  display_->WaitFor([](const testing_gui::Image& i) { return !i.Near(300, 300, {0x80, 0x80, 0x80}); }, 5000);
   Shot("06-stepped");
+  // A double click in CODE's gutter on the highlighted PC row sets a
+  // breakpoint there.
+  const std::string step_pc = pc_after("5A5A05");
+  testing_gui::Image code;
+  int pc_row = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
+    for (int y = 100; y < 420 && pc_row < 0; ++y)
+      if (i.Near(300, y, {0xA6, 0xCA, 0xF0}, 12)) pc_row = y + 4;
+    return pc_row >= 0;
+  }, kTimeoutMs, &code));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "16", std::to_string(pc_row), "click", "--repeat", "2", "--delay",
+                                 "80", "1"}));
+  const std::string listed = temp_.Write("sbp.cmd", "SBP LIST\n? 5A5A06\n");
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    send("EX \"" + listed + "\"");
+    const std::string log = ReadFile(log_file);
+    const size_t marker = log.rfind("(5A5A06)h");
+    return marker != std::string::npos && log.rfind("[" + step_pc + "] Enable", marker) != std::string::npos;
+  }, kTimeoutMs)) << ReadFile(log_file);
+  Shot("06b-breakpoint");
+  ASSERT_TRUE(send("SBP CLEAR ALL"));
 
   // The C-watch window from the View menu.
   ASSERT_TRUE(key("alt+v"));
@@ -179,11 +207,15 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   ASSERT_TRUE(send("QQ"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
                                      kTimeoutMs));
+  // The profile is written as the debugger's process ends, after its window.
   std::string profile;
-  for (const auto& e : fs::recursive_directory_iterator(temp_.Path()))
-    if (e.path().filename() == "QorQnt.ZPF") profile = ReadFile(e.path().string());
-  EXPECT_NE(profile.find("CWATCH"), std::string::npos);
-  EXPECT_NE(profile.find("+G NOMSG"), std::string::npos);
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(temp_.Path(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->path().filename() == "QorQnt.ZPF") profile = ReadFile(it->path().string());
+    return profile.find("CWATCH") != std::string::npos && profile.find("+G NOMSG") != std::string::npos;
+  }, kTimeoutMs)) << profile.size();
   const platform::WindowHandle segmo = desktop_->FindWindow("KiwanVavZemSegmoClass");
   if (segmo != 0) desktop_->PostMessage(segmo, platform::kWmSysCommand, platform::kScClose, 0);
   Close();
