@@ -12,6 +12,16 @@ using namespace ide_session;
 
 TEST_F(IdeSession, FirstHourFromTheMenus) {
   platform::Process openbox;
+  // The window manager ends with the test, however the test ends.
+  struct EndAtExit {
+    platform::Process& process;
+    ~EndAtExit() {
+      if (process.Started() && process.Running()) {
+        process.Terminate(SIGTERM);
+        process.Wait(kTimeoutMs);
+      }
+    }
+  } end_openbox{openbox};
   ASSERT_TRUE(display_->Start(openbox, {"openbox", "--sm-disable"}, temp_.Path(),
                               temp_.File("openbox.log")));
   // The desktop's viewer, as the programs the IDE starts find it first on
@@ -219,8 +229,6 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   const platform::WindowHandle segmo = desktop_->FindWindow("KiwanVavZemSegmoClass");
   if (segmo != 0) desktop_->PostMessage(segmo, platform::kWmSysCommand, platform::kScClose, 0);
   Close();
-  openbox.Terminate(SIGTERM);
-  openbox.Wait(kTimeoutMs);
 }
 
 }  // namespace
