@@ -42,7 +42,8 @@ for f in DEBUGGER/TQ71F000.ZLD KiwanInc/TQ71F000.h KiwanInc/TQ71F000.inc \
   KiwanLib32/TQ71F000.ldr KiwanLib32/TQ71F000.ldd KiwanLib32/QFP64.pkg KiwanLib32/no_exit.o \
   SIS_DB/TQ71F000.sid tlq_db/71F000.ZRD tlq_db/SYNONYM.ZRD GLF2_DB/TQ71F000.ZCD \
   ZPE_DB/TQ71F000.ZQD Manuals/EQorQnt.html Manuals/ZEM71_E.html Manuals/Segmo_E.html \
-  DEBUGGER/TQ71F000.elf Project/Sample/counter.S Project/Sample/Sample.zpx; do
+  DEBUGGER/TQ71F000.elf Project/Sample/counter.S Project/Sample/Sample.zpx \
+  Project/Sample/Sample.zpe Project/Sample/Sample.bmp; do
   check "tool folder holds $f" test -s "$S/$f"
 done
 for p in Mnemra Linkora Hexora TALIS2 Vectora Spanora qorqnt-console \

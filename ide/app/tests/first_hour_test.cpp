@@ -257,3 +257,40 @@ TEST_F(IdeSession, TheSampleProjectOpensAndBuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample project's panel: Segmo opens the delivered panel file and shows
+// the display bytes the debugger holds as seven-segment digits, 0 to 7.
+TEST_F(IdeSession, TheSamplePanelShowsTheDisplayBytesAsDigits) {
+  fs::create_directories(temp_.File("settings/QorQnt"));
+  const std::string batch = temp_.Write("digits.cmd", "F 700 707 0\nE 700 3F 06 5B 4F 66 6D 7D 07\n? 5A5A\n");
+  temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
+                                "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
+                                "\r\nINITIAL_BATCH=" + batch + "\r\n");
+  platform::Process qorqnt, segmo;
+  ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), temp_.File("qorqnt.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return ReadFile(temp_.File("qorqnt.log")).find("(5A5A)h") != std::string::npos; }, kTimeoutMs))
+      << ReadFile(temp_.File("qorqnt.log"));
+  ASSERT_TRUE(display_->Start(segmo, {tool_ + "/Segmo", tool_ + "/Project/Sample/Sample.zpe"}, temp_.Path(),
+                              temp_.File("segmo.log")));
+  // The lit segments of 0 to 7 (36 of them, 30 pixels each) and the unlit
+  // rest of the 64 elements (the points are 9 pixels).
+  const testing_gui::Rgb lit{0xFF, 0xFF, 0x80}, unlit{0x40, 0x40, 0x40};
+  int lit_pixels = 0, unlit_pixels = 0;
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
+    lit_pixels = unlit_pixels = 0;
+    for (int y = 0; y < i.height; ++y) {
+      for (int x = 0; x < i.width / 2; ++x) {
+        lit_pixels += i.Near(x, y, lit, 2) ? 1 : 0;
+        unlit_pixels += i.Near(x, y, unlit, 2) ? 1 : 0;
+      }
+    }
+    return lit_pixels == 36 * 30 && unlit_pixels == 20 * 30 + 8 * 9;
+  }, kTimeoutMs)) << lit_pixels << " " << unlit_pixels << "\n" << ReadFile(temp_.File("segmo.log"));
+  Shot("sample-panel");
+}
+
+}  // namespace
