@@ -263,14 +263,9 @@ namespace {
 // The sample project's panel: Segmo opens the delivered panel file and shows
 // the display bytes the debugger holds as seven-segment digits, 0 to 7.
 TEST_F(IdeSession, TheSamplePanelShowsTheDisplayBytesAsDigits) {
-  fs::create_directories(temp_.File("settings/QorQnt"));
   const std::string batch = temp_.Write("digits.cmd", "F 700 707 0\nE 700 3F 06 5B 4F 66 6D 7D 07\n? 5A5A\n");
-  temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
-                                "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
-                                "\r\nINITIAL_BATCH=" + batch + "\r\n");
   platform::Process qorqnt, segmo;
-  ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), temp_.File("qorqnt.log"),
-                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  ASSERT_NO_FATAL_FAILURE(StartDebugger(qorqnt, batch, temp_.File("qorqnt.log")));
   ASSERT_TRUE(testing_gui::WaitUntil(
       [&] { return ReadFile(temp_.File("qorqnt.log")).find("(5A5A)h") != std::string::npos; }, kTimeoutMs))
       << ReadFile(temp_.File("qorqnt.log"));
@@ -291,6 +286,55 @@ TEST_F(IdeSession, TheSamplePanelShowsTheDisplayBytesAsDigits) {
     return lit_pixels == 36 * 30 && unlit_pixels == 20 * 30 + 8 * 9;
   }, kTimeoutMs)) << lit_pixels << " " << unlit_pixels << "\n" << ReadFile(temp_.File("segmo.log"));
   Shot("sample-panel");
+}
+
+}  // namespace
+
+namespace {
+
+// A C variable of the sample in the C-watch window: put on the watch list,
+// copied by name from the Edit keys, and its value column follows the
+// variable's memory.
+TEST_F(IdeSession, TheCWatchWindowShowsASampleVariable) {
+  const std::string log_file = temp_.File("debugger.log");
+  const std::string batch = temp_.Write(
+      "watch.cmd", "LI \"" + log_file + "\"\nE .level 2A 00\nWINDOW CWATCH\nCWP ADD level\n? 5A5A\n");
+  platform::Process qorqnt;
+  ASSERT_NO_FATAL_FAILURE(StartDebugger(qorqnt, batch, temp_.File("qorqnt.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(log_file).find("(5A5A)h") != std::string::npos; },
+                                     kTimeoutMs))
+      << ReadFile(temp_.File("qorqnt.log"));
+  // The watch entry is the third root, below Static and Auto; its value
+  // column begins at the split.
+  const auto value_pixels = [](const testing_gui::Image& i) {
+    std::string pixels;
+    for (int y = 142; y < 158; ++y)
+      for (int x = 157; x < 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
+    return pixels;
+  };
+  testing_gui::Image tree;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) { return value_pixels(i).find('#') != std::string::npos; }, kTimeoutMs,
+      &tree));
+  Shot("cwatch-level");
+  const std::string shown = value_pixels(tree);
+  ASSERT_TRUE(display_->Click(80, 150));
+  std::string copied;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    display_->Xdotool({"key", "ctrl+Insert"});
+    platform::ProcessOptions o;
+    o.argv = {"xclip", "-o", "-selection", "clipboard"};
+    o.env = display_->Environment();
+    o.err = platform::StreamMode::kNull;
+    copied.clear();
+    platform::RunAndCapture(o, copied);
+    return copied == "level";
+  }, kTimeoutMs)) << copied;
+  const platform::WindowHandle debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass");
+  ASSERT_NE(debugger, 0u);
+  ASSERT_TRUE(desktop_->SendCopyData(debugger, 0, 0, std::string("E .level 2B 00") + '\0', kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return value_pixels(i) != shown; }, kTimeoutMs));
+  Shot("cwatch-level-changed");
 }
 
 }  // namespace
