@@ -85,7 +85,7 @@ void CZem71App::SetOwnFolder(const std::string& program_file) {
   m_strMyDirectory = platform::FolderOf(platform::AbsolutePath(program_file)) + "/";
   trace_(1, "MyDirectory=%s\n", m_strMyDirectory.c_str());
   m_strZldRoot = m_strMyDirectory;
-  m_strHelpPath = platform::StrPrintf("%s%s.chm", m_strMyDirectory.c_str(),
+  m_strHelpPath = platform::StrPrintf("%sManuals/%s.html", m_strMyDirectory.c_str(),
                                       LoaderString(kIdsHelpName).c_str());
 }
 

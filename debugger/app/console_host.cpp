@@ -17,6 +17,8 @@
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/frame/frame_words.h"
 #include "debugger/core/frame/pf_keys.h"
@@ -83,6 +85,29 @@ bool ConsoleUi::ShowConfirmation(int code, const std::string& text) {
 }
 
 void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
+
+int ConsoleFrameWords::Execute(FrameWord word, CDialogCommand& command) {
+  if (word == FrameWord::kWindow && command.TokenCount() >= 2) {
+    // The forms that arrange, switch auto-popup or keep a layout file work
+    // as they do without any window open.
+    for (const char* form : {"VGASIZE", "XGASIZE", "NEXT", "PREVIOUS", "CASCADE", "TILE",
+                             "ARRANGE", "AUTOPOPUP", "SAVE", "REStore"}) {
+      if (command.Match(1, form) != 0) return m_words.Execute(word, command);
+    }
+    if (command.TokenCount() == 3 && command.Match(1, "CLOSE") != 0 &&
+        command.Match(2, "ALL") != 0) {
+      return m_words.Execute(word, command);
+    }
+    std::string line;
+    for (const std::string& token : command.m_astrTokens) line += (line.empty() ? "" : " ") + token;
+    ++m_ui.errors;
+    WriteAll(STDERR_FILENO, "qorqnt-console: " + line +
+                                ": the console has no windows; windows open in QorQnt\n");
+    command.m_nErrorCode = 1;  // reported here
+    return 0;
+  }
+  return m_words.Execute(word, command);
+}
 
 std::string ConsoleHost::SettingsFolderWithoutEnvPath() { return platform::ConfigFolder(); }
 
@@ -282,13 +307,24 @@ void ConsoleHost::RemoveLineFolder() {
 
 ConsoleHost::~ConsoleHost() = default;
 
-IFrameWords* ConsoleHost::FrameWords() { return m_pFrameWords.get(); }
+IFrameWords* ConsoleHost::FrameWords() { return m_pConsoleWords.get(); }
+
+void ConsoleHost::SetStatusText(const std::string& text) {
+  if (text.empty() || text == LoadStringText(kStrIdleStatus)) {
+    m_strLastStatus.clear();
+    return;
+  }
+  if (text == m_strLastStatus) return;
+  m_strLastStatus = text;
+  m_console.AppendText(text + "\n");
+}
 
 void ConsoleHost::MakeFrameWords(CZemApp& app) {
   m_pGuide = std::make_unique<CPfkGuide>(nullptr, nullptr);
   FrameParts parts;
   parts.guide = m_pGuide.get();
   m_pFrameWords = std::make_unique<CFrameWords>(app, parts);
+  m_pConsoleWords = std::make_unique<ConsoleFrameWords>(*m_pFrameWords, m_ui);
 }
 
 void ConsoleHost::CloseFrame(CZemApp& app) {

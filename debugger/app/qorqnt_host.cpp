@@ -33,6 +33,7 @@
 #include "debugger/app/qorqnt_window_menus.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/help_file.h"
+#include "debugger/core/families/other_command.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -524,6 +525,11 @@ void QorQntHost::OnMenu(int id) {
   }
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
+  // HELP and the Help menu open the manual from the tool folder's Manuals/.
+  if (id >= kFrameHelpIndex && id <= kFrameHelp) {
+    OpenHelpFile(m_strHelpFile);
+    return;
+  }
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
   if (id >= dbgwin::kIdJumpFirst && id <= dbgwin::kIdJumpLast) {

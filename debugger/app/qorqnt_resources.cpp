@@ -45,6 +45,7 @@ const gui::MenuRow kMainMenu[] = {
     {I, 50006, "&Trace", "トレース(&T)"},
     {I, 50008, "&Break Condition", "ブレーク条件(&B)"},
     {I, 50009, "&Watch Point", "ウォッチポイント(&W)"},
+    {I, 50010, "C-Watc&h Point", "C ウォッチポイント(&H)"},
     {I, 50011, "&Stack", "スタック(&S)"},
     {S, 0, nullptr, nullptr},
     {C, 41000, "T&ool Bar", "ツールバー(&O)"},
@@ -65,6 +66,8 @@ const gui::MenuRow kMainMenu[] = {
     {I, 31013, "Close A&ll Windows", "すべて閉じる(&L)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, 31017, "&Help Topics", "トピックの検索(&H)"},
+    {S, 0, nullptr, nullptr},
     {I, 31018, "&About...", "バージョン情報(&A)..."},
     {E, 0, nullptr, nullptr},
 };

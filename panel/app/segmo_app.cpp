@@ -580,8 +580,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       gui::ShowMessageBox(this, std::string("Segmo Version ") + kVersion, "About Segmo", gui::kMbIconInformation);
       return;
     case kIdHelp: {
-      const std::string help = platform::JoinPath(platform::ProgramFolder(),
-                                                  gui::CurrentLanguage() == gui::Language::kJapanese ? "Segmo_J.chm" : "Segmo_E.chm");
+      const std::string help =
+          platform::JoinPath(platform::ProgramFolder(), gui::CurrentLanguage() == gui::Language::kJapanese
+                                                            ? "Manuals/Segmo_J.html"
+                                                            : "Manuals/Segmo_E.html");
       if (!platform::FileExists(help) || !wxLaunchDefaultApplication(wxString::FromUTF8(help))) {
         Message("The help file " + help + " cannot be opened.");
       }

@@ -837,7 +837,8 @@ TEST_F(WindowsSession, TheMaskFormFiltersTheTraceRows) {
   const uint32_t routine = PrintedValue("? .add_step");
   ASSERT_EQ(routine, 0x8016u);
   Run("TRACE START\nG\nWAIT\nWINDOW NEW TRACE\nWINDOW TILE\n");
-  const auto rows = [&](const Image& i) { return TextRows(i, 20, 500, kAreaTop + 20, 700); };
+  // Left of the guide bar's fifth button, whose first-start label is text too.
+  const auto rows = [&](const Image& i) { return TextRows(i, 20, 380, kAreaTop + 20, 700); };
   int before = 0;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (before = rows(i)) >= 10; }, kTimeoutMs)) << before;
   Shot("mask-trace-all");

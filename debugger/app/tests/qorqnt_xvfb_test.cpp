@@ -215,7 +215,8 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("keys.cmd", "KD F2 SUM \"? 2+40\"\nKD F3 TEN \"? 3+D\"\n? 55\n", "(0055)h");
   // The guide bar shows the labels: dark text on the second and third
-  // buttons, none on the fifth.
+  // buttons and on the fifth (Go, from the first start's keys), none on the
+  // fourth.
   auto inked = [](const Image& i, int x0) {
     int dark = 0;
     for (int x = x0 + 10; x < x0 + 90; ++x) {
@@ -225,7 +226,9 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   };
   Image shot;
   const bool labelled = display_->WaitFor(
-      [&](const Image& i) { return inked(i, 100) > 10 && inked(i, 200) > 10 && inked(i, 400) == 0; },
+      [&](const Image& i) {
+        return inked(i, 100) > 10 && inked(i, 200) > 10 && inked(i, 300) == 0 && inked(i, 400) > 10;
+      },
       kTimeoutMs, &shot);
   Shot("guide");
   EXPECT_TRUE(labelled);
@@ -247,7 +250,7 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
   EXPECT_TRUE(shifted);
   EXPECT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return inked(i, 400) == 0 && inked(i, 100) > 10; }, kTimeoutMs));
+      [&](const Image& i) { return inked(i, 300) == 0 && inked(i, 100) > 10; }, kTimeoutMs));
 
   // KD alone opens the key table's sheet; Escape leaves the table as it was.
   ASSERT_TRUE(Send("KD").has_value());

@@ -1,0 +1,184 @@
+// The IDE session fixture under a private X display: a tool folder made of
+// the built one with the probe builds of the IDE and the editor, the IDE
+// started on the display, its probe endpoint for reading the frame and
+// filling its dialogs, and the menu commands as other programs send them.
+// Test code only.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "ide/core/new_project.h"
+#include "platform/desktop.h"
+#include "platform/frame_placement.h"
+#include "platform/file.h"
+#include "platform/ini.h"
+#include "platform/process.h"
+#include "platform/window_message.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace ide_session {
+
+namespace fs = std::filesystem;
+inline constexpr int kTimeoutMs = 60000;
+inline constexpr const char* kChip = "TQ71F000 (Qentra core, 32 KB flash ROM)";
+
+// Commands as the menus send them.
+inline constexpr int kNewProject = 40001, kBuild = 40203, kExecuteDebugger = 40301, kSearch = 901,
+              kExit = 57665, kProjectProperties = 40004, kFileProperties = 40112,
+              kEditorConfig = 40401, kDebuggerConfig = 40402;
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The tool folder of the test: the built one, linked file by file, with
+// the probe builds of the IDE and the editor under their programs' names.
+inline void MakeToolFolder(const std::string& tool) {
+  const fs::path suite = QENTRA_BUILT_SUITE;
+  for (auto it = fs::recursive_directory_iterator(suite); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path rel = it->path().lexically_relative(suite);
+    const fs::path to = fs::path(tool) / rel;
+    if (it->is_symlink()) {
+      fs::create_symlink(fs::canonical(it->path()), to);
+    } else if (it->is_directory()) {
+      fs::create_directories(to);
+    } else if (rel.extension() != ".ini" && rel.extension() != ".INI") {
+      fs::create_hard_link(it->path(), to);
+    }
+  }
+  fs::remove(fs::path(tool) / "IdeQnts");
+  fs::create_hard_link(QENTRA_IDE_PROBE, fs::path(tool) / "IdeQnts");
+  fs::remove(fs::path(tool) / "Scrivo");
+  fs::create_symlink(QENTRA_SCRIVO_PROBE, fs::path(tool) / "Scrivo");
+}
+
+class IdeSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    tool_ = temp_.File("tool");
+    MakeToolFolder(tool_);
+    fs::create_directories(temp_.File("projects"));
+    // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
+    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
+  }
+  void TearDown() override {
+    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
+      if (w.window_class == "ScrivoProbeClass" || w.window_class == "IdeProbeClass" ||
+          w.window_class == "KiwanVavZemDebuggerClass" || w.window_class == "KiwanVavZemSegmoClass")
+        ::kill(w.pid, SIGTERM);
+    }
+    if (ide_ && ide_->Running()) {
+      ide_->Terminate(SIGTERM);
+      ide_->Wait(kTimeoutMs);
+    }
+  }
+
+  void StartIde(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv{tool_ + "/IdeQnts"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ide_ = std::make_unique<platform::Process>();
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.Path(), temp_.File("ide.log"), env));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (probe_ = desktop_->FindWindow("IdeProbeClass")) != 0; }, kTimeoutMs))
+        << ReadFile(temp_.File("ide.log"));
+    ide_window_ = desktop_->FindWindow("KiwanVavZemIdeClassNotParent");
+    ASSERT_NE(ide_window_, 0u);
+  }
+  int64_t Order(const std::string& text) {
+    return desktop_->SendCopyData(probe_, 0, 0, text, kTimeoutMs).value_or(-1000);
+  }
+  std::string Query(const std::string& what) {
+    const std::string file = temp_.File("answer.txt");
+    if (Order("query " + what + " " + file) != 0) return "(no answer)";
+    return ReadFile(file);
+  }
+  bool QueryBecomes(const std::string& what, const std::function<bool(const std::string&)>& test) {
+    return testing_gui::WaitUntil([&] { return test(Query(what)); }, kTimeoutMs);
+  }
+  void Command(int id) {
+    ASSERT_TRUE(desktop_->PostMessage(ide_window_, platform::kWmCommand, id, 0));
+  }
+  // Builds and waits for the completion line.
+  std::string Build() {
+    // The command is posted: until the build begins, the console still holds
+    // the last build's completion line. A build whose output is the same as
+    // the last one's lets this wait run out; its result is then there anyway.
+    const std::string before = Query("console");
+    Command(kBuild);
+    testing_gui::WaitUntil([&] { return Query("running") == "1" || Query("console") != before; }, 5000);
+    EXPECT_TRUE(QueryBecomes("console", [](const std::string& c) {
+      return c.find("=====") != std::string::npos;
+    })) << Query("console") << Query("messages");
+    EXPECT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
+    // The colours come with the result, after the completion line.
+    testing_gui::WaitUntil([&] { return Query("coloured") != "0 0"; }, 2000);
+    return Query("console");
+  }
+  void Shot(const std::string& name) {
+    display_->SavePng(testing_gui::ArtefactPath(name + ".png"));
+  }
+  // Waits for a modal dialog with this title.
+  bool DialogOpen(const std::string& title) {
+    return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
+  }
+  std::string Project() const { return temp_.File("projects/Demo"); }
+  std::string Ini() const { return tool_ + "/IdeQnts.ini"; }
+  // A program of the tool folder replaced by a script (the folder's file is
+  // a link to the build's, which stays as it is).
+  void WriteScript(const std::string& name, const std::string& body) {
+    const std::string path = tool_ + "/" + name;
+    fs::remove(path);
+    temp_.Write("tool/" + name, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+  }
+  // The index of the first console line that holds every text, or -1.
+  static int ConsoleLineWith(const std::string& out, const std::vector<std::string>& texts) {
+    std::istringstream lines(out);
+    int index = 0;
+    for (std::string l; std::getline(lines, l); ++index) {
+      bool all = true;
+      for (const std::string& t : texts) all = all && l.find(t) != std::string::npos;
+      if (all) return index;
+    }
+    return -1;
+  }
+  // QorQnt from the tool folder on the simulator, without the IDE, with
+  // the sample chip and a start-up batch; its output goes to `log`.
+  void StartDebugger(platform::Process& qorqnt, const std::string& batch, const std::string& log) {
+    fs::create_directories(temp_.File("settings/QorQnt"));
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
+                                  "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
+                                  "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
+                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  }
+  void Close() {
+    Command(57665);
+    ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());
+  }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::string tool_;
+  std::unique_ptr<platform::Process> ide_;
+  platform::WindowHandle probe_ = 0, ide_window_ = 0;
+};
+
+}  // namespace ide_session
