@@ -350,7 +350,11 @@ QorQntHost::~QorQntHost() = default;
 
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  // Without its own runtime folder the debugger's windows could not be
+  // reached safely by the other programs: it does not start.
+  const std::string runtime = gui::RuntimeFolderOrExplain("QorQnt");
+  if (runtime.empty()) return false;
+  m_desktop = std::make_unique<platform::Desktop>(runtime);
   // The console is written to standard output until a USER window shows it.
   TheConsole().m_pUserView = &m_console;
   m_app = std::make_unique<CQntApp>(*this);
@@ -503,7 +507,7 @@ void QorQntHost::ShowAbout() {
 }
 
 void QorQntHost::SetStatusText(const std::string& text) {
-  if (m_frame != nullptr) m_frame->Status()->SetStatusText(wxString::FromUTF8(text), 0);
+  if (m_frame != nullptr) m_frame->Status()->SetStatusText(gui::ToWx(text), 0);
 }
 
 void QorQntHost::PostFrameCommand(int id) {
@@ -692,7 +696,7 @@ wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::stri
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
            0, wxALL, 12);
-  row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, gui::ToWx(text)), 1, wxALL, 12);
   sizer->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
   buttons->AddButton(new wxButton(box, wxID_OK));

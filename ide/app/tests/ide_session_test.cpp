@@ -74,7 +74,8 @@ class IdeSession : public ::testing::Test {
     MakeToolFolder(tool_);
     fs::create_directories(temp_.File("projects"));
     // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
-    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
+    temp_.Write("config/qentra/IdeQnts.ini",
+                "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
   }
   void TearDown() override {
     for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
@@ -137,7 +138,8 @@ class IdeSession : public ::testing::Test {
     return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
   }
   std::string Project() const { return temp_.File("projects/Demo"); }
-  std::string Ini() const { return tool_ + "/IdeQnts.ini"; }
+  // The user's settings on the test display (its configuration folder).
+  std::string Ini() const { return temp_.File("config/qentra/IdeQnts.ini"); }
   // A program of the tool folder replaced by a script (the folder's file is
   // a link to the build's, which stays as it is).
   void WriteScript(const std::string& name, const std::string& body) {
@@ -252,7 +254,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   Shot("07-debugger-configuration");
   ASSERT_EQ(Order("press 5100"), 0);
   ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
-  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_IDE", "USE_EMULATION", ""), "YES");
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "USE_EMULATION", ""), "YES");
   {
     std::ofstream batch(Project() + "/Demo.cmd", std::ios::app);
     batch << "FINDTEXT add_step\n";
@@ -273,7 +275,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
     return testing_gui::WaitUntil(
         [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, 2000);
   }, kTimeoutMs)) << Query("messages");
-  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_ZEM71", "INITIAL_BATCH", ""),
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_ZEM71", "INITIAL_BATCH", ""),
             Project() + "/Demo.cmd");
   ASSERT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }))
       << Query("searchbox");
@@ -434,6 +436,68 @@ std::string SampleProject(const std::string& chip = "TQ71F000") {
   project.replace(project.find("NOSUCHCHIP"), 10, chip);
   project.erase(project.find("\tInclude"), project.find("End_Source") - project.find("\tInclude"));
   return project;
+}
+
+// Rebuild deletes the stale outputs of the project's own folders only: a
+// Debug folder that is a link to another folder leaves that folder's files.
+TEST_F(IdeSession, RebuildNeverDeletesFilesOutsideTheProject) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  temp_.Write("elsewhere/keep.o", "another folder's file");
+  temp_.Write("elsewhere/Demo.elf", "another folder's program");
+  fs::create_symlink(temp_.File("elsewhere"), Project() + "/Debug");
+  StartIde({"-rebuild_and_quit", Project() + "/Demo.zpx"});
+  ASSERT_TRUE(ide_->Wait(5 * kTimeoutMs).has_value()) << ReadFile(temp_.File("ide.log"));
+  EXPECT_EQ(ReadFile(temp_.File("elsewhere/keep.o")), "another folder's file");
+  // The build itself may write through the link; only the clean's deletion
+  // is held to the project folder.
+  EXPECT_TRUE(fs::exists(temp_.File("elsewhere/Demo.elf")));
+  const std::string log = ReadFile(temp_.File("elsewhere/Build.log"));
+  EXPECT_NE(log.find("nothing deleted there"), std::string::npos) << log;
+}
+
+// The settings are the user's own even where the program's folder may be
+// written: a file beside the program only seeds them and stays as it was.
+TEST_F(IdeSession, SettingsGoToTheUsersFolderNotBesideTheProgram) {
+  fs::remove(Ini());
+  const std::string seed = "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n";
+  temp_.Write("tool/IdeQnts.ini", seed);
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  Close();
+  EXPECT_EQ(ReadFile(tool_ + "/IdeQnts.ini"), seed);
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "PROJECT_DIRECTORY", ""), temp_.File("projects"));
+  EXPECT_NE(platform::IniGetString(Ini(), "DIVAR_IDE", "FrameStatus", ""), "") << ReadFile(Ini());
+}
+
+// A runtime folder that belongs to another user is refused with a message
+// naming it, and the IDE ends.
+TEST_F(IdeSession, AnotherUsersRuntimeFolderIsRefused) {
+  auto boxShown = [&] {
+    return testing_gui::WaitUntil(
+        [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs);
+  };
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder that belongs to another user";
+  const std::string squatted = display_->EndpointFolder();
+  fs::create_directories(squatted);
+  ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+  ide_ = std::make_unique<platform::Process>();
+  ASSERT_TRUE(display_->Start(*ide_, {tool_ + "/IdeQnts"}, temp_.Path(), temp_.File("ide2.log")));
+  EXPECT_TRUE(boxShown());
+  Shot("squatted-runtime");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        return ReadFile(temp_.File("ide2.log")).find(squatted + " belongs to another user") !=
+               std::string::npos;
+      },
+      kTimeoutMs))
+      << ReadFile(temp_.File("ide2.log"));
+  for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
+    display_->Xdotool({"windowfocus", "--sync", box, "key", "Return"});
+  const std::optional<int> code = ide_->Wait(kTimeoutMs);
+  EXPECT_TRUE(code.has_value() && *code != 0);
+  ASSERT_EQ(::chown(squatted.c_str(), ::getuid(), ::getgid()), 0);  // for the tear-down
 }
 
 TEST_F(IdeSession, RecentProjectsHelpFilesAndAPlacementOffTheScreen) {
