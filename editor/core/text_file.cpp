@@ -317,7 +317,7 @@ bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::strin
 }
 
 SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
-                        std::string* error, const FileWriter& writer) {
+                        std::string* error, const FileWriter& writer, uint64_t max_bytes) {
   if (platform::IsDirectory(path)) {
     if (error) *error = platform::StrPrintf("%s is a folder, not a file", path.c_str());
     return SaveResult::kFailed;
@@ -330,6 +330,12 @@ SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code
   }
   std::string bytes;
   if (!EncodeText(utf8, code_page, bytes, error)) return SaveResult::kNotRepresentable;
+  if (bytes.size() > max_bytes) {
+    if (error)
+      *error = platform::StrPrintf("%s would be larger than %llu bytes, more than the editor opens",
+                                   path.c_str(), static_cast<unsigned long long>(max_bytes));
+    return SaveResult::kTooLarge;
+  }
   return writer(path, bytes, error) ? SaveResult::kSaved : SaveResult::kFailed;
 }
 
