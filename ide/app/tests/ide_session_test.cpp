@@ -23,6 +23,7 @@
 #include "platform/window_message.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace {
 
@@ -469,6 +470,48 @@ TEST_F(IdeSession, SettingsGoToTheUsersFolderNotBesideTheProgram) {
   EXPECT_EQ(ReadFile(tool_ + "/IdeQnts.ini"), seed);
   EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "PROJECT_DIRECTORY", ""), temp_.File("projects"));
   EXPECT_NE(platform::IniGetString(Ini(), "DIVAR_IDE", "FrameStatus", ""), "") << ReadFile(Ini());
+}
+
+// A makefile its owner made read-only is not replaced by the build: the IDE
+// says it cannot write it, builds nothing and leaves the file as it was.
+TEST_F(IdeSession, AWriteProtectedMakefileIsNotReplaced) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  const std::string makefile = temp_.Write("projects/Demo/Demo.mak", "# kept as it was\n");
+  ASSERT_EQ(::chmod(makefile.c_str(), 0444), 0);
+  // The user's own folders, and a header folder of the tool folder the IDE
+  // may write (the rest of it is the build's files, linked: root's).
+  fs::remove_all(tool_ + "/KiwanInc");
+  for (const std::string& own : {temp_.File("projects"), temp_.File("config"), temp_.File("cache"),
+                                 temp_.File("home"), temp_.File("user-run"), tool_ + "/KiwanInc"}) {
+    fs::create_directories(own);
+    ASSERT_TRUE(user.Own(own)) << own;
+  }
+  fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  // The delivered program, which shows its messages in boxes.
+  fs::remove(tool_ + "/IdeQnts");
+  fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
+  std::vector<std::string> argv = user.RunAs();
+  argv.push_back(tool_ + "/IdeQnts");
+  argv.push_back("-rebuild_and_quit");
+  argv.push_back(Project() + "/Demo.zpx");
+  ide_ = std::make_unique<platform::Process>();
+  ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
+                              {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  auto boxShown = [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); };
+  // A build that took the makefile would end the IDE without a word.
+  testing_gui::WaitUntil([&] { return boxShown() || !ide_->Running(); }, kTimeoutMs);
+  EXPECT_TRUE(boxShown()) << "the IDE ended: the makefile was taken";
+  Shot("makefile-refused");
+  EXPECT_EQ(ReadFile(makefile), "# kept as it was\n");
+  EXPECT_FALSE(fs::exists(Project() + "/Debug/Demo.elf"));
+  ide_->Terminate(SIGKILL);
+  ide_->Wait(kTimeoutMs);
 }
 
 // A runtime folder that belongs to another user is refused with a message
