@@ -55,7 +55,9 @@ TestUser::~TestUser() {
   if (!made_) return;
   std::error_code ec;
   std::filesystem::remove_all("/tmp/qentra-" + std::to_string(uid_), ec);
-  RunAccountTool({"/usr/sbin/userdel", name_});
+  // Forced: a program of the test that still runs as the user ends with
+  // the test's own tear-down, after this.
+  RunAccountTool({"/usr/sbin/userdel", "--force", name_});
 }
 
 std::vector<std::string> TestUser::RunAs() const {

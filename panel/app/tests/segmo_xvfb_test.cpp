@@ -205,6 +205,8 @@ TEST_F(SegmoScreen, SaveOverAWriteProtectedPanelFileChangesNothing) {
   ASSERT_EQ(::stat(panel.c_str(), &now), 0);
   EXPECT_EQ(now.st_ino, was.st_ino);
   EXPECT_EQ(temp_.Read("sample.zpe"), before);
+  segmo_.Terminate(9);
+  segmo_.Wait(kTimeoutMs);
 }
 
 TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {
