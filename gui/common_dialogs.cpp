@@ -3,9 +3,11 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "gui/menu_builder.h"
+#include "platform/user_folders.h"
 
 namespace gui {
 
@@ -67,6 +69,21 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
   }
   wxMessageDialog dialog(parent, ToWx(text), ToWx(caption), wxStyle);
   return dialog.ShowModal() == wxID_OK ? kIdOk : kIdCancel;
+}
+
+}  // namespace gui
+
+namespace gui {
+
+std::string RuntimeFolderOrExplain(const std::string& caption) {
+  std::string error;
+  std::string folder = platform::RuntimeFolder(&error);
+  if (!folder.empty()) return folder;
+  const std::string text = "The runtime folder cannot be used: " + error +
+                           ".\nThe program does not start.";
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  ShowMessageBox(nullptr, text, caption, kMbOk | kMbIconError);
+  return {};
 }
 
 }  // namespace gui

@@ -53,10 +53,10 @@ std::optional<int> LeadingNumber(const std::string& text) {
 }
 
 bool OpensForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) return false;
   ::close(fd);
-  return platform::IsRegularFile(path);
+  return true;
 }
 
 }  // namespace

@@ -231,9 +231,17 @@ void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
   }
 }
 
+int ConsoleHost::ErrorsSoFar() const { return TheConsole().m_nErrorsReported + m_ui.errors; }
+
+bool ConsoleHost::InputLeft() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
 int ConsoleHost::ExitCode(CZemApp&, bool profileWritten) const {
   if (!profileWritten) return kExitProfileNotWritten;
-  if (TheConsole().m_nErrorsReported > 0 || m_ui.errors > 0) return kExitCommandError;
+  // A command stopped by the abort key did not do what it was asked.
+  if (ErrorsSoFar() > 0 || TheConsole().m_nCommandsAborted > 0) return kExitCommandError;
   return kExitOk;
 }
 
@@ -242,7 +250,8 @@ std::string ConsoleHost::UsageText() {
          "  The debugger without windows, on the simulator unless DRIVER names an adapter.\n"
          "  Commands come from the initial batch file, then from standard input. Input\n"
          "  from a pipe or a file runs as a batch file does: WAIT, PAUSE, DELAY and the\n"
-         "  waits after a step or a load hold the next line back. The console ends at\n"
+         "  waits after a step or a load hold the next line back, and the first error\n"
+         "  ends it. The console ends at\n"
          "  Q, or when input has ended, no batch file runs, the last command has\n"
          "  finished and the target has stopped.\n"
          "  Without ENV_PATH the settings are kept in $XDG_CONFIG_HOME/qentra/QorQnt/.\n"
@@ -251,7 +260,8 @@ std::string ConsoleHost::UsageText() {
          "Exit codes:\n"
          "  0  every command succeeded and the settings were written\n"
          "  1  start-up failed\n"
-         "  2  a command reported an error (a batch file ended by an error among them)\n"
+         "  2  a command reported an error or was aborted (piped input and batch files\n"
+         "     end at their first error)\n"
          "  3  the profile (settings) could not be written\n";
 }
 
@@ -369,12 +379,24 @@ int ConsoleHost::Run() {
     if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
     return m_bQuit || KeyPressPending();
   };
+  bool pipeStopped = false;
   while (true) {
     RunIdle(*app, hooks);
     DeliverIdleKeyPress(*app);
     if (m_bQuit) break;
     // Input lines wait for the start-up script and for the batch files.
     if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
+    // A script from a pipe ends at its first error, as a batch file does:
+    // its later lines (a G, a SAVE) would run on a state it did not expect.
+    if (m_bPipedInput && !pipeStopped && ErrorsSoFar() > 0) {
+      pipeStopped = true;
+      if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
+        WriteAll(STDERR_FILENO,
+                 "qorqnt-console: the input ends at the first error; the lines after it were not run\n");
+      m_typed.clear();
+      m_strPartialLine.clear();
+      m_bInputEnded = true;
+    }
     if (!m_typed.empty()) {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.

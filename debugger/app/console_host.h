@@ -150,6 +150,10 @@ class ConsoleHost : public IAppHost {
   void RemoveLineFolder();
   // The exit code once the application has shut down.
   int ExitCode(CZemApp& app, bool profileWritten) const;
+  // Errors reported on the console and in error boxes since start.
+  int ErrorsSoFar() const;
+  // Whether standard input holds more to read right now.
+  static bool InputLeft();
 
   // Waits up to `ms` for standard input and queues the lines that came.
   void WaitForInput(int ms);

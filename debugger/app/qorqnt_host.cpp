@@ -351,7 +351,11 @@ QorQntHost::~QorQntHost() = default;
 
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  // Without its own runtime folder the debugger's windows could not be
+  // reached safely by the other programs: it does not start.
+  const std::string runtime = gui::RuntimeFolderOrExplain("QorQnt");
+  if (runtime.empty()) return false;
+  m_desktop = std::make_unique<platform::Desktop>(runtime);
   // One console buffer until a USER window shows it (the first paint of a
   // USER window takes the console over, one restored with the layout too);
   // standard output gets a copy meanwhile.
@@ -507,7 +511,7 @@ void QorQntHost::ShowAbout() {
 }
 
 void QorQntHost::SetStatusText(const std::string& text) {
-  if (m_frame != nullptr) m_frame->Status()->SetStatusText(wxString::FromUTF8(text), 0);
+  if (m_frame != nullptr) m_frame->Status()->SetStatusText(gui::ToWx(text), 0);
 }
 
 void QorQntHost::PostFrameCommand(int id) {
@@ -701,7 +705,7 @@ wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::stri
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
            0, wxALL, 12);
-  row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, gui::ToWx(text)), 1, wxALL, 12);
   sizer->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
   auto* ok = new wxButton(box, wxID_OK);

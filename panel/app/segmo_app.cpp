@@ -659,7 +659,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 bool CSegmoApp::OnInit() {
   gui::ReportToolkitAssertsOnStderr();
   wxInitAllImageHandlers();
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  const std::string runtime = gui::RuntimeFolderOrExplain("Segmo");
+  if (runtime.empty()) return false;
+  m_desktop = std::make_unique<platform::Desktop>(runtime);
   // One emulator a desktop: a second start brings the first to the front.
   if (const platform::WindowHandle first = m_desktop->FindWindow(kSegmoWindowClass)) {
     m_desktop->PostMessage(first, platform::kWmSysCommand, kScRestore, 0);

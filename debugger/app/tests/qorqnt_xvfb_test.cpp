@@ -5,6 +5,7 @@
 // and their guide bar run their commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/settings/profile.h"
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -91,6 +96,37 @@ TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
               display_->Xdotool({"key", "Escape"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
   EXPECT_TRUE(qorqnt_.Running());
+}
+
+// A command line from another program in bytes that are not UTF-8 (a
+// code-page text) keeps its text in the error box: the box for it is as
+// large as the one for the same command in plain letters.
+TEST_F(QorQntSession, AnErrorBoxKeepsATextThatIsNotUtf8) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("ERROR BOTH").has_value());
+  auto boxHeight = [&]() -> int {
+    platform::ProcessOptions find;
+    find.argv = {"xdotool", "search", "--onlyvisible", "--name", "^ERROR$", "getwindowgeometry",
+                 "--shell"};
+    find.env = display_->Environment();
+    find.err = platform::StreamMode::kNull;
+    std::string out;
+    if (platform::RunAndCapture(find, out) != 0) return 0;
+    const size_t at = out.find("HEIGHT=");
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 7);
+  };
+  int heights[2] = {0, 0};
+  const std::string lines[2] = {"AbNOSUCH", "\xff\xfeNOSUCH"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Send(lines[i]).has_value());
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (heights[i] = boxHeight()) > 0; }, kTimeoutMs))
+        << Log();
+    Shot(i == 0 ? "error-box-plain" : "error-box-code-page");
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) &&
+                display_->Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return boxHeight() == 0; }, kTimeoutMs));
+  }
+  EXPECT_EQ(heights[1], heights[0]);
 }
 
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {

@@ -90,6 +90,7 @@ int CConsole::CheckAbortKey() {
   IUiServices* ui = CommandEnv().ui;
   if (ui == nullptr || !ui->PollKeyDown()) return 0;
   Write("\n\n* Command Aborted\n");
+  ++m_nCommandsAborted;
   return 1;
 }
 

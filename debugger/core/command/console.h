@@ -65,6 +65,8 @@ class CConsole {
   // Command errors reported to the user (not into a capture) since start;
   // front ends without windows turn them into their exit status.
   int m_nErrorsReported = 0;
+  // Commands the abort key stopped, for the same exit status.
+  int m_nCommandsAborted = 0;
 
  private:
   void AppendToBuffer(std::string_view text);

@@ -24,6 +24,7 @@
 #include "platform/window_message.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace ide_session {
 
@@ -75,7 +76,8 @@ class IdeSession : public ::testing::Test {
     MakeToolFolder(tool_);
     fs::create_directories(temp_.File("projects"));
     // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
-    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
+    temp_.Write("config/qentra/IdeQnts.ini",
+                "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
   }
   void TearDown() override {
     for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
@@ -138,7 +140,8 @@ class IdeSession : public ::testing::Test {
     return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
   }
   std::string Project() const { return temp_.File("projects/Demo"); }
-  std::string Ini() const { return tool_ + "/IdeQnts.ini"; }
+  // The user's settings on the test display (its configuration folder).
+  std::string Ini() const { return temp_.File("config/qentra/IdeQnts.ini"); }
   // A program of the tool folder replaced by a script (the folder's file is
   // a link to the build's, which stays as it is).
   void WriteScript(const std::string& name, const std::string& body) {
