@@ -68,6 +68,14 @@ class QorQntHost : public IAppHost,
   // A menu, accelerator, tool or guide-bar command, by its command id.
   void OnMenu(int id);
   void OnUpdateMenu(wxUpdateUIEvent& event);
+  // The context menus of the frame (the Window menu) and of a guide button
+  // (its key's four commands and the key sheet), shown at the pointer;
+  // nothing while the start-up runs.
+  void ShowFrameMenu();
+  void ShowGuideMenu(int key);
+  // The help commands open the manual with the desktop's viewer; a box
+  // names the manual when the viewer cannot be started.
+  void OpenHelp();
   CZemApp* App() { return m_app.get(); }
   CDebuggerFrame& Debugger() { return *m_dbgFrame; }
 
@@ -167,6 +175,8 @@ class QorQntHost : public IAppHost,
   // goes back to the timer's polls and keeps the target lock free.
   void FollowRunStart();
   void OnStopPoll();
+  // The session ends (SIGTERM, SIGHUP): the frame closes without asking.
+  void EndSession();
   // The active debugger window's view window (the Edit menu's target), or null.
   dbgwin_wx::ViewWindow* ActiveViewWindow() const;
   // Select All and Delete of the Edit menu: whether the active window can,
@@ -214,6 +224,7 @@ class QorQntHost : public IAppHost,
   bool m_bClipboardChanged = true;
   // The stop polls after a start.
   std::unique_ptr<wxTimer> m_stopPoll;
+  std::unique_ptr<wxTimer> m_endRetry;
   std::chrono::steady_clock::time_point m_runStart{};
   bool m_bTargetStopped = true;
   KindMenu m_kindMenu;

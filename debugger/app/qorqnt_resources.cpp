@@ -65,6 +65,9 @@ const gui::MenuRow kMainMenu[] = {
     {I, 31013, "Close A&ll Windows", "すべて閉じる(&L)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, 31017, "&Help Topics", "トピックの検索(&H)"},
+    {I, 31019, "&Context Help", "状況依存のヘルプ(&C)"},
+    {S, 0, nullptr, nullptr},
     {I, 31018, "&About...", "バージョン情報(&A)..."},
     {E, 0, nullptr, nullptr},
 };
@@ -120,6 +123,15 @@ const gui::StringRow kEnglish[] = {
     {kStrToolBar, "Tool"},
     {kStrDebugBar, "Debug"},
     {kStrWindowBar, "Window"},
+    {kStrSetPfKey, "Set PF-Key"},
+    {kStrHelpCaption, "Help"},
+    {kStrHelpNotOpened, "The help viewer could not be started.\nThe manual is %s"},
+    {kStrPfSheetCaption, "Set PF-Key"},
+    {kStrPfPagePlain, "Fn"},
+    {kStrPfPageShift, "Shift+Fn"},
+    {kStrPfPageCtrl, "Ctrl+Fn"},
+    {kStrPfPageShiftCtrl, "Shift+Ctrl+Fn"},
+    {kStrPfPageLetters, "Ctrl+x"},
 };
 
 const gui::StringRow kJapanese[] = {
@@ -130,11 +142,38 @@ const gui::StringRow kJapanese[] = {
     {kStrToolBar, "ツール"},
     {kStrDebugBar, "デバッグ"},
     {kStrWindowBar, "ウィンドウ"},
+    {kStrSetPfKey, "PFキーの設定"},
+    {kStrHelpCaption, "ヘルプ"},
+    {kStrHelpNotOpened, "ヘルプビューアを起動できませんでした。\nマニュアルは %s にあります。"},
+    {kStrPfSheetCaption, "PFキーの設定"},
+    {kStrPfPagePlain, "Fn"},
+    {kStrPfPageShift, "Shift+Fn"},
+    {kStrPfPageCtrl, "Ctrl+Fn"},
+    {kStrPfPageShiftCtrl, "Shift+Ctrl+Fn"},
+    {kStrPfPageLetters, "Ctrl+x"},
 };
 
 }  // namespace
 
 std::span<const gui::MenuRow> MainMenuRows() { return kMainMenu; }
+
+std::span<const gui::MenuRow> MainMenuPopupRows(int commandId) {
+  const std::span<const gui::MenuRow> rows = kMainMenu;
+  size_t start = 0;
+  int depth = 0;
+  bool found = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].kind == P && depth++ == 0) {
+      start = i + 1;
+      found = false;
+    } else if (rows[i].kind == E && --depth == 0) {
+      if (found) return rows.subspan(start, i - start);
+    } else if (rows[i].id == commandId) {
+      found = true;
+    }
+  }
+  return {};
+}
 std::span<const gui::AcceleratorRow> MainAccelerators() { return kAccelerators.rows; }
 std::span<const gui::ToolRow> ToolBarRows(int bar) {
   switch (bar) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <memory>
 #include <vector>
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/core/frame/main_frame.h"
+#include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
@@ -28,6 +30,17 @@ const Rgb kInactiveTitle{0x80, 0x80, 0x80};
 // The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
 constexpr int kGuideY = 683;
 
+// Whether the guide bar shows along the bottom of a fresh frame: the face
+// of its unlabelled buttons, where the empty window area's grey (or a
+// window reaching down there) shows once it hides.
+const Rgb kGuideFace{0xF3, 0xF1, 0xF0};
+bool GuideShown(const Image& i) {
+  for (int x : {50, 450, 850}) {
+    if (!i.Near(x, kGuideY, kGuideFace, 6)) return false;
+  }
+  return true;
+}
+
 class QorQntSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,11 +57,14 @@ class QorQntSession : public ::testing::Test {
     ASSERT_TRUE(display_->Ok()) << display_->Error();
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
   }
-  // Starts QorQnt (again) and waits for its window and the start-up batch.
-  void Launch() {
+  // Starts QorQnt (again) and waits for its window and the start-up batch;
+  // `path` replaces the search path the program runs others with.
+  void Launch(const std::string& path = {}) {
     window_ = 0;
     qorqnt_ = platform::Process();  // a restart gets a new process
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+    std::vector<std::string> argv = {QENTRA_QORQNT_PROGRAM};
+    if (!path.empty()) argv.insert(argv.begin(), {"/usr/bin/env", "PATH=" + path});
+    ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
                                 {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
     ASSERT_TRUE(testing_gui::WaitUntil(
         [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
@@ -237,9 +253,11 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
 TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("layout.cmd",
-           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\nKD OFF\n? 77\n",
+           "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\n? 77\n",
            "(0077)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs));
+  // Tiled with the guide bar hidden: the windows reach the status bar.
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return TitleBands(i, 500) == 3 && !GuideShown(i); }, kTimeoutMs));
   Image before;
   ASSERT_TRUE(display_->Grab(before));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
@@ -254,7 +272,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   Image after;
   const bool restored = display_->WaitFor(
       [&](const Image& i) {
-        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500);
+        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500) && !GuideShown(i);
       },
       kTimeoutMs, &after);
   Shot("restored");
@@ -358,10 +376,10 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
 
   // KD alone opens the key table's sheet; Escape leaves the table as it was.
   ASSERT_TRUE(Send("KD").has_value());
-  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$"}); };
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
   ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
   Shot("sheet");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$", "windowfocus"}) &&
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
               display_->Xdotool({"key", "Escape"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
@@ -501,6 +519,220 @@ TEST_F(QorQntSession, DamagedBarPlacesLeaveTheBarsWhereTheyStart) {
   EXPECT_TRUE(sane);
   ASSERT_TRUE(Send("? 63").has_value());
   EXPECT_TRUE(LogHas("(0063)h")) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a region where two grabs differ.
+std::vector<int> DifferingRows(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(QorQntSession, TheGuideBarHidesAndShowsAndItsMenusRunTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+  auto focusFrame = [&] {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"});
+  };
+  auto menus = [&] { return display_->ShownWindowsOfType("_MENU").size(); };
+  // The View menu as it drops down, the pointer away from it.
+  auto viewMenu = [&](Image& shot) {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "600"}));
+    ASSERT_TRUE(focusFrame());
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+v"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+    Image first;
+    // Grabbed once it stopped changing (the menu maps, then paints).
+    ASSERT_TRUE(display_->Grab(first));
+    ASSERT_TRUE(display_->WaitFor(
+        [&](const Image& i) {
+          const bool same = i.rgb == first.rgb;
+          first = i;
+          return same;
+        },
+        kTimeoutMs, &shot));
+  };
+  Image shownMenu, hiddenMenu;
+  ASSERT_NO_FATAL_FAILURE(viewMenu(shownMenu));
+  Shot("view-menu-guide-shown");
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() == 0; }, kTimeoutMs));
+
+  // KD OFF hides it.
+  ASSERT_TRUE(Send("KD OFF").has_value());
+  Image shot;
+  const bool hidden = display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs, &shot);
+  Shot("guide-hidden");
+  ASSERT_TRUE(hidden);
+  // The View menu's item loses its check mark, and only that item changes.
+  ASSERT_NO_FATAL_FAILURE(viewMenu(hiddenMenu));
+  Shot("view-menu-guide-hidden");
+  const std::vector<int> rows = DifferingRows(shownMenu, hiddenMenu, 0, 25, 500, 600);
+  ASSERT_FALSE(rows.empty()) << "the check mark follows the bar";
+  EXPECT_LT(rows.back() - rows.front(), 30) << rows.front() << "-" << rows.back();
+  // Its access key runs "@KD ONOFF": the bar shows again.
+  ASSERT_TRUE(display_->Xdotool({"key", "f"}));
+  EXPECT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+  // KD ONOFF hides and shows it.
+  ASSERT_TRUE(Send("KD ONOFF").has_value());
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  ASSERT_TRUE(Send("KD ONOFF").has_value());
+  EXPECT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+
+  // A guide button's menu: its key's four commands, then the key sheet.
+  RunBatch("keymenu.cmd", "KD F3 TEN \"? 3+D\"\nKD SF3 ELEVEN \"? 3+E\"\n? 57\n", "(0057)h");
+  auto keyMenu = [&] {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "250", std::to_string(kGuideY), "click", "3"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  };
+  ASSERT_NO_FATAL_FAILURE(keyMenu());
+  Shot("guide-key-menu");
+  // The second item is Shift+F3's command, whatever keys are held.
+  ASSERT_TRUE(display_->Xdotool({"key", "Down", "Down", "Return"}));
+  EXPECT_TRUE(LogHas("(0011)h")) << Log();
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() == 0; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(keyMenu());
+  ASSERT_TRUE(display_->Xdotool({"key", "Up", "Return"}));
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
+  Shot("guide-key-sheet");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
+
+  // The frame's menu on a tool bar is the Window menu: "Close All Windows"
+  // by its access key.
+  RunBatch("two.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW TILE\n? 58\n", "(0058)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "20", "36", "click", "3"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  Shot("tool-bar-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "l"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 0; }, kTimeoutMs));
+  // On the window area's background it is the same menu: Tile.
+  RunBatch("again.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW CASCADE\n? 59\n", "(0059)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "560", "click", "3"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  Shot("window-area-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "t"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 900) == 2; }, kTimeoutMs));
+  Shot("window-area-menu-tiled");
+}
+
+int32_t WindowCount(const CProfile& profile) {
+  int32_t count = -1;
+  profile.GetProfile(kKeyWindowCount, &count, sizeof count);
+  return count;
+}
+
+TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("session.cmd",
+           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nKD OFF\nTOOL2 OFF\nKD F4 QUAD \"? 4*4\"\n? 71\n", "(0071)h");
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  Shot("session-before-end");
+  // The desktop's log-out ends the session's programs with SIGTERM.
+  ASSERT_TRUE(qorqnt_.Terminate(15));
+  ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(Profile(), true, false)) << "the profile was written";
+  EXPECT_EQ(WindowCount(profile), 2);
+  char name[101] = {};
+  ASSERT_GE(profile.GetProfile("ChildWindowName0", name, -100), 0);
+  EXPECT_STREQ(name, "REGISTER");
+  std::vector<uint8_t> keys(kPfKeyTableBytes);
+  ASSERT_GE(profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())), 0);
+  PfKeyTable table;
+  ASSERT_TRUE(PfKeyTable::Decode(keys, table));
+  EXPECT_EQ(table.labels[3], "QUAD");
+  const std::string store = UserStoreText(temp_);
+  EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
+  EXPECT_NE(store.find("Bar1061=0"), std::string::npos) << store;
+  EXPECT_NE(store.find("Bar1060=1"), std::string::npos) << store;
+
+  // The next start shows what the session left.
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Image shot;
+  const bool restored = display_->WaitFor(
+      [](const Image& i) { return !GuideShown(i) && TitleBands(i, 200) == 2; }, kTimeoutMs, &shot);
+  Shot("session-restored");
+  EXPECT_TRUE(restored);
+  // With no window open the program ends as well.
+  RunBatch("none.cmd", "WINDOW CLOSE ALL\n? 72\n", "(0072)h");
+  ASSERT_TRUE(qorqnt_.Terminate(15));
+  ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+  CProfile last;
+  ASSERT_TRUE(last.Open(Profile(), true, false));
+  EXPECT_EQ(WindowCount(last), 0);
+}
+
+// A viewer that notes what it was asked to open.
+std::string FakeViewer(testing_support::TempFolder& temp) {
+  std::filesystem::create_directories(temp.File("viewer"));
+  const std::string script = temp.Write("viewer/xdg-open", "#!/bin/sh\necho \"$1\" >>\"" + temp.File("opened.txt") + "\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return temp.File("viewer");
+}
+
+TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
+  ASSERT_NO_FATAL_FAILURE(Launch(FakeViewer(temp_)));
+  auto opened = [&] {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(temp_.File("opened.txt"))) return lines;
+    std::istringstream in(temp_.Read("opened.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  int expected = 0;
+  for (const char* command : {"HELP", "HELP FINDER", "HELP CONTEXT", "HELP INDEX", "?"}) {
+    ASSERT_TRUE(Send(command).has_value());
+    ++expected;
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return static_cast<int>(opened().size()) == expected; }, kTimeoutMs))
+        << command;
+  }
+  // Help > Help Topics.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+h"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
+  Shot("help-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+  ++expected;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return static_cast<int>(opened().size()) == expected; }, kTimeoutMs));
+  const std::filesystem::path manual =
+      std::filesystem::path(QENTRA_QORQNT_PROGRAM).parent_path() / "Manuals" / "EQorQnt.html";
+  for (const std::string& line : opened()) EXPECT_EQ(std::filesystem::path(line), manual);
+  EXPECT_TRUE(qorqnt_.Running());
+}
+
+TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
+  std::filesystem::create_directories(temp_.File("empty"));
+  ASSERT_NO_FATAL_FAILURE(Launch(temp_.File("empty")));
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
+  ASSERT_TRUE(Send("HELP").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("help-no-viewer");
+  EXPECT_NE(Log().find("Manuals/EQorQnt.html"), std::string::npos) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  ASSERT_TRUE(Send("? 64").has_value());
+  EXPECT_TRUE(LogHas("(0064)h")) << Log();
 }
 
 }  // namespace
