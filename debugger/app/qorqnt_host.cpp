@@ -42,6 +42,7 @@
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/core/settings/ini_info.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/view_windows.h"
@@ -345,6 +346,8 @@ std::unique_ptr<CExtIf> QorQntHost::CreateExternalInterface(int version) {
 }
 
 bool QorQntHost::CreateMainFrame() {
+  // FONT_SIZE as it was at the start: FONT changes it for the next one.
+  dbgwin_wx::SetWindowFontHeight(m_app->m_pIniInfo->m_nFontSize);
   m_frame = new MainFrame(*this);
   m_frame->client->SetOrderChanged([this] {
     if (m_app) m_app->RebuildViewList();

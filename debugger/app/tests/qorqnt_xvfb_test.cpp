@@ -58,12 +58,16 @@ class QorQntSession : public ::testing::Test {
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
   }
   // Starts QorQnt (again) and waits for its window and the start-up batch;
-  // `path` replaces the search path the program runs others with.
-  void Launch(const std::string& path = {}) {
+  // `env` ("NAME=value") replaces variables of the display's environment
+  // (the search path the program runs others with, the language).
+  void Launch(const std::vector<std::string>& env = {}) {
     window_ = 0;
     qorqnt_ = platform::Process();  // a restart gets a new process
     std::vector<std::string> argv = {QENTRA_QORQNT_PROGRAM};
-    if (!path.empty()) argv.insert(argv.begin(), {"/usr/bin/env", "PATH=" + path});
+    if (!env.empty()) {
+      argv.insert(argv.begin(), env.begin(), env.end());
+      argv.insert(argv.begin(), "/usr/bin/env");
+    }
     ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
                                 {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
     ASSERT_TRUE(testing_gui::WaitUntil(
@@ -691,7 +695,7 @@ std::string FakeViewer(testing_support::TempFolder& temp) {
 }
 
 TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
-  ASSERT_NO_FATAL_FAILURE(Launch(FakeViewer(temp_)));
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + FakeViewer(temp_)}));
   auto opened = [&] {
     std::vector<std::string> lines;
     if (!std::filesystem::exists(temp_.File("opened.txt"))) return lines;
@@ -722,7 +726,7 @@ TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
 
 TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
   std::filesystem::create_directories(temp_.File("empty"));
-  ASSERT_NO_FATAL_FAILURE(Launch(temp_.File("empty")));
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("empty")}));
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
   ASSERT_TRUE(Send("HELP").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
@@ -733,6 +737,68 @@ TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
   ASSERT_TRUE(Send("? 64").has_value());
   EXPECT_TRUE(LogHas("(0064)h")) << Log();
+}
+
+// The row pitch of the text in a column of a window: from the starts of
+// the first two bands of dark text below `top`.
+int TextPitch(const Image& i, int x0, int x1, int top, int bottom) {
+  std::vector<int> starts;
+  bool inked = false;
+  for (int y = top; y < bottom && starts.size() < 3; ++y) {
+    bool dark = false;
+    for (int x = x0; x < x1 && !dark; ++x) dark = i.At(x, y).r < 0x60 && i.At(x, y).b < 0x60;
+    if (dark && !inked) starts.push_back(y);
+    inked = dark;
+  }
+  return starts.size() >= 3 ? starts[2] - starts[1] : 0;
+}
+
+TEST_F(QorQntSession, FontSizeIsTheWindowsFontAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("reg.cmd", "WINDOW NEW REGISTER\nWINDOW TILE\n? 31\n", "(0031)h");
+  // The register window's rows, with the system's font.
+  auto pitch = [](const Image& i) { return TextPitch(i, 10, 300, 80, 400); };
+  Image shot;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return pitch(i) > 0; }, kTimeoutMs, &shot));
+  const int before = pitch(shot);
+  EXPECT_LT(before, 25);
+  // FONT 30 says that the size takes effect at the next start.
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$"}); };
+  ASSERT_TRUE(Send("FONT 30").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("font-after-restart-box");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_NE(temp_.Read("QTMZ71.INI").find("FONT_SIZE=30"), std::string::npos) << temp_.Read("QTMZ71.INI");
+  ASSERT_TRUE(display_->Grab(shot));
+  EXPECT_EQ(pitch(shot), before) << "the windows keep their font until the restart";
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const bool larger = display_->WaitFor([&](const Image& i) { return pitch(i) >= 30; }, kTimeoutMs, &shot);
+  Shot("font-30");
+  EXPECT_TRUE(larger) << pitch(shot);
+}
+
+// The program's language picks the command messages' table: the same box
+// in Japanese.
+TEST_F(QorQntSession, TheJapaneseLocaleShowsTheJapaneseMessages) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"LANG=ja_JP.UTF-8"}));
+  auto boxes = [&] { return display_->ShownWindowsOfType("_DIALOG"); };
+  ASSERT_TRUE(Send("FONT 20").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !boxes().empty(); }, kTimeoutMs)) << Log();
+  Shot("font-box-japanese");
+  const std::string box = boxes().front();
+  platform::ProcessOptions name;
+  name.argv = {"xdotool", "getwindowname", box};
+  name.env = display_->Environment();
+  std::string title;
+  ASSERT_EQ(platform::RunAndCapture(name, title), 0);
+  EXPECT_EQ(title, "フォントの選択\n");
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", box}) && display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return boxes().empty(); }, kTimeoutMs));
 }
 
 }  // namespace
