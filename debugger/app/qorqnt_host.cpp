@@ -547,7 +547,23 @@ void QorQntHost::InstallEditCommands() {
   // menus and the Paste button is woken for it.
   gui::WatchClipboardChanges([this] {
     m_bClipboardChanged = true;
+    ScheduleClipboardIntake();
     if (m_shell) m_shell->WakeIdle();
+  });
+}
+
+// What another program copied becomes the windows' clipboard item soon
+// after, so the PASTE word and a function key see it too: from the main
+// loop, between commands. While a dialog's loop runs (a command waits on
+// it) the intake is left to the next menu or paste.
+void QorQntHost::ScheduleClipboardIntake() {
+  if (m_frame == nullptr || m_bIntakePending) return;
+  m_bIntakePending = true;
+  m_frame->CallAfter([this] {
+    m_bIntakePending = false;
+    if (!m_bClipboardChanged || m_bClosing || !m_app) return;
+    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) return;
+    TakeInClipboard();
   });
 }
 

@@ -187,6 +187,7 @@ class QorQntHost : public IAppHost,
   void InstallEditCommands();
   // The system clipboard's text into the windows' clipboard item.
   void TakeInClipboard();
+  void ScheduleClipboardIntake();
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
@@ -222,6 +223,7 @@ class QorQntHost : public IAppHost,
   bool m_bInputSinceButtons = true;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;
+  bool m_bIntakePending = false;
   // The stop polls after a start.
   std::unique_ptr<wxTimer> m_stopPoll;
   std::unique_ptr<wxTimer> m_endRetry;

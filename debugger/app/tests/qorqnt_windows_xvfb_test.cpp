@@ -542,6 +542,41 @@ TEST_F(WindowsSession, TextAnotherProgramCopiesIsOfferedAndPasted) {
   EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
 }
 
+// What another program copies reaches the PASTE word and a function key set
+// to it, with no menu opened in between.
+TEST_F(WindowsSession, TextAnotherProgramCopiesReachesThePasteWordAndAKey) {
+  // The USER window shows the console from now on.
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("keyuser.cmd", "KD F6 PST PASTE\nWINDOW NEW USER\nWINDOW TILE\n") + "\"")
+                  .has_value());
+  const int line = SettledCommandLineY();
+  ASSERT_GT(line, 0);
+  // `text` copied by another program, pasted by `paste`, run from the field.
+  auto pasteAndRun = [&](const std::string& text, const std::function<void()>& paste, const std::string& name) {
+    platform::Process xclip;
+    ASSERT_TRUE(display_->Start(xclip, {"xclip", "-selection", "clipboard", "-i", temp_.Write(name + ".txt", text)},
+                                temp_.Path(), temp_.File(name + ".log")));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText() == text; }, kTimeoutMs));
+    paste();
+    const bool pasted = display_->WaitFor([&](const Image& i) { return FieldSelected(i, line); }, kTimeoutMs);
+    Shot(name);
+    ASSERT_TRUE(pasted) << Log();
+    Click(200, line);
+    ASSERT_TRUE(Key("End"));
+    ASSERT_TRUE(Key("Return"));
+  };
+  ASSERT_NO_FATAL_FAILURE(pasteAndRun("E 20 5 6 7 8", [&] { ASSERT_TRUE(Send("PASTE").has_value()); }, "paste-word"));
+  ASSERT_NO_FATAL_FAILURE(pasteAndRun(
+      "E 30 1 2 3 4",
+      [&] {
+        Click(200, line);
+        ASSERT_TRUE(Key("F6"));
+      },
+      "paste-key"));
+  Run("WINDOW CLOSE ALL\nD 20 23\nD 30 33\n");
+  EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("01 02 03 04"), std::string::npos) << Log();
+}
+
 // The active window's own menu sits in the menu bar while it is active and
 // runs what its context menu runs; with no window open there is none.
 // CODE's "Refer" lists the program's modules with their functions, and a
