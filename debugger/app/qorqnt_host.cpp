@@ -412,6 +412,7 @@ void QorQntHost::ShowFrameMenu() {
   if (m_frame == nullptr || !m_app || m_app->m_bStartupBusy || m_bClosing) return;
   std::unique_ptr<wxMenu> menu(
       gui::BuildMenu(MainMenuPopupRows(kIdCloseAllWindows), gui::CurrentLanguage()));
+  ListOpenWindows(*menu);
   m_frame->PopupMenu(menu.get());
 }
 
@@ -451,6 +452,7 @@ void QorQntHost::OnMenu(int id) {
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
   if (id >= kIdHelpFirst && id <= kIdHelpLast) return OpenHelp();
+  if (id >= kIdFirstListedWindow && id <= kIdMoreWindows) return ChooseListedWindow(id - kIdFirstListedWindow);
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
   if (id >= dbgwin::kIdJumpFirst && id <= dbgwin::kIdJumpLast) {
@@ -591,6 +593,33 @@ void QorQntHost::InstallWindowMenus() {
   ScheduleKindMenu();
 }
 
+// Below the Window menu's items, the open windows, the active one checked:
+// "&1 CODE:1" and so on, and past nine the entry that lists them all.
+void QorQntHost::ListOpenWindows(wxMenu& menu) {
+  for (int i = 0; i <= kListedWindows; ++i) {
+    if (wxMenuItem* item = menu.FindChildItem(gui::ToolkitId(kIdFirstListedWindow + i))) menu.Destroy(item);
+  }
+  const size_t count = menu.GetMenuItemCount();
+  if (count > 0 && menu.FindItemByPosition(count - 1)->IsSeparator()) menu.Destroy(menu.FindItemByPosition(count - 1));
+  const std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (docs.empty()) return;
+  menu.AppendSeparator();
+  for (int i = 0; i < kListedWindows && i < static_cast<int>(docs.size()); ++i) {
+    const std::string label = "&" + std::to_string(i + 1) + " " + docs[i]->title;
+    menu.AppendCheckItem(gui::ToolkitId(kIdFirstListedWindow + i), gui::ToWx(label))->Check(i == 0);
+  }
+  if (docs.size() > static_cast<size_t>(kListedWindows)) {
+    menu.Append(gui::ToolkitId(kIdMoreWindows), gui::ToWx(FrameText(kStrMoreWindows)));
+  }
+}
+
+void QorQntHost::ChooseListedWindow(int index) {
+  if (!m_dbgFrame || m_app->m_bStartupBusy) return;
+  if (index >= kListedWindows) return ShowWindowList();
+  const std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (index < static_cast<int>(docs.size())) BringChildToTop(docs[index]->frame, true);
+}
+
 void QorQntHost::ScheduleKindMenu() {
   if (m_frame == nullptr || m_bKindMenuPending) return;
   m_bKindMenuPending = true;
@@ -615,6 +644,12 @@ void QorQntHost::UpdateKindMenu() {
     }
   }
   m_kindMenu.Show(m_frame->GetMenuBar(), templateId);
+  // The menu is laid out as it opens: its list is kept in step beforehand.
+  if (wxMenuBar* bar = m_frame->GetMenuBar()) {
+    wxMenu* windowMenu = nullptr;
+    if (bar->FindItem(gui::ToolkitId(kIdCloseAllWindows), &windowMenu) != nullptr && windowMenu != nullptr)
+      ListOpenWindows(*windowMenu);
+  }
 }
 
 dbgwin::CViewBas* QorQntHost::TopView() const {
@@ -731,6 +766,8 @@ std::vector<FrameHandle> QorQntHost::ChildFramesTopFirst() {
 
 void QorQntHost::SetChildTitle(FrameHandle frame, const std::string& title) {
   if (gui::MdiChild* child = ChildOf(frame)) child->SetTitle(wxString::FromUTF8(title));
+  // The Window menu lists the titles.
+  ScheduleKindMenu();
 }
 
 void QorQntHost::BringChildToTop(FrameHandle frame, bool restore) {

@@ -26,6 +26,7 @@
 
 class CZemApp;
 class wxDialog;
+class wxMenu;
 class wxStatusBar;
 class wxTimer;
 class wxToolBar;
@@ -196,6 +197,10 @@ class QorQntHost : public IAppHost,
   // and its command ids (52000-57000).
   void InstallWindowMenus();
   void ScheduleKindMenu();
+  // The Window menu's list of the open windows, made as the menu opens, and
+  // its entries: a window to bring to the top, or the list of them all.
+  void ListOpenWindows(wxMenu& menu);
+  void ChooseListedWindow(int index);
   void UpdateKindMenu();
   // The first view of the application's view list, or null.
   dbgwin::CViewBas* TopView() const;

@@ -36,6 +36,8 @@ enum FrameStringId : int {
   // The box shown when the help viewer cannot be started ("%s" the manual).
   kStrHelpCaption = 21201,
   kStrHelpNotOpened = 21202,
+  // The Window menu's last entry when more windows are open than it lists.
+  kStrMoreWindows = 21203,
   // The key sheet's caption and its pages, one per shift state and the
   // Ctrl letters.
   kStrPfSheetCaption = 26000,
@@ -48,6 +50,11 @@ enum FrameStringId : int {
 
 // The main menu's "Close All Windows" (the Window menu holds it).
 inline constexpr int kIdCloseAllWindows = 31013;
+// The Window menu's list of open windows: the first nine, then the entry
+// that shows them all.
+inline constexpr int kIdFirstListedWindow = 0xFF00;
+inline constexpr int kListedWindows = 9;
+inline constexpr int kIdMoreWindows = kIdFirstListedWindow + kListedWindows;
 // "@KD": the key sheet.
 inline constexpr int kIdPfKeySheet = 31003;
 
