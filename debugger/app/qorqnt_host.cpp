@@ -354,6 +354,7 @@ bool QorQntHost::CreateMainFrame() {
     ScheduleKindMenu();
   });
   m_frame->Show();
+  ShowRecentFiles();
   // The bars' state, the window other programs find, the key table and the
   // saved layout; without a layout the frame stays as made.
   std::string error;
@@ -453,6 +454,11 @@ void QorQntHost::OnMenu(int id) {
   if (id == kIdAppAbout) return m_app->OnAppAbout();
   if (id >= kIdHelpFirst && id <= kIdHelpLast) return OpenHelp();
   if (id >= kIdFirstListedWindow && id <= kIdMoreWindows) return ChooseListedWindow(id - kIdFirstListedWindow);
+  if (id >= kIdFirstRecentFile && id <= kIdLastRecentFile) {
+    const size_t index = static_cast<size_t>(id - kIdFirstRecentFile);
+    if (m_recent && index < m_recent->Entries().size()) m_app->OpenDocumentFile(m_recent->Entries()[index]);
+    return;
+  }
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
   if (id >= dbgwin::kIdJumpFirst && id <= dbgwin::kIdJumpLast) {
@@ -618,6 +624,36 @@ void QorQntHost::ChooseListedWindow(int index) {
   if (index >= kListedWindows) return ShowWindowList();
   const std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
   if (index < static_cast<int>(docs.size())) BringChildToTop(docs[index]->frame, true);
+}
+
+void QorQntHost::SetRegistryKey(const std::string&, int recentFiles) {
+  // The per-user store of the program stands in for the registry key.
+  const int size = std::clamp(recentFiles, 0, kIdLastRecentFile - kIdFirstRecentFile + 1);
+  m_recent = std::make_unique<platform::RecentFileList>(static_cast<size_t>(size));
+  m_recent->ReadList(platform::UserStore(kUserStoreName));
+  ShowRecentFiles();
+}
+
+void QorQntHost::AddRecentFile(const std::string& path) {
+  if (!m_recent) return;
+  m_recent->Add(path);
+  platform::UserStore store(kUserStoreName);
+  std::string error;
+  if (!m_recent->WriteList(store, &error)) ::DebugTrace(1, "Recent files not saved: %s\n", error.c_str());
+  ShowRecentFiles();
+}
+
+// Between the File menu's last two separators, or a disabled place holder
+// while there are none.
+void QorQntHost::ShowRecentFiles() {
+  if (m_frame == nullptr || !m_recent || m_frame->GetMenuBar() == nullptr) return;
+  wxMenu* file = m_frame->GetMenuBar()->GetMenu(0);
+  const size_t size = m_recent->Size();
+  gui::ShowRecentFiles(file, kIdFirstRecentFile, size, m_recent->Entries(), 2);
+  if (m_recent->Entries().empty() && size > 0) {
+    const size_t count = file->GetMenuItemCount();
+    file->Insert(count - 2, gui::ToolkitId(kIdFirstRecentFile), gui::ToWx(FrameText(kStrRecentFile)))->Enable(false);
+  }
 }
 
 void QorQntHost::ScheduleKindMenu() {

@@ -23,6 +23,7 @@
 #include "gui/app_shell.h"
 #include "gui/wx_event_loop.h"
 #include "platform/desktop.h"
+#include "platform/user_store.h"
 
 class CZemApp;
 class wxDialog;
@@ -89,7 +90,8 @@ class QorQntHost : public IAppHost,
   void CreateSplash() override;
   void DestroySplash() override;
   void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
-  void SetRegistryKey(const std::string&, int) override {}
+  void SetRegistryKey(const std::string& key, int recentFiles) override;
+  void AddRecentFile(const std::string& path) override;
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
   void RegisterDocTemplate(int id) override { m_dbgFrame->RegisterDocTemplate(id); }
@@ -201,6 +203,8 @@ class QorQntHost : public IAppHost,
   // its entries: a window to bring to the top, or the list of them all.
   void ListOpenWindows(wxMenu& menu);
   void ChooseListedWindow(int index);
+  // The File menu's recent files, above Exit.
+  void ShowRecentFiles();
   void UpdateKindMenu();
   // The first view of the application's view list, or null.
   dbgwin::CViewBas* TopView() const;
@@ -235,6 +239,8 @@ class QorQntHost : public IAppHost,
   std::chrono::steady_clock::time_point m_runStart{};
   bool m_bTargetStopped = true;
   KindMenu m_kindMenu;
+  // The recent program files, kept in the per-user store.
+  std::unique_ptr<platform::RecentFileList> m_recent;
   bool m_bKindMenuPending = false;
 };
 

@@ -38,6 +38,8 @@ enum FrameStringId : int {
   kStrHelpNotOpened = 21202,
   // The Window menu's last entry when more windows are open than it lists.
   kStrMoreWindows = 21203,
+  // The File menu's place of the recent files while there are none.
+  kStrRecentFile = 21204,
   // The key sheet's caption and its pages, one per shift state and the
   // Ctrl letters.
   kStrPfSheetCaption = 26000,
@@ -55,6 +57,9 @@ inline constexpr int kIdCloseAllWindows = 31013;
 inline constexpr int kIdFirstListedWindow = 0xFF00;
 inline constexpr int kListedWindows = 9;
 inline constexpr int kIdMoreWindows = kIdFirstListedWindow + kListedWindows;
+// The File menu's recent files.
+inline constexpr int kIdFirstRecentFile = 57616;
+inline constexpr int kIdLastRecentFile = 57631;
 // "@KD": the key sheet.
 inline constexpr int kIdPfKeySheet = 31003;
 

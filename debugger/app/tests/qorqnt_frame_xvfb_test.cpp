@@ -341,4 +341,23 @@ TEST_F(QorQntSession, TheWindowMenuListsTheWindowsAndKeepsStyles) {
   Shot("window-menu-closed");
 }
 
+// A loaded program heads the File menu's recent files, kept for the next
+// start; choosing it loads it again.
+TEST_F(QorQntSession, TheRecentFilesOfTheFileMenuLoadAgain) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_NE(UserStoreText(temp_).find("counter.elf"), std::string::npos) << UserStoreText(temp_);
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  // The next start loads nothing itself; the list still offers the file.
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_EQ(Log().find("Loading :"), std::string::npos);
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
+  Shot("file-menu-recent");
+  ASSERT_TRUE(display_->Xdotool({"key", "1"}));
+  EXPECT_TRUE(LogHas("Loading :")) << Log();
+  EXPECT_NE(Log().find("counter.elf"), std::string::npos) << Log();
+}
+
 }  // namespace
