@@ -1113,8 +1113,12 @@ bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
   return m_app->PreTranslateInput(k, key == WXK_ESCAPE ? kKeyEscape : key);
 }
 
+bool QorQntHost::WheelConversion() {
+  return m_app && m_app->m_pIniInfo && m_app->m_pIniInfo->m_bUseWheel != 0;
+}
+
 bool QorQntHost::MiddleButtonDown(int screenX, int screenY) {
-  return m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
+  return WheelConversion() && m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
 }
 
 }  // namespace qorqnt

@@ -168,7 +168,10 @@ class QorQntHost : public IAppHost,
   int IdleWaitMs() override;
   void Timer() override;
   bool FilterInput(gui::InputKind kind, int key) override;
-  // A middle press over a pane starts the wheel mark's pan.
+  // With USE_WHEEL (or option W) the wheel scrolls the window under the
+  // cursor by lines and a middle press over a pane starts the wheel mark's
+  // pan; without it the toolkit handles both.
+  bool WheelConversion() override;
   bool MiddleButtonDown(int screenX, int screenY) override;
 
  private:

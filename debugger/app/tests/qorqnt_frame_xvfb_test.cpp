@@ -360,4 +360,55 @@ TEST_F(QorQntSession, TheRecentFilesOfTheFileMenuLoadAgain) {
   EXPECT_NE(Log().find("counter.elf"), std::string::npos) << Log();
 }
 
+// USE_WHEEL, and option W, which inverts it, switch the wheel's line
+// scrolls: a notch over a RAM window scrolls it three lines, or not at all.
+TEST_F(QorQntSession, UseWheelAndOptionWSwitchTheWheelsLineScrolls) {
+  struct Case {
+    bool useWheel;
+    std::vector<std::string> args;
+    bool scrolls;
+  };
+  const Case cases[] = {{false, {}, false}, {false, {"-W"}, true}, {true, {}, true}};
+  const std::string ini = temp_.Read("QTMZ71.INI");
+  // Every start only shows the registers: no program needs loading.
+  temp_.Write("start.cmd", "R\n");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "USE_WHEEL " << c.useWheel << " args " << c.args.size());
+    temp_.Write("QTMZ71.INI", ini + (c.useWheel ? "USE_WHEEL=YES\r\n" : ""));
+    ASSERT_NO_FATAL_FAILURE(Launch({}, c.args));
+    const std::string mark = "(00" + std::to_string(51 + n) + ")h";
+    RunBatch("ram" + std::to_string(n) + ".cmd",
+             "KD SF1 UP \"? 1\"\nWINDOW CLOSE ALL\nWINDOW NEW RAM\nWINDOW TILE\n? " + std::to_string(51 + n) + "\n", mark);
+    // The address column of the RAM rows.
+    auto addresses = [](const Image& i) {
+      std::string out;
+      for (int y = 130; y < 260; ++y)
+        for (int x = 10; x < 75; ++x) out.push_back(static_cast<char>(i.At(x, y).r));
+      return out;
+    };
+    Image before;
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 1; }, kTimeoutMs, &before));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "200", "click", "5"}));
+    // Input is handled in order: once Shift shows the Shift labels the notch
+    // has been handled too.
+    ASSERT_TRUE(display_->Xdotool({"keydown", "shift"}));
+    Image after;
+    const bool labelled = display_->WaitFor(
+        [&](const Image& i) {
+          int dark = 0;
+          for (int x = 20; x < 80; ++x)
+            for (int y = kGuideY - 8; y <= kGuideY + 8; ++y) dark += i.At(x, y).r < 0x60 ? 1 : 0;
+          return dark > 10 && (!c.scrolls || addresses(i) != addresses(before));
+        },
+        kTimeoutMs, &after);
+    ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
+    Shot("wheel-" + std::to_string(n));
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(addresses(after) != addresses(before), c.scrolls);
+    ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+    ++n;
+  }
+}
+
 }  // namespace

@@ -60,10 +60,12 @@ class QorQntSession : public ::testing::Test {
   // Starts QorQnt (again) and waits for its window and the start-up batch;
   // `env` ("NAME=value") replaces variables of the display's environment
   // (the search path the program runs others with, the language).
-  void Launch(const std::vector<std::string>& env = {}) {
+  // `args` follow the program on its command line.
+  void Launch(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {}) {
     window_ = 0;
     qorqnt_ = platform::Process();  // a restart gets a new process
     std::vector<std::string> argv = {QENTRA_QORQNT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
     if (!env.empty()) {
       argv.insert(argv.begin(), env.begin(), env.end());
       argv.insert(argv.begin(), "/usr/bin/env");

@@ -49,7 +49,8 @@ class WindowsSession : public ::testing::Test {
     // Loaded and stopped at the first call of the counting loop.
     const std::string batch =
         temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
+    // The wheel scrolls the windows by lines.
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nUSE_WHEEL=YES\r\nZLD_FILE=" + temp_.File("chips.zld") +
                                   "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
                                   "\r\n");
     display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
