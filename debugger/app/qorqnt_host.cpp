@@ -54,6 +54,7 @@
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
 #include "gui/session_end.h"
+#include "gui/toolkit_start.h"
 #include "gui/menu_builder.h"
 #include "platform/user_folders.h"
 #include "platform/user_store.h"
@@ -304,6 +305,11 @@ uint32_t QorQntHost::RegisterWindowMessage(std::string_view name) {
   return m_desktop->RegisterWindowMessage(name);
 }
 
+namespace {
+// How long the start-up waits for the splash's first paint.
+constexpr int kSplashPaintMs = 2000;
+}  // namespace
+
 void QorQntHost::CreateSplash() {
   if (m_splash != nullptr) return;
   m_splash = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(360, 140),
@@ -327,8 +333,9 @@ void QorQntHost::CreateSplash() {
     }
   });
   m_splash->Centre(wxBOTH);
-  m_splash->Show();
-  m_splash->Update();
+  // The start-up that follows blocks until the event loop runs: the splash
+  // is painted now.
+  gui::ShowPainted(m_splash, kSplashPaintMs);
 }
 
 void QorQntHost::DestroySplash() {

@@ -2,7 +2,10 @@
 // shown with its menus, the frame's and the tool bars' menus, the Window
 // menu's list and styles, the end of the session, the help commands, the
 // windows' font and the Japanese messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -409,6 +412,37 @@ TEST_F(QorQntSession, UseWheelAndOptionWSwitchTheWheelsLineScrolls) {
     ASSERT_NO_FATAL_FAILURE(QuitQuietly());
     ++n;
   }
+}
+
+// The splash shows its lines while the start-up still blocks: here the
+// chip description, read after the splash shows, is a pipe nobody writes yet.
+TEST_F(QorQntSession, TheSplashIsPaintedWhileTheStartUpBlocks) {
+  const std::string fifo = temp_.File("chips.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string ini = temp_.Read("QTMZ71.INI");
+  const std::string zld = temp_.File("chips.zld");
+  ini.replace(ini.find(zld), zld.size(), fifo);
+  temp_.Write("QTMZ71.INI", ini);
+  ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  // The splash (360 x 140, centred): its blue with the white of its lines.
+  auto painted = [](const Image& i) {
+    int blue = 0, white = 0;
+    for (int y = 314; y < 454; ++y)
+      for (int x = 332; x < 692; ++x) {
+        blue += i.Near(x, y, Rgb{0x00, 0x00, 0x80}, 16) ? 1 : 0;
+        white += i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 60) ? 1 : 0;
+      }
+    return blue > 20000 && white > 50;
+  };
+  Image shot;
+  const bool shown = display_->WaitFor(painted, kTimeoutMs, &shot);
+  Shot("splash");
+  EXPECT_TRUE(shown);
+  // A writer lets the read go on (and fail: a pipe is no description).
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0);
+  if (writer >= 0) ::close(writer);
 }
 
 }  // namespace
