@@ -487,7 +487,14 @@ void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   }
   const MenuItemState state = m_app->OnUpdateMenuCommand(id);
   event.Enable(state.enabled);
-  if (state.check >= 0) event.Check(state.check != 0);
+  if (state.check < 0) return;
+  // A command may carry a check mark where its item (a plain one of a
+  // pop-up) cannot show one.
+  if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+    const wxMenuItem* item = menu->FindItem(event.GetId());
+    if (item == nullptr || !item->IsCheckable()) return;
+  }
+  event.Check(state.check != 0);
 }
 
 void QorQntHost::OnFrameClose(wxCloseEvent& event) {
