@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace qorqnt_test;
+using namespace qorqnt_session;
 
 class QorQntConsole : public QorQntSession {
  protected:
@@ -169,7 +169,7 @@ TEST_F(QorQntConsole, ReturnClosesTheErrorBox) {
 
 namespace {
 
-using namespace qorqnt_test;
+using namespace qorqnt_session;
 
 // The windows' menus whose items carry the target's state as check marks
 // (reset mode, trigger operation and condition, breakpoints, trace): each

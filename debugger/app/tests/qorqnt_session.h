@@ -16,21 +16,33 @@
 #include <vector>
 
 #include "debugger/core/frame/main_frame.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
-namespace qorqnt_test {
+namespace qorqnt_session {
 
 using testing_gui::Image;
 using testing_gui::Rgb;
 
-constexpr int kTimeoutMs = 30000;
-const Rgb kActiveTitle{0x00, 0x00, 0x80};
-const Rgb kCream{0xFF, 0xFB, 0xF0};
-const Rgb kInactiveTitle{0x80, 0x80, 0x80};
+inline constexpr int kTimeoutMs = 30000;
+inline const Rgb kActiveTitle{0x00, 0x00, 0x80};
+inline const Rgb kCream{0xFF, 0xFB, 0xF0};
+inline const Rgb kInactiveTitle{0x80, 0x80, 0x80};
 // The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
-constexpr int kGuideY = 683;
+inline constexpr int kGuideY = 683;
+
+// Whether the guide bar shows along the bottom of a fresh frame: the face
+// of its buttons left of their labels, where the empty window area's grey
+// (or a window reaching down there) shows once it hides.
+inline const Rgb kGuideFace{0xF3, 0xF1, 0xF0};
+inline bool GuideShown(const Image& i) {
+  for (int x : {10, 410, 810}) {
+    if (!i.Near(x, kGuideY, kGuideFace, 6)) return false;
+  }
+  return true;
+}
 
 // The middle of the topmost USER window's command line: the lowest white
 // band of a text line's height in column x, above the guide and status
@@ -94,14 +106,23 @@ class QorQntSession : public ::testing::Test {
     ASSERT_TRUE(display_->Ok()) << display_->Error();
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
   }
-  // Starts QorQnt (again) and waits for its window and the start-up batch.
-  void Launch() {
+  // Starts QorQnt (again) and waits for its window and the start-up batch;
+  // `env` ("NAME=value") replaces variables of the display's environment
+  // (the search path the program runs others with, the language).
+  // `args` follow the program on its command line.
+  void Launch(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {}) {
     window_ = 0;
     // A restart writes a new log: the earlier one is kept for the checks at the end.
     earlierLogs_ += Log();
     std::filesystem::remove(temp_.File("session.log"));
     qorqnt_ = platform::Process();  // a restart gets a new process
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+    std::vector<std::string> argv = {QENTRA_QORQNT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!env.empty()) {
+      argv.insert(argv.begin(), env.begin(), env.end());
+      argv.insert(argv.begin(), "/usr/bin/env");
+    }
+    ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
                                 {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
     ASSERT_TRUE(testing_gui::WaitUntil(
         [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
@@ -193,4 +214,15 @@ class QorQntSession : public ::testing::Test {
   std::string earlierLogs_;
 };
 
-}  // namespace qorqnt_test
+// The per-user store's text, for the entries the frame keeps there.
+inline std::string UserStoreText(testing_support::TempFolder& temp) {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.File("config"))) {
+    if (entry.is_regular_file()) {
+      all += temp.Read(std::filesystem::relative(entry.path(), temp.Path()).string());
+    }
+  }
+  return all;
+}
+
+}  // namespace qorqnt_session

@@ -7,11 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/tests/qorqnt_session.h"
+#include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-using namespace qorqnt_test;
+using namespace qorqnt_session;
 
 TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   // The start-up batch ran the program to its breakpoint and showed the registers.
@@ -166,9 +167,11 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
 TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("layout.cmd",
-           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\nKD OFF\n? 77\n",
+           "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\n? 77\n",
            "(0077)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs));
+  // Tiled with the guide bar hidden: the windows reach the status bar.
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return TitleBands(i, 500) == 3 && !GuideShown(i); }, kTimeoutMs));
   Image before;
   ASSERT_TRUE(display_->Grab(before));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
@@ -183,7 +186,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   Image after;
   const bool restored = display_->WaitFor(
       [&](const Image& i) {
-        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500);
+        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500) && !GuideShown(i);
       },
       kTimeoutMs, &after);
   Shot("restored");
@@ -290,10 +293,10 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
 
   // KD alone opens the key table's sheet; Escape leaves the table as it was.
   ASSERT_TRUE(Send("KD").has_value());
-  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$"}); };
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
   ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
   Shot("sheet");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$", "windowfocus"}) &&
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
               display_->Xdotool({"key", "Escape"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
@@ -345,17 +348,6 @@ TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
 }  // namespace
 
 namespace {
-
-// The per-user store's text, for the entries the frame keeps there.
-std::string UserStoreText(testing_support::TempFolder& temp) {
-  std::string all;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.File("config"))) {
-    if (entry.is_regular_file()) {
-      all += temp.Read(std::filesystem::relative(entry.path(), temp.Path()).string());
-    }
-  }
-  return all;
-}
 
 // The light lines of a docked bar's gripper.
 constexpr Rgb kGripLine{0xCD, 0xC7, 0xC2};

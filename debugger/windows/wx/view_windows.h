@@ -22,6 +22,9 @@ namespace dbgwin_wx {
 
 // The font every pane and the USER window use, and its metrics.
 const wxFont& WindowFont();
+// The window font's height in pixels (0: the system's 12 points), set once
+// before the first window is made: the font is made at its first use.
+void SetWindowFontHeight(int pixels);
 dbgwin::FontMetrics MeasureFontMetrics(wxWindow* window);
 
 // Follows a drag while the given window (the main frame) holds the mouse
