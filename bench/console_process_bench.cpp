@@ -1,10 +1,11 @@
 // qorqnt-console as a user starts it, in a settings folder of its own with
 // the sample chip description: start-up to the first prompt and straight
-// out again (Q), and LOAD of the large program (bench/large_program.h, a row
+// out again (Q), with the chip's 32 KB of ROM and with 960 KB, and LOAD of the large program (bench/large_program.h, a row
 // per 6 bytes of code) plus Q beside `readelf --debug-dump=info,line` of the
 // same file.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,9 +22,22 @@ struct ConsoleFolder {
   testing_support::TempFolder folder;
   std::string program = folder.File("large.elf");
 
-  ConsoleFolder() {
+  // `romSize` 0 keeps the sample chip's ROM size; else the chip description
+  // is a copy with that size (its F line).
+  explicit ConsoleFolder(uint32_t romSize = 0) {
     std::filesystem::create_directories(folder.File("config/QorQnt"));
-    folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + std::string(QENTRA_SAMPLE_ZLD) +
+    std::string zld = QENTRA_SAMPLE_ZLD;
+    if (romSize != 0) {
+      std::ifstream in(QENTRA_SAMPLE_ZLD, std::ios::binary);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      char line[32];
+      std::snprintf(line, sizeof line, "\nF:%X\n", romSize);
+      const size_t at = text.find("\nF:");
+      if (at != std::string::npos) text.replace(at, text.find('\n', at + 1) - at + 1, line);
+      zld = folder.File("chip.zld");
+      folder.Write("chip.zld", text);
+    }
+    folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + zld +
                                    "\r\nENV_PATH=" + folder.File("config") + "\r\n");
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
     // A row per 6 bytes of code: a program of about 1.2 MB, whose dump is
@@ -40,11 +54,17 @@ struct ConsoleFolder {
 };
 
 void BM_ConsoleStartUp(benchmark::State& state) {
-  ConsoleFolder f;
+  ConsoleFolder f(static_cast<uint32_t>(state.range(0)));
   bench_support::ComparePair(state, {QENTRA_CONSOLE_PROGRAM}, {}, f.folder.Path(),
                              f.folder.File("quit.txt"));
 }
-BENCHMARK(BM_ConsoleStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+// 0: the sample chip's 32 KB of ROM; 0xF0000: 960 KB.
+BENCHMARK(BM_ConsoleStartUp)
+    ->Arg(0)
+    ->Arg(0xF0000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 
 void BM_ConsoleLoadAgainstReadelf(benchmark::State& state) {
   ConsoleFolder f;

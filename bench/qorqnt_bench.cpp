@@ -1,11 +1,13 @@
 // The windowed debugger on a private Xvfb display: start-up until the first
 // command from another program has run (the start-up script done and the
 // idle loop quiet), the latency of a command sent from another process until
-// its result is on the console, and the CPU an idle QorQnt uses.
+// its result is on the console, the CPU an idle QorQnt uses, and how soon a
+// key press stops a long dump.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -187,5 +189,56 @@ void BM_IdleCpu(benchmark::State& state) {
       100.0 * used / ::sysconf(_SC_CLK_TCK) / (kWindowSeconds * std::max(windows, 1));
 }
 BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A key pressed during a long dump (D 0 1FFFFF, 131073 lines): the time from
+// the press until the dump has stopped and printed its abort notice; the
+// counter next_command_ms runs on until a command sent right after the
+// press has printed its result, that is until the debugger takes input
+// again.
+void BM_AbortLatency(benchmark::State& state) {
+  Session s;
+  if (!s.Start() || !s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  // Keys go to the frame: without a window manager it takes the focus from us.
+  if (!s.display->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowfocus", "--sync"})) {
+    return state.SkipWithError("no focus");
+  }
+  // The console's text from `offset` on.
+  auto since = [&](size_t offset) {
+    std::ifstream in(s.temp.File("log"), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto waitFor = [&](size_t offset, const std::string& text) {
+    const auto t0 = std::chrono::steady_clock::now();
+    while (since(offset).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(kTimeoutMs)) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  };
+  double nextMs = 0;
+  int runs = 0, n = 0x200;
+  for (auto _ : state) {
+    const size_t offset = Slurp(s.temp.File("log")).size();
+    s.desktop->SendCopyData(s.window, 0, 0, "D 0 1FFFFF", kTimeoutMs);
+    if (!waitFor(offset, "* 00000100 ")) return state.SkipWithError("no dump");
+    const auto t0 = std::chrono::steady_clock::now();
+    s.display->Xdotool({"key", "space"});
+    char line[16], result[16];
+    std::snprintf(line, sizeof line, "? %X", ++n);
+    std::snprintf(result, sizeof result, "(%04X)h", n);
+    s.desktop->SendCopyData(s.window, 0, 0, line, kTimeoutMs);
+    if (!waitFor(offset, "* Command Aborted")) return state.SkipWithError("not aborted");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (since(offset).find("* 001FFFF0") != std::string::npos) return state.SkipWithError("the dump ran to its end");
+    if (!waitFor(offset, result)) return state.SkipWithError("no next command");
+    nextMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ++runs;
+  }
+  state.counters["next_command_ms"] = nextMs / std::max(runs, 1);
+}
+BENCHMARK(BM_AbortLatency)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

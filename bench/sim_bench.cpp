@@ -124,6 +124,21 @@ void BM_SimStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SimStep);
 
+// The run thread's passes in batches, as it runs them while nobody waits
+// for the lock.
+void BM_SimRunPasses(benchmark::State& state) {
+  auto core = LoopCore();
+  const std::atomic<int> waiters{0};
+  bool slice_end = false;
+  double passes = 0;
+  for (auto _ : state) {
+    passes += core->SimRunPasses(1000, waiters, slice_end);
+    if (slice_end) core->m_qwTickMark += kSimSliceNs;
+  }
+  state.counters["instr/s"] = benchmark::Counter(passes, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimRunPasses);
+
 // The step under an uncontended std::mutex taken per instruction, as the
 // run thread takes the simulator lock.
 void BM_SimStepLocked(benchmark::State& state) {

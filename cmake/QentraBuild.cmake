@@ -37,10 +37,24 @@ function(qentra_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qentra_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  # Tests on a display are the slowest: a high cost lets ctest start them
+  # first, so no long one is left to run alone at the end. Each keeps two
+  # processes busy (the display server and the program), and counts as two
+  # of ctest's slots, so they never crowd each other off the cores.
+  set(cost 1)
+  set(processors 1)
+  # The component's folder is the label ("platform", "debugger/target/sim"),
+  # so `ctest -L` picks one component's tests.
+  file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "/tests$" "" label "${label}")
+  if("qentra_testing_gui" IN_LIST ARG_DEPS)
+    set(cost 100)
+    set(processors 2)
+  endif()
   gtest_discover_tests(${name}
     # One variable only: a list here would be split into property names.
     # Tests that need the source tree get it as a compile definition.
-    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}"
+    PROPERTIES ENVIRONMENT "QENTRA_SUITE_DIR=${QENTRA_SUITE_DIR}" COST ${cost} PROCESSORS ${processors} LABELS "${label}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -33,6 +33,7 @@ function(qentra_suite_program target)
     set(dir "${QENTRA_SUITE_DIR}/${ARG_SUBDIR}")
   endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}")
+  set_property(GLOBAL APPEND PROPERTY QENTRA_DELIVERED ${target})
 endfunction()
 
 # qentra_toolchain_program(target)
@@ -47,6 +48,7 @@ function(qentra_interface_library target file_name)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${QENTRA_SUITE_DIR}"
     PREFIX "" OUTPUT_NAME "${file_name}" SUFFIX ".so")
+  set_property(GLOBAL APPEND PROPERTY QENTRA_DELIVERED ${target})
 endfunction()
 
 # qentra_suite_data(DEST subdir FILES files...)

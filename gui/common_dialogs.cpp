@@ -3,10 +3,12 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
+#include "platform/user_folders.h"
 
 namespace gui {
 
@@ -94,6 +96,21 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
     case wxID_NO: return kIdNo;
     default: return (style & 0x0F) == kMbYesNo ? kIdNo : kIdCancel;
   }
+}
+
+}  // namespace gui
+
+namespace gui {
+
+std::string RuntimeFolderOrExplain(const std::string& caption) {
+  std::string error;
+  std::string folder = platform::RuntimeFolder(&error);
+  if (!folder.empty()) return folder;
+  const std::string text = "The runtime folder cannot be used: " + error +
+                           ".\nThe program does not start.";
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  ShowMessageBox(nullptr, text, caption, kMbOk | kMbIconError);
+  return {};
 }
 
 }  // namespace gui

@@ -1,7 +1,6 @@
 #include "gui/gtk_stacking.h"
 
 #include <gdk/gdk.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
@@ -61,20 +60,27 @@ void InstallStackingDrawOrder(wxWindow* container) {
 }
 
 bool TakePendingKeyPress() {
-  // GDK's queue first: events it has read but not dispatched yet.
-  if (GdkEvent* peeked = gdk_event_peek()) {
-    const bool key = peeked->type == GDK_KEY_PRESS;
-    gdk_event_free(peeked);
-    if (key) {
-      if (GdkEvent* taken = gdk_event_get()) gdk_event_free(taken);
-      return true;
-    }
-  }
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
-  Display* x = gdk_x11_display_get_xdisplay(display);
-  XEvent event;
-  return XCheckTypedEvent(x, KeyPress, &event) != 0;
+  if (display == nullptr) return false;
+  // Taking the toolkit's events reads the display connection and turns what
+  // it holds into key presses, whatever the server delivers them as (core
+  // events or input-extension device events). The first key press goes;
+  // everything else is put back in its order.
+  std::vector<GdkEvent*> others;
+  bool key = false;
+  while (GdkEvent* event = gdk_display_get_event(display)) {
+    if (!key && event->type == GDK_KEY_PRESS) {
+      key = true;
+      gdk_event_free(event);
+      continue;
+    }
+    others.push_back(event);
+  }
+  for (GdkEvent* event : others) {
+    gdk_display_put_event(display, event);  // a copy goes back
+    gdk_event_free(event);
+  }
+  return key;
 }
 
 }  // namespace gui

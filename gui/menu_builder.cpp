@@ -9,10 +9,22 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace gui {
 
 wxString ToWx(std::string_view text) {
-  return wxString::FromUTF8(text.data(), text.size());
+  wxString out = wxString::FromUTF8(text.data(), text.size());
+  if (!out.empty() || text.empty()) return out;
+  // Not UTF-8: bytes in the user's code page (a command line from another
+  // program, a CP932 name) are converted through it; bytes no code page
+  // takes are shown one character each. The text is never lost.
+  std::string utf8;
+  if (platform::ToUtf8(text, platform::AnsiCodePage(), utf8)) {
+    out = wxString::FromUTF8(utf8.data(), utf8.size());
+    if (!out.empty()) return out;
+  }
+  return wxString(text.data(), wxConvISO8859_1, text.size());
 }
 
 namespace {

@@ -39,7 +39,8 @@ int CommandId(int toolkitId);
 void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<std::string>& entries,
                      size_t beforeLast);
 
-// A menu text in the toolkit's form: UTF-8 in, the toolkit's string out.
+// A text in the toolkit's form: UTF-8 in, the toolkit's string out. Bytes
+// that are not UTF-8 are read in the user's code page instead.
 wxString ToWx(std::string_view text);
 
 template <class Bar>

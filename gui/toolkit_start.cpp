@@ -1,7 +1,10 @@
 #include "gui/toolkit_start.h"
 
+#include <gtk/gtk.h>
 #include <pango/pangocairo.h>
+#include <wx/window.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace gui {
@@ -13,6 +16,30 @@ void PrepareToolkitStart() {
   // Made now, that reading runs while the toolkit, the target and the
   // windows are made.
   pango_cairo_font_map_get_default();
+}
+
+}  // namespace gui
+
+namespace gui {
+
+bool ShowPainted(wxWindow* window, int maxMs) {
+  bool painted = false;
+  // Bound last, so heard first; the window's own paint handler follows.
+  auto note = [&painted](wxPaintEvent& event) {
+    painted = true;
+    event.Skip();
+  };
+  window->Bind(wxEVT_PAINT, note);
+  window->Show();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!painted && std::chrono::steady_clock::now() < until) {
+    // Nothing to do yet: the server has not answered; wait a moment for it.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+  }
+  window->Unbind(wxEVT_PAINT, note);
+  // What was drawn reaches the screen before the caller blocks.
+  gdk_display_flush(gdk_display_get_default());
+  return painted;
 }
 
 }  // namespace gui

@@ -11,3 +11,15 @@ namespace gui {
 void PrepareToolkitStart();
 
 }  // namespace gui
+
+class wxWindow;
+
+namespace gui {
+
+// Shows a top-level window and runs the toolkit's events until it has been
+// painted once, for at most `maxMs`: start-up work that blocks before the
+// event loop runs (a splash window's whole life) otherwise leaves it blank.
+// True when it was painted.
+bool ShowPainted(wxWindow* window, int maxMs);
+
+}  // namespace gui

@@ -53,10 +53,10 @@ std::optional<int> LeadingNumber(const std::string& text) {
 }
 
 bool OpensForReading(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) return false;
   ::close(fd);
-  return platform::IsRegularFile(path);
+  return true;
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void CZem71App::SetOwnFolder(const std::string& program_file) {
   m_strMyDirectory = platform::FolderOf(platform::AbsolutePath(program_file)) + "/";
   trace_(1, "MyDirectory=%s\n", m_strMyDirectory.c_str());
   m_strZldRoot = m_strMyDirectory;
-  m_strHelpPath = platform::StrPrintf("%s%s.chm", m_strMyDirectory.c_str(),
+  m_strHelpPath = platform::StrPrintf("%sManuals/%s.html", m_strMyDirectory.c_str(),
                                       LoaderString(kIdsHelpName).c_str());
 }
 

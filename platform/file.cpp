@@ -13,6 +13,7 @@
 
 #include "platform/path.h"
 #include "platform/strformat.h"
+#include "platform/tick.h"
 
 namespace platform {
 
@@ -68,20 +69,54 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
   ::closedir(dir);
 }
 
+// EACCES or EROFS when `path` exists and this process may not write to it;
+// 0 when it may, or when there is no such file yet.
+int WriteProtection(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
+  if (errno == EACCES || errno == EROFS || errno == EPERM) return errno;
+  return 0;  // a dangling link: the rename makes the file
+}
+
 }  // namespace
+
+int OpenRegularFile(const std::string& path, std::string* error) {
+  // Opened without waiting, so that a FIFO is refused below instead of
+  // blocking until somebody writes to it; a regular file then reads as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    SetError(error, "cannot open", path, errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    SetError(error, "cannot read", path, err);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode))
+      SetError(error, "cannot read", path, EISDIR);
+    else if (error)
+      *error = StrPrintf("cannot read %s: not a regular file", path.c_str());
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error,
                    uint64_t max_size) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, "cannot open", path, errno);
-    return false;
-  }
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = errno ? errno : EISDIR;
-    if (S_ISDIR(st.st_mode)) err = EISDIR;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
     SetError(error, "cannot read", path, err);
     return false;
@@ -129,6 +164,14 @@ void AtomicFileWriter::Discard() {
 bool AtomicFileWriter::Open(std::string* error) {
   Discard();
   error_ = 0;
+  // The rename would replace a file its owner has made read-only (the
+  // folder's permission is all it asks for): such a file is refused, as
+  // writing to it in place would be.
+  if (const int err = WriteProtection(path_)) {
+    SetError(error, "cannot write", path_, err);
+    error_ = err;
+    return false;
+  }
   PathParts parts = SplitPath(path_);
   folder_ = parts.folder.empty() ? "." : parts.folder;
   const std::string prefix = "." + parts.name + parts.ext + ".";
@@ -167,6 +210,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
   if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
+  if (err == 0) err = WriteProtection(path_);
   if (err == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_.c_str());
@@ -221,16 +265,27 @@ bool MakeDirectories(const std::string& folder, unsigned mode) {
   return errno == EEXIST && IsDirectory(path);
 }
 
-FolderLock::FolderLock(const std::string& folder) {
-  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
+FolderLock::FolderLock(const std::string& folder, int wait_ms) {
+  const std::string path = JoinPath(folder, ".lock");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return;
+  }
+  // Polled, so that a holder that never lets go costs a bounded wait.
+  const uint64_t deadline = GetTickCount64() + static_cast<uint64_t>(wait_ms > 0 ? wait_ms : 0);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || GetTickCount64() >= deadline) {
+      timed_out_ = errno == EWOULDBLOCK;
+      ::close(fd);
       return;
     }
+    ::usleep(20000);
   }
+  fd_ = fd;
 }
 
 FolderLock::~FolderLock() {

@@ -10,9 +10,15 @@
 namespace platform {
 
 // Reads a whole file of at most `max_size` bytes. False with `error` set when
-// the file is missing, unreadable, not a regular file or too large.
+// the file is missing, unreadable, not a regular file or too large. A FIFO or
+// device is refused without waiting for a writer.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    uint64_t max_size = uint64_t{1} << 30);
+
+// Opens `path` for reading when it is a regular file, without waiting on a
+// FIFO or device: the descriptor (blocking reads from then on), or -1 with
+// `error` set.
+int OpenRegularFile(const std::string& path, std::string* error = nullptr);
 
 // How far a replacement goes before it returns. kDurable syncs the data and
 // then the folder, so the new file survives a power cut. kReplaceOnly keeps
@@ -21,8 +27,9 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
 enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
 
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
-// over `path`. An existing file keeps its permission bits. On failure the old
-// file is untouched and the temporary file is removed. Temporary files of the
+// over `path`. An existing file keeps its permission bits; one this process
+// may not write to (read-only to its user) is refused and left as it was. On
+// failure the old file is untouched and the temporary file is removed. Temporary files of the
 // same file left by a process that no longer runs are removed first.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr, WriteSync sync = WriteSync::kDurable);
@@ -62,18 +69,24 @@ bool IsDirectory(const std::string& path);
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);
 
 // An advisory lock on a folder, held while the object lives, for writers
-// that read a file, merge and replace it. Taken when the folder can be
-// opened; otherwise nothing is locked and Locked() says so.
+// that read a file, merge and replace it. The lock is on the file ".lock" in
+// the folder, made 0600 and used only when it belongs to this user, so no
+// other user can take it. A holder that keeps it longer than `wait_ms` is
+// not waited for: nothing is locked, Locked() says so and TimedOut() says
+// why. Otherwise nothing is locked when the file cannot be had.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder);
+  static constexpr int kDefaultWaitMs = 10000;
+  explicit FolderLock(const std::string& folder, int wait_ms = kDefaultWaitMs);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   bool Locked() const { return fd_ >= 0; }
+  bool TimedOut() const { return timed_out_; }
 
  private:
   int fd_ = -1;
+  bool timed_out_ = false;
 };
 
 }  // namespace platform

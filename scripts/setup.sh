@@ -31,8 +31,9 @@ if ! dpkg-query -W -f='${Status}' xclip 2>/dev/null | grep -q 'install ok instal
 fi
 
 # Window icons are read with xprop (x11-utils); printed pages with pdftotext
-# (poppler-utils); the GUI tests where stacking matters run under openbox.
-for p in x11-utils poppler-utils openbox; do
+# (poppler-utils). The programs' Help opens the HTML manuals with xdg-open
+# (xdg-utils); the first-hour session runs under a window manager (openbox).
+for p in x11-utils poppler-utils xdg-utils openbox; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

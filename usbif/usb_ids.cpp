@@ -1,6 +1,7 @@
 #include "usbif/usb_ids.h"
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace usbif {
@@ -59,7 +60,7 @@ std::string UsbIdsFileName(Generation generation) {
 
 std::vector<UsbId> LoadUsbIds(Generation generation, const std::string& folder) {
   std::string text;
-  if (platform::ReadWholeFile(folder + UsbIdsFileName(generation), text, nullptr, 1 << 16)) {
+  if (platform::ReadWholeFile(platform::JoinPath(folder, UsbIdsFileName(generation)), text, nullptr, 1 << 16)) {
     std::vector<UsbId> ids = ParseUsbIds(text);
     if (!ids.empty()) return ids;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/env.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "platform/user_folders.h"
@@ -49,8 +50,10 @@ int EnvokaMain(int argc, char** argv) {
   folders.windows = platform::ConfigFolder();
   folders.current = platform::AbsolutePath(".");
 
-  std::FILE* file = std::fopen(env_file.c_str(), "r");
+  const int fd = platform::OpenRegularFile(env_file);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "r");
   if (!file) {
+    if (fd >= 0) ::close(fd);
     std::printf("ERROR : Env-file open error(%s)\n", env_file.c_str());
     std::fflush(stdout);
     return -1;

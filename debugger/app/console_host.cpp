@@ -17,6 +17,8 @@
 #include "debugger/core/app/idle_driver.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/frame/frame_words.h"
 #include "debugger/core/frame/pf_keys.h"
@@ -83,6 +85,29 @@ bool ConsoleUi::ShowConfirmation(int code, const std::string& text) {
 }
 
 void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
+
+int ConsoleFrameWords::Execute(FrameWord word, CDialogCommand& command) {
+  if (word == FrameWord::kWindow && command.TokenCount() >= 2) {
+    // The forms that arrange, switch auto-popup or keep a layout file work
+    // as they do without any window open.
+    for (const char* form : {"VGASIZE", "XGASIZE", "NEXT", "PREVIOUS", "CASCADE", "TILE",
+                             "ARRANGE", "AUTOPOPUP", "SAVE", "REStore"}) {
+      if (command.Match(1, form) != 0) return m_words.Execute(word, command);
+    }
+    if (command.TokenCount() == 3 && command.Match(1, "CLOSE") != 0 &&
+        command.Match(2, "ALL") != 0) {
+      return m_words.Execute(word, command);
+    }
+    std::string line;
+    for (const std::string& token : command.m_astrTokens) line += (line.empty() ? "" : " ") + token;
+    ++m_ui.errors;
+    WriteAll(STDERR_FILENO, "qorqnt-console: " + line +
+                                ": the console has no windows; windows open in QorQnt\n");
+    command.m_nErrorCode = 1;  // reported here
+    return 0;
+  }
+  return m_words.Execute(word, command);
+}
 
 std::string ConsoleHost::SettingsFolderWithoutEnvPath() { return platform::ConfigFolder(); }
 
@@ -206,9 +231,17 @@ void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
   }
 }
 
+int ConsoleHost::ErrorsSoFar() const { return TheConsole().m_nErrorsReported + m_ui.errors; }
+
+bool ConsoleHost::InputLeft() {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
+
 int ConsoleHost::ExitCode(CZemApp&, bool profileWritten) const {
   if (!profileWritten) return kExitProfileNotWritten;
-  if (TheConsole().m_nErrorsReported > 0 || m_ui.errors > 0) return kExitCommandError;
+  // A command stopped by the abort key did not do what it was asked.
+  if (ErrorsSoFar() > 0 || TheConsole().m_nCommandsAborted > 0) return kExitCommandError;
   return kExitOk;
 }
 
@@ -217,7 +250,8 @@ std::string ConsoleHost::UsageText() {
          "  The debugger without windows, on the simulator unless DRIVER names an adapter.\n"
          "  Commands come from the initial batch file, then from standard input. Input\n"
          "  from a pipe or a file runs as a batch file does: WAIT, PAUSE, DELAY and the\n"
-         "  waits after a step or a load hold the next line back. The console ends at\n"
+         "  waits after a step or a load hold the next line back, and the first error\n"
+         "  ends it. The console ends at\n"
          "  Q, or when input has ended, no batch file runs, the last command has\n"
          "  finished and the target has stopped.\n"
          "  Without ENV_PATH the settings are kept in $XDG_CONFIG_HOME/qentra/QorQnt/.\n"
@@ -226,7 +260,8 @@ std::string ConsoleHost::UsageText() {
          "Exit codes:\n"
          "  0  every command succeeded and the settings were written\n"
          "  1  start-up failed\n"
-         "  2  a command reported an error (a batch file ended by an error among them)\n"
+         "  2  a command reported an error or was aborted (piped input and batch files\n"
+         "     end at their first error)\n"
          "  3  the profile (settings) could not be written\n";
 }
 
@@ -282,13 +317,24 @@ void ConsoleHost::RemoveLineFolder() {
 
 ConsoleHost::~ConsoleHost() = default;
 
-IFrameWords* ConsoleHost::FrameWords() { return m_pFrameWords.get(); }
+IFrameWords* ConsoleHost::FrameWords() { return m_pConsoleWords.get(); }
+
+void ConsoleHost::SetStatusText(const std::string& text) {
+  if (text.empty() || text == LoadStringText(kStrIdleStatus)) {
+    m_strLastStatus.clear();
+    return;
+  }
+  if (text == m_strLastStatus) return;
+  m_strLastStatus = text;
+  m_console.AppendText(text + "\n");
+}
 
 void ConsoleHost::MakeFrameWords(CZemApp& app) {
   m_pGuide = std::make_unique<CPfkGuide>(nullptr, nullptr);
   FrameParts parts;
   parts.guide = m_pGuide.get();
   m_pFrameWords = std::make_unique<CFrameWords>(app, parts);
+  m_pConsoleWords = std::make_unique<ConsoleFrameWords>(*m_pFrameWords, m_ui);
 }
 
 void ConsoleHost::CloseFrame(CZemApp& app) {
@@ -333,12 +379,24 @@ int ConsoleHost::Run() {
     if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
     return m_bQuit || KeyPressPending();
   };
+  bool pipeStopped = false;
   while (true) {
     RunIdle(*app, hooks);
     DeliverIdleKeyPress(*app);
     if (m_bQuit) break;
     // Input lines wait for the start-up script and for the batch files.
     if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
+    // A script from a pipe ends at its first error, as a batch file does:
+    // its later lines (a G, a SAVE) would run on a state it did not expect.
+    if (m_bPipedInput && !pipeStopped && ErrorsSoFar() > 0) {
+      pipeStopped = true;
+      if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
+        WriteAll(STDERR_FILENO,
+                 "qorqnt-console: the input ends at the first error; the lines after it were not run\n");
+      m_typed.clear();
+      m_strPartialLine.clear();
+      m_bInputEnded = true;
+    }
     if (!m_typed.empty()) {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.

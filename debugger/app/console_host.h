@@ -18,6 +18,7 @@
 #include "debugger/core/app/window_system.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/ui_services.h"
+#include "debugger/core/families/frame_words.h"
 
 class CFrameWords;
 class CPfkGuide;
@@ -53,6 +54,23 @@ class StdoutConsole : public IConsoleTarget {
  public:
   void AppendText(const std::string& text) override;
   void SetCommandLineText(const std::string&) override {}
+};
+
+// The frame's words as the console has them: the window forms that open,
+// bring up or close a window say plainly that there are no windows here (an
+// error, so a batch file stops); every other form goes to the frame words.
+class ConsoleFrameWords : public IFrameWords {
+ public:
+  ConsoleFrameWords(IFrameWords& words, ConsoleUi& ui) : m_words(words), m_ui(ui) {}
+  int Execute(FrameWord word, CDialogCommand& command) override;
+  void SaveViews(CProfile& profile) override { m_words.SaveViews(profile); }
+  void SaveLayout(CProfile& profile) override { m_words.SaveLayout(profile); }
+  void RestoreLayout(CProfile& profile) override { m_words.RestoreLayout(profile); }
+  void CloseAllWindows() override { m_words.CloseAllWindows(); }
+
+ private:
+  IFrameWords& m_words;
+  ConsoleUi& m_ui;
 };
 
 class ConsoleHost : public IAppHost {
@@ -91,6 +109,9 @@ class ConsoleHost : public IAppHost {
   bool HasWindowTemplate(const std::string&) override { return false; }
   uint32_t ClipboardFormats() override { return 0; }
   void CloseMainFrame() override { m_bQuit = true; }
+  // The status bar's text (a variable's value from VARVAL, say) is a line
+  // of the output; the idle text and an emptied bar say nothing.
+  void SetStatusText(const std::string& text) override;
   // The frame's words without windows or bars: KD keeps its table, the
   // switches work, the window and bar forms change nothing.
   IFrameWords* FrameWords() override;
@@ -129,6 +150,10 @@ class ConsoleHost : public IAppHost {
   void RemoveLineFolder();
   // The exit code once the application has shut down.
   int ExitCode(CZemApp& app, bool profileWritten) const;
+  // Errors reported on the console and in error boxes since start.
+  int ErrorsSoFar() const;
+  // Whether standard input holds more to read right now.
+  static bool InputLeft();
 
   // Waits up to `ms` for standard input and queues the lines that came.
   void WaitForInput(int ms);
@@ -157,6 +182,8 @@ class ConsoleHost : public IAppHost {
   int m_nKeyPresses = 0;  // Esc lines not yet taken
   std::unique_ptr<CPfkGuide> m_pGuide;
   std::unique_ptr<CFrameWords> m_pFrameWords;
+  std::unique_ptr<ConsoleFrameWords> m_pConsoleWords;
+  std::string m_strLastStatus;  // the status text last written
 };
 
 }  // namespace console_front

@@ -8,11 +8,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
-#include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/propdlg.h>
-#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statbmp.h>
@@ -27,21 +25,25 @@
 #include <functional>
 
 #include "debugger/app/placement_convert.h"
+#include "debugger/app/qorqnt_guide.h"
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/qorqnt_window_menus.h"
 #include "debugger/app/target_factory.h"
 #include "debugger/core/app/help_file.h"
+#include "debugger/core/families/other_command.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/run_state.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/frame/qnt_app.h"
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
+#include "debugger/core/settings/ini_info.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/view_windows.h"
@@ -52,6 +54,8 @@
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
+#include "gui/session_end.h"
+#include "gui/toolkit_start.h"
 #include "gui/menu_builder.h"
 #include "platform/user_folders.h"
 #include "platform/user_store.h"
@@ -104,69 +108,6 @@ class DebuggerChild : public gui::MdiChild {
   std::function<void(DebuggerChild*)> m_onGone;
 };
 
-// The function-key guide bar: ten buttons along the bottom of the frame
-// with the labels of the shift state held; a button runs its key.
-class GuideBar : public wxPanel {
- public:
-  explicit GuideBar(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    // Made at the size Resize gives them: a button made without a size is
-    // first measured for its own best size, ten times over.
-    const wxSize size = ButtonSize();
-    for (int i = 0; i < kPfKeys; ++i) {
-      m_buttons[i] = new wxButton(this, gui::ToolkitId(kPfGuideButtonFirst + i), "     ",
-                                  wxDefaultPosition, size, wxBU_EXACTFIT);
-      sizer->Add(m_buttons[i], 0, wxALL, 1);
-    }
-    SetSizer(sizer);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-      Resize();
-      e.Skip();
-    });
-  }
-  void SetLabels(const std::array<std::string, kPfKeys>& labels) {
-    for (int i = 0; i < kPfKeys; ++i) {
-      const wxString text = wxString::FromUTF8(labels[i]);
-      if (m_buttons[i]->GetLabel() != text) m_buttons[i]->SetLabel(text);
-    }
-    Resize();
-  }
-  std::array<std::string, kPfKeys> Labels() const {
-    std::array<std::string, kPfKeys> out;
-    for (int i = 0; i < kPfKeys; ++i) out[i] = m_buttons[i]->GetLabel().utf8_string();
-    return out;
-  }
-
- private:
-  // Ten equal buttons across the parent's width, as high as the font asks.
-  GuideBarMetrics Metrics() const {
-    const int letter = GetTextExtent("B").GetHeight();
-    const int width = GetParent() != nullptr ? GetParent()->GetClientSize().GetWidth() : -1;
-    return ComputeGuideBarMetrics(letter, width);
-  }
-  wxSize ButtonSize() const {
-    const GuideBarMetrics m = Metrics();
-    return {m.button_width, m.button_height};
-  }
-  void Resize() {
-    const GuideBarMetrics m = Metrics();
-    const wxSize size(m.button_width, m.button_height);
-    bool changed = false;
-    for (wxButton* b : m_buttons) {
-      if (b->GetMinSize() != size) {
-        b->SetMinSize(size);
-        changed = true;
-      }
-    }
-    if (changed) {
-      SetMinSize(wxSize(-1, m.bar_height));
-      Layout();
-      if (GetParent() != nullptr) GetParent()->Layout();
-    }
-  }
-  std::array<wxButton*, kPfKeys> m_buttons{};
-};
-
 // The status bar. The toolkit's own paints a changed field at once, before
 // anything else goes on; the run-state field changes twice in every single
 // step, and each such paint held the step's refresh up by milliseconds. Here
@@ -204,7 +145,7 @@ class MainFrame : public wxFrame {
     m_bars.Apply();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_bars.Host(), 1, wxEXPAND);
-    guide = new GuideBar(this);
+    guide = new GuideBar(this, [this](int key) { m_host.ShowGuideMenu(key); });
     sizer->Add(guide, 0, wxEXPAND);
     SetSizer(sizer);
     m_status = CreateStatusBar(3);
@@ -223,6 +164,22 @@ class MainFrame : public wxFrame {
       }
     });
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { m_host.OnUpdateMenu(e); });
+    // A right click on the frame (the window area's background, the status
+    // bar) or on a tool bar shows the Window menu; a debugger window shows
+    // its own, and its title bar none.
+    Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+      for (auto* w = dynamic_cast<wxWindow*>(e.GetEventObject()); w != nullptr; w = w->GetParent()) {
+        if (dynamic_cast<gui::MdiChild*>(w) != nullptr) return;
+      }
+      m_host.ShowFrameMenu();
+    });
+    // The tool bars take their right presses themselves: the release asks.
+    for (wxAuiToolBar* tools : m_tools) {
+      tools->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+        e.Skip();
+        CallAfter([this] { m_host.ShowFrameMenu(); });
+      });
+    }
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { m_host.OnFrameClose(e); });
   }
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override {
@@ -244,16 +201,20 @@ class MainFrame : public wxFrame {
     }
     return nullptr;
   }
+  // The tool bars are panes of the docking area; the guide bar and the
+  // status bar are fixed below it.
+  static bool Docking(FrameBar bar) { return bar != FrameBar::kStatus && bar != FrameBar::kPfGuide; }
   bool BarShown(FrameBar bar) {
     wxWindow* w = Bar(bar);
     if (w == nullptr) return false;
-    return bar == FrameBar::kStatus ? w->IsShown() : m_bars.Shown(w);
+    return Docking(bar) ? m_bars.Shown(w) : w->IsShown();
   }
   void ShowBar(FrameBar bar, bool show) {
     wxWindow* w = Bar(bar);
     if (w == nullptr || BarShown(bar) == show) return;
-    if (bar == FrameBar::kStatus) {
+    if (!Docking(bar)) {
       w->Show(show);
+      Layout();
       SendSizeEvent();
       return;
     }
@@ -275,74 +236,6 @@ class MainFrame : public wxFrame {
   wxStatusBar* m_status = nullptr;
 };
 
-// The function-key sheet: a page per shift state with each key's label and
-// command, and a page of the Ctrl letters' commands.
-class PfKeySheet : public wxPropertySheetDialog {
- public:
-  PfKeySheet(wxWindow* parent, const PfKeyTable& table)
-      : wxPropertySheetDialog(parent, wxID_ANY, "Function Keys") {
-    CreateButtons(wxOK | wxCANCEL);
-    static const char* const kPages[kPfStates] = {"F1-F10", "Shift+F1-F10", "Ctrl+F1-F10",
-                                                  "Shift+Ctrl+F1-F10"};
-    static const char* const kPrefix[kPfStates] = {"F", "Shift+F", "Ctrl+F", "Shift+Ctrl+F"};
-    for (int state = 0; state < kPfStates; ++state) {
-      auto* page = new wxPanel(GetBookCtrl());
-      auto* grid = new wxFlexGridSizer(3, 4, 8);
-      grid->AddGrowableCol(2);
-      grid->Add(new wxStaticText(page, wxID_ANY, ""));
-      grid->Add(new wxStaticText(page, wxID_ANY, "Label"));
-      grid->Add(new wxStaticText(page, wxID_ANY, "Command"));
-      for (int key = 0; key < kPfKeys; ++key) {
-        const int entry = state * kPfKeys + key;
-        grid->Add(new wxStaticText(page, wxID_ANY, wxString::Format("%s%d", kPrefix[state], key + 1)),
-                  0, wxALIGN_CENTER_VERTICAL);
-        m_labels[entry] = Field(page, table.labels[entry], kPfLabelChars, 90);
-        m_commands[entry] = Field(page, table.commands[entry], kPfCommandChars, 360);
-        grid->Add(m_labels[entry]);
-        grid->Add(m_commands[entry], 1, wxEXPAND);
-      }
-      auto* box = new wxBoxSizer(wxVERTICAL);
-      box->Add(grid, 1, wxEXPAND | wxALL, 8);
-      page->SetSizer(box);
-      GetBookCtrl()->AddPage(page, kPages[state]);
-    }
-    auto* letters = new wxScrolledWindow(GetBookCtrl());
-    auto* grid = new wxFlexGridSizer(2, 4, 8);
-    grid->AddGrowableCol(1);
-    for (int c = 0; c < kCtrlLetters; ++c) {
-      grid->Add(new wxStaticText(letters, wxID_ANY, wxString::Format("Ctrl+%c", 'A' + c)), 0,
-                wxALIGN_CENTER_VERTICAL);
-      m_letters[c] = Field(letters, table.ctrl_commands[c], kPfCommandChars, 360);
-      grid->Add(m_letters[c], 1, wxEXPAND);
-    }
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(grid, 1, wxEXPAND | wxALL, 8);
-    letters->SetSizer(box);
-    letters->SetScrollRate(0, 10);
-    GetBookCtrl()->AddPage(letters, "Ctrl+A-Z");
-    LayoutDialog();
-  }
-  // The fields as typed, into `table`.
-  void CopyTo(PfKeyTable& table) const {
-    for (int i = 0; i < kPfEntries; ++i) {
-      table.labels[i] = m_labels[i]->GetValue().utf8_string();
-      table.commands[i] = m_commands[i]->GetValue().utf8_string();
-    }
-    for (int c = 0; c < kCtrlLetters; ++c) table.ctrl_commands[c] = m_letters[c]->GetValue().utf8_string();
-  }
-
- private:
-  static wxTextCtrl* Field(wxWindow* parent, const std::string& text, size_t chars, int width) {
-    auto* field = new wxTextCtrl(parent, wxID_ANY, wxString::FromUTF8(text), wxDefaultPosition,
-                                 wxSize(width, -1));
-    field->SetMaxLength(static_cast<unsigned long>(chars));
-    return field;
-  }
-  std::array<wxTextCtrl*, kPfEntries> m_labels{};
-  std::array<wxTextCtrl*, kPfEntries> m_commands{};
-  std::array<wxTextCtrl*, kCtrlLetters> m_letters{};
-};
-
 QorQntHost::QorQntHost(std::string programPath, std::vector<std::string> arguments)
     : m_strProgramPath(std::move(programPath)), m_arguments(std::move(arguments)) {}
 
@@ -350,9 +243,16 @@ QorQntHost::~QorQntHost() = default;
 
 bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
-  // The console is written to standard output until a USER window shows it.
-  TheConsole().m_pUserView = &m_console;
+  // Without its own runtime folder the debugger's windows could not be
+  // reached safely by the other programs: it does not start.
+  const std::string runtime = gui::RuntimeFolderOrExplain("QorQnt");
+  if (runtime.empty()) return false;
+  m_desktop = std::make_unique<platform::Desktop>(runtime);
+  // One console buffer until a USER window shows it (the first paint of a
+  // USER window takes the console over, one restored with the layout too);
+  // standard output gets a copy meanwhile.
+  TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = &m_console;
   m_app = std::make_unique<CQntApp>(*this);
   m_dbgFrame = std::make_unique<CDebuggerFrame>(
       *m_app, FrameHosts{this, this, this, this, m_desktop.get()});
@@ -380,7 +280,6 @@ bool QorQntHost::Start() {
     m_app.reset();
     return false;
   }
-  TheConsole().m_pUserView = &m_console;
   InstallEditCommands();
   InstallWindowMenus();
   m_shell = std::make_unique<gui::AppShell>(*this);
@@ -390,10 +289,13 @@ bool QorQntHost::Start() {
     if (m_shell) m_shell->WakeIdle();
   });
   m_shell->Start();
+  gui::WatchSessionEnd([this] { EndSession(); });
   return true;
 }
 
 void QorQntHost::Shutdown() {
+  gui::WatchSessionEnd(nullptr);
+  m_endRetry.reset();
   m_stopPoll.reset();
   if (m_shell) m_shell->Stop();
   m_wheelMark.reset();
@@ -404,11 +306,17 @@ void QorQntHost::Shutdown() {
     m_app.reset();
   }
   TheConsole().m_pUserView = nullptr;
+  TheConsole().m_pCopyWithoutUser = nullptr;
 }
 
 uint32_t QorQntHost::RegisterWindowMessage(std::string_view name) {
   return m_desktop->RegisterWindowMessage(name);
 }
+
+namespace {
+// How long the start-up waits for the splash's first paint.
+constexpr int kSplashPaintMs = 2000;
+}  // namespace
 
 void QorQntHost::CreateSplash() {
   if (m_splash != nullptr) return;
@@ -433,8 +341,9 @@ void QorQntHost::CreateSplash() {
     }
   });
   m_splash->Centre(wxBOTH);
-  m_splash->Show();
-  m_splash->Update();
+  // The start-up that follows blocks until the event loop runs: the splash
+  // is painted now.
+  gui::ShowPainted(m_splash, kSplashPaintMs);
 }
 
 void QorQntHost::DestroySplash() {
@@ -452,12 +361,15 @@ std::unique_ptr<CExtIf> QorQntHost::CreateExternalInterface(int version) {
 }
 
 bool QorQntHost::CreateMainFrame() {
+  // FONT_SIZE as it was at the start: FONT changes it for the next one.
+  dbgwin_wx::SetWindowFontHeight(m_app->m_pIniInfo->m_nFontSize);
   m_frame = new MainFrame(*this);
   m_frame->client->SetOrderChanged([this] {
     if (m_app) m_app->RebuildViewList();
     ScheduleKindMenu();
   });
   m_frame->Show();
+  ShowRecentFiles();
   // The bars' state, the window other programs find, the key table and the
   // saved layout; without a layout the frame stays as made.
   std::string error;
@@ -502,8 +414,42 @@ void QorQntHost::ShowAbout() {
   gui::ShowMessageBox(m_frame, std::string(FrameText(kStrFrameTitle)), "About", gui::kMbOk);
 }
 
+void QorQntHost::OpenHelp() {
+  if (OpenHelpFile(m_strHelpFile)) return;
+  // Failing quietly would look like a help command that does nothing.
+  const std::string text =
+      FormatMessageText(FrameText(kStrHelpNotOpened), {std::string_view(m_strHelpFile)});
+  ::DebugTrace(3, "%s\n", text.c_str());
+  gui::ShowMessageBox(m_frame, text, std::string(FrameText(kStrHelpCaption)),
+                      gui::kMbOk | gui::kMbIconExclamation);
+}
+
+void QorQntHost::ShowFrameMenu() {
+  if (m_frame == nullptr || !m_app || m_app->m_bStartupBusy || m_bClosing) return;
+  std::unique_ptr<wxMenu> menu(
+      gui::BuildMenu(MainMenuPopupRows(kIdCloseAllWindows), gui::CurrentLanguage()));
+  ListOpenWindows(*menu);
+  m_frame->PopupMenu(menu.get());
+}
+
+void QorQntHost::ShowGuideMenu(int key) {
+  if (m_frame == nullptr || !m_app || m_app->m_bStartupBusy || m_bClosing) return;
+  const PfKeyTable& table = m_dbgFrame->Guide().Table();
+  wxMenu menu;
+  for (int state = 0; state < kPfStates; ++state) {
+    const int entry = state * kPfKeys + key;
+    // An empty label shows as the button shows it.
+    const std::string& label = table.labels[entry];
+    menu.Append(gui::ToolkitId(kPfKeyIdFirst + entry),
+                label.empty() ? wxString("     ") : wxString::FromUTF8(label));
+  }
+  menu.AppendSeparator();
+  menu.Append(gui::ToolkitId(kIdPfKeySheet), gui::ToWx(FrameText(kStrSetPfKey)));
+  m_frame->PopupMenu(&menu);
+}
+
 void QorQntHost::SetStatusText(const std::string& text) {
-  if (m_frame != nullptr) m_frame->Status()->SetStatusText(wxString::FromUTF8(text), 0);
+  if (m_frame != nullptr) m_frame->Status()->SetStatusText(gui::ToWx(text), 0);
 }
 
 void QorQntHost::PostFrameCommand(int id) {
@@ -521,6 +467,13 @@ void QorQntHost::OnMenu(int id) {
   }
   if (id == kIdAppExit) return m_app->OnAppExit();
   if (id == kIdAppAbout) return m_app->OnAppAbout();
+  if (id >= kIdHelpFirst && id <= kIdHelpLast) return OpenHelp();
+  if (id >= kIdFirstListedWindow && id <= kIdMoreWindows) return ChooseListedWindow(id - kIdFirstListedWindow);
+  if (id >= kIdFirstRecentFile && id <= kIdLastRecentFile) {
+    const size_t index = static_cast<size_t>(id - kIdFirstRecentFile);
+    if (m_recent && index < m_recent->Entries().size()) m_app->OpenDocumentFile(m_recent->Entries()[index]);
+    return;
+  }
   if (id == kFrameCommandStatusBar) return ShowBar(FrameBar::kStatus, !BarVisible(FrameBar::kStatus));
   if (id >= kPfKeyFirst && id <= kPfKeyLast) return m_app->OnPfKeyCommand(id);
   if (id >= dbgwin::kIdJumpFirst && id <= dbgwin::kIdJumpLast) {
@@ -542,7 +495,14 @@ void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   }
   const MenuItemState state = m_app->OnUpdateMenuCommand(id);
   event.Enable(state.enabled);
-  if (state.check >= 0) event.Check(state.check != 0);
+  if (state.check < 0) return;
+  // A command may carry a check mark where its item (a plain one of a
+  // pop-up) cannot show one.
+  if (auto* menu = dynamic_cast<wxMenu*>(event.GetEventObject())) {
+    const wxMenuItem* item = menu->FindItem(event.GetId());
+    if (item == nullptr || !item->IsCheckable()) return;
+  }
+  event.Check(state.check != 0);
 }
 
 void QorQntHost::OnFrameClose(wxCloseEvent& event) {
@@ -617,7 +577,23 @@ void QorQntHost::InstallEditCommands() {
   // menus and the Paste button is woken for it.
   gui::WatchClipboardChanges([this] {
     m_bClipboardChanged = true;
+    ScheduleClipboardIntake();
     if (m_shell) m_shell->WakeIdle();
+  });
+}
+
+// What another program copied becomes the windows' clipboard item soon
+// after, so the PASTE word and a function key see it too: from the main
+// loop, between commands. While a dialog's loop runs (a command waits on
+// it) the intake is left to the next menu or paste.
+void QorQntHost::ScheduleClipboardIntake() {
+  if (m_frame == nullptr || m_bIntakePending) return;
+  m_bIntakePending = true;
+  m_frame->CallAfter([this] {
+    m_bIntakePending = false;
+    if (!m_bClipboardChanged || m_bClosing || !m_app) return;
+    if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) return;
+    TakeInClipboard();
   });
 }
 
@@ -645,6 +621,63 @@ void QorQntHost::InstallWindowMenus() {
   ScheduleKindMenu();
 }
 
+// Below the Window menu's items, the open windows, the active one checked:
+// "&1 CODE:1" and so on, and past nine the entry that lists them all.
+void QorQntHost::ListOpenWindows(wxMenu& menu) {
+  for (int i = 0; i <= kListedWindows; ++i) {
+    if (wxMenuItem* item = menu.FindChildItem(gui::ToolkitId(kIdFirstListedWindow + i))) menu.Destroy(item);
+  }
+  const size_t count = menu.GetMenuItemCount();
+  if (count > 0 && menu.FindItemByPosition(count - 1)->IsSeparator()) menu.Destroy(menu.FindItemByPosition(count - 1));
+  const std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (docs.empty()) return;
+  menu.AppendSeparator();
+  for (int i = 0; i < kListedWindows && i < static_cast<int>(docs.size()); ++i) {
+    const std::string label = "&" + std::to_string(i + 1) + " " + docs[i]->title;
+    menu.AppendCheckItem(gui::ToolkitId(kIdFirstListedWindow + i), gui::ToWx(label))->Check(i == 0);
+  }
+  if (docs.size() > static_cast<size_t>(kListedWindows)) {
+    menu.Append(gui::ToolkitId(kIdMoreWindows), gui::ToWx(FrameText(kStrMoreWindows)));
+  }
+}
+
+void QorQntHost::ChooseListedWindow(int index) {
+  if (!m_dbgFrame || m_app->m_bStartupBusy) return;
+  if (index >= kListedWindows) return ShowWindowList();
+  const std::vector<CDocBas*> docs = m_dbgFrame->Windows().DocumentsTopFirst();
+  if (index < static_cast<int>(docs.size())) BringChildToTop(docs[index]->frame, true);
+}
+
+void QorQntHost::SetRegistryKey(const std::string&, int recentFiles) {
+  // The per-user store of the program stands in for the registry key.
+  const int size = std::clamp(recentFiles, 0, kIdLastRecentFile - kIdFirstRecentFile + 1);
+  m_recent = std::make_unique<platform::RecentFileList>(static_cast<size_t>(size));
+  m_recent->ReadList(platform::UserStore(kUserStoreName));
+  ShowRecentFiles();
+}
+
+void QorQntHost::AddRecentFile(const std::string& path) {
+  if (!m_recent) return;
+  m_recent->Add(path);
+  platform::UserStore store(kUserStoreName);
+  std::string error;
+  if (!m_recent->WriteList(store, &error)) ::DebugTrace(1, "Recent files not saved: %s\n", error.c_str());
+  ShowRecentFiles();
+}
+
+// Between the File menu's last two separators, or a disabled place holder
+// while there are none.
+void QorQntHost::ShowRecentFiles() {
+  if (m_frame == nullptr || !m_recent || m_frame->GetMenuBar() == nullptr) return;
+  wxMenu* file = m_frame->GetMenuBar()->GetMenu(0);
+  const size_t size = m_recent->Size();
+  gui::ShowRecentFiles(file, kIdFirstRecentFile, size, m_recent->Entries(), 2);
+  if (m_recent->Entries().empty() && size > 0) {
+    const size_t count = file->GetMenuItemCount();
+    file->Insert(count - 2, gui::ToolkitId(kIdFirstRecentFile), gui::ToWx(FrameText(kStrRecentFile)))->Enable(false);
+  }
+}
+
 void QorQntHost::ScheduleKindMenu() {
   if (m_frame == nullptr || m_bKindMenuPending) return;
   m_bKindMenuPending = true;
@@ -669,6 +702,12 @@ void QorQntHost::UpdateKindMenu() {
     }
   }
   m_kindMenu.Show(m_frame->GetMenuBar(), templateId);
+  // The menu is laid out as it opens: its list is kept in step beforehand.
+  if (wxMenuBar* bar = m_frame->GetMenuBar()) {
+    wxMenu* windowMenu = nullptr;
+    if (bar->FindItem(gui::ToolkitId(kIdCloseAllWindows), &windowMenu) != nullptr && windowMenu != nullptr)
+      ListOpenWindows(*windowMenu);
+  }
 }
 
 dbgwin::CViewBas* QorQntHost::TopView() const {
@@ -692,17 +731,25 @@ wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::stri
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
            0, wxALL, 12);
-  row->Add(new wxStaticText(box, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, gui::ToWx(text)), 1, wxALL, 12);
   sizer->Add(row, 1, wxEXPAND);
   auto* buttons = new wxStdDialogButtonSizer;
-  buttons->AddButton(new wxButton(box, wxID_OK));
+  auto* ok = new wxButton(box, wxID_OK);
+  buttons->AddButton(ok);
   if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
   buttons->AddButton(new wxButton(box, wxID_HELP));
   buttons->Realize();
   sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
   box->SetSizerAndFit(sizer);
+  // OK is the default button and has the focus when the box opens, so
+  // Return closes it (Help stands first in the row and would take it).
+  ok->SetDefault();
+  box->Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& e) {
+    e.Skip();
+    ok->SetFocus();
+  });
   // Help leaves the box open: the manual is read beside it.
-  box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelpFile(m_strHelpFile); }, wxID_HELP);
+  box->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelp(); }, wxID_HELP);
   return box;
 }
 
@@ -785,6 +832,8 @@ std::vector<FrameHandle> QorQntHost::ChildFramesTopFirst() {
 
 void QorQntHost::SetChildTitle(FrameHandle frame, const std::string& title) {
   if (gui::MdiChild* child = ChildOf(frame)) child->SetTitle(wxString::FromUTF8(title));
+  // The Window menu lists the titles.
+  ScheduleKindMenu();
 }
 
 void QorQntHost::BringChildToTop(FrameHandle frame, bool restore) {
@@ -1009,6 +1058,8 @@ namespace {
 // step or a short run ends well inside the span.
 constexpr int kStopPollMs = 2;
 constexpr std::chrono::milliseconds kStopPollSpan{250};
+// How soon the end of the session looks again for a dialog's loop to end.
+constexpr int kEndRetryMs = 20;
 
 class CallbackTimer : public wxTimer {
  public:
@@ -1047,6 +1098,23 @@ void QorQntHost::OnStopPoll() {
   if (m_shell) m_shell->WakeIdle();
 }
 
+void QorQntHost::EndSession() {
+  if (m_frame == nullptr || m_bClosing || !m_dbgFrame) return;
+  // A box or sheet waiting for an answer is cancelled; the frame closes once
+  // its loop has returned, never from inside it.
+  if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog != nullptr && dialog->IsModal()) {
+        dialog->EndModal(wxID_CANCEL);
+      }
+    }
+    if (!m_endRetry) m_endRetry = std::make_unique<CallbackTimer>([this] { EndSession(); });
+    m_endRetry->StartOnce(kEndRetryMs);
+    return;
+  }
+  m_dbgFrame->Frame().OnEndSession();
+}
+
 int QorQntHost::IdleWaitMs() {
   return m_app && m_app->IdleOnlyWaiting() ? m_app->IdleWaitMs() : 0;
 }
@@ -1075,8 +1143,12 @@ bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
   return m_app->PreTranslateInput(k, key == WXK_ESCAPE ? kKeyEscape : key);
 }
 
+bool QorQntHost::WheelConversion() {
+  return m_app && m_app->m_pIniInfo && m_app->m_pIniInfo->m_bUseWheel != 0;
+}
+
 bool QorQntHost::MiddleButtonDown(int screenX, int screenY) {
-  return m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
+  return WheelConversion() && m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
 }
 
 }  // namespace qorqnt

@@ -23,9 +23,11 @@
 #include "gui/app_shell.h"
 #include "gui/wx_event_loop.h"
 #include "platform/desktop.h"
+#include "platform/user_store.h"
 
 class CZemApp;
 class wxDialog;
+class wxMenu;
 class wxStatusBar;
 class wxTimer;
 class wxToolBar;
@@ -68,6 +70,14 @@ class QorQntHost : public IAppHost,
   // A menu, accelerator, tool or guide-bar command, by its command id.
   void OnMenu(int id);
   void OnUpdateMenu(wxUpdateUIEvent& event);
+  // The context menus of the frame (the Window menu) and of a guide button
+  // (its key's four commands and the key sheet), shown at the pointer;
+  // nothing while the start-up runs.
+  void ShowFrameMenu();
+  void ShowGuideMenu(int key);
+  // The help commands open the manual with the desktop's viewer; a box
+  // names the manual when the viewer cannot be started.
+  void OpenHelp();
   CZemApp* App() { return m_app.get(); }
   CDebuggerFrame& Debugger() { return *m_dbgFrame; }
 
@@ -80,7 +90,8 @@ class QorQntHost : public IAppHost,
   void CreateSplash() override;
   void DestroySplash() override;
   void SetHelpFilePath(const std::string& path) override { m_strHelpFile = path; }
-  void SetRegistryKey(const std::string&, int) override {}
+  void SetRegistryKey(const std::string& key, int recentFiles) override;
+  void AddRecentFile(const std::string& path) override;
   std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) override;
   std::unique_ptr<CExtIf> CreateExternalInterface(int version) override;
   void RegisterDocTemplate(int id) override { m_dbgFrame->RegisterDocTemplate(id); }
@@ -157,7 +168,10 @@ class QorQntHost : public IAppHost,
   int IdleWaitMs() override;
   void Timer() override;
   bool FilterInput(gui::InputKind kind, int key) override;
-  // A middle press over a pane starts the wheel mark's pan.
+  // With USE_WHEEL (or option W) the wheel scrolls the window under the
+  // cursor by lines and a middle press over a pane starts the wheel mark's
+  // pan; without it the toolkit handles both.
+  bool WheelConversion() override;
   bool MiddleButtonDown(int screenX, int screenY) override;
 
  private:
@@ -167,6 +181,8 @@ class QorQntHost : public IAppHost,
   // goes back to the timer's polls and keeps the target lock free.
   void FollowRunStart();
   void OnStopPoll();
+  // The session ends (SIGTERM, SIGHUP): the frame closes without asking.
+  void EndSession();
   // The active debugger window's view window (the Edit menu's target), or null.
   dbgwin_wx::ViewWindow* ActiveViewWindow() const;
   // Select All and Delete of the Edit menu: whether the active window can,
@@ -177,6 +193,7 @@ class QorQntHost : public IAppHost,
   void InstallEditCommands();
   // The system clipboard's text into the windows' clipboard item.
   void TakeInClipboard();
+  void ScheduleClipboardIntake();
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
@@ -185,6 +202,12 @@ class QorQntHost : public IAppHost,
   // and its command ids (52000-57000).
   void InstallWindowMenus();
   void ScheduleKindMenu();
+  // The Window menu's list of the open windows, made as the menu opens, and
+  // its entries: a window to bring to the top, or the list of them all.
+  void ListOpenWindows(wxMenu& menu);
+  void ChooseListedWindow(int index);
+  // The File menu's recent files, above Exit.
+  void ShowRecentFiles();
   void UpdateKindMenu();
   // The first view of the application's view list, or null.
   dbgwin::CViewBas* TopView() const;
@@ -212,11 +235,15 @@ class QorQntHost : public IAppHost,
   bool m_bInputSinceButtons = true;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;
+  bool m_bIntakePending = false;
   // The stop polls after a start.
   std::unique_ptr<wxTimer> m_stopPoll;
+  std::unique_ptr<wxTimer> m_endRetry;
   std::chrono::steady_clock::time_point m_runStart{};
   bool m_bTargetStopped = true;
   KindMenu m_kindMenu;
+  // The recent program files, kept in the per-user store.
+  std::unique_ptr<platform::RecentFileList> m_recent;
   bool m_bKindMenuPending = false;
 };
 

@@ -17,6 +17,7 @@ const gui::MenuRow kMainMenu[] = {
     {I, 31052, "&Save Status...", "状態の保存(&S)..."},
     {I, 31053, "&Reload Status", "状態の再読み込み(&R)"},
     {S, 0, nullptr, nullptr},
+    {S, 0, nullptr, nullptr},
     {I, kIdAppExit, "E&xit", "終了(&X)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Edit", "編集(&E)"},
@@ -45,6 +46,7 @@ const gui::MenuRow kMainMenu[] = {
     {I, 50006, "&Trace", "トレース(&T)"},
     {I, 50008, "&Break Condition", "ブレーク条件(&B)"},
     {I, 50009, "&Watch Point", "ウォッチポイント(&W)"},
+    {I, 50010, "C-Watc&h Point", "C ウォッチポイント(&H)"},
     {I, 50011, "&Stack", "スタック(&S)"},
     {S, 0, nullptr, nullptr},
     {C, 41000, "T&ool Bar", "ツールバー(&O)"},
@@ -60,11 +62,27 @@ const gui::MenuRow kMainMenu[] = {
     {I, 31005, "&Tile", "並べて表示(&T)"},
     {I, 31006, "&Arrange Icons", "アイコンの整列(&A)"},
     {S, 0, nullptr, nullptr},
+    {P, 0, "Sa&ve Style", "スタイルの保存(&V)"},
+    {I, 31007, "Style &1", "スタイル &1"},
+    {I, 31008, "Style &2", "スタイル &2"},
+    {I, 31009, "Style &3", "スタイル &3"},
+    {E, 0, nullptr, nullptr},
+    {P, 0, "R&estore Style", "スタイルの復元(&E)"},
+    {I, 31010, "Style &1", "スタイル &1"},
+    {I, 31011, "Style &2", "スタイル &2"},
+    {I, 31012, "Style &3", "スタイル &3"},
+    {E, 0, nullptr, nullptr},
+    {S, 0, nullptr, nullptr},
     {I, 31015, "&Next Window\tCtrl+PgDn", "次のウィンドウ(&N)\tCtrl+PgDn"},
     {I, 31016, "&Previous Window\tCtrl+PgUp", "前のウィンドウ(&P)\tCtrl+PgUp"},
+    {S, 0, nullptr, nullptr},
+    {I, 31014, "Close &Window", "ウィンドウを閉じる(&W)"},
     {I, 31013, "Close A&ll Windows", "すべて閉じる(&L)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Help", "ヘルプ(&H)"},
+    {I, 31017, "&Help Topics", "トピックの検索(&H)"},
+    {I, 31019, "&Context Help", "状況依存のヘルプ(&C)"},
+    {S, 0, nullptr, nullptr},
     {I, 31018, "&About...", "バージョン情報(&A)..."},
     {E, 0, nullptr, nullptr},
 };
@@ -120,6 +138,17 @@ const gui::StringRow kEnglish[] = {
     {kStrToolBar, "Tool"},
     {kStrDebugBar, "Debug"},
     {kStrWindowBar, "Window"},
+    {kStrSetPfKey, "Set PF-Key"},
+    {kStrHelpCaption, "Help"},
+    {kStrMoreWindows, "&More Windows..."},
+    {kStrRecentFile, "Recent File"},
+    {kStrHelpNotOpened, "The help viewer could not be started.\nThe manual is %s"},
+    {kStrPfSheetCaption, "Set PF-Key"},
+    {kStrPfPagePlain, "Fn"},
+    {kStrPfPageShift, "Shift+Fn"},
+    {kStrPfPageCtrl, "Ctrl+Fn"},
+    {kStrPfPageShiftCtrl, "Shift+Ctrl+Fn"},
+    {kStrPfPageLetters, "Ctrl+x"},
 };
 
 const gui::StringRow kJapanese[] = {
@@ -130,11 +159,40 @@ const gui::StringRow kJapanese[] = {
     {kStrToolBar, "ツール"},
     {kStrDebugBar, "デバッグ"},
     {kStrWindowBar, "ウィンドウ"},
+    {kStrSetPfKey, "PFキーの設定"},
+    {kStrHelpCaption, "ヘルプ"},
+    {kStrMoreWindows, "ウィンドウの一覧(&M)..."},
+    {kStrRecentFile, "最近使ったファイル"},
+    {kStrHelpNotOpened, "ヘルプビューアを起動できませんでした。\nマニュアルは %s にあります。"},
+    {kStrPfSheetCaption, "PFキーの設定"},
+    {kStrPfPagePlain, "Fn"},
+    {kStrPfPageShift, "Shift+Fn"},
+    {kStrPfPageCtrl, "Ctrl+Fn"},
+    {kStrPfPageShiftCtrl, "Shift+Ctrl+Fn"},
+    {kStrPfPageLetters, "Ctrl+x"},
 };
 
 }  // namespace
 
 std::span<const gui::MenuRow> MainMenuRows() { return kMainMenu; }
+
+std::span<const gui::MenuRow> MainMenuPopupRows(int commandId) {
+  const std::span<const gui::MenuRow> rows = kMainMenu;
+  size_t start = 0;
+  int depth = 0;
+  bool found = false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].kind == P && depth++ == 0) {
+      start = i + 1;
+      found = false;
+    } else if (rows[i].kind == E && --depth == 0) {
+      if (found) return rows.subspan(start, i - start);
+    } else if (rows[i].id == commandId) {
+      found = true;
+    }
+  }
+  return {};
+}
 std::span<const gui::AcceleratorRow> MainAccelerators() { return kAccelerators.rows; }
 std::span<const gui::ToolRow> ToolBarRows(int bar) {
   switch (bar) {

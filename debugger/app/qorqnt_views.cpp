@@ -71,26 +71,10 @@ void MeasureCanvasCell(wxWindow* frame) {
   probe->Destroy();
 }
 
-// Until a USER window shows the console it goes to the front end's own
-// target (standard output); the first USER window takes it over and hands
-// it back when it closes.
-IConsoleTarget* g_frontEndTarget = nullptr;
-
+// The first USER window painted takes the console over (the console buffer
+// first) and hands it back to the buffer when it closes.
 WindowContent MakeUserWindow(wxWindow* frame) {
-  CConsole& console = TheConsole();
-  if (console.m_pUserView != nullptr &&
-      dynamic_cast<dbgwin::CViewUsr*>(console.m_pUserView) == nullptr) {
-    g_frontEndTarget = console.m_pUserView;
-    console.m_pUserView = nullptr;
-  }
-  auto* window = new dbgwin_wx::UserWindow(frame, Services(), console);
-  window->OnClosed([] {
-    CConsole& c = TheConsole();
-    if (c.m_pUserView == nullptr && g_frontEndTarget != nullptr) {
-      c.m_pUserView = g_frontEndTarget;
-      g_frontEndTarget = nullptr;
-    }
-  });
+  auto* window = new dbgwin_wx::UserWindow(frame, Services(), TheConsole());
   return {window, &window->View()};
 }
 

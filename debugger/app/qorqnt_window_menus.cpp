@@ -8,8 +8,10 @@ namespace qorqnt {
 namespace {
 
 using gui::MenuRowKind;
-constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem, S = MenuRowKind::kSeparator,
-                      E = MenuRowKind::kEnd;
+// C: an item whose check mark shows the target's state (reset mode,
+// trigger operation and condition, breakpoints, trace).
+constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem, C = MenuRowKind::kCheckItem,
+                      S = MenuRowKind::kSeparator, E = MenuRowKind::kEnd;
 
 #define QORQNT_CLOSE_WINDOW {S, 0, nullptr, nullptr}, {I, 31014, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}
 #define QORQNT_EDIT_ITEMS                                              \
@@ -43,16 +45,16 @@ const gui::MenuRow kCodePane[] = {
 
 #define QORQNT_BREAK_HEAD                                                                     \
   {I, 31153, "Set &H/W Trigger", "H/W トリガの設定(&H)"},                                      \
-      {P, 0, "&Operation at Trigger", "トリガ時の動作(&O)"}, {I, 41150, "&Break", "ブレーク(&B)"}, \
-      {I, 41152, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                             \
+      {P, 0, "&Operation at Trigger", "トリガ時の動作(&O)"}, {C, 41150, "&Break", "ブレーク(&B)"}, \
+      {C, 41152, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                             \
       {P, 0, "Select Trigger &Condition", "トリガ条件の選択(&C)"},                               \
-      {I, 41153, "Condition&1", "条件&1"}, {I, 41154, "Condition&2", "条件&2"},                   \
-      {I, 41155, "Condition&3", "条件&3"}, {I, 41156, "Condition&4", "条件&4"},                   \
+      {C, 41153, "Condition&1", "条件&1"}, {C, 41154, "Condition&2", "条件&2"},                   \
+      {C, 41155, "Condition&3", "条件&3"}, {C, 41156, "Condition&4", "条件&4"},                   \
       {E, 0, nullptr, nullptr}, {S, 0, nullptr, nullptr},                                       \
       {I, 31154, "&Set Breakpoints", "ブレークポイントの設定(&S)"},                              \
       {I, 31155, "Clear &All Breakpoints", "すべてのブレークポイントを解除(&A)"},                \
       {P, 0, "&Enable/Disable Breakpoint", "ブレークポイントの有効/無効(&E)"},                   \
-      {I, 41157, "&Enable", "有効(&E)"}, {I, 41158, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr}
+      {C, 41157, "&Enable", "有効(&E)"}, {C, 41158, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr}
 
 const gui::MenuRow kBreak[] = {QORQNT_BREAK_HEAD, QORQNT_CLOSE_WINDOW};
 const gui::MenuRow kBreakPane[] = {
@@ -72,9 +74,9 @@ const gui::MenuRow kRegister[] = {
     {I, 31100, "&Reset", "リセット(&R)"},
     {S, 0, nullptr, nullptr},
     {P, 0, "&External Reset", "外部リセット(&E)"},
-    {I, 41102, "&Enable", "有効(&E)"},
-    {I, 41103, "&Disable", "無効(&D)"},
-    {I, 41104, "&Restart", "再起動(&R)"},
+    {C, 41102, "&Enable", "有効(&E)"},
+    {C, 41103, "&Disable", "無効(&D)"},
+    {C, 41104, "&Restart", "再起動(&R)"},
     {E, 0, nullptr, nullptr},
     QORQNT_CLOSE_WINDOW,
 };
@@ -83,8 +85,8 @@ const gui::MenuRow kRegister[] = {
 const gui::MenuRow kCloseOnly[] = {{I, 31014, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}};
 
 #define QORQNT_TRACE_HEAD                                                                       \
-  {P, 0, "&Trace", "トレース(&T)"}, {I, 41100, "&Start Trace", "トレース開始(&S)"},                \
-      {I, 41101, "S&top Trace", "トレース停止(&T)"}, {I, 32700, "&Clear Trace", "トレースクリア(&C)"}, \
+  {P, 0, "&Trace", "トレース(&T)"}, {C, 41100, "&Start Trace", "トレース開始(&S)"},                \
+      {C, 41101, "S&top Trace", "トレース停止(&T)"}, {I, 32700, "&Clear Trace", "トレースクリア(&C)"}, \
       {E, 0, nullptr, nullptr}, {P, 0, "&Mask/Search", "マスク/検索(&M)"},                          \
       {I, 32701, "Set &Mask Condition", "マスク条件の設定(&M)"},                                    \
       {I, 32702, "&Clear Mask Condition", "マスク条件の解除(&C)"},                                  \

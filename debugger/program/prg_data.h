@@ -34,6 +34,8 @@ inline constexpr size_t kHexLineLimit = 255;
 inline constexpr size_t kCodeRowCapacity = 2 * (kNoProgramEnd - 0x8000);
 // Addresses the code-row build handles per idle call.
 inline constexpr int kCodeRowSlice = 5000;
+// The longest instruction, in bytes.
+inline constexpr uint32_t kMaxInstructionBytes = 4;
 // The target-resident area's copy and its instruction list.
 inline constexpr size_t kResidentMaxBytes = 4096;
 inline constexpr size_t kResidentMaxInstructions = 2048;
@@ -193,6 +195,9 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
   void ComputeWidestLine(PrgSourceFile& file) const;
+  // Marks an instruction of `length` bytes at `address` in the start map;
+  // returns the address after it.
+  uint32_t MarkInstruction(uint32_t address, uint32_t length);
   // The instruction length at an even code address, from the target's bytes.
   uint32_t InstructionLength(uint32_t address);
   // Bytes and instruction (or data byte) of one address.
@@ -236,6 +241,8 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   int32_t m_nRowCount = 0;
   int32_t m_nBuildCursor = -1;
   int32_t m_nRowsBuilt = -1;
+  // The target's bytes of the slice being built, read in one block.
+  std::vector<uint8_t> m_abSliceBytes;
   int32_t m_bSourceListBuilt = 0;
   std::vector<std::unique_ptr<PrgSourceFile>> m_sourceFiles;
   int m_nTabC = 4;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "debugger/core/isa/decoder.h"
+#include "debugger/core/isa/length_table.h"
 #include "debugger/core/isa/listing.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/program/prg_data.h"
@@ -43,31 +44,63 @@ uint32_t CPrgData::InstructionLength(uint32_t address) {
   return isa::GetInstructionLength(code, address);
 }
 
+uint32_t CPrgData::MarkInstruction(uint32_t address, uint32_t length) {
+  m_abInstrStart[address] = 1;
+  for (uint32_t i = 1; i < length && address + i < kNoProgramEnd; ++i) {
+    m_abInstrStart[address + i] = 0;
+  }
+  return address + length;
+}
+
 bool CPrgData::OnIdle() {
   if (m_nBuildCursor < 0) return false;
   const ProgramTable& table = TheProgramTable();
   const bool built = table.Built();
-  // One lock for the slice instead of one per byte read.
-  std::unique_ptr<IoLockGuard> guard;
-  if (m_pIo) guard = std::make_unique<IoLockGuard>(m_pIo->Lock);
   uint32_t a = static_cast<uint32_t>(m_nBuildCursor);
+  // The slice's bytes in one read: at most kCodeRowSlice instructions of at
+  // most 4 bytes, and the byte after the last address whose length is
+  // looked up. A read of a range answers as its bytes read one by one.
+  const uint32_t span = static_cast<uint32_t>(
+      std::min<uint64_t>(uint64_t{kCodeRowSlice} * kMaxInstructionBytes + 1,
+                         uint64_t{m_dwProgramEnd} + 1 - a));
+  if (m_abSliceBytes.size() < span) m_abSliceBytes.resize(span);
+  uint8_t* const bytes = m_abSliceBytes.data();
+  if (m_pIo) {
+    m_pIo->AccessMemory(CIo::kOpGet, bytes, a, static_cast<int>(span));
+  } else {
+    std::fill(bytes, bytes + span, uint8_t{0});
+  }
+  const uint32_t first = a;
   size_t rows = static_cast<size_t>(m_nRowsBuilt);
-  for (int handled = 0; handled < kCodeRowSlice && a < m_dwProgramEnd; ++handled) {
-    const bool covered = built && a < table.RowCount();
-    if (covered && table.GetLabel(a) && rows < kCodeRowCapacity) {
-      m_adwCodeRows[rows++] = a | kCodeRowLabel;
-    }
+  // Beyond the line table no address has a label and every even one is
+  // code: that part of the slice asks the table nothing, and its common
+  // case, a 2-byte instruction after a 2-byte instruction, is a predicted
+  // branch rather than a wait for the length of the one before.
+  const uint32_t covered_end = built ? table.RowCount() : 0;
+  int handled = 0;
+  for (; handled < kCodeRowSlice && a < m_dwProgramEnd && a < covered_end; ++handled) {
+    if (table.GetLabel(a) && rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a | kCodeRowLabel;
     if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
-    if (a % 2 == 0 && (!covered || table.IsCode(a))) {
-      m_abInstrStart[a] = 1;
-      const uint32_t length = InstructionLength(a);
-      for (uint32_t i = 1; i < length && a + i < kNoProgramEnd; ++i) {
-        m_abInstrStart[a + i] = 0;
-      }
-      a += length;
+    if (a % 2 == 0 && table.IsCode(a)) {
+      a = MarkInstruction(a, m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2);
     } else {
-      m_abInstrStart[a] = 0;
-      a += 1;
+      m_abInstrStart[a++] = 0;
+    }
+  }
+  for (; handled < kCodeRowSlice && a < m_dwProgramEnd; ++handled) {
+    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
+    if (a % 2 != 0) {
+      m_abInstrStart[a++] = 0;
+      continue;
+    }
+    const uint32_t length =
+        m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2;
+    if (__builtin_expect(length == 2, 1)) {
+      m_abInstrStart[a] = 1;
+      m_abInstrStart[a + 1] = 0;
+      a += 2;
+    } else {
+      a = MarkInstruction(a, length);
     }
   }
   m_nRowsBuilt = static_cast<int32_t>(rows);
@@ -75,7 +108,8 @@ bool CPrgData::OnIdle() {
     m_nBuildCursor = static_cast<int32_t>(a);
     return true;
   }
-  guard.reset();
+  m_abSliceBytes.clear();
+  m_abSliceBytes.shrink_to_fit();
   m_nRowCount = m_nRowsBuilt;
   m_bPlainRows = false;
   m_nBuildCursor = -1;

@@ -48,7 +48,10 @@ class CComboBas {
   // Input, normalised by the adapter.
   virtual void OnPick(int) {}                   // a list choice
   virtual void OnEditUpdate(const std::string& typed) { SetText(typed); }
-  // Enter in the edit field; true when consumed.
+  // Enter in the edit field; true when consumed. A field that takes Enter
+  // says so beforehand: what it runs may close its own window, so the
+  // adapter calls OnEnter once the toolkit's key handler has returned.
+  virtual bool TakesEnter() const { return false; }
   virtual bool OnEnter(bool) { return false; }
   virtual void OnFocus() {}
 
@@ -184,6 +187,7 @@ class CComboCds : public CComboBas {
   void SaveHistory(CProfile& profile, const std::string& prefix) const;
   // The text to search, or false when the field is empty.
   bool AddToHistory(std::string& text);
+  bool TakesEnter() const override { return true; }
   bool OnEnter(bool shift) override;
   void OnFocus() override;
 
@@ -198,6 +202,7 @@ class CComboUsr : public CComboBas {
  public:
   static constexpr size_t kHistory = 10;
   explicit CComboUsr(IWindowApp& app);
+  bool TakesEnter() const override { return true; }
   bool OnEnter(bool shift) override;
   void OnFocus() override { SelectAllText(); }
 };

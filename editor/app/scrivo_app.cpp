@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/app/scrivo_frame.h"
+#include "gui/common_dialogs.h"
 #include "gui/toolkit_asserts.h"
 #include "platform/codepage.h"
 
@@ -17,6 +18,9 @@ bool ScrivoApp::OnInit() {
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   options.command = editor::ParseCommandLine(args);
   options.code_page = platform::AnsiCodePage();
+  // Without its own runtime folder the editor could not be steered safely.
+  const std::string runtime = gui::RuntimeFolderOrExplain("Scrivo");
+  if (runtime.empty()) return false;
 
   // A file the IDE names may not exist yet: it starts empty. A failure is
   // left to the open, which reports it.
@@ -30,7 +34,7 @@ bool ScrivoApp::OnInit() {
     return false;
   }
   std::string error;
-  if (!frame->Connect(&error)) std::fprintf(stderr, "Scrivo: no window endpoint: %s\n", error.c_str());
+  if (!frame->Connect(runtime, &error)) std::fprintf(stderr, "Scrivo: no window endpoint: %s\n", error.c_str());
   frame->Show();
   // The line is taken once the window has its size, so that it is centred.
   frame->Layout();

@@ -180,8 +180,8 @@ void ScrivoFrame::SetTabStops() {
   m_pView->SetTabWidth(m_bTab4 ? 4 : 8);
 }
 
-bool ScrivoFrame::Connect(std::string* error) {
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+bool ScrivoFrame::Connect(const std::string& runtime_folder, std::string* error) {
+  m_desktop = std::make_unique<platform::Desktop>(runtime_folder);
   m_nCursorLineMessage = m_desktop->RegisterWindowMessage(editor::kCursorLineMessage, error);
   m_endpoint = m_desktop->CreateEndpoint(
       editor::kEditorWindowClass, GetTitle().utf8_string(), m_loop,

@@ -36,7 +36,7 @@ class ScrivoFrame : public wxFrame {
   ~ScrivoFrame() override;
 
   // Registers the window endpoint; false with `error` when it cannot be.
-  bool Connect(std::string* error);
+  bool Connect(const std::string& runtime_folder, std::string* error);
   // Opens a file (the document is replaced); false after telling the user.
   bool OpenFile(const std::string& path);
   void NewDocument();

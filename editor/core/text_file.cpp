@@ -227,18 +227,16 @@ bool StreamTextFile(const std::string& path, int code_page, TextSink& sink, Load
     if (error) *error = platform::StrPrintf("%s is a folder, not a file", path.c_str());
     return false;
   }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetReadError(error, "cannot open", path, errno);
-    return false;
-  }
+  // A FIFO or device is refused before anything waits on it.
+  const int fd = platform::OpenRegularFile(path, error);
+  if (fd < 0) return false;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    SetReadError(error, "cannot read", path, errno ? errno : EINVAL);
+  if (::fstat(fd, &st) != 0) {
+    SetReadError(error, "cannot read", path, errno);
     return false;
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxTextFileBytes) {
@@ -319,7 +317,7 @@ bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::strin
 }
 
 SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
-                        std::string* error, const FileWriter& writer) {
+                        std::string* error, const FileWriter& writer, uint64_t max_bytes) {
   if (platform::IsDirectory(path)) {
     if (error) *error = platform::StrPrintf("%s is a folder, not a file", path.c_str());
     return SaveResult::kFailed;
@@ -332,6 +330,12 @@ SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code
   }
   std::string bytes;
   if (!EncodeText(utf8, code_page, bytes, error)) return SaveResult::kNotRepresentable;
+  if (bytes.size() > max_bytes) {
+    if (error)
+      *error = platform::StrPrintf("%s would be larger than %llu bytes, more than the editor opens",
+                                   path.c_str(), static_cast<unsigned long long>(max_bytes));
+    return SaveResult::kTooLarge;
+  }
   return writer(path, bytes, error) ? SaveResult::kSaved : SaveResult::kFailed;
 }
 

@@ -75,6 +75,7 @@ enum class SaveResult {
   kReadOnly,          // the file exists and may not be written: nothing written
   kNotRepresentable,  // the text has characters the code page lacks: nothing written
   kFailed,            // the write failed: the old file is as it was
+  kTooLarge,          // the file would be larger than the editor opens: nothing written
 };
 
 // What writes a file's bytes in place of the old ones; the default replaces
@@ -83,9 +84,12 @@ using FileWriter =
     std::function<bool(const std::string& path, std::string_view bytes, std::string* error)>;
 bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::string* error);
 
-// Converts the text back to the code page and writes it.
+// Converts the text back to the code page and writes it. A file larger than
+// `max_bytes` (what the editor opens) is not written: it could not be opened
+// again.
 SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
-                        std::string* error, const FileWriter& writer = AtomicFileWrite);
+                        std::string* error, const FileWriter& writer = AtomicFileWrite,
+                        uint64_t max_bytes = kMaxTextFileBytes);
 
 // Creates an empty file when nothing is at `path`; true when a file is
 // there afterwards.

@@ -165,6 +165,25 @@ TEST(EditorFile, ReadOnlyFileIsReadButNotReplaced) {
   EXPECT_EQ(temp.Read("ro.c"), "keep\r\n");
 }
 
+// The editor saves only what it can open again: a text past the size limit
+// is refused and the old file kept; one at the limit is saved and reopens.
+TEST(EditorFile, ATextLargerThanTheEditorOpensIsNotSaved) {
+  testing_support::TempFolder temp;
+  const std::string path = temp.Write("big.c", "old\r\n");
+  std::string error;
+  const std::string text(64, 'x');
+  EXPECT_EQ(editor::SaveTextFile(path, text + "abc", 1252, &error, editor::AtomicFileWrite, 64),
+            SaveResult::kTooLarge);
+  EXPECT_NE(error.find("larger than 64 bytes"), std::string::npos) << error;
+  EXPECT_EQ(temp.Read("big.c"), "old\r\n");
+  EXPECT_EQ(editor::SaveTextFile(path, text, 1252, &error, editor::AtomicFileWrite, 64),
+            SaveResult::kSaved) << error;
+  // The limit the save keeps to is the one the open does.
+  EXPECT_EQ(editor::SaveTextFile(path, text, 1252, &error), SaveResult::kSaved) << error;
+  LoadedFile f;
+  EXPECT_TRUE(editor::LoadTextFile(path, 1252, f, &error)) << error;
+}
+
 TEST(EditorFile, FolderInPlaceOfAFile) {
   testing_support::TempFolder temp;
   const std::string path = temp.File("dir.c");

@@ -8,6 +8,14 @@
 
 namespace glyph {
 
+bool HasQuickFlag(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (platform::IsOptionArgument(arg) && arg.size() == 2 && std::toupper(static_cast<unsigned char>(arg[1])) == 'Q')
+      return true;
+  }
+  return false;
+}
+
 GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
                                    const chipdb::CChipDatabase& db) {
   GlfCommandLine out;

@@ -21,6 +21,9 @@ struct GlfCommandLine {
 
 GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
                                    const chipdb::CChipDatabase& db);
+// Whether /Q is among the flags: known before the chip database is read,
+// so that no box waits for a user who is not there.
+bool HasQuickFlag(const std::vector<std::string>& args);
 
 }  // namespace glyph
 

@@ -13,6 +13,9 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,6 +36,7 @@
 #include "gui/mdi_client.h"
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
+#include "platform/file.h"
 #include "platform/path.h"
 
 namespace glyph {
@@ -72,14 +76,6 @@ void Refill(wxMenu* menu, int first, int count, const std::function<wxString(int
   for (int n = 0; n < count; ++n) menu->AppendCheckItem(gui::ToolkitId(first + n), text(n));
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return !in.bad();
-}
 
 }  // namespace
 
@@ -244,7 +240,8 @@ void GlfFrame::CloseAll() {
 }
 
 void GlfFrame::Report(const std::string& text) {
-  if (m_line.quick) {
+  // m_app.quick holds while the /Q save runs, after m_line.quick is cleared.
+  if (m_line.quick || m_app.quick) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
@@ -454,7 +451,7 @@ void GlfFrame::LoadColours(DocWindow& w) {
   std::string path;
   if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "crc", kColourFilter, path)) return;
   std::string text;
-  if (!ReadWholeFile(path, text) || !ReadColourFile(*w.doc, text)) Report(kColourLoadError);
+  if (!platform::ReadWholeFile(path, text) || !ReadColourFile(*w.doc, text)) Report(kColourLoadError);
 }
 
 void GlfFrame::SaveColours(DocWindow& w) {
@@ -472,10 +469,17 @@ void GlfFrame::ColoursFromBitmap(DocWindow& w) {
   if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "bmp", kBitmapFilter, path)) return;
   std::string bytes;
   // Only the headers and the colour table are read; a larger file is cut.
-  std::ifstream in(path, std::ios::binary);
   bytes.resize(54 + 4 * 16);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  size_t got = 0;
+  if (const int fd = platform::OpenRegularFile(path); fd >= 0) {
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+      if (n > 0) got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+  bytes.resize(got);
   if (!TakeBitmapColours(*w.doc, w.view->Model().PixelBits(), bytes)) Report(kBitmapError);
 }
 

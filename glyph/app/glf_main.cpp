@@ -22,14 +22,29 @@ class Glf2App : public wxApp {
     wxInitAllImageHandlers();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
-    chipdb::ZcdOptions options;
-    options.messages = [](const std::string& text) {
+    // With /Q nobody is there to answer a box: messages go to standard
+    // error, and a chip database that needed one fails the run.
+    const bool quick = glyph::HasQuickFlag(args);
+    bool database_reported = false;
+    auto message = [quick, &database_reported](const std::string& text) {
+      if (quick) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        database_reported = true;
+        return;
+      }
       gui::ShowMessageBox(nullptr, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
     };
+    chipdb::ZcdOptions options;
+    options.messages = message;
     if (!chipdb::LocateChipDb(m_db, platform::ProgramFolder(), options)) {
       std::fprintf(stderr, "%s\n", glyph::kDatabaseNotFound);
-      gui::ShowMessageBox(nullptr, glyph::kDatabaseNotFound, glyph::kGlfWindowTitle,
-                          gui::kMbOk | gui::kMbIconError);
+      if (!quick)
+        gui::ShowMessageBox(nullptr, glyph::kDatabaseNotFound, glyph::kGlfWindowTitle,
+                            gui::kMbOk | gui::kMbIconError);
+      m_exit_code = 1;
+      return false;
+    }
+    if (database_reported) {
       m_exit_code = 1;
       return false;
     }
@@ -40,7 +55,11 @@ class Glf2App : public wxApp {
     m_context.ide = line.ide;
     m_context.edit_fixed_fonts = line.edit_fixed_fonts;
     // Messages belong to the frame once it is there.
-    m_context.message = [this](const std::string& text) {
+    m_context.message = [this, quick](const std::string& text) {
+      if (quick) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+      }
       gui::ShowMessageBox(m_frame, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
     };
     m_context.chip_dialog = [this]() -> std::optional<glyph::ChipChoice> {

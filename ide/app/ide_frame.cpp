@@ -338,6 +338,10 @@ void IdeFrame::BuildConsolePane(wxWindow* parent) {
 }
 
 bool IdeFrame::Start() {
+  // The programs it starts and steers find each other in the runtime
+  // folder: without a safe one the IDE does not start.
+  const std::string runtime = gui::RuntimeFolderOrExplain("IdeQnts");
+  if (runtime.empty()) return false;
   // The INI file is the IDE's own, shared with the launcher and the
   // debugger it starts.
   const std::string program = ide::NormalisePath(options_.program_path);
@@ -364,7 +368,6 @@ bool IdeFrame::Start() {
   // The window endpoint first: its handle goes into the environment every
   // program started from here inherits.
   std::string error;
-  const std::string runtime = platform::RuntimeFolder(&error);
   desktop_ = std::make_unique<platform::Desktop>(runtime);
   endpoint_ = desktop_->CreateEndpoint(
       kIdeWindowClass, Utf8(GetTitle()), loop_,

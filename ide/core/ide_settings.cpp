@@ -18,7 +18,9 @@ std::string ChooseIniPath(const std::string& program_path, const std::string& co
   const platform::PathParts parts = platform::SplitPath(program_path);
   const std::string name = parts.name + ".ini";
   const std::string beside = platform::JoinPath(parts.folder, name);
-  if (::access(parts.folder.empty() ? "." : parts.folder.c_str(), W_OK) == 0) return beside;
+  // The settings are the user's own, wherever the program is installed: a
+  // file beside it only seeds them (an installation's defaults), and is
+  // never written, so one user's choices never reach another's.
   const std::string own = platform::JoinPath(config_folder, name);
   if (!platform::FileExists(own) && platform::IsRegularFile(beside)) {
     std::string seed;

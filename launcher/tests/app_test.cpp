@@ -138,7 +138,7 @@ TEST_F(AppTest, HelpOptionsOpenTheHelpAndEnd) {
     CZem71App app(ui);
     app.SetOwnFolder(temp_.File("Zem71"));
     EXPECT_FALSE(app.ParseArguments({"/TTQ1", option, "never.read"})) << option;
-    EXPECT_EQ(ui.helpOpened, std::vector<std::string>{temp_.File("ZEM71_E.chm")}) << option;
+    EXPECT_EQ(ui.helpOpened, std::vector<std::string>{temp_.File("Manuals/ZEM71_E.html")}) << option;
     EXPECT_EQ(app.m_saArguments.size(), 2u);
   }
 }

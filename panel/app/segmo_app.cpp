@@ -506,12 +506,12 @@ void CMainFrame::StorePlacement() {
   m_store.WriteBinary(kProfileSection, "FrameStatus", std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-// Help Topics: the suite's manual in the tool folder, in the user's
+// Help Topics: the emulator's manual in the tool folder, in the user's
 // language, shown by the desktop's viewer.
 void CMainFrame::OpenManual() {
   const std::string manual = platform::JoinPath(
       platform::ProgramFolder(),
-      gui::CurrentLanguage() == gui::Language::kJapanese ? "Manuals/Manuals_j.htm" : "Manuals/Manuals_e.htm");
+      gui::CurrentLanguage() == gui::Language::kJapanese ? "Manuals/Segmo_J.html" : "Manuals/Segmo_E.html");
   if (!platform::FileExists(manual)) {
     Message("The manual " + manual + " is not there.");
     return;
@@ -687,7 +687,9 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 bool CSegmoApp::OnInit() {
   gui::ReportToolkitAssertsOnStderr();
   wxInitAllImageHandlers();
-  m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+  const std::string runtime = gui::RuntimeFolderOrExplain("Segmo");
+  if (runtime.empty()) return false;
+  m_desktop = std::make_unique<platform::Desktop>(runtime);
   // One emulator a desktop: a second start brings the first to the front.
   if (const platform::WindowHandle first = m_desktop->FindWindow(kSegmoWindowClass)) {
     m_desktop->PostMessage(first, platform::kWmSysCommand, platform::kScRestore, 0);

@@ -15,6 +15,7 @@
 #include "platform/user_folders.h"
 #include "platform/user_store.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 using namespace platform;
 using testing_support::TempFolder;
@@ -68,6 +69,77 @@ TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
   // A folder written with its closing slash, parents missing.
   ASSERT_TRUE(MakeDirectories(t.File("s/t/u/")));
   EXPECT_TRUE(IsDirectory(t.File("s/t/u")));
+}
+
+// A file its owner made read-only is not replaced, by either writer, and
+// nothing is left beside it; a file the user may write is.
+TEST(File, AWriteProtectedFileIsNotReplaced) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  TempFolder t;
+  const std::string kept = t.Write("st.zds", "kept");
+  const std::string open = t.Write("open.zds", "old");
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  ASSERT_TRUE(user.Own(t.Path()));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(user.Gid()) != 0 || ::setuid(user.Uid()) != 0) ::_exit(10);
+    std::string err;
+    if (AtomicWriteFile(kept, "new", &err)) ::_exit(1);
+    if (err.find("Permission denied") == std::string::npos) ::_exit(2);
+    AtomicFileWriter w(kept);
+    if (w.Open() && w.Append("new") && w.Commit()) ::_exit(3);
+    if (!AtomicWriteFile(open, "new")) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " failed";
+  EXPECT_EQ(t.Read("st.zds"), "kept");
+  EXPECT_EQ(t.Read("open.zds"), "new");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.Path())) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+// A FIFO is refused at once, without waiting for a writer.
+TEST(File, AFifoIsRefusedWithoutWaiting) {
+  TempFolder t;
+  const std::string fifo = t.File("f.S");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string out, err;
+  EXPECT_FALSE(ReadWholeFile(fifo, out, &err));
+  EXPECT_EQ(err, "cannot read " + fifo + ": not a regular file");
+  EXPECT_EQ(OpenRegularFile(fifo), -1);
+  const std::string file = t.Write("g.S", "text");
+  const int fd = OpenRegularFile(file);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(::read(fd, buf, sizeof buf), 4);  // reads as usual
+  ::close(fd);
+}
+
+// The folder lock is a file of the user's own; a holder that keeps it is
+// waited for only as long as asked.
+TEST(File, FolderLockWaitsABoundedTime) {
+  TempFolder t;
+  FolderLock first(t.Path());
+  ASSERT_TRUE(first.Locked());
+  struct stat st {};
+  ASSERT_EQ(::stat(t.File(".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another process: the lock is held by the parent.
+    FolderLock second(t.Path(), 200);
+    ::_exit(!second.Locked() && second.TimedOut() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(File, PieceByPieceWriteAppearsOnlyAtCommit) {

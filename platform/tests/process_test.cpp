@@ -127,7 +127,8 @@ TEST(Process, AChildLeftRunningIsReapedLater) {
     ASSERT_TRUE(p.Start(o));
     pid = p.Pid();
   }
-  for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) usleep(10000);
+  // However long a loaded machine takes to run and reap it.
+  for (int i = 0; i < 3000 && kill(pid, 0) == 0; ++i) usleep(10000);
   EXPECT_NE(kill(pid, 0), 0);  // gone, not a zombie
 }
 

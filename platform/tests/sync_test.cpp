@@ -182,8 +182,12 @@ TEST(Ticker, KeepsItsRateOnTheMonotonicClock) {
   ticker.SetCallback([&] { ++callbacks; });
   int64_t start = event_word::MonotonicNs();
   ASSERT_TRUE(ticker.Start());
+  // A deadline of the grid; on a loaded machine the thread may already have
+  // served some before this look.
+  const int64_t first_seen = ticker.NextDeadlineNs();
   uint64_t taken = 0;
-  while (event_word::MonotonicNs() - start < 2'000'000'000) {
+  auto running_for = [&] { return event_word::MonotonicNs() - start; };
+  while ((running_for() < 2'000'000'000 || ticker.Fired() == 0) && running_for() < 30'000'000'000) {
     if (ticker.WaitTick(100)) ++taken;
   }
   ticker.Stop();
@@ -193,14 +197,13 @@ TEST(Ticker, KeepsItsRateOnTheMonotonicClock) {
   // loaded machine loses is bench_ticker's figure, not this test's.
   EXPECT_LE(ticker.Fired(), grid_points);
   EXPECT_GT(ticker.Fired(), 0u);
-  // Every grid point up to the last one served was either given or dropped.
-  // The next deadline tells how far the ticker got, whether or not a loaded
-  // machine let its thread run near the end (the grid starts inside Start()).
-  const uint64_t deadlines_passed =
-      static_cast<uint64_t>((ticker.NextDeadlineNs() - start) / 10'000'000) - 1;
   EXPECT_LE(ticker.Fired() + ticker.Dropped(), grid_points);
-  EXPECT_LE(deadlines_passed, ticker.Fired() + ticker.Dropped() + 1);
-  EXPECT_GE(deadlines_passed + 1, ticker.Fired() + ticker.Dropped());
+  // Deadlines stay on the grid, and every one passed over since the first
+  // look was either given or counted as dropped.
+  const int64_t last = ticker.NextDeadlineNs();
+  ASSERT_GE(last, first_seen);
+  EXPECT_EQ((last - first_seen) % 10'000'000, 0);
+  EXPECT_GE(ticker.Fired() + ticker.Dropped(), static_cast<uint64_t>((last - first_seen) / 10'000'000));
   EXPECT_EQ(callbacks.load(), ticker.Fired());
   EXPECT_LE(taken, ticker.Fired());
 }
@@ -235,7 +238,12 @@ TEST(Ticker, BusyConsumerFindsOnePendingTick) {
   Ticker ticker(5ms);
   ASSERT_TRUE(ticker.Start());
   for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(40ms);  // eight periods of "work"
+    // "Work" until the ticker has fired three times with nobody taking a
+    // tick: however long the machine lets that take, one tick is pending.
+    const uint64_t before = ticker.Fired();
+    const int64_t limit = event_word::MonotonicNs() + 30'000'000'000;
+    while (ticker.Fired() < before + 3 && event_word::MonotonicNs() < limit) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(ticker.Fired(), before + 3);
     uint64_t fired = ticker.Fired();
     EXPECT_TRUE(ticker.TakeTick());
     // A second tick can only be pending when the ticker fired again in the

@@ -34,7 +34,7 @@ TEST(SuiteData, TheChipDescriptionGivesTheSampleChip) {
   ASSERT_EQ(tables.count, 1);
   const ChipRecord& chip = tables.records[0];
   EXPECT_STREQ(chip.szName, "TQ71F000");
-  EXPECT_STREQ(chip.szSubName, "counter.elf");  // the companion of a HEX load
+  EXPECT_STREQ(chip.szSubName, "DEBUGGER/TQ71F000.elf");  // the companion program
   EXPECT_STREQ(chip.szChipList, "TQ71F000/TQ71F001/");
   EXPECT_EQ(chip.dwRamEnd, 0x800u);  // the 2048 bytes of the chip block
   EXPECT_EQ(chip.dwRomSize, 0x8000u);

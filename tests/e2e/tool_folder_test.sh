@@ -41,7 +41,9 @@ for f in DEBUGGER/TQ71F000.ZLD KiwanInc/TQ71F000.h KiwanInc/TQ71F000.inc \
   KiwanLib/TQ71F000.ldr KiwanLib/TQ71F000.ldd KiwanLib/QFP64.pkg KiwanLib/no_exit.o \
   KiwanLib32/TQ71F000.ldr KiwanLib32/TQ71F000.ldd KiwanLib32/QFP64.pkg KiwanLib32/no_exit.o \
   SIS_DB/TQ71F000.sid tlq_db/71F000.ZRD tlq_db/SYNONYM.ZRD GLF2_DB/TQ71F000.ZCD \
-  ZPE_DB/TQ71F000.ZQD Manuals/EQorQnt.html Project/Sample/counter.S; do
+  ZPE_DB/TQ71F000.ZQD Manuals/EQorQnt.html Manuals/ZEM71_E.html Manuals/Segmo_E.html \
+  DEBUGGER/TQ71F000.elf Project/Sample/counter.S Project/Sample/Sample.zpx \
+  Project/Sample/Sample.zpe Project/Sample/Sample.bmp; do
   check "tool folder holds $f" test -s "$S/$f"
 done
 for p in Mnemra Linkora Hexora TALIS2 Vectora Spanora qorqnt-console \
@@ -109,8 +111,8 @@ check "Spanora reports the ROM" grep -qE '^ROM : +[0-9]+byte/ 32768byte \( ?[0-9
 # with its companion program and HELP.
 console() {
   printf '[DIVAR_ZEM71]\r\nZLD_FILE=%s\r\nENV_PATH=%s\r\nINITIAL_BATCH=%s\r\n' \
-    "$S/DEBUGGER/TQ71F000.ZLD" "$tmp/config" "$work/$1" >QTMZ71.INI
-  run QTMZ71_INI_PATH="$work/QTMZ71.INI" timeout 120 "$S/qorqnt-console" </dev/null \
+    "$S/DEBUGGER/TQ71F000.ZLD" "$tmp/config" "$PWD/$1" >QTMZ71.INI
+  run QTMZ71_INI_PATH="$PWD/QTMZ71.INI" timeout 120 "$S/qorqnt-console" </dev/null \
     >"$2.out" 2>"$2.err"
 }
 console counter.cmd session
@@ -128,9 +130,50 @@ check "HELP lists the command words" has hex.out "* Other commands: ! ? CALL"
 check "HELP names the manual in the tool folder" has hex.out "* Manual : $S/Manuals/EQorQnt.html"
 check "the HEX session writes nothing on standard error" test ! -s hex.err
 
+# 8. A session started in a new, empty project folder: start-up selects the
+# chip with its companion program from the tool folder without an error; the
+# console prints the value a C variable shows on the status bar and says
+# plainly that it opens no window.
+mkdir -p "$tmp/fresh"
+cd "$tmp/fresh" || exit 1
+printf 'CPU TQ71F000\nU 8004 8004\nVARVAL level\nVARVAL cursor\nQ\n' >fresh.cmd
+console fresh.cmd fresh
+check "a start outside the sample folder ends with 0" test $? -eq 0
+check "a start outside the sample folder writes no error" test ! -s fresh.err
+check "the companion program brings the sample's symbols" has fresh.out "CALLF   add_step(0008016h)"
+check "VARVAL prints the variable's value" grep -qxE 'level = -?[0-9]+' fresh.out
+check "VARVAL prints a pointer's value" grep -qxE 'cursor = [0-9A-F]+h' fresh.out
+printf 'WINDOW NEW CWATCH\nQ\n' >window.cmd
+console window.cmd window
+check "a window the console cannot open is an error" test $? -eq 2
+check "the console says it has no windows" has window.err \
+  "WINDOW NEW CWATCH: the console has no windows; windows open in QorQnt"
+check "the console does not call it a missing parameter" bash -c '! grep -q 21052 window.err window.out'
+# The function keys of a first start are in the profile, and a key the user
+# sets there stays his from one session to the next.
+profile="$tmp/config/QorQnt/QorQnt.ZPF"
+check "the first start keeps the delivered keys" bash -c \
+  "grep -aq '+G NOMSG' '$profile' && grep -aq '_STOP NOMSG' '$profile' && grep -aq '+P NOMSG' '$profile'"
+printf 'KD F5 Run "G 8010"\nQ\n' >keys.cmd
+console keys.cmd keys
+printf 'Q\n' >again.cmd
+console again.cmd again
+check "a key the user set stays in the profile" grep -aq 'G 8010' "$profile"
+check "the other delivered keys stay beside it" grep -aq '+T NOMSG' "$profile"
+# The launcher's help option opens its manual from the tool folder with the
+# desktop's viewer (here a script that notes what it was given).
+mkdir -p "$tmp/bin"
+printf '#!/bin/sh\necho "$@" >>"%s/viewed"\n' "$tmp" >"$tmp/bin/xdg-open"
+chmod +x "$tmp/bin/xdg-open"
+env -i PATH="$tmp/bin:/usr/bin:/bin" HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/config" \
+  XDG_RUNTIME_DIR="$tmp/run" LANG=C.UTF-8 timeout 60 "$S/Zem71" '/?' >zem71.out 2>&1
+check "Zem71 /? opens the launcher's manual" grep -qxF "$S/Manuals/ZEM71_E.html" "$tmp/viewed"
+cd "$work" || exit 1
+cp "$tmp/fresh"/*.out "$tmp/fresh"/*.err .
+
 if [ "$failures" -ne 0 ]; then
   for f in vectora.out linkora.out hexora.out talis.out talis2.out counter.REL spanora.out \
-    session.out session.err hex.out hex.err; do
+    session.out session.err hex.out hex.err fresh.out fresh.err window.out window.err zem71.out; do
     [ -e "$f" ] && show "$f"
   done
   echo "$failures check(s) failed"

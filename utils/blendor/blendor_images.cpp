@@ -1,5 +1,7 @@
 #include "utils/blendor/blendor_images.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include "formats/elf32.h"
 #include "formats/intel_hex.h"
 #include "formats/text_writer.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 
@@ -31,8 +34,13 @@ enum class ReadOutcome { kRead, kOpenFailed, kReadFailed };
 ReadOutcome ReadFileBytes(const std::string& path, uint64_t max_size, bool whole,
                           std::string& out) {
   out.clear();
-  std::FILE* f = std::fopen(platform::ToSlashes(path).c_str(), "rb");
-  if (f == nullptr) return ReadOutcome::kOpenFailed;
+  // A FIFO or device is refused before anything waits on it.
+  const int fd = platform::OpenRegularFile(platform::ToSlashes(path));
+  std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return ReadOutcome::kOpenFailed;
+  }
   char chunk[65536];
   bool ok = true;
   while (out.size() < max_size) {

@@ -37,12 +37,10 @@ bool ParseFillByte(std::string_view digits, uint8_t& fill) {
 
 // An input that is there but is no regular file cannot be opened as one.
 bool CanOpenInput(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = platform::OpenRegularFile(path);
   if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return regular;
+  return true;
 }
 
 }  // namespace

@@ -47,12 +47,10 @@ int ReadTable(const std::string& own_folder, const std::string& cpu, VectorTable
 }
 
 bool ReadInput(const std::string& path, std::string& bytes, std::string& err) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  if (!platform::FileExists(path)) {
     platform::StrAppendf(err, "*** ERROR : Fail to open %s\n", path.c_str());
     return false;
   }
-  std::fclose(f);
   if (!platform::ReadWholeFile(path, bytes, nullptr, kMaxInputSize)) {
     platform::StrAppendf(err, "*** ERROR : Fail to read %s\n", path.c_str());
     return false;

@@ -2,7 +2,9 @@
 // chip description and the counter program, settings in a folder of the
 // test's own, commands from a batch file and from standard input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ struct Session {
   // ENV_PATH in the INI; without it the settings go to XDG_CONFIG_HOME.
   bool write_env_path = true;
   std::vector<std::string> arguments;
+  // Runs the console as this user (the test's folder given to it) when set.
+  const testing_support::TestUser* user = nullptr;
 
   // Starts the console with `batch` as the initial batch file (none when
   // empty); standard input stays open. `extraEnv` adds NAME=value lines.
@@ -52,7 +57,11 @@ struct Session {
     folder.Write("QTMZ71.INI", ini);
 
     platform::ProcessOptions options;
-    options.argv = {QENTRA_CONSOLE_PROGRAM};
+    if (user != nullptr) {
+      if (!user->Own(folder.Path())) ADD_FAILURE() << "cannot give the folder to " << user->Name();
+      options.argv = user->RunAs();
+    }
+    options.argv.push_back(QENTRA_CONSOLE_PROGRAM);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.cwd = folder.Path();
     std::vector<std::string> env;
@@ -237,7 +246,8 @@ TEST(Console, TheAbortKeyStopsLongCommandsAndEndlessBatchFiles) {
       session.Type("R R3=5\nR R3\n");
       const RunResult run = session.Finish();
       const size_t tail = run.output.size() > 2000 ? run.output.size() - 2000 : 0;
-      EXPECT_EQ(run.exit_code, 0) << run.output.substr(tail);
+      // A command the key stopped did not do its work: the run says so.
+      EXPECT_EQ(run.exit_code, c.saysAborted ? 2 : 0) << run.output.substr(tail);
       EXPECT_NE(run.output.find("* R3=0005\n"), std::string::npos);
       if (c.saysAborted) {
         EXPECT_NE(run.output.find("\n\n* Command Aborted\n"), std::string::npos);
@@ -273,6 +283,21 @@ TEST(Console, AFailingBatchLineIsReportedAndTheRestSkipped) {
   EXPECT_EQ(run.output.find("R R3=1"), std::string::npos) << run.output;
 }
 
+// A script from a pipe ends at its first error as the same lines in a batch
+// file do: nothing after it runs, a SAVE at its end among them.
+TEST(Console, PipedInputEndsAtTheFirstError) {
+  const std::string script = "R R3=7\nR FOO=1\nR R3=1\nSAVE late.zds\n";
+  Session fromBatch, fromPipe;
+  for (Session* s : {&fromBatch, &fromPipe}) {
+    const RunResult run = s == &fromBatch ? s->Run(script, "") : s->Run("", script);
+    SCOPED_TRACE(s == &fromBatch ? "batch file" : "pipe");
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find("FOO=1"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("R R3=1"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(s->folder.File("late.zds")));
+  }
+}
+
 TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
   const std::string deep = "? " + std::string(50000, '(') + "1\n";
   const struct {
@@ -287,13 +312,15 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
       {"deep nesting", "", deep, 2, "Code:21051"},
       {"deep signs", "", "D " + std::string(50000, '-') + "1\n", 2, "Code:21051"},
       {"a batch file that calls itself", "CALL run.cmd\n", "", 2, "Code:21051"},
+      {"a missing file", "", "LOAD nosuch.elf\n", 2, "nosuch.elf\n  Cause : no such file"},
+      {"DEL in a file name", "", "LOAD count\x7F" "er.elf\n", 2, "Code:21051"},
   };
   for (const auto& c : cases) {
     Session session;
     const RunResult run = session.Run(c.batch, c.input);
     EXPECT_EQ(run.exit_code, c.code) << c.what << ":\n" << run.output.substr(0, 2000);
     if (c.shown != nullptr) {
-      EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what;
+      EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ":\n" << run.output;
     }
   }
 }
@@ -357,6 +384,103 @@ TEST(Console, UnreadableSettingsFileIsKeptAsABackup) {
   const size_t at = run.output.find(said);
   EXPECT_NE(at, std::string::npos) << run.output;
   EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << "said once";
+}
+
+// A status file its owner made read-only is not replaced: SAVE reports the
+// write error, the file keeps its bytes and the run says it failed.
+TEST(Console, SaveOverAWriteProtectedStatusFileChangesNothing) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  Session session;
+  session.user = &user;
+  const std::string file = session.folder.Write("st.zds", "kept as it was\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const RunResult run = session.Run("", "LOAD counter.elf\nSAVE other.zds\nSAVE st.zds\n");
+  EXPECT_EQ(run.exit_code, 2) << run.output;
+  EXPECT_NE(run.output.find("Code:21054"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("st.zds"), std::string::npos) << run.output;
+  EXPECT_EQ(session.folder.Read("st.zds"), "kept as it was\n");
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
+  // A file the user may write is saved as before.
+  EXPECT_TRUE(std::filesystem::is_regular_file(session.folder.File("other.zds"))) << run.output;
+}
+
+// The settings folder is the user's own (0700) and its lock is a file only
+// the user may open: another user cannot hold the debugger at its exit.
+TEST(Console, AnotherUserCannotHoldTheSettingsAtExit) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  Session session;
+  session.user = &user;
+  session.make_settings_folder = false;
+  // Everything up to the settings folder is open to all, as a home folder
+  // often is.
+  std::filesystem::create_directories(session.config);
+  for (const std::string& open : {session.folder.Path(), session.config})
+    std::filesystem::permissions(open, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  ASSERT_TRUE(session.Start(""));
+  session.Type("R R3=1\nR R3\n");
+  ASSERT_TRUE(session.ReadUntil("R3=")) << session.result.output;
+  const std::string settings = session.config + "/QorQnt";
+  EXPECT_EQ(std::filesystem::status(settings).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  // Another user tries to take the lock on the folder and on its lock file
+  // and to keep it.
+  for (const std::string& target : {settings, settings + "/.lock"}) {
+    platform::Process holder;
+    platform::ProcessOptions options;
+    options.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                    "/usr/bin/flock", "-n", target, "-c", "echo held; exec sleep 600"};
+    options.out = platform::StreamMode::kPipe;
+    ASSERT_TRUE(holder.Start(options));
+    std::string said;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(holder.StdoutFd(), buffer, sizeof buffer)) > 0;) {
+      said.append(buffer, static_cast<size_t>(n));
+      if (said.find("held") != std::string::npos) break;
+    }
+    EXPECT_EQ(said, "") << target << " was locked by another user";
+    if (holder.Running()) {
+      holder.Terminate(9);
+    }
+    holder.Wait(10000);
+  }
+  const RunResult run = session.Finish();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+}
+
+// A lock the user's own other program keeps is waited for a bounded time:
+// the settings are written without it, and the console says so.
+TEST(Console, ASettingsLockHeldTooLongIsNotWaitedForEver) {
+  Session session;
+  ASSERT_TRUE(session.Start(""));
+  session.Type("LOAD counter.elf\nSBP 800A\nSBP LIST\n");
+  ASSERT_TRUE(session.ReadUntil("[00800A] Enable")) << session.result.output;
+  const std::string lock = session.config + "/QorQnt/.lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const RunResult run = session.Finish();
+  ::close(fd);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Settings folder " + session.config +
+                            "/QorQnt/ stayed locked by another program"),
+            std::string::npos)
+      << run.output;
+  // What the session set was kept all the same.
+  Session again;
+  again.config = session.config;
+  again.make_settings_folder = false;
+  const RunResult next = again.Run("", "LOAD " + session.folder.File("counter.elf") + "\nSBP LIST\n");
+  EXPECT_NE(next.output.find("[00800A]"), std::string::npos) << next.output;
 }
 
 // Two consoles on one settings folder, each with a program of its own, both

@@ -24,7 +24,7 @@ TEST(WindowMenus, EveryItemRunsACommandOfTheTable) {
     popup.push_back({gui::MenuRowKind::kEnd, 0, nullptr, nullptr});
     EXPECT_EQ(gui::FirstBadMenuRow(popup), -1);
     for (const gui::MenuRow& row : rows) {
-      if (row.kind != gui::MenuRowKind::kItem) continue;
+      if (row.kind != gui::MenuRowKind::kItem && row.kind != gui::MenuRowKind::kCheckItem) continue;
       std::string command;
       EXPECT_TRUE(MenuCommandText(MenuCommandString(row.id), command)) << row.id;
       EXPECT_FALSE(command.empty()) << row.id;

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
@@ -49,7 +50,8 @@ class WindowsSession : public ::testing::Test {
     // Loaded and stopped at the first call of the counting loop.
     const std::string batch =
         temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
+    // The wheel scrolls the windows by lines.
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nUSE_WHEEL=YES\r\nZLD_FILE=" + temp_.File("chips.zld") +
                                   "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
                                   "\r\n");
     display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
@@ -71,6 +73,8 @@ class WindowsSession : public ::testing::Test {
         qorqnt_.Wait(5000);
       }
     }
+    // The toolkit found nothing wrong in the session.
+    EXPECT_EQ(Log().find("toolkit check failed"), std::string::npos) << Log();
     std::error_code ignored;
     std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
                                std::filesystem::copy_options::overwrite_existing, ignored);
@@ -285,14 +289,7 @@ class WindowsSession : public ::testing::Test {
   }
 
   // The display's clipboard text, as another program reads it.
-  std::string ClipboardText() {
-    platform::ProcessOptions clip;
-    clip.argv = {"xclip", "-o", "-selection", "clipboard"};
-    clip.env = display_->Environment();
-    clip.err = platform::StreamMode::kNull;
-    std::string text;
-    return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
-  }
+  std::string ClipboardText() { return qorqnt_session::ClipboardText(*display_); }
   // The toolkit's menus are windows of their own.
   size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
   // Keys go to the frame once it holds the focus.
@@ -331,35 +328,7 @@ class WindowsSession : public ::testing::Test {
     const size_t row = static_cast<size_t>(i.width) * 3;
     return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
   }
-  // The middle of the USER window's command line: the lowest white band of
-  // the window, above the guide and status bars.
-  static int CommandLineY(const Image& i) {
-    const Rgb white{0xFF, 0xFF, 0xFF};
-    for (int y = i.height - 60; y > kAreaTop; --y) {
-      if (!i.Near(200, y, white, 2) || !i.Near(200, y - 6, white, 2)) continue;
-      int top = y;
-      while (top > kAreaTop && i.Near(200, top - 1, white, 2)) --top;
-      // A field is a band of a text line's height, not the output above.
-      return y - top < 60 ? (top + y) / 2 : -1;
-    }
-    return -1;
-  }
-
-  // The command line's row once the window has settled (opened and
-  // tiled): the same in two grabs half a second apart; -1 if it never is.
-  int SettledCommandLineY() {
-    int last = -1, settled = -1;
-    testing_gui::WaitUntil(
-        [&] {
-          const int now = CommandLineY(Grab());
-          if (now > 0 && now == last) settled = now;
-          last = now;
-          if (settled < 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-          return settled > 0;
-        },
-        kTimeoutMs);
-    return settled;
-  }
+  int SettledCommandLineY() { return qorqnt_session::SettledUserCommandLineY(*display_); }
   // Whether the field around row `line` shows a selection (its blue).
   static bool FieldSelected(const Image& i, int line) {
     int blue = 0;
@@ -540,6 +509,41 @@ TEST_F(WindowsSession, TextAnotherProgramCopiesIsOfferedAndPasted) {
   ASSERT_TRUE(Key("Return"));
   Run("WINDOW CLOSE ALL\nD 20 23\n");
   EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
+}
+
+// What another program copies reaches the PASTE word and a function key set
+// to it, with no menu opened in between.
+TEST_F(WindowsSession, TextAnotherProgramCopiesReachesThePasteWordAndAKey) {
+  // The USER window shows the console from now on.
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("keyuser.cmd", "KD F6 PST PASTE\nWINDOW NEW USER\nWINDOW TILE\n") + "\"")
+                  .has_value());
+  const int line = SettledCommandLineY();
+  ASSERT_GT(line, 0);
+  // `text` copied by another program, pasted by `paste`, run from the field.
+  auto pasteAndRun = [&](const std::string& text, const std::function<void()>& paste, const std::string& name) {
+    platform::Process xclip;
+    ASSERT_TRUE(display_->Start(xclip, {"xclip", "-selection", "clipboard", "-i", temp_.Write(name + ".txt", text)},
+                                temp_.Path(), temp_.File(name + ".log")));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText() == text; }, kTimeoutMs));
+    paste();
+    const bool pasted = display_->WaitFor([&](const Image& i) { return FieldSelected(i, line); }, kTimeoutMs);
+    Shot(name);
+    ASSERT_TRUE(pasted) << Log();
+    Click(200, line);
+    ASSERT_TRUE(Key("End"));
+    ASSERT_TRUE(Key("Return"));
+  };
+  ASSERT_NO_FATAL_FAILURE(pasteAndRun("E 20 5 6 7 8", [&] { ASSERT_TRUE(Send("PASTE").has_value()); }, "paste-word"));
+  ASSERT_NO_FATAL_FAILURE(pasteAndRun(
+      "E 30 1 2 3 4",
+      [&] {
+        Click(200, line);
+        ASSERT_TRUE(Key("F6"));
+      },
+      "paste-key"));
+  Run("WINDOW CLOSE ALL\nD 20 23\nD 30 33\n");
+  EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("01 02 03 04"), std::string::npos) << Log();
 }
 
 // The active window's own menu sits in the menu bar while it is active and
@@ -869,7 +873,8 @@ TEST_F(WindowsSession, TheMaskFormFiltersTheTraceRows) {
   const uint32_t routine = PrintedValue("? .add_step");
   ASSERT_EQ(routine, 0x8016u);
   Run("TRACE START\nG\nWAIT\nWINDOW NEW TRACE\nWINDOW TILE\n");
-  const auto rows = [&](const Image& i) { return TextRows(i, 20, 500, kAreaTop + 20, 700); };
+  // Left of the guide bar's fifth button, whose first-start label is text too.
+  const auto rows = [&](const Image& i) { return TextRows(i, 20, 380, kAreaTop + 20, 700); };
   int before = 0;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (before = rows(i)) >= 10; }, kTimeoutMs)) << before;
   Shot("mask-trace-all");

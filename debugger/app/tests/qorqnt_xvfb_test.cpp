@@ -5,124 +5,23 @@
 // and their guide bar run their commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "debugger/app/qorqnt_host.h"
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
-using testing_gui::Image;
-using testing_gui::Rgb;
-
-constexpr int kTimeoutMs = 30000;
-const Rgb kActiveTitle{0x00, 0x00, 0x80};
-const Rgb kCream{0xFF, 0xFB, 0xF0};
-const Rgb kInactiveTitle{0x80, 0x80, 0x80};
-// The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
-constexpr int kGuideY = 683;
-
-class QorQntSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    // The sample program loaded and run to a breakpoint by the start-up batch.
-    const std::string batch = temp_.Write("start.cmd", "LOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-  }
-  // Starts QorQnt (again) and waits for its window and the start-up batch.
-  void Launch() {
-    window_ = 0;
-    qorqnt_ = platform::Process();  // a restart gets a new process
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
-        kTimeoutMs))
-        << Log();
-    const bool started = LogHas("PC");
-    if (!started) Shot("not-started");
-    ASSERT_TRUE(started) << Log();
-  }
-  // QQ: the close without asking; the program ends by itself.
-  void QuitQuietly() {
-    ASSERT_TRUE(Send("QQ").has_value());
-    ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
-    EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
-  }
-  // Runs lines from a batch file, which ends with a marker the test waits
-  // for (a text from another program replaces one that has not run yet).
-  void RunBatch(const std::string& name, const std::string& lines, const std::string& marker) {
-    const std::string batch = temp_.Write(name, lines);
-    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
-    ASSERT_TRUE(LogHas(marker)) << Log();
-  }
-  // A pixel of a child window's title bar, active or not.
-  static bool IsTitle(const Image& i, int x, int y) {
-    return i.Near(x, y, kActiveTitle) || i.Near(x, y, kInactiveTitle);
-  }
-  // Where a column crosses child windows' title bars (the windows show
-  // their own content below them). The empty work area has the inactive
-  // title's grey, so a band counts only at a title bar's height.
-  static std::vector<int> TitleTops(const Image& i, int x) {
-    std::vector<int> tops;
-    int run = 0;
-    for (int y = 0; y <= i.height; ++y) {
-      if (y < i.height && IsTitle(i, x, y)) {
-        ++run;
-        continue;
-      }
-      if (run >= 10 && run <= 30) tops.push_back(y - run);
-      run = 0;
-    }
-    return tops;
-  }
-  static int TitleBands(const Image& i, int x) { return static_cast<int>(TitleTops(i, x).size()); }
-  std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
-
-  void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
-    // The console log is kept beside the screenshots.
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-  }
-
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
-  // A command line as another program sends it: a zero-terminated text.
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
-  }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
-
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
-};
+using namespace qorqnt_session;
 
 TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   // The start-up batch ran the program to its breakpoint and showed the registers.
@@ -200,6 +99,37 @@ TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
   EXPECT_TRUE(qorqnt_.Running());
 }
 
+// A command line from another program in bytes that are not UTF-8 (a
+// code-page text) keeps its text in the error box: the box for it is as
+// large as the one for the same command in plain letters.
+TEST_F(QorQntSession, AnErrorBoxKeepsATextThatIsNotUtf8) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("ERROR BOTH").has_value());
+  auto boxHeight = [&]() -> int {
+    platform::ProcessOptions find;
+    find.argv = {"xdotool", "search", "--onlyvisible", "--name", "^ERROR$", "getwindowgeometry",
+                 "--shell"};
+    find.env = display_->Environment();
+    find.err = platform::StreamMode::kNull;
+    std::string out;
+    if (platform::RunAndCapture(find, out) != 0) return 0;
+    const size_t at = out.find("HEIGHT=");
+    return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + 7);
+  };
+  int heights[2] = {0, 0};
+  const std::string lines[2] = {"AbNOSUCH", "\xff\xfeNOSUCH"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(Send(lines[i]).has_value());
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (heights[i] = boxHeight()) > 0; }, kTimeoutMs))
+        << Log();
+    Shot(i == 0 ? "error-box-plain" : "error-box-code-page");
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) &&
+                display_->Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return boxHeight() == 0; }, kTimeoutMs));
+  }
+  EXPECT_EQ(heights[1], heights[0]);
+}
+
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("windows.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW CASCADE\n? 99\n",
@@ -237,9 +167,11 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
 TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("layout.cmd",
-           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\nKD OFF\n? 77\n",
+           "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\n? 77\n",
            "(0077)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs));
+  // Tiled with the guide bar hidden: the windows reach the status bar.
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return TitleBands(i, 500) == 3 && !GuideShown(i); }, kTimeoutMs));
   Image before;
   ASSERT_TRUE(display_->Grab(before));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
@@ -254,7 +186,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   Image after;
   const bool restored = display_->WaitFor(
       [&](const Image& i) {
-        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500);
+        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500) && !GuideShown(i);
       },
       kTimeoutMs, &after);
   Shot("restored");
@@ -322,7 +254,8 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("keys.cmd", "KD F2 SUM \"? 2+40\"\nKD F3 TEN \"? 3+D\"\n? 55\n", "(0055)h");
   // The guide bar shows the labels: dark text on the second and third
-  // buttons, none on the fifth.
+  // buttons and on the fifth (Go, from the first start's keys), none on the
+  // fourth.
   auto inked = [](const Image& i, int x0) {
     int dark = 0;
     for (int x = x0 + 10; x < x0 + 90; ++x) {
@@ -332,7 +265,9 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   };
   Image shot;
   const bool labelled = display_->WaitFor(
-      [&](const Image& i) { return inked(i, 100) > 10 && inked(i, 200) > 10 && inked(i, 400) == 0; },
+      [&](const Image& i) {
+        return inked(i, 100) > 10 && inked(i, 200) > 10 && inked(i, 300) == 0 && inked(i, 400) > 10;
+      },
       kTimeoutMs, &shot);
   Shot("guide");
   EXPECT_TRUE(labelled);
@@ -354,14 +289,14 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
   ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
   EXPECT_TRUE(shifted);
   EXPECT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return inked(i, 400) == 0 && inked(i, 100) > 10; }, kTimeoutMs));
+      [&](const Image& i) { return inked(i, 300) == 0 && inked(i, 100) > 10; }, kTimeoutMs));
 
   // KD alone opens the key table's sheet; Escape leaves the table as it was.
   ASSERT_TRUE(Send("KD").has_value());
-  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$"}); };
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
   ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
   Shot("sheet");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Function Keys$", "windowfocus"}) &&
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
               display_->Xdotool({"key", "Escape"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus"}));
@@ -384,16 +319,10 @@ TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
   ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("user.log").find("(0077)h") != std::string::npos; },
                                      kTimeoutMs));
+  // Clicked once the tiled window has settled.
   Image shot;
-  int commandY = -1;
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) {
-        for (int y = 715; y > 400; --y) {
-          if (i.Near(300, y, Rgb{0xFF, 0xFF, 0xFF}, 2)) return (commandY = y - 8), true;
-        }
-        return false;
-      },
-      kTimeoutMs, &shot));
+  const int commandY = SettledUserCommandLineY(*display_);
+  ASSERT_GT(commandY, 0);
   ASSERT_TRUE(display_->Click(300, commandY));
   ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", "? 1+2"}));
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
@@ -419,17 +348,6 @@ TEST_F(QorQntSession, TheUserWindowIsTheConsoleAndRunsTypedCommands) {
 }  // namespace
 
 namespace {
-
-// The per-user store's text, for the entries the frame keeps there.
-std::string UserStoreText(testing_support::TempFolder& temp) {
-  std::string all;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.File("config"))) {
-    if (entry.is_regular_file()) {
-      all += temp.Read(std::filesystem::relative(entry.path(), temp.Path()).string());
-    }
-  }
-  return all;
-}
 
 // The light lines of a docked bar's gripper.
 constexpr Rgb kGripLine{0xCD, 0xC7, 0xC2};
@@ -462,12 +380,22 @@ TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   }
   ASSERT_GE(grips.size(), 2u) << "the bars' grippers along the bar row";
   const std::string gripX = std::to_string(grips[1]), gripY = std::to_string(gripRow);
-  ASSERT_TRUE(display_->Xdotool({"mousemove", gripX, gripY, "mousedown", "1"}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(grips[1] - 3), gripY}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
-  ASSERT_TRUE(display_->Xdotool({"mouseup", "1"}));
-  const bool docked = display_->WaitFor(barOnTheLeft, kTimeoutMs, &shot);
+  // The docking library reads the pointer's state as it handles each step of
+  // the drag, so each step waits for the program to have taken the one
+  // before (a message round trip); a loaded machine may still let the press
+  // and the release reach it as one click, and then the drag is made again.
+  auto step = [&](const std::vector<std::string>& args) {
+    return display_->Xdotool(args) && Send("? 0").has_value();
+  };
+  bool docked = false;
+  for (int attempt = 0; attempt < 3 && !docked; ++attempt) {
+    ASSERT_TRUE(step({"mousemove", gripX, gripY, "mousedown", "1"}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(grips[1] - 3), gripY}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(kFrameX - 10), std::to_string(probeY)}));
+    ASSERT_TRUE(step({"mousemove", std::to_string(kFrameX - 8), std::to_string(probeY + 2)}));
+    ASSERT_TRUE(step({"mouseup", "1"}));
+    docked = display_->WaitFor(barOnTheLeft, attempt < 2 ? 5000 : kTimeoutMs, &shot);
+  }
   Shot("bar-docked-left");
   ASSERT_TRUE(docked);
   // Its buttons still run their commands while it docks there.

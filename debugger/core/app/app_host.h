@@ -39,6 +39,9 @@ class IAppHost {
   virtual void SetHelpFilePath(const std::string& path) = 0;
   // The registry key of the framework and its recent-file list.
   virtual void SetRegistryKey(const std::string& key, int recentFiles) = 0;
+  // A program file was loaded: it heads the recent-file list (a front end
+  // without menus keeps none).
+  virtual void AddRecentFile(const std::string& /*path*/) {}
   // The simulator back end when `emulation`, else the hardware one; null
   // when it cannot be made. `host` receives the target's broadcasts.
   virtual std::unique_ptr<ITargetIo> CreateTarget(bool emulation, IoHost& host) = 0;

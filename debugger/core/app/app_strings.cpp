@@ -17,6 +17,9 @@ const AppStringRow kRows[] = {
     {kStrHelpBaseName, "EQorQnt"},
     {kStrProfileKept, "Settings file %s could not be read; it was kept as %s\n"},
     {kStrSettingsFolder, "Settings folder %s cannot be made: %s\n"},
+    {kStrSettingsLocked,
+     "Settings folder %s stayed locked by another program; the settings were written "
+     "without waiting for it\n"},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ enum AppStringId : int {
   kStrHelpBaseName = 21105,    // "EQorQnt"
   kStrProfileKept = 21106,     // "Settings file %s could not be read; it was kept as %s\n"
   kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
+  kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
 };
 
 // The banner's fixed line between the two identification lines.

@@ -1,18 +1,25 @@
 #include "debugger/core/app/batch.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include "debugger/core/command/dialog_command.h"
+#include "platform/file.h"
 
 namespace {
 
 // Reads the line at `offset` without its line end (LF or CR LF). False at
 // the end of the file or when the file cannot be read.
 bool ReadLineAt(const std::string& file, uint32_t offset, std::string& line, uint64_t& next) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
+  const int fd = platform::OpenRegularFile(file);
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   bool ok = false;
   if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) {
     char* buffer = nullptr;

@@ -60,6 +60,8 @@ bool CPrgDataAdapter::IsInSourceFile(uint32_t address) {
 
 void CPrgDataAdapter::Broadcast(NotifyCode event, intptr_t lParam) { m_app.Broadcast(event, lParam); }
 
+void CPrgDataAdapter::AddRecentFile(const std::string& path) { m_app.Host().AddRecentFile(path); }
+
 void CPrgDataAdapter::QueueAfterLoad() { m_app.QueueAfterCommand(kAfterLoadSlot); }
 
 void CPrgDataAdapter::WaitUntilStopped() { m_app.m_pBatch->WaitUntilStopped(); }

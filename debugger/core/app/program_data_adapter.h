@@ -65,7 +65,7 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
 
   // IProgramHost
   void Broadcast(NotifyCode event, intptr_t lParam) override;
-  void AddRecentFile(const std::string&) override {}
+  void AddRecentFile(const std::string& path) override;
   void QueueAfterLoad() override;
   void WaitUntilStopped() override;
   void ResetTarget() override;

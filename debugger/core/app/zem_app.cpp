@@ -3,6 +3,7 @@
 #include "debugger/core/app/zem_app.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "debugger/core/app/app_strings.h"
@@ -70,7 +71,14 @@ CZemApp::~CZemApp() {
   ExitInstance();
   // The default profile is written here, once start-up reached its reset
   // step (the profile asks the start-up step itself).
-  if (m_pProfile) m_pProfile->Close();
+  if (m_pProfile) {
+    m_pProfile->Close();
+    // The windows and the console are gone by now: the note goes to the
+    // error stream.
+    if (!m_pProfile->m_strLockedFolder.empty())
+      std::fprintf(stderr, std::string(AppStringText(kStrSettingsLocked)).c_str(),
+                   m_pProfile->m_strLockedFolder.c_str());
+  }
   CProfile::SetStartupStepSource({});
   SetSettingsTraceSink({});
   CommandEnv() = CommandEnvironment{};
@@ -139,7 +147,8 @@ void CZemApp::SetUpPaths() {
 void CZemApp::OpenProfile() {
   // A new user's ENV_PATH names a folder without the debugger's own folder
   // in it yet: make it, so the settings of this session are kept.
-  if (!platform::MakeDirectories(m_strSettingsDir, 0777)) {
+  // Private to the user, as the other programs' settings folders are.
+  if (!platform::MakeDirectories(m_strSettingsDir, 0700)) {
     ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
                  std::strerror(errno));
   }

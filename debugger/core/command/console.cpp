@@ -26,6 +26,7 @@ void CConsole::Write(std::string_view text) {
     m_pUserView->AppendText(std::string(text));
   } else {
     AppendToBuffer(text);
+    if (m_pCopyWithoutUser != nullptr) m_pCopyWithoutUser->AppendText(std::string(text));
   }
   if (!m_strLogFile.empty()) AppendToLog(text);
 }
@@ -89,6 +90,7 @@ int CConsole::CheckAbortKey() {
   IUiServices* ui = CommandEnv().ui;
   if (ui == nullptr || !ui->PollKeyDown()) return 0;
   Write("\n\n* Command Aborted\n");
+  ++m_nCommandsAborted;
   return 1;
 }
 

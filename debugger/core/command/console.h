@@ -52,6 +52,10 @@ class CConsole {
   IConsoleTarget* m_pUserView = nullptr;
   // Text written while no USER window is the target.
   std::string m_strConsole;
+  // A front end's own copy of the text written while no USER window is the
+  // target (the windowed program's standard output); the buffer keeps it
+  // all the same, for the next USER window.
+  IConsoleTarget* m_pCopyWithoutUser = nullptr;
   // Starts logging to path, emptied first unless append; false (and no log)
   // when the file cannot be opened for writing.
   bool OpenLog(const std::string& path, bool append);
@@ -61,6 +65,8 @@ class CConsole {
   // Command errors reported to the user (not into a capture) since start;
   // front ends without windows turn them into their exit status.
   int m_nErrorsReported = 0;
+  // Commands the abort key stopped, for the same exit status.
+  int m_nCommandsAborted = 0;
 
  private:
   void AppendToBuffer(std::string_view text);

@@ -40,11 +40,11 @@ std::string FileName(std::string_view token, const std::string& default_ext) {
   return name;
 }
 
-// A control byte in a file name is refused: the system would cut the name
-// short or take a different file.
+// A control byte (DEL among them) in a file name is refused: the system
+// would cut the name short or take a different file.
 bool HasControlByte(std::string_view token) {
   for (char ch : token) {
-    if (static_cast<unsigned char>(ch) < 0x20) return true;
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return true;
   }
   return false;
 }
@@ -79,8 +79,11 @@ bool ConvertFileToRead(MatchCursor& c) {
     }
     if (platform::IsRegularFile(candidates[i])) return StorePath(c, candidates[i]);
   }
+  // The report names the cause on a line of its own, as a load does.
   c.command.m_nErrorCode = kStrFileReadError;
-  c.command.m_strErrorParam = name;
+  c.command.m_strErrorParam =
+      name + "\n  Cause : " +
+      (platform::FileExists(name) ? "not a regular file" : "no such file");
   return false;
 }
 

@@ -2,12 +2,24 @@
 
 #include <algorithm>
 
-std::string_view LoadStringText(int id) {
-  auto rows = EnglishStringTable();
+#include "gui/string_tables.h"
+
+namespace {
+
+const char* FindRow(std::span<const StringTableRow> rows, int id) {
   auto it = std::lower_bound(rows.begin(), rows.end(), id,
                              [](const StringTableRow& row, int want) { return row.id < want; });
-  if (it == rows.end() || it->id != id) return {};
-  return it->text;
+  return it == rows.end() || it->id != id ? nullptr : it->text;
+}
+
+}  // namespace
+
+std::string_view LoadStringText(int id) {
+  if (gui::CurrentLanguage() == gui::Language::kJapanese) {
+    if (const char* text = FindRow(JapaneseStringTable(), id)) return text;
+  }
+  const char* text = FindRow(EnglishStringTable(), id);
+  return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
 std::string FormatMessageText(std::string_view format, std::initializer_list<MessageArg> args) {

@@ -15,10 +15,13 @@ struct StringTableRow {
   const char* text;
 };
 
-// The English rows, sorted by number.
+// The English rows and the Japanese rows (the same numbers), each sorted by
+// number.
 std::span<const StringTableRow> EnglishStringTable();
+std::span<const StringTableRow> JapaneseStringTable();
 
-// The text of string `id`; empty when the table has none.
+// The text of string `id` in the program's language (the English one where
+// the Japanese table lacks it); empty when the table has none.
 std::string_view LoadStringText(int id);
 
 // Fills a table format ("%d" and "%s" places, "%%") from the arguments in

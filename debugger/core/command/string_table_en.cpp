@@ -14,6 +14,8 @@ const StringTableRow kRows[] = {
     {21006, "ERROR"},
     {21007, "Code:%d\n\n%s\n\n  Command : %s\n\n"},
     {21008, "Code:%d\n\n%s\n\n  Command : %s\n  Paramater : %s\n"},
+    {21009, "This Selection is Valid after Restart ZEM."},
+    {21010, "Select Font"},
     {21050, "This command is invalid."},
     {21051, "This paramater is invalid."},
     {21052, "Required parameter has not been specified."},

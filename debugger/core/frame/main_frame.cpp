@@ -172,8 +172,10 @@ void CMainFrame::ClosingSequence() {
 }
 
 void CMainFrame::OnEndSession() {
-  m_host.SaveBarState(kBarStateSection);
-  if (m_app.m_pProfile) SaveLayout(*m_app.m_pProfile, true);
+  // The session ends whatever the user would answer: nothing is asked, and
+  // the frame closes as at any close, so the bars, the layout, the key table
+  // and (at the application's end) the profile are written.
+  ClosingSequence();
 }
 
 void CMainFrame::SaveLayout(CProfile& profile, bool withFrame) {

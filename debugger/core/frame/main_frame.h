@@ -78,7 +78,8 @@ class CMainFrame {
   // closing sequence and the framework's close. False when the user
   // refused and everything stays open.
   bool OnClose();
-  // The user logs off or the system shuts down.
+  // The user logs off or the system shuts down: the closing sequence runs
+  // without asking and without the notice about breakpoints in flash.
   void OnEndSession();
 
   void SaveLayout(CProfile& profile, bool withFrame);

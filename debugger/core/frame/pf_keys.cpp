@@ -93,12 +93,31 @@ GuideBarMetrics ComputeGuideBarMetrics(int letterHeight, int parentClientWidth) 
 
 CPfkGuide::CPfkGuide(IGuideBarHost* bar, IMainFrameHost* frame) : m_pBar(bar), m_pFrame(frame) {}
 
+PfKeyTable PfKeyTable::Delivered() {
+  PfKeyTable table;
+  const struct {
+    int key;
+    const char* label;
+    const char* command;
+  } keys[] = {{5, "Go", "+G NOMSG"},     {6, "Stop", "_STOP NOMSG"}, {7, "Reset", "@RESET"},
+              {8, "Step", "+T NOMSG"},   {10, "Over", "+P NOMSG"}};
+  for (const auto& k : keys) {
+    table.labels[k.key - 1] = k.label;
+    table.commands[k.key - 1] = k.command;
+  }
+  return table;
+}
+
 void CPfkGuide::Load(CProfile& profile) {
   std::array<uint8_t, kPfKeyTableBytes> bytes{};
   PfKeyTable table;
-  if (profile.GetProfile(kPfKeyProfileKey, bytes.data(), static_cast<int>(bytes.size())) >= 0 &&
-      PfKeyTable::Decode(bytes, table)) {
+  const int stored =
+      profile.GetProfile(kPfKeyProfileKey, bytes.data(), static_cast<int>(bytes.size()));
+  if (stored >= 0 && PfKeyTable::Decode(bytes, table)) {
     m_table = std::move(table);
+  } else if (stored < 0 && profile.FindProfile(kPfKeyProfileKey, -(1 << 30)) == nullptr) {
+    // A first start: the delivered keys, kept from here on as the user's.
+    m_table = PfKeyTable::Delivered();
   }
   InvalidateLabels();
 }

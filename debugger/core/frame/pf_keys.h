@@ -37,6 +37,9 @@ struct PfKeyTable {
   std::array<std::string, kPfEntries> labels;
   std::array<std::string, kCtrlLetters> ctrl_commands;
 
+  // The table of a first start: Go, Stop, Reset, Step and Over on F5, F6,
+  // F7, F8 and F10, with their labels.
+  static PfKeyTable Delivered();
   // Cuts every field to its length (labels 10, commands 100).
   void Clamp();
   std::array<uint8_t, kPfKeyTableBytes> Encode() const;
@@ -62,8 +65,8 @@ class CPfkGuide {
  public:
   // Hosts may be null (no bar): the table still works.
   CPfkGuide(IGuideBarHost* bar, IMainFrameHost* frame);
-  // Reads the table from the profile; it stays empty when the key is
-  // missing or damaged.
+  // Reads the table from the profile; without the key (a first start) it
+  // is the delivered table, and a damaged value leaves it empty.
   void Load(CProfile& profile);
   void Save(CProfile& profile) const;
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 #include "debugger/core/settings/settings_trace.h"
 #include "platform/file.h"
@@ -341,9 +342,15 @@ void CProfile::MoveClaimedSlots(const ProfileEntries& disk,
 bool CProfile::WriteSaveSet() {
   const platform::PathParts parts = platform::SplitPath(m_strFileName);
   // Held from the re-read to the rename, so two debuggers closing at once
-  // both keep what the other wrote.
-  platform::FolderLock lock(parts.folder.empty() ? "." : parts.folder);
-  if (m_bLoaded) TakeOthersChanges();
+  // both keep what the other wrote. A file written only (a status file) has
+  // nothing to merge and takes no lock.
+  std::optional<platform::FolderLock> lock;
+  if (m_bLoaded) {
+    const std::string folder = parts.folder.empty() ? "." : parts.folder;
+    lock.emplace(folder);
+    if (lock->TimedOut()) m_strLockedFolder = folder;
+    TakeOthersChanges();
+  }
   std::string bytes = SerializeProfileSet(m_save);
   // A file that already holds these bytes is left as it is: no rewrite and
   // no wait for the disk when a session changed nothing.

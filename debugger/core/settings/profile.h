@@ -130,6 +130,9 @@ class CProfile {
   // Set by Open when the file was there but could not be read: it was kept
   // under this name before being replaced.
   std::string m_strBackupFile;
+  // Set by Close when another program held the settings folder's lock too
+  // long: the folder, whose file was then written without it.
+  std::string m_strLockedFolder;
   ProfileEntrySet m_loaded;  // what was read, and what was set since
   ProfileEntrySet m_save;    // what Close writes
   std::string m_strReadPrefix;

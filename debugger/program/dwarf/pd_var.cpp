@@ -109,13 +109,13 @@ void CPdVar::Reset() {
   Empty();
   m_records.shrink_to_fit();
   m_attrs.shrink_to_fit();
-  m_index.shrink_to_fit();
+  m_index.ShrinkToFit();
 }
 
 void CPdVar::Empty() {
   m_records.clear();
   m_attrs.clear();
-  m_index.clear();
+  m_index.Clear();
   m_decls.clear();
   m_tables.clear();
   m_pNames.reset();
@@ -193,7 +193,7 @@ static bool DataFail(std::string* error, const std::string& text) {
 
 bool CPdVar::MakeInfoTree(std::string* error) {
   const PdSection info = m_sections[kSecInfo];
-  m_index.assign(info.end - info.start, 0);
+  m_index.Reset(info.end - info.start);
   // An entry takes a few bytes and an attribute one or more: room for the
   // usual programs up front, so the arrays rarely move while they fill.
   m_records.reserve((info.end - info.start) / 12);
@@ -281,7 +281,7 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
     }
     const uint32_t self = static_cast<uint32_t>(m_records.size());
     m_records.emplace_back();
-    m_index[dPos - m_sections[kSecInfo].start] = self + 1;
+    m_index.Add(dPos - m_sections[kSecInfo].start, self);
     {
       PdTag& t = m_records[self];
       t.dwUnitOffset = unit.offset;
@@ -518,7 +518,7 @@ void CPdVar::CopyProgramImage(const formats::Elf32Reader& elf) {
 PdTag* CPdVar::MutableTag(uint32_t dPos) {
   const PdSection info = m_sections[kSecInfo];
   if (dPos < info.start || dPos >= info.end) return nullptr;
-  const uint32_t slot = m_index[dPos - info.start];
+  const uint32_t slot = m_index.Slot(dPos - info.start);
   return slot ? &m_records[slot - 1] : nullptr;
 }
 
@@ -526,7 +526,7 @@ const PdTag* CPdVar::GetTag(uint32_t dPos) const {
   if (!m_bLoaded || dPos == 0) return nullptr;
   const PdSection info = m_sections[kSecInfo];
   if (dPos >= info.start && dPos < info.end) {
-    const uint32_t slot = m_index[dPos - info.start];
+    const uint32_t slot = m_index.Slot(dPos - info.start);
     if (slot) return &m_records[slot - 1];
   }
   DebugTrace(2, "ERROR : GetTag : Invalid dPos.\n");

@@ -8,6 +8,7 @@
 // 64 KB copy of the program's loadable bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -308,9 +309,43 @@ class CPdVar {
   const uint8_t* m_pImage = nullptr;
   uint32_t m_dwImageLength = 0;
   PdSection m_sections[kSecCount];
-  // One slot per byte of ".debug_info": 1 + the index of the record of the
-  // entry that begins there, or 0.
-  std::vector<uint32_t> m_index;
+  // Which bytes of ".debug_info" begin an entry, and the record of each:
+  // the records are made in the order of their entries in the section, so
+  // an entry's record is the number of entries that begin before it. A bit
+  // per byte and a count per 64 bytes, in place of a record number per byte.
+  class EntryIndex {
+   public:
+    void Reset(size_t bytes) {
+      bits_.assign((bytes + 63) / 64, 0);
+      before_.assign(bits_.size(), 0);
+    }
+    void Clear() {
+      bits_.clear();
+      before_.clear();
+    }
+    void ShrinkToFit() {
+      bits_.shrink_to_fit();
+      before_.shrink_to_fit();
+    }
+    // Entry `record` begins at `offset`; entries come in section order.
+    void Add(uint32_t offset, uint32_t record) {
+      uint64_t& word = bits_[offset / 64];
+      if (word == 0) before_[offset / 64] = record;
+      word |= uint64_t{1} << (offset % 64);
+    }
+    // 1 + the record of the entry that begins at `offset`, or 0.
+    uint32_t Slot(uint32_t offset) const {
+      const uint64_t word = bits_[offset / 64];
+      const uint64_t bit = uint64_t{1} << (offset % 64);
+      if ((word & bit) == 0) return 0;
+      return before_[offset / 64] + static_cast<uint32_t>(std::popcount(word & (bit - 1))) + 1;
+    }
+
+   private:
+    std::vector<uint64_t> bits_;
+    std::vector<uint32_t> before_;  // the records of the entries before each word
+  };
+  EntryIndex m_index;
   std::vector<PdTag> m_records;
   // The attributes of every entry, each entry's in a run of its own.
   std::vector<std::pair<uint32_t, PdAttr>> m_attrs;

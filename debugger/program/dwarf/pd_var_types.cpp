@@ -81,7 +81,7 @@ uint32_t CPdVar::TypeReference(const PdTag& tag) const {
   if (!type.bReference) return 0;
   const PdSection info = m_sections[kSecInfo];
   if (type.dwValue >= info.start && type.dwValue < info.end &&
-      m_index[type.dwValue - info.start] != 0)
+      m_index.Slot(type.dwValue - info.start) != 0)
     return type.dwValue;
   // A link that names no entry would end every walk through it.
   DebugTrace(2, "MakeTypeTree : DW_AT_type 0x%05X of 0x%05X names no entry.\n", type.dwValue,

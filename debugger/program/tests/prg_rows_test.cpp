@@ -2,6 +2,11 @@
 // the instruction-start map, row texts and addresses, the row of an
 // address, statement ranges and the target-resident area.
 #include <cstring>
+#include <random>
+#include <vector>
+
+#include "debugger/core/isa/decoder.h"
+#include "debugger/target/io_code_map.h"
 
 #include "debugger/program/program_table.h"
 #include "debugger/program/tests/rows_fixture.h"
@@ -251,6 +256,48 @@ TEST_F(CodeRowsTest, MemoryReloadRestartsTheBuildAndTheMixedRows) {
   EXPECT_EQ(prg_->GetSourceFile(main_, false)->mixed_row_count, -1);
   BuildRows();
   EXPECT_EQ(CountEvents(ZN_CODE_LIST_CHANGED), 2);
+}
+
+// The build reads each slice's bytes in one block: its rows and starts are
+// those of a walk that reads every length's two bytes from the target one by
+// one, over code in and beyond the line table with every instruction length
+// and slices that end inside a 4-byte instruction.
+TEST_F(CodeRowsTest, RowsFromBlockReadsAreThoseOfByteReads) {
+  LoadCounter();
+  std::mt19937 random(44);
+  std::vector<uint8_t> code(0x10000 - 0x8030);
+  for (uint8_t& byte : code) byte = static_cast<uint8_t>(random());
+  ASSERT_NE(io_->AccessMemory(CIo::kOpSet, code.data(), 0x8030, static_cast<int>(code.size())), 0);
+  prg_->OnNotify(ZN_MEMORY_RELOADED, 0);
+  BuildRows();
+
+  const ProgramTable& table = TheProgramTable();
+  CIoCodeMap target(*io_);
+  std::vector<uint32_t> rows;
+  std::vector<bool> starts(0x10000, false);
+  int lengths[5] = {};
+  for (uint32_t a = 0x8000; a < 0x10000;) {
+    const bool covered = a < table.RowCount();
+    if (covered && table.GetLabel(a)) rows.push_back(a | 0x80000000u);
+    rows.push_back(a);
+    if (a % 2 == 0 && (!covered || table.IsCode(a))) {
+      starts[a] = true;
+      const uint32_t length = isa::GetInstructionLength(target, a);
+      ++lengths[length];
+      a += length;
+    } else {
+      a += 1;
+    }
+  }
+  EXPECT_GT(lengths[4], 1000);  // the random code has both lengths in plenty
+  EXPECT_GT(lengths[2], 1000);
+  ASSERT_EQ(prg_->RowCount(), static_cast<int32_t>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), rows[i]) << i;
+  }
+  for (uint32_t a = 0x8000; a < 0x10000; ++a) {
+    ASSERT_EQ(prg_->IsInstructionStart(a), starts[a]) << std::hex << a;
+  }
 }
 
 }  // namespace

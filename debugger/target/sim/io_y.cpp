@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include "platform/strformat.h"
@@ -117,10 +118,7 @@ void CIoY::CloseZem() {
   CIo::CloseZem();
 }
 
-bool CIoY::CanRun() const {
-  return !(m_sim.m_bInReset || m_sim.m_wCpuMode == kModeHold ||
-           (m_sim.m_wCpuMode == kModeRun && m_sim.m_wStopCause != 0));
-}
+bool CIoY::CanRun() const { return m_sim.SimCanRun(); }
 
 void CIoY::LockForPrimitive() {
   m_nLockWaiters.fetch_add(1, std::memory_order_relaxed);
@@ -150,6 +148,9 @@ void CIoY::SimRunThread() {
   using Clock = std::chrono::steady_clock;
   // How often a turn that has to last checks the clock, in passes.
   constexpr unsigned kClockCheckPasses = 8;
+  // Passes run back to back while nobody waits for the lock: the quit flag
+  // is read between batches (it is set under the lock, so a batch ends on it).
+  constexpr unsigned kBatchPasses = 4096;
   // The longest turn a waiting primitive sits out, however long the thread
   // was kept from the processor while the lock was lent.
   constexpr Clock::duration kLongestTurn = std::chrono::milliseconds(1);
@@ -181,15 +182,17 @@ void CIoY::SimRunThread() {
           handed_over ? std::min<Clock::duration>(kTurnShare * (turn_start - released), kLongestTurn)
                       : Clock::duration::zero();
       m_bRunThreadTurn.store(false, std::memory_order_relaxed);
-      for (unsigned passes = 1;; ++passes) {
+      for (unsigned passes = 0;;) {
         can_run = CanRun();
         if (!can_run) break;
         if (!ticking && m_pacing == Pacing::kTicker) {
           ticking = true;
           m_ticker.Resume();
         }
-        m_sim.SimStep(false);
-        slice_end = static_cast<int64_t>(m_sim.m_qwSimTime - m_sim.m_qwTickMark) > kSimSliceNs;
+        // While nobody waits, the passes run in batches; once somebody
+        // does, one at a time, so that the turn ends at the pass it should.
+        const bool waited_for = m_nLockWaiters.load(std::memory_order_relaxed) != 0;
+        passes += m_sim.SimRunPasses(waited_for ? 1 : kBatchPasses, m_nLockWaiters, slice_end);
         if (slice_end) {
           m_sim.m_qwTickMark += kSimSliceNs;
           break;
@@ -350,10 +353,9 @@ void CIoY::IoWriteRegisters(const ::DtIodReg* reg) {
 
 // Ranges that leave the image read as erased bytes and write nothing.
 void CIoY::CopyOut(uint8_t* data, uint32_t address, uint32_t length) const {
-  for (uint32_t i = 0; i < length; ++i) {
-    const uint64_t a = uint64_t{address} + i;
-    data[i] = a < kSimImageSize ? m_sim.m_abMem[a] : 0xFF;
-  }
+  const uint32_t inside = address < kSimImageSize ? std::min(length, kSimImageSize - address) : 0;
+  if (inside > 0) std::memcpy(data, m_sim.m_abMem + address, inside);
+  std::fill(data + inside, data + length, uint8_t{0xFF});
 }
 
 void CIoY::CopyIn(const uint8_t* data, uint32_t address, uint32_t length) {

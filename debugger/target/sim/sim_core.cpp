@@ -1,11 +1,16 @@
 #include "debugger/target/sim/sim_core.h"
 
 #include <algorithm>
+#include <new>
 
 #include "debugger/target/sim/sim_exec_counters.h"
 
 CSimCore::CSimCore(const ChipRecord* chip)
-    : m_pCurrentChip(chip), m_pChip(chip), m_pIndex(&SimGetDecodeIndex()) {
+    : m_pCurrentChip(chip),
+      m_pChip(chip),
+      m_pIndex(&SimGetDecodeIndex()),
+      m_pDecoded(static_cast<SimDecoded*>(std::calloc(kSimMaxRomSize / 2, sizeof(SimDecoded)))) {
+  if (!m_pDecoded) throw std::bad_alloc();
   // The image starts erased: a stray jump meets 0xFF words, as in erased flash.
   std::memset(m_abXMem, 0, sizeof m_abXMem);
   if (chip) SimApplyChip(*chip);
@@ -58,58 +63,6 @@ void CSimCore::SimReset() {
   m_strConsoleInput.clear();
   m_strConsoleOutput.clear();
   SimClearExecCounters();
-}
-
-int32_t CSimCore::SimExecuteInstruction() {
-  const uint32_t pc = m_dwPC;
-  uint32_t word;
-  if (pc - kRomStart < m_dwRomSize) {
-    uint32_t raw;
-    std::memcpy(&raw, m_abMem + pc, 4);  // little-endian host
-    word = std::rotl(raw, 16);
-    if (m_wFetchOverrideEnable && m_dwFetchOverrideAddress == pc) {
-      word = (word & 0xFFFF) | (uint32_t{m_wFetchOverrideWord} << 16);
-    }
-  } else {
-    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
-    word = 0xFFFFFFFF;
-  }
-  m_dwInst = word;
-  m_dwInstAddr = pc;
-  SimCountFetch(pc);
-  const SimDecodeRow& row = SimDecodeTable[SimDecodeIndexed(*m_pIndex, word)];
-  m_dwPC = (pc + row.length) & m_dwH;
-  m_nInstCycles = static_cast<int32_t>(row.cycles);
-  row.handler(*this);
-  *m_pClockCounter += static_cast<uint64_t>(m_nInstCycles);
-  return m_nInstCycles;
-}
-
-int CSimCore::SimStep(bool force) {
-  if (m_bInReset || m_wCpuMode == kModeHold) return 0;
-  SimSelectClock();
-  const uint64_t before = m_qwSimTime;
-  switch (m_wCpuMode) {
-    case kModeHoldX:
-      m_qwSimTime += kSimSleepStepNs;
-      SimRunModelsNow(false, before);
-      return 1;
-    case kModeHalt:
-      m_qwSimTime += kSimSleepStepNs;
-      SimRunModelsNow(true, before);
-      return 1;
-    default:
-      break;
-  }
-  if (!force && m_wStopCause != 0) return 0;
-  m_dwPrevPC = m_dwPC;
-  if (SimAcceptInterrupt()) {
-    m_qwSimTime += 3ull * m_dwCyclePeriod;
-  } else {
-    m_qwSimTime += static_cast<uint64_t>(SimExecuteInstruction()) * m_dwCyclePeriod;
-  }
-  SimRunModels(true, before);
-  return 1;
 }
 
 void CSimCore::SimRecomputeClock(int ocr0, int ocr1) {

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "debugger/core/settings/chip_record.h"
@@ -99,6 +102,21 @@ struct SimTriggerBlock {
 };
 static_assert(sizeof(SimTriggerBlock) == 36);
 
+// One instruction word decoded: the word it was decoded from (the first
+// 16-bit word in bits 31-16), its handler, length and base cycles. A fetch
+// uses the record of its address only while the word in memory is still the
+// one decoded, so every change of code memory, by the program, the debugger,
+// flash programming or an erase, has its new instruction decoded at its next
+// fetch.
+struct SimDecoded {
+  uint32_t word;
+  uint8_t row;     // the decode row
+  uint8_t length;  // bytes; 0: nothing decoded here yet
+  uint8_t cycles;
+  uint8_t spare;
+};
+static_assert(sizeof(SimDecoded) == 8);
+
 class CSimCore {
  public:
   // `chip` is the record the core uses until the first reset; it must outlive
@@ -111,6 +129,19 @@ class CSimCore {
   // One simulation step; `force` runs the instruction even while a stop cause
   // is set. Returns 1 when something ran, 0 when the CPU cannot step.
   int SimStep(bool force);
+  // The run thread's passes: up to `maxPasses` simulation steps (not forced)
+  // while the CPU can run, ending early after the step that takes the
+  // simulated time more than one pacing slice past the tick mark, or after
+  // the step during which `waiters` became nonzero (somebody waits for the
+  // lock). Returns the steps run; `sliceEnd` tells whether the last one
+  // ended a slice.
+  unsigned SimRunPasses(unsigned maxPasses, const std::atomic<int>& waiters, bool& sliceEnd);
+  // Whether a pass of the run thread may step: out of reset, not in HOLD,
+  // and in RUN only without a stop cause.
+  bool SimCanRun() const {
+    return !(m_bInReset || m_wCpuMode == kModeHold ||
+             (m_wCpuMode == kModeRun && m_wStopCause != 0));
+  }
   // Resets the CPU. Takes m_pCurrentChip as the simulator's chip record.
   void SimReset();
   // Fetches, counts, decodes and executes one instruction; returns its cycles.
@@ -284,7 +315,24 @@ class CSimCore {
   }
   void SimWriteSlow(uint32_t address, uint16_t value, bool word);
 
+  // Fetch, decode and execution of one instruction, inlined into the step
+  // and the run thread's passes.
+  int32_t SimExecuteInline();
+  // The RUN-mode part of a step after the clock selection: an interrupt
+  // acceptance or one instruction, then the models. `before` is the
+  // simulated time at the start of the step.
+  void SimRunStepAfterClock(uint64_t before);
+  // Decodes `word` into `record` by the decode table.
+  void SimDecodeInto(SimDecoded& record, uint32_t word) const;
+
   const SimDecodeIndex* m_pIndex;
+  // One record per 16-bit word of the largest ROM window, indexed by
+  // (PC - 0x8000) / 2. The zeroed allocation costs memory only for the
+  // pages that code is ever fetched from.
+  struct FreeDecoded {
+    void operator()(SimDecoded* p) const { std::free(p); }
+  };
+  std::unique_ptr<SimDecoded[], FreeDecoded> m_pDecoded;
 };
 
 // ---- Inline hot paths ----

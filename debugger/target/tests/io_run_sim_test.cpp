@@ -140,7 +140,10 @@ TEST_F(RunSimTest, StatusFileSavedWhileRunningReloadsToTheSavedState) {
   Assemble(0x8000, {"ADD R1,#1", "BR 8000"});
   SetPC(0x8000);
   ASSERT_EQ(io_->StartExecution(0, 0, 0, 0, 0), 1);
-  KeepPolling(20ms);
+  // Until the run has been round its loop, however long a loaded machine
+  // keeps the simulator's thread waiting.
+  const auto limit = Clock::now() + 30s;
+  while (Register(1) == 0 && Clock::now() < limit) KeepPolling(1ms);
   ASSERT_EQ(io_->GetRunState(), CIo::RUN);
   ScratchProfile file;
   ASSERT_EQ(io_->SaveState({}, &file.profile), 1);

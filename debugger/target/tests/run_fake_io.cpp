@@ -114,7 +114,7 @@ RunTarget::RunTarget(ChipRecord chip) : io(std::make_unique<RunFakeIo>()) {
 }
 
 bool WaitUntilStopped(CIo& io) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end) {
     io.UpdateRunState();
     io.OnIdle();

@@ -1,5 +1,8 @@
 #include "debugger/windows/wx/controls.h"
 
+#include <wx/app.h>
+#include <wx/weakref.h>
+
 #include <algorithm>
 
 #include "debugger/windows/clipboard.h"
@@ -69,7 +72,15 @@ ComboAdapter::ComboAdapter(wxWindow* parent, dbgwin::CComboBas& model,
   });
   Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent& e) {
     SyncSelection();
-    if (!m_model.OnEnter(wxGetKeyState(WXK_SHIFT))) e.Skip();
+    if (!m_model.TakesEnter()) return e.Skip();
+    // The line may close the window this field sits in (WINDOW CLOSE, a
+    // RELOAD): it runs after the toolkit's handler for this key has
+    // returned, and not at all when the field went meanwhile.
+    const bool shift = wxGetKeyState(WXK_SHIFT);
+    wxWeakRef<ComboAdapter> self(this);
+    wxTheApp->CallAfter([self, shift] {
+      if (self) self->m_model.OnEnter(shift);
+    });
   });
   Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
     if (m_bMirroring) return;

@@ -22,8 +22,14 @@ SystemClipboard& TheSystemClipboard() {
 
 }  // namespace
 
+namespace {
+int g_windowFontHeight = 0;
+}  // namespace
+
+void SetWindowFontHeight(int pixels) { g_windowFontHeight = pixels > 0 ? pixels : 0; }
+
 const wxFont& WindowFont() {
-  static const wxFont font = gui::MakeCellFont(0);
+  static const wxFont font = gui::MakeCellFont(g_windowFontHeight);
   return font;
 }
 
@@ -279,7 +285,6 @@ UserWindow::~UserWindow() {
   DestroyChildren();
   m_view->OnDestroyWindow();
   m_view.reset();
-  if (m_closed) m_closed();
 }
 
 void UserWindow::Place() {

@@ -22,6 +22,9 @@ namespace dbgwin_wx {
 
 // The font every pane and the USER window use, and its metrics.
 const wxFont& WindowFont();
+// The window font's height in pixels (0: the system's 12 points), set once
+// before the first window is made: the font is made at its first use.
+void SetWindowFontHeight(int pixels);
 dbgwin::FontMetrics MeasureFontMetrics(wxWindow* window);
 
 // Follows a drag while the given window (the main frame) holds the mouse
@@ -135,8 +138,6 @@ class UserWindow : public ViewWindow {
   dbgwin::CViewUsr& View() { return *m_view; }
   RichOutput* Output() { return m_output; }
   ComboAdapter* CommandLine() { return m_command; }
-  // Called after the window handed the console text back.
-  void OnClosed(std::function<void()> closed) { m_closed = std::move(closed); }
 
   // IViewHost
   std::vector<dbgwin::ViewChild> Children() override;
@@ -156,7 +157,6 @@ class UserWindow : public ViewWindow {
   std::unique_ptr<dbgwin::CViewUsr> m_view;
   RichOutput* m_output = nullptr;
   ComboAdapter* m_command = nullptr;
-  std::function<void()> m_closed;
 };
 
 // Tab and Shift+Tab in a view window go to its view, which moves the focus.

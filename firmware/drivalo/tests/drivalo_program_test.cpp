@@ -85,6 +85,22 @@ TEST_F(DrivaloProgram, InstallsTheRulesAndRunsUdevadm) {
   ASSERT_EQ(stat(temp_.File("rules").c_str(), &st), 0);
 }
 
+// The adapters' ids files are read from the tool folder itself, never from
+// a file beside it whose name merely begins with the folder's.
+TEST_F(DrivaloProgram, TheAdapterIdsComeFromTheToolFolderOnly) {
+  temp_.Write("tool/QntIfUSB.ids", "1111:2222\n");
+  temp_.Write("tool/QntIfUS2.ids", "3333:4444\n");
+  temp_.Write("toolQntIfUSB.ids", "dead:beef\n");
+  temp_.Write("toolQntIfUS2.ids", "dead:f00d\n");
+  ChildRun run = Run({});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const std::string rules = Rules();
+  for (const char* id : {"ATTR{idVendor}==\"1111\", ATTR{idProduct}==\"2222\"",
+                         "ATTR{idVendor}==\"3333\", ATTR{idProduct}==\"4444\""})
+    EXPECT_NE(rules.find(id), std::string::npos) << id << " in:\n" << rules;
+  EXPECT_EQ(rules.find("dead"), std::string::npos) << rules;
+}
+
 TEST_F(DrivaloProgram, ReplacesOldRulesAtomically) {
   const std::string old_path = temp_.Write(std::string("rules/") + drivalo::kRulesFileName, "old\n");
   const int old_fd = open(old_path.c_str(), O_RDONLY);

@@ -39,6 +39,8 @@ class CRvtApp : public wxApp {
  public:
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
+    const std::string runtime = gui::RuntimeFolderOrExplain("Flashor");
+    if (runtime.empty()) return false;
     gui::RegisterProgramDocuments(UpdateFileType());
     const fui::Language language = gui::CurrentLanguage() == gui::Language::kJapanese
                                        ? fui::Language::kJapanese
@@ -67,7 +69,7 @@ class CRvtApp : public wxApp {
         if (dialog_) dialog_->OnStatusNotify(phase, value);
       });
     });
-    desktop_ = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+    desktop_ = std::make_unique<platform::Desktop>(runtime);
 
     flashor::DialogParts parts{config_.get(), &tree_, devices_.get(), update_.get(),
                                installer_, installer_path_};

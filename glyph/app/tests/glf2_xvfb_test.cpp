@@ -11,6 +11,7 @@
 #include "glyph/doc/crd_file.h"
 #include "glyph/doc/dot_map.h"
 #include "glyph/app/tests/glf2_session.h"
+#include "testing/test_user.h"
 
 namespace {
 
@@ -24,6 +25,64 @@ TEST_F(Glf2Session, QuitCreatesAndSavesANewDocumentWithoutAWindow) {
   std::string bytes = temp_.Read("new.crd");
   EXPECT_EQ(bytes.rfind(";NEW.CRD ;GLF2.EXE V2.00 ;TQ71F000 ;", 0), 0u) << bytes.substr(0, 80);
   EXPECT_NE(bytes.find(":10C00000"), std::string::npos);
+}
+
+// With /Q nobody answers a box: a chip database that is missing or needs a
+// message is reported on standard error and the run fails at once.
+TEST_F(Glf2Session, QuitWithABadChipDatabaseReportsOnStderrAndFails) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    bool good_chip_too;
+  } cases[] = {{"only a broken script", false}, {"a broken script beside a good one", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempFolder tool;
+    fs::copy_file(QENTRA_GLF2_PROGRAM, tool.File("Glf2"));
+    fs::permissions(tool.File("Glf2"), fs::perms::owner_all);
+    tool.Write("GLF2_DB/BROKEN.ZCD", "CHIP\n\x01\x02 this is no script {{{\n");
+    if (c.good_chip_too) fs::copy_file(QENTRA_GLF2_DB_DIR "/TQ71F000.ZCD", tool.File("GLF2_DB/TQ71F000.ZCD"));
+    platform::Process glf2;
+    ASSERT_TRUE(display_->Start(glf2, {tool.File("Glf2"), "-IDE", "-TDTQ71F000", "-Q", temp_.File("q.crd")},
+                                temp_.Path(), temp_.File("glf2.log")));
+    const std::optional<int> code = glf2.Wait(kTimeoutMs);
+    if (!code) {
+      Shot("waiting");
+      glf2.Terminate(9);
+      glf2.Wait(kTimeoutMs);
+    }
+    ASSERT_TRUE(code.has_value()) << "still running: " << Log();
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(Log().find("BROKEN.ZCD"), std::string::npos) << Log();
+    EXPECT_FALSE(fs::exists(temp_.File("q.crd")));
+  }
+}
+
+// A character-ROM file its owner made read-only is not replaced by the /Q
+// save: the run fails, says why, and the file keeps its bytes.
+TEST_F(Glf2Session, QuitSaveOverAWriteProtectedFileChangesNothing) {
+  namespace fs = std::filesystem;
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  const std::string path = temp_.File("kept.crd");
+  CreateWithQuit(path, nullptr);
+  const std::string before = temp_.Read("kept.crd");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  // The user's own folders for the run; the display serves any local user.
+  fs::create_directories(temp_.File("user-run"));
+  ASSERT_TRUE(user.Own(temp_.Path()));
+  std::vector<std::string> argv = user.RunAs();
+  for (const char* arg : {QENTRA_GLF2_PROGRAM, "-IDE", "-TDTQ71F000", "-Q"}) argv.push_back(arg);
+  argv.push_back(path);
+  platform::Process glf2;
+  ASSERT_TRUE(display_->Start(glf2, argv, temp_.Path(), temp_.File("glf2.log"),
+                              {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  const std::optional<int> code = glf2.Wait(kTimeoutMs);
+  if (!code) glf2.Terminate(9), glf2.Wait(kTimeoutMs);
+  ASSERT_TRUE(code.has_value()) << "still running: " << Log();
+  EXPECT_NE(*code, 0) << Log();
+  EXPECT_NE(Log().find("kept.crd"), std::string::npos) << Log();
+  EXPECT_EQ(temp_.Read("kept.crd"), before);
 }
 
 TEST_F(Glf2Session, DrawUndoRedoCopyAsCSaveAndLoadAgain) {

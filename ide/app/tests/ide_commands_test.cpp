@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ide/app/tests/ide_session.h"
+#include "ide/app/tests/ide_session_fixture.h"
 #include "platform/desktop.h"
 
 namespace {

@@ -4,26 +4,7 @@
 // and a restart that brings the project and the layout back. The frame is
 // read and its dialogs are filled through the test build's probe endpoint;
 // commands reach it as other programs send them, through its window.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <thread>
-
-#include "ide/core/new_project.h"
-#include "platform/desktop.h"
-#include "platform/frame_placement.h"
-#include "platform/file.h"
-#include "platform/ini.h"
-#include "platform/process.h"
-#include "platform/window_message.h"
-#include "ide/app/tests/ide_session.h"
-#include "testing/gui/xvfb_display.h"
-#include "testing/temp_folder.h"
+#include "ide/app/tests/ide_session_fixture.h"
 
 namespace {
 
@@ -83,14 +64,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   EXPECT_NE(coloured.substr(0, 2), "0 ") << coloured << "\n" << out;
   Shot("04-error");
   // The console line that names Count.S and line 7.
-  std::istringstream lines(out);
-  int index = 0, error_line = -1;
-  for (std::string l; std::getline(lines, l); ++index) {
-    if (l.find("Count.S:7:") != std::string::npos) {
-      error_line = index;
-      break;
-    }
-  }
+  const int error_line = ConsoleLineWith(out, {"Count.S:7:"});
   ASSERT_GE(error_line, 0) << out;
   ASSERT_EQ(Order("dclick-console " + std::to_string(error_line)), 0);
   platform::WindowHandle editor = 0;
@@ -122,7 +96,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   Shot("07-debugger-configuration");
   ASSERT_EQ(Order("press 5100"), 0);
   ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
-  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_IDE", "USE_EMULATION", ""), "YES");
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "USE_EMULATION", ""), "YES");
   {
     std::ofstream batch(Project() + "/Demo.cmd", std::ios::app);
     batch << "FINDTEXT add_step\n";
@@ -143,7 +117,7 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
     return testing_gui::WaitUntil(
         [&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; }, 2000);
   }, kTimeoutMs)) << Query("messages");
-  EXPECT_EQ(platform::IniGetString(tool_ + "/IdeQnts.ini", "DIVAR_ZEM71", "INITIAL_BATCH", ""),
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_ZEM71", "INITIAL_BATCH", ""),
             Project() + "/Demo.cmd");
   ASSERT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }))
       << Query("searchbox");
@@ -304,6 +278,110 @@ std::string SampleProject(const std::string& chip = "TQ71F000") {
   project.replace(project.find("NOSUCHCHIP"), 10, chip);
   project.erase(project.find("\tInclude"), project.find("End_Source") - project.find("\tInclude"));
   return project;
+}
+
+// Rebuild deletes the stale outputs of the project's own folders only: a
+// Debug folder that is a link to another folder leaves that folder's files.
+TEST_F(IdeSession, RebuildNeverDeletesFilesOutsideTheProject) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  temp_.Write("elsewhere/keep.o", "another folder's file");
+  temp_.Write("elsewhere/Demo.elf", "another folder's program");
+  fs::create_symlink(temp_.File("elsewhere"), Project() + "/Debug");
+  StartIde({"-rebuild_and_quit", Project() + "/Demo.zpx"});
+  ASSERT_TRUE(ide_->Wait(5 * kTimeoutMs).has_value()) << ReadFile(temp_.File("ide.log"));
+  EXPECT_EQ(ReadFile(temp_.File("elsewhere/keep.o")), "another folder's file");
+  // The build itself may write through the link; only the clean's deletion
+  // is held to the project folder.
+  EXPECT_TRUE(fs::exists(temp_.File("elsewhere/Demo.elf")));
+  const std::string log = ReadFile(temp_.File("elsewhere/Build.log"));
+  EXPECT_NE(log.find("nothing deleted there"), std::string::npos) << log;
+}
+
+// The settings are the user's own even where the program's folder may be
+// written: a file beside the program only seeds them and stays as it was.
+TEST_F(IdeSession, SettingsGoToTheUsersFolderNotBesideTheProgram) {
+  fs::remove(Ini());
+  const std::string seed = "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n";
+  temp_.Write("tool/IdeQnts.ini", seed);
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  Close();
+  EXPECT_EQ(ReadFile(tool_ + "/IdeQnts.ini"), seed);
+  EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "PROJECT_DIRECTORY", ""), temp_.File("projects"));
+  EXPECT_NE(platform::IniGetString(Ini(), "DIVAR_IDE", "FrameStatus", ""), "") << ReadFile(Ini());
+}
+
+// A makefile its owner made read-only is not replaced by the build: the IDE
+// says it cannot write it, builds nothing and leaves the file as it was.
+TEST_F(IdeSession, AWriteProtectedMakefileIsNotReplaced) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  const std::string makefile = temp_.Write("projects/Demo/Demo.mak", "# kept as it was\n");
+  ASSERT_EQ(::chmod(makefile.c_str(), 0444), 0);
+  // The user's own folders, and a header folder of the tool folder the IDE
+  // may write (the rest of it is the build's files, linked: root's).
+  fs::remove_all(tool_ + "/KiwanInc");
+  for (const std::string& own : {temp_.File("projects"), temp_.File("config"), temp_.File("cache"),
+                                 temp_.File("home"), temp_.File("user-run"), tool_ + "/KiwanInc"}) {
+    fs::create_directories(own);
+    ASSERT_TRUE(user.Own(own)) << own;
+  }
+  fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  // The delivered program, which shows its messages in boxes.
+  fs::remove(tool_ + "/IdeQnts");
+  fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
+  std::vector<std::string> argv = user.RunAs();
+  argv.push_back(tool_ + "/IdeQnts");
+  argv.push_back("-rebuild_and_quit");
+  argv.push_back(Project() + "/Demo.zpx");
+  ide_ = std::make_unique<platform::Process>();
+  ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
+                              {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  auto boxShown = [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); };
+  // A build that took the makefile would end the IDE without a word.
+  testing_gui::WaitUntil([&] { return boxShown() || !ide_->Running(); }, kTimeoutMs);
+  EXPECT_TRUE(boxShown()) << "the IDE ended: the makefile was taken";
+  Shot("makefile-refused");
+  EXPECT_EQ(ReadFile(makefile), "# kept as it was\n");
+  EXPECT_FALSE(fs::exists(Project() + "/Debug/Demo.elf"));
+  ide_->Terminate(SIGKILL);
+  ide_->Wait(kTimeoutMs);
+}
+
+// A runtime folder that belongs to another user is refused with a message
+// naming it, and the IDE ends.
+TEST_F(IdeSession, AnotherUsersRuntimeFolderIsRefused) {
+  auto boxShown = [&] {
+    return testing_gui::WaitUntil(
+        [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs);
+  };
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a folder that belongs to another user";
+  const std::string squatted = display_->EndpointFolder();
+  fs::create_directories(squatted);
+  ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+  ide_ = std::make_unique<platform::Process>();
+  ASSERT_TRUE(display_->Start(*ide_, {tool_ + "/IdeQnts"}, temp_.Path(), temp_.File("ide2.log")));
+  EXPECT_TRUE(boxShown());
+  Shot("squatted-runtime");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        return ReadFile(temp_.File("ide2.log")).find(squatted + " belongs to another user") !=
+               std::string::npos;
+      },
+      kTimeoutMs))
+      << ReadFile(temp_.File("ide2.log"));
+  for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
+    display_->Xdotool({"windowfocus", "--sync", box, "key", "Return"});
+  const std::optional<int> code = ide_->Wait(kTimeoutMs);
+  EXPECT_TRUE(code.has_value() && *code != 0);
+  ASSERT_EQ(::chown(squatted.c_str(), ::getuid(), ::getgid()), 0);  // for the tear-down
 }
 
 TEST_F(IdeSession, RecentProjectsHelpFilesAndAPlacementOffTheScreen) {

@@ -12,16 +12,18 @@
 namespace ide {
 namespace {
 
-TEST(IdeSettingsTest, TheIniFileFollowsTheProgramsNameAndFallsBackWhenReadOnly) {
+TEST(IdeSettingsTest, TheIniFileFollowsTheProgramsNameInTheUsersFolderSeededFromBesideIt) {
   testing_support::TempFolder temp;
   platform::MakeDirectories(temp.File("bin"));
-  EXPECT_EQ(ChooseIniPath(temp.File("bin/MyIde"), temp.File("config")), temp.File("bin/MyIde.ini"));
-  if (::geteuid() == 0) return;  // root may write anywhere
+  // A writable program folder holds no settings either.
+  EXPECT_EQ(ChooseIniPath(temp.File("bin/MyIde"), temp.File("config")), temp.File("config/MyIde.ini"));
   temp.Write("bin/Ide.ini", "[DIVAR_IDE]\nTOOL_PATH=/t\n");
-  ::chmod(temp.File("bin").c_str(), 0555);
   EXPECT_EQ(ChooseIniPath(temp.File("bin/Ide"), temp.File("config")), temp.File("config/Ide.ini"));
   EXPECT_EQ(temp.Read("config/Ide.ini"), "[DIVAR_IDE]\nTOOL_PATH=/t\n");  // seeded
-  ::chmod(temp.File("bin").c_str(), 0755);
+  // Seeded once: the user's own file is kept from then on.
+  temp.Write("bin/Ide.ini", "[DIVAR_IDE]\nTOOL_PATH=/other\n");
+  EXPECT_EQ(ChooseIniPath(temp.File("bin/Ide"), temp.File("config")), temp.File("config/Ide.ini"));
+  EXPECT_EQ(temp.Read("config/Ide.ini"), "[DIVAR_IDE]\nTOOL_PATH=/t\n");
 }
 
 TEST(IdeSettingsTest, ChildrenGetTheToolFolderFirstAndNoEmptyPathElement) {

@@ -140,7 +140,8 @@ std::string RunDebugger(const testing_support::TempFolder& temp, const std::stri
   // The sample's chip description, without its start-up program.
   std::string zld;
   platform::ReadWholeFile(Source("suite/DEBUGGER/TQ71F000.ZLD"), zld);
-  zld.replace(zld.find("B:counter.elf"), 13, "B:");
+  const size_t companion = zld.find("\nB:") + 1;
+  zld.replace(companion, zld.find('\n', companion) - companion, "B:");
   temp.Write("debug/chips.zld", zld);
   temp.Write("debug/run.cmd", batch);
   temp.Write("debug/QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + work + "/chips.zld\r\nENV_PATH=" +

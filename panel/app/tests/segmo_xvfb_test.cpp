@@ -3,6 +3,7 @@
 // records and the panel's pixels follow; the panel modes by their keys; a
 // second start; and the end-to-end run with QorQnt on the simulator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "platform/user_store.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace {
 
@@ -161,7 +163,9 @@ TEST_F(SegmoScreen, TheModeKeysShowTheDefinitionColours) {
   Image image;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs, &image));
   const int x = origin_x_ + 4, y = origin_y_ + 4;
-  display_->Click(x, y);  // focus the panel
+  // Focus the view away from the element, so the click that selects it
+  // below is never taken for the second half of a double click.
+  display_->Click(origin_x_ + 200, origin_y_ + 100);
   ASSERT_TRUE(display_->Xdotool({"key", "space"}));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x + 10, y, kConnected); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("panel_definition.png"));
@@ -172,6 +176,40 @@ TEST_F(SegmoScreen, TheModeKeysShowTheDefinitionColours) {
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(x, y, kUnlit); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("emulation.png"));
+}
+
+// Save over a panel file its owner made read-only: the save is refused with
+// a message and the file is the same file with the same bytes.
+TEST_F(SegmoScreen, SaveOverAWriteProtectedPanelFileChangesNothing) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  const std::string panel = SamplePanelFile(temp_.Path());
+  const std::string before = temp_.Read("sample.zpe");
+  ASSERT_EQ(::chmod(panel.c_str(), 0444), 0);
+  struct stat was {};
+  ASSERT_EQ(::stat(panel.c_str(), &was), 0);
+  // The user's own folders for the run; the display serves any local user.
+  std::filesystem::create_directories(temp_.File("user-run"));
+  ASSERT_TRUE(user.Own(temp_.Path()));
+  std::vector<std::string> argv = user.RunAs();
+  argv.push_back(SuiteFile("Segmo"));
+  argv.push_back(panel);
+  ASSERT_TRUE(display_->Start(segmo_, argv, temp_.Path(), temp_.File("segmo.log"),
+                              {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->Click(origin_x_ + 4, origin_y_ + 4);  // the keys go to the panel
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+s"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("save_refused.png"));
+  struct stat now {};
+  ASSERT_EQ(::stat(panel.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);
+  EXPECT_EQ(temp_.Read("sample.zpe"), before);
+  segmo_.Terminate(9);
+  segmo_.Wait(kTimeoutMs);
 }
 
 TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {

@@ -254,6 +254,7 @@ void Prepare(const ProgramFolder& folder) {
   folder.Write("bios.elf", MakeProgram(bios, {}));
   platform::MakeDirectories(folder.File("bios_TQ710000_BIOS.o"));  // in the object's way
   platform::MakeDirectories(folder.File("adir.elf"));
+  ::mkfifo(folder.File("fifo.elf").c_str(), 0600);  // refused, not waited on
   // Larger than any program is read; sparse, so it costs no disk.
   const std::string huge = folder.Write("huge.elf", "\x7F" "ELF");
   if (::truncate(huge.c_str(), off_t{300} << 20) != 0) ADD_FAILURE() << "cannot grow " << huge;
@@ -265,6 +266,7 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"third file", {"prog.elf", "a.hex", "b.hex"}, 255, "ERROR : Unknown paramater : b.hex\n"},
       {"missing input", {"nothere.elf"}, 1, "ERROR : Input file not found : nothere.elf\n"},
       {"folder as input", {"adir.elf"}, 1, "ERROR : Fail to open input file : adir.elf\n"},
+      {"FIFO as input", {"fifo.elf"}, 1, "ERROR : Fail to open input file : fifo.elf\n"},
       {"input too large", {"huge.elf"}, 1, "ERROR : Fail to read input file : huge.elf\n"},
       {"not ELF", {"notelf.elf"}, 2, "ERROR : Invalid file format : notelf.elf\n"},
       {"relocatable", {"object.elf"}, 2, "ERROR : Invalid file format : object.elf\n"},

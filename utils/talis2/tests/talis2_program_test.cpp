@@ -2,6 +2,7 @@
 // search, usage and options, the prompts, script choice by name, synonym
 // and image, the exact report file and the exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -231,6 +232,11 @@ TEST_F(Talis2Program, FailuresKeepTheReportSoFarAndNameTheirLine) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.out, "TALIS_ERR(2):" + project + "/none.HEX file open error\n\n");
   EXPECT_FALSE(platform::FileExists(project + "/none.REL"));
+  // A FIFO where the HEX file should be is refused, not waited on.
+  ASSERT_EQ(::mkfifo((project + "/pipe.HEX").c_str(), 0600), 0);
+  r = Talis({"TQ710000", "pipe"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "TALIS_ERR(2):" + project + "/pipe.HEX file open error\n\n");
   r = Talis({"TQ710000", "prog", "nofolder/out.rel"});
   EXPECT_EQ(r.code, 9);
   EXPECT_EQ(r.out, "TALIS_ERR(9):" + project + "/nofolder/out.rel Print data file open error\n\n");

@@ -95,6 +95,7 @@ CommandTest::CommandTest() {
   console.m_strCapture.clear();
   console.m_nCaptureError = 0;
   console.m_pUserView = nullptr;
+  console.m_pCopyWithoutUser = nullptr;
   console.m_strConsole.clear();
   console.m_strLogFile.clear();
   console.m_nErrorMode = kErrorModePopup;

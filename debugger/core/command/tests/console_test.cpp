@@ -32,11 +32,14 @@ TEST_F(ConsoleTest, BufferIsCutBackToALineStart) {
 }
 
 TEST_F(ConsoleTest, UserWindowTakesTheTextWhenItIsTheTarget) {
-  FakeUserView user;
+  // A front end's copy gets what the buffer gets, and only that.
+  FakeUserView user, copy;
+  console.m_pCopyWithoutUser = &copy;
   PrintConsole("banner\n");
   console.m_pUserView = &user;
   PrintConsole("* Result : (%04X)h %5d\n", 0x12, 18);
   EXPECT_EQ(console.m_strConsole, "banner\n");
+  EXPECT_EQ(copy.output, "banner\n");
   EXPECT_EQ(user.output, "* Result : (0012)h    18\n");
   SetCommandLineText("008000: ");
   EXPECT_EQ(user.command_line, "008000: ");

@@ -4,6 +4,7 @@
 
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/tests/command_fakes.h"
+#include "gui/string_tables.h"
 
 namespace {
 
@@ -88,11 +89,26 @@ TEST_F(ErrorReportTest, FlashEraseConfirmation) {
 }
 
 TEST(StringTable, RowsAreSortedAndFormatsFill) {
-  auto rows = EnglishStringTable();
-  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].id, rows[i].id);
+  for (auto rows : {EnglishStringTable(), JapaneseStringTable()}) {
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1].id, rows[i].id);
+  }
   EXPECT_EQ(LoadStringText(21052), "Required parameter has not been specified.");
   EXPECT_EQ(LoadStringText(1), "");
   EXPECT_EQ(FormatMessageText("%d%% %s %s %x", {int64_t{5}, "a"}), "5% a  %x");
+}
+
+// Both languages have the same numbers, and the program's language picks
+// the table.
+TEST(StringTable, TheJapaneseTableHasTheEnglishNumbers) {
+  auto en = EnglishStringTable();
+  auto ja = JapaneseStringTable();
+  ASSERT_EQ(en.size(), ja.size());
+  for (size_t i = 0; i < en.size(); ++i) EXPECT_EQ(en[i].id, ja[i].id);
+  EXPECT_EQ(LoadStringText(21009), "This Selection is Valid after Restart ZEM.");
+  EXPECT_EQ(LoadStringText(21010), "Select Font");
+  gui::SetCurrentLanguage(gui::Language::kJapanese);
+  EXPECT_EQ(LoadStringText(21010), "フォントの選択");
+  gui::SetCurrentLanguage(gui::Language::kEnglish);
 }
 
 }  // namespace

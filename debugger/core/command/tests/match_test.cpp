@@ -272,7 +272,8 @@ TEST_F(MatchTest, FileToReadLookUpOrder) {
   missing.m_strDefaultExt = "cmd";
   EXPECT_EQ(missing.Match(0, "CALL %f", &path), 0);
   EXPECT_EQ(missing.m_nErrorCode, 21053);
-  EXPECT_EQ(missing.m_strErrorParam, "nothing.cmd");
+  // The file's name, and the cause on a line of its own.
+  EXPECT_EQ(missing.m_strErrorParam, "nothing.cmd\n  Cause : no such file");
 }
 
 TEST_F(MatchTest, FileNamesGetTheDefaultExtension) {

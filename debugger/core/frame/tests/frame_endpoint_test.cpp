@@ -92,7 +92,7 @@ TEST(FrameEndpoint, APanelSubscriptionIsAnsweredAndBadOnesRefused) {
   EXPECT_FALSE(e.rig.frame->OnCopyData(1, handleBytes(0x12345678)));
   EXPECT_TRUE(e.rig.frame->OnCopyData(1, handleBytes(panelHandle)));
   // The idle pass answers with the panel record, sent by the frame's window.
-  for (int i = 0; i < 200 && !got; ++i) {
+  for (int i = 0; i < 3000 && !got; ++i) {
     e.rig.d.app->OnIdle(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

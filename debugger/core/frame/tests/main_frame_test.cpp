@@ -180,6 +180,27 @@ TEST_F(MainFrameTest, CloseAsksByStateAndRunsTheClosingSequence) {
   }
 }
 
+// The end of the session asks nothing, not even about breakpoints left in
+// flash while the target runs, and closes as any close does.
+TEST_F(MainFrameTest, TheEndOfTheSessionClosesWithoutAsking) {
+  FrameRig r;
+  ASSERT_TRUE(r.Start());
+  r.d.host.target->state.run_state = kRunRun;
+  r.d.host.target->breaks_in_flash = true;
+  r.frame_host.answer_ok = false;
+  r.windows->OpenWindow(*r.windows->FindTemplateByName("CODE"));
+  r.frame->OnEndSession();
+  EXPECT_TRUE(r.frame_host.boxes.empty());
+  const auto& calls = r.d.host.target->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "PrepareClose"), calls.end());
+  ASSERT_FALSE(r.frame_host.calls.empty());
+  EXPECT_EQ(r.frame_host.calls.back(), "destroy");
+  int32_t count = -1;
+  EXPECT_GE(r.d.app->m_pProfile->GetProfile(kKeyWindowCount, &count, 4), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_GE(r.d.app->m_pProfile->GetProfile(kPfKeyProfileKey, nullptr, 7106), 0);
+}
+
 // A session closed with its windows and keys comes back at the next start.
 TEST(DebuggerFrame, TheNextStartRestoresTheLastSession) {
   testing_support::TempFolder keep;

@@ -219,6 +219,49 @@ TEST(PdVarTest, UnitsAreChainedAndReferencesCountFromTheirUnit) {
   EXPECT_EQ(t.var.UnitHeader(*v), t.image.data() + t.info_start + second);
 }
 
+// Every byte of ".debug_info" that begins an entry finds that entry, in
+// every unit and across long runs of entries of uneven sizes; no other byte
+// finds one.
+TEST(PdVarTest, EveryEntryAndOnlyAnEntryIsFoundAtItsOffset) {
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
+                   {2, DW_TAG_variable, false, {{DW_AT_byte_size, DW_FORM_data1}}},
+                   {3, DW_TAG_variable, false, {{DW_AT_byte_size, DW_FORM_data4}}}});
+  std::string info;
+  std::vector<uint32_t> starts;
+  for (int u = 0; u < 3; ++u) {
+    InfoUnit unit(0);
+    const uint32_t base = static_cast<uint32_t>(info.size());
+    starts.push_back(base + unit.Here());
+    unit.Body().Uleb(1);
+    for (int i = 0; i < 150 + 40 * u; ++i) {
+      starts.push_back(base + unit.Here());
+      if ((i * 7 + u) % 3 == 0) {
+        unit.Body().Uleb(3).U32(static_cast<uint32_t>(i));
+      } else {
+        unit.Body().Uleb(2).U8(static_cast<uint8_t>(i));
+      }
+    }
+    unit.Body().U8(0);
+    info += unit.Data();
+  }
+  Tree t(info, abbrev);
+  ASSERT_TRUE(t.loaded) << t.error;
+  ASSERT_EQ(t.var.TagCount(), starts.size());
+  size_t next = 0;
+  for (uint32_t offset = 0; offset < info.size(); ++offset) {
+    const PdTag* tag = t.At(offset);
+    if (next < starts.size() && starts[next] == offset) {
+      ASSERT_NE(tag, nullptr) << offset;
+      EXPECT_EQ(tag->dPos, t.info_start + offset);
+      ++next;
+    } else {
+      EXPECT_EQ(tag, nullptr) << offset;
+    }
+  }
+  EXPECT_EQ(next, starts.size());
+}
+
 TEST(PdVarTest, AnEmptyChildListEndsAtItsZero) {
   const std::string abbrev = AbbrevTable({{1, DW_TAG_compile_unit, true, {}},
                                           {2, DW_TAG_subprogram, true, {}},

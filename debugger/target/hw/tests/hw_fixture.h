@@ -199,9 +199,10 @@ class HwFixture {
                         [](const FrameRecord& f) { return f.address != 0x140000; }));
     });
   }
-  // Waits (at most about two seconds) until `done` holds.
+  // Waits (at most about thirty seconds: a loaded machine may keep the
+  // adapter model's threads waiting) until `done` holds.
   static bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -1,6 +1,8 @@
-// The IDE session fixture under a private X display: the tool folder of the
-// test with the probe builds, the IDE started on it, and the probe's orders
-// and queries. Test code only.
+// The IDE session fixture under a private X display: a tool folder made of
+// the built one with the probe builds of the IDE and the editor, the IDE
+// started on the display, its probe endpoint for reading the frame and
+// filling its dialogs, and the menu commands as other programs send them.
+// Test code only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,26 +11,29 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
+#include <thread>
 
+#include "ide/core/new_project.h"
 #include "platform/desktop.h"
+#include "platform/frame_placement.h"
+#include "platform/file.h"
+#include "platform/ini.h"
 #include "platform/process.h"
 #include "platform/window_message.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace ide_session {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 60000;
-constexpr const char* kChip = "TQ71F000 (Qentra core, 32 KB flash ROM)";
+inline constexpr int kTimeoutMs = 60000;
+inline constexpr const char* kChip = "TQ71F000 (Qentra core, 32 KB flash ROM)";
 
 // Commands as the menus send them.
-constexpr int kNewProject = 40001, kBuild = 40203, kExecuteDebugger = 40301, kSearch = 901,
+inline constexpr int kNewProject = 40001, kBuild = 40203, kExecuteDebugger = 40301, kSearch = 901,
               kExit = 57665, kProjectProperties = 40004, kFileProperties = 40112,
               kEditorConfig = 40401, kDebuggerConfig = 40402;
 
@@ -71,12 +76,13 @@ class IdeSession : public ::testing::Test {
     MakeToolFolder(tool_);
     fs::create_directories(temp_.File("projects"));
     // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
-    temp_.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
+    temp_.Write("config/qentra/IdeQnts.ini",
+                "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
   }
   void TearDown() override {
     for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
       if (w.window_class == "ScrivoProbeClass" || w.window_class == "IdeProbeClass" ||
-          w.window_class == "KiwanVavZemDebuggerClass")
+          w.window_class == "KiwanVavZemDebuggerClass" || w.window_class == "KiwanVavZemSegmoClass")
         ::kill(w.pid, SIGTERM);
     }
     if (ide_ && ide_->Running()) {
@@ -134,7 +140,8 @@ class IdeSession : public ::testing::Test {
     return QueryBecomes("dialog", [&](const std::string& d) { return d.rfind(title, 0) == 0; });
   }
   std::string Project() const { return temp_.File("projects/Demo"); }
-  std::string Ini() const { return tool_ + "/IdeQnts.ini"; }
+  // The user's settings on the test display (its configuration folder).
+  std::string Ini() const { return temp_.File("config/qentra/IdeQnts.ini"); }
   // A program of the tool folder replaced by a script (the folder's file is
   // a link to the build's, which stays as it is).
   void WriteScript(const std::string& name, const std::string& body) {
@@ -142,6 +149,27 @@ class IdeSession : public ::testing::Test {
     fs::remove(path);
     temp_.Write("tool/" + name, "#!/bin/sh\n" + body);
     ::chmod(path.c_str(), 0755);
+  }
+  // The index of the first console line that holds every text, or -1.
+  static int ConsoleLineWith(const std::string& out, const std::vector<std::string>& texts) {
+    std::istringstream lines(out);
+    int index = 0;
+    for (std::string l; std::getline(lines, l); ++index) {
+      bool all = true;
+      for (const std::string& t : texts) all = all && l.find(t) != std::string::npos;
+      if (all) return index;
+    }
+    return -1;
+  }
+  // QorQnt from the tool folder on the simulator, without the IDE, with
+  // the sample chip and a start-up batch; its output goes to `log`.
+  void StartDebugger(platform::Process& qorqnt, const std::string& batch, const std::string& log) {
+    fs::create_directories(temp_.File("settings/QorQnt"));
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
+                                  "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
+                                  "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
+                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
   }
   void Close() {
     Command(57665);

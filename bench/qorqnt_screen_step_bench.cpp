@@ -1,0 +1,164 @@
+// A single step of QorQnt as the screen shows it: QorQnt on a private Xvfb
+// display without a window manager, on the simulator with the sample
+// program stopped in its counting loop, a step asked for through XTEST (a
+// click on the tool bar's Step button, or F2, given the step with KD), and
+// the time from the input event to the last damage the X server reports on
+// the screen (none for 300 ms after it). Against bench_qorqnt_windows, which times the paints
+// inside the process, this counts everything up to the server: the event's
+// way in, the idle passes, the paints and the drawing requests.
+//
+// - windows:0: no debugger window open (a click still repaints the button);
+// - windows:1: CODE, REGISTER, RAM, TRACE, WATCH and USER open and tiled;
+//   goal under 20 ms;
+// - click:1 the Step button, click:0 the key.
+//
+// The time shown is the mean; median_ms, min_ms and max_ms the spread.
+// damaged_px is the area of the union of the damaged rectangles of a step
+// (what was repainted), reports the damage reports per step, unpainted the
+// steps that changed nothing on the screen (time 0), screen_px the
+// display's area for scale.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "testing/gui/screen_damage.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTimeoutMs = 30000;
+constexpr int kQuietMs = 300;
+
+struct Session {
+  testing_support::TempFolder temp;
+  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  platform::Process qorqnt;
+
+  // Starts QorQnt stopped at the sample's counting loop, F2 a single step;
+  // true once its start-up batch has run.
+  bool Start() {
+    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, temp.File("chips.zld"));
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp.File("counter.elf"));
+    std::filesystem::create_directories(temp.File("settings/QorQnt"));
+    const std::string batch = temp.Write(
+        "start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nKD F2 STEP T\n? 999\n");
+    temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp.File("chips.zld") +
+                                 "\r\nENV_PATH=" + temp.File("settings") +
+                                 "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
+    if (!display->Ok()) return false;
+    if (!display->Start(qorqnt, {QENTRA_QORQNT_PROGRAM}, temp.Path(), temp.File("console.log"),
+                        {"QTMZ71_INI_PATH=" + temp.File("QTMZ71.INI")})) {
+      return false;
+    }
+    return testing_gui::WaitUntil(
+        [&] { return Log().find("(0999)h") != std::string::npos; },
+        kTimeoutMs);
+  }
+  std::string Log() const {
+    return std::filesystem::exists(temp.File("console.log")) ? temp.Read("console.log") : "";
+  }
+  // Runs `lines` as a batch file sent from another program; true once
+  // `marker` is in the console log.
+  bool Run(const std::string& lines, const std::string& marker) {
+    platform::Desktop desktop(display->EndpointFolder());
+    const platform::WindowHandle window = desktop.FindWindow("KiwanVavZemDebuggerClass");
+    if (window == 0) return false;
+    const std::string batch = temp.Write("windows.cmd", lines);
+    if (!desktop.SendCopyData(window, 0, 0, "EX \"" + batch + "\"" + std::string(1, '\0'), kTimeoutMs))
+      return false;
+    return testing_gui::WaitUntil(
+        [&] { return Log().find(marker) != std::string::npos; },
+        kTimeoutMs);
+  }
+  ~Session() {
+    if (qorqnt.Started()) {
+      qorqnt.Terminate(15);
+      qorqnt.Wait(5000);
+    }
+  }
+};
+
+// The Step button of the Debug tool bar, the frame at the screen's top left
+// (no window manager) with the suite's pinned theme and fonts.
+constexpr int kStepButtonX = 377;
+constexpr int kStepButtonY = 36;
+
+void BM_ScreenStep(benchmark::State& state) {
+  const bool windows = state.range(0) != 0;
+  const bool click = state.range(1) != 0;
+  Session s;
+  if (!s.Start()) {
+    const std::string log = "QorQnt did not start: " + s.Log();
+    return state.SkipWithError(log.substr(0, 2000).c_str());
+  }
+  if (windows && !s.Run("WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\n"
+                        "WINDOW NEW WATCH\n? 998\nWINDOW NEW USER\nWINDOW TILE\n",
+                        "(0998)h")) {
+    return state.SkipWithError("the windows did not open");
+  }
+  testing_gui::ScreenDamage screen(s.display->Display());
+  if (!screen.Ok()) return state.SkipWithError(screen.Error().c_str());
+  // The frame takes the keys once it has the focus; the first steps also
+  // settle what a first paint leaves (fonts, caches).
+  s.display->Click(testing_gui::XvfbDisplay::kWidth / 2, 12);
+  for (int i = 0; i < 3; ++i) {
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    if (click) {
+      screen.Click(kStepButtonX, kStepButtonY);
+    } else {
+      screen.PressKey("F2");
+    }
+  }
+  double damaged = 0, reports = 0, unpainted = 0;
+  std::vector<double> times;
+  int steps = 0;
+  for (auto _ : state) {
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    const Clock::time_point pressed =
+        click ? screen.Click(kStepButtonX, kStepButtonY) : screen.PressKey("F2");
+    if (pressed == Clock::time_point{}) return state.SkipWithError("no key F2");
+    const std::vector<testing_gui::ScreenDamage::Report> seen =
+        screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    // A step that changes nothing on the screen paints nothing: time 0.
+    const double seconds =
+        seen.empty() ? 0.0 : std::chrono::duration<double>(seen.back().at - pressed).count();
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1000);
+    unpainted += seen.empty() ? 1 : 0;
+    std::vector<testing_gui::ScreenDamage::Rect> rects;
+    for (const auto& r : seen) rects.push_back(r.rect);
+    damaged += static_cast<double>(testing_gui::ScreenDamage::UnionArea(rects));
+    reports += static_cast<double>(seen.size());
+    ++steps;
+  }
+  state.counters["damaged_px"] = damaged / std::max(steps, 1);
+  state.counters["reports"] = reports / std::max(steps, 1);
+  state.counters["unpainted"] = unpainted;
+  if (!times.empty()) {
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["min_ms"] = times.front();
+    state.counters["max_ms"] = times.back();
+  }
+  state.counters["screen_px"] = double{testing_gui::XvfbDisplay::kWidth} * testing_gui::XvfbDisplay::kHeight;
+}
+BENCHMARK(BM_ScreenStep)
+    ->ArgNames({"windows", "click"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(25)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,448 @@
+// QorQnt's frame under a private Xvfb display: the guide bar hidden and
+// shown with its menus, the frame's and the tool bars' menus, the Window
+// menu's list and styles, the end of the session, the help commands, the
+// windows' font and the Japanese messages.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/qorqnt_session.h"
+#include "debugger/core/frame/pf_keys.h"
+
+namespace {
+
+using namespace qorqnt_session;
+
+// The rows of a region where two grabs differ.
+std::vector<int> DifferingRows(const Image& a, const Image& b, int x0, int y0, int x1, int y1) {
+  std::vector<int> rows;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(QorQntSession, TheGuideBarHidesAndShowsAndItsMenusRunTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+  auto focusFrame = [&] {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"});
+  };
+  auto menus = [&] { return display_->ShownWindowsOfType("_MENU").size(); };
+  // The View menu as it drops down, the pointer away from it.
+  auto viewMenu = [&](Image& shot) {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "600"}));
+    ASSERT_TRUE(focusFrame());
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+v"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+    Image first;
+    // Grabbed once it stopped changing (the menu maps, then paints).
+    ASSERT_TRUE(display_->Grab(first));
+    ASSERT_TRUE(display_->WaitFor(
+        [&](const Image& i) {
+          const bool same = i.rgb == first.rgb;
+          first = i;
+          return same;
+        },
+        kTimeoutMs, &shot));
+  };
+  Image shownMenu, hiddenMenu;
+  ASSERT_NO_FATAL_FAILURE(viewMenu(shownMenu));
+  Shot("view-menu-guide-shown");
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() == 0; }, kTimeoutMs));
+
+  // KD OFF hides it.
+  ASSERT_TRUE(Send("KD OFF").has_value());
+  Image shot;
+  const bool hidden = display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs, &shot);
+  Shot("guide-hidden");
+  ASSERT_TRUE(hidden);
+  // The View menu's item loses its check mark, and only that item changes.
+  ASSERT_NO_FATAL_FAILURE(viewMenu(hiddenMenu));
+  Shot("view-menu-guide-hidden");
+  const std::vector<int> rows = DifferingRows(shownMenu, hiddenMenu, 0, 25, 500, 600);
+  ASSERT_FALSE(rows.empty()) << "the check mark follows the bar";
+  EXPECT_LT(rows.back() - rows.front(), 30) << rows.front() << "-" << rows.back();
+  // Its access key runs "@KD ONOFF": the bar shows again.
+  ASSERT_TRUE(display_->Xdotool({"key", "f"}));
+  EXPECT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+  // KD ONOFF hides and shows it.
+  ASSERT_TRUE(Send("KD ONOFF").has_value());
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  ASSERT_TRUE(Send("KD ONOFF").has_value());
+  EXPECT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
+
+  // A guide button's menu: its key's four commands, then the key sheet.
+  RunBatch("keymenu.cmd", "KD F3 TEN \"? 3+D\"\nKD SF3 ELEVEN \"? 3+E\"\n? 57\n", "(0057)h");
+  auto keyMenu = [&] {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "250", std::to_string(kGuideY), "click", "3"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  };
+  ASSERT_NO_FATAL_FAILURE(keyMenu());
+  Shot("guide-key-menu");
+  // The second item is Shift+F3's command, whatever keys are held.
+  ASSERT_TRUE(display_->Xdotool({"key", "Down", "Down", "Return"}));
+  EXPECT_TRUE(LogHas("(0011)h")) << Log();
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() == 0; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(keyMenu());
+  ASSERT_TRUE(display_->Xdotool({"key", "Up", "Return"}));
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
+  Shot("guide-key-sheet");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
+
+  // The frame's menu on a tool bar is the Window menu: "Close All Windows"
+  // by its access key.
+  RunBatch("two.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW TILE\n? 58\n", "(0058)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "20", "36", "click", "3"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  Shot("tool-bar-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "l"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 0; }, kTimeoutMs));
+  // On the window area's background it is the same menu: Tile.
+  RunBatch("again.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW CASCADE\n? 59\n", "(0059)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "560", "click", "3"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  Shot("window-area-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "t"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 900) == 2; }, kTimeoutMs));
+  Shot("window-area-menu-tiled");
+}
+
+int32_t WindowCount(const CProfile& profile) {
+  int32_t count = -1;
+  profile.GetProfile(kKeyWindowCount, &count, sizeof count);
+  return count;
+}
+
+TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("session.cmd",
+           "WINDOW NEW CODE\nWINDOW NEW REGISTER\nKD OFF\nTOOL2 OFF\nKD F4 QUAD \"? 4*4\"\n? 71\n", "(0071)h");
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  Shot("session-before-end");
+  // The desktop's log-out ends the session's programs with SIGTERM.
+  ASSERT_TRUE(qorqnt_.Terminate(15));
+  ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(Profile(), true, false)) << "the profile was written";
+  EXPECT_EQ(WindowCount(profile), 2);
+  char name[101] = {};
+  ASSERT_GE(profile.GetProfile("ChildWindowName0", name, -100), 0);
+  EXPECT_STREQ(name, "REGISTER");
+  std::vector<uint8_t> keys(kPfKeyTableBytes);
+  ASSERT_GE(profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())), 0);
+  PfKeyTable table;
+  ASSERT_TRUE(PfKeyTable::Decode(keys, table));
+  EXPECT_EQ(table.labels[3], "QUAD");
+  const std::string store = UserStoreText(temp_);
+  EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
+  EXPECT_NE(store.find("Bar1061=0"), std::string::npos) << store;
+  EXPECT_NE(store.find("Bar1060=1"), std::string::npos) << store;
+
+  // The next start shows what the session left.
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Image shot;
+  const bool restored = display_->WaitFor(
+      [](const Image& i) { return !GuideShown(i) && TitleBands(i, 200) == 2; }, kTimeoutMs, &shot);
+  Shot("session-restored");
+  EXPECT_TRUE(restored);
+  // With no window open the program ends as well.
+  RunBatch("none.cmd", "WINDOW CLOSE ALL\n? 72\n", "(0072)h");
+  ASSERT_TRUE(qorqnt_.Terminate(15));
+  ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+  CProfile last;
+  ASSERT_TRUE(last.Open(Profile(), true, false));
+  EXPECT_EQ(WindowCount(last), 0);
+}
+
+// A viewer that notes what it was asked to open.
+std::string FakeViewer(testing_support::TempFolder& temp) {
+  std::filesystem::create_directories(temp.File("viewer"));
+  const std::string script = temp.Write("viewer/xdg-open", "#!/bin/sh\necho \"$1\" >>\"" + temp.File("opened.txt") + "\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return temp.File("viewer");
+}
+
+TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + FakeViewer(temp_)}));
+  auto opened = [&] {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(temp_.File("opened.txt"))) return lines;
+    std::istringstream in(temp_.Read("opened.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  int expected = 0;
+  for (const char* command : {"HELP", "HELP FINDER", "HELP CONTEXT", "HELP INDEX", "?"}) {
+    ASSERT_TRUE(Send(command).has_value());
+    ++expected;
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return static_cast<int>(opened().size()) == expected; }, kTimeoutMs))
+        << command;
+  }
+  // Help > Help Topics.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+h"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
+  Shot("help-menu");
+  ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+  ++expected;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return static_cast<int>(opened().size()) == expected; }, kTimeoutMs));
+  const std::filesystem::path manual =
+      std::filesystem::path(QENTRA_QORQNT_PROGRAM).parent_path() / "Manuals" / "EQorQnt.html";
+  for (const std::string& line : opened()) EXPECT_EQ(std::filesystem::path(line), manual);
+  EXPECT_TRUE(qorqnt_.Running());
+}
+
+TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
+  std::filesystem::create_directories(temp_.File("empty"));
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("empty")}));
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
+  ASSERT_TRUE(Send("HELP").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("help-no-viewer");
+  EXPECT_NE(Log().find("Manuals/EQorQnt.html"), std::string::npos) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  ASSERT_TRUE(Send("? 64").has_value());
+  EXPECT_TRUE(LogHas("(0064)h")) << Log();
+}
+
+// The row pitch of the text in a column of a window: from the starts of
+// the first two bands of dark text below `top`.
+int TextPitch(const Image& i, int x0, int x1, int top, int bottom) {
+  std::vector<int> starts;
+  bool inked = false;
+  for (int y = top; y < bottom && starts.size() < 3; ++y) {
+    bool dark = false;
+    for (int x = x0; x < x1 && !dark; ++x) dark = i.At(x, y).r < 0x60 && i.At(x, y).b < 0x60;
+    if (dark && !inked) starts.push_back(y);
+    inked = dark;
+  }
+  return starts.size() >= 3 ? starts[2] - starts[1] : 0;
+}
+
+TEST_F(QorQntSession, FontSizeIsTheWindowsFontAfterARestart) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("reg.cmd", "WINDOW NEW REGISTER\nWINDOW TILE\n? 31\n", "(0031)h");
+  // The register window's rows, with the system's font.
+  auto pitch = [](const Image& i) { return TextPitch(i, 10, 300, 80, 400); };
+  Image shot;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return pitch(i) > 0; }, kTimeoutMs, &shot));
+  const int before = pitch(shot);
+  EXPECT_LT(before, 25);
+  // FONT 30 says that the size takes effect at the next start.
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$"}); };
+  ASSERT_TRUE(Send("FONT 30").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("font-after-restart-box");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_NE(temp_.Read("QTMZ71.INI").find("FONT_SIZE=30"), std::string::npos) << temp_.Read("QTMZ71.INI");
+  ASSERT_TRUE(display_->Grab(shot));
+  EXPECT_EQ(pitch(shot), before) << "the windows keep their font until the restart";
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const bool larger = display_->WaitFor([&](const Image& i) { return pitch(i) >= 30; }, kTimeoutMs, &shot);
+  Shot("font-30");
+  EXPECT_TRUE(larger) << pitch(shot);
+}
+
+// The program's language picks the command messages' table: the same box
+// in Japanese.
+TEST_F(QorQntSession, TheJapaneseLocaleShowsTheJapaneseMessages) {
+  ASSERT_NO_FATAL_FAILURE(Launch({"LANG=ja_JP.UTF-8"}));
+  auto boxes = [&] { return display_->ShownWindowsOfType("_DIALOG"); };
+  ASSERT_TRUE(Send("FONT 20").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !boxes().empty(); }, kTimeoutMs)) << Log();
+  Shot("font-box-japanese");
+  const std::string box = boxes().front();
+  platform::ProcessOptions name;
+  name.argv = {"xdotool", "getwindowname", box};
+  name.env = display_->Environment();
+  std::string title;
+  ASSERT_EQ(platform::RunAndCapture(name, title), 0);
+  EXPECT_EQ(title, "フォントの選択\n");
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", box}) && display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return boxes().empty(); }, kTimeoutMs));
+}
+
+
+
+// The Window menu lists the open windows and brings the one chosen to the
+// top; its style items save and restore the windows, Close Window closes
+// the top one.
+TEST_F(QorQntSession, TheWindowMenuListsTheWindowsAndKeepsStyles) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("list.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW CASCADE\n? 41\n", "(0041)h");
+  Image shot;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 2; }, kTimeoutMs, &shot));
+  const std::vector<int> tops = TitleTops(shot, 300);
+  ASSERT_EQ(tops.size(), 2u);
+  // CODE lies below, its title bar inactive.
+  ASSERT_FALSE(shot.Near(300, tops[0] + 5, kActiveTitle));
+  auto menus = [&] { return display_->ShownWindowsOfType("_MENU").size(); };
+  auto windowMenu = [&](const std::vector<std::string>& keys) {
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+w"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+    for (const std::string& key : keys) ASSERT_TRUE(display_->Xdotool({"key", key}));
+  };
+  ASSERT_NO_FATAL_FAILURE(windowMenu({}));
+  Shot("window-menu-list");
+  // "&2 CODE:1": the second window listed comes to the top.
+  ASSERT_TRUE(display_->Xdotool({"key", "2"}));
+  const bool chosen =
+      display_->WaitFor([&](const Image& i) { return i.Near(300, tops[0] + 5, kActiveTitle); }, kTimeoutMs, &shot);
+  Shot("window-menu-chosen");
+  EXPECT_TRUE(chosen);
+  // Save Style 1, close them all, Restore Style 1: both come back where
+  // they were, the window area as before.
+  Image saved;
+  ASSERT_TRUE(display_->Grab(saved));
+  ASSERT_NO_FATAL_FAILURE(windowMenu({"v", "1"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return std::filesystem::exists(temp_.File("settings/QorQnt/style1.zws")); }, kTimeoutMs));
+  RunBatch("none.cmd", "WINDOW CLOSE ALL\n? 42\n", "(0042)h");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 0; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(windowMenu({"e", "1"}));
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        // CODE's title where it was, REGISTER's edge beside it (the focus
+        // inside CODE may differ).
+        return TitleTops(i, 300) == TitleTops(saved, 300) && DifferingRows(saved, i, 976, 50, 1000, 670).empty();
+      },
+      kTimeoutMs, &shot));
+  Shot("window-menu-restored");
+  // Close Window closes the top one (CODE): REGISTER's title shows, active.
+  ASSERT_NO_FATAL_FAILURE(windowMenu({"w"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(300, tops[1] + 5, kActiveTitle); }, kTimeoutMs));
+  Shot("window-menu-closed");
+}
+
+// A loaded program heads the File menu's recent files, kept for the next
+// start; choosing it loads it again.
+TEST_F(QorQntSession, TheRecentFilesOfTheFileMenuLoadAgain) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_NE(UserStoreText(temp_).find("counter.elf"), std::string::npos) << UserStoreText(temp_);
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  // The next start loads nothing itself; the list still offers the file.
+  temp_.Write("start.cmd", "R\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  EXPECT_EQ(Log().find("Loading :"), std::string::npos);
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
+  Shot("file-menu-recent");
+  ASSERT_TRUE(display_->Xdotool({"key", "1"}));
+  EXPECT_TRUE(LogHas("Loading :")) << Log();
+  EXPECT_NE(Log().find("counter.elf"), std::string::npos) << Log();
+}
+
+// USE_WHEEL, and option W, which inverts it, switch the wheel's line
+// scrolls: a notch over a RAM window scrolls it three lines, or not at all.
+TEST_F(QorQntSession, UseWheelAndOptionWSwitchTheWheelsLineScrolls) {
+  struct Case {
+    bool useWheel;
+    std::vector<std::string> args;
+    bool scrolls;
+  };
+  const Case cases[] = {{false, {}, false}, {false, {"-W"}, true}, {true, {}, true}};
+  const std::string ini = temp_.Read("QTMZ71.INI");
+  // Every start only shows the registers: no program needs loading.
+  temp_.Write("start.cmd", "R\n");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "USE_WHEEL " << c.useWheel << " args " << c.args.size());
+    temp_.Write("QTMZ71.INI", ini + (c.useWheel ? "USE_WHEEL=YES\r\n" : ""));
+    ASSERT_NO_FATAL_FAILURE(Launch({}, c.args));
+    const std::string mark = "(00" + std::to_string(51 + n) + ")h";
+    RunBatch("ram" + std::to_string(n) + ".cmd",
+             "KD SF1 UP \"? 1\"\nWINDOW CLOSE ALL\nWINDOW NEW RAM\nWINDOW TILE\n? " + std::to_string(51 + n) + "\n", mark);
+    // The address column of the RAM rows.
+    auto addresses = [](const Image& i) {
+      std::string out;
+      for (int y = 130; y < 260; ++y)
+        for (int x = 10; x < 75; ++x) out.push_back(static_cast<char>(i.At(x, y).r));
+      return out;
+    };
+    Image before;
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 1; }, kTimeoutMs, &before));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "200", "click", "5"}));
+    // Input is handled in order: once Shift shows the Shift labels the notch
+    // has been handled too.
+    ASSERT_TRUE(display_->Xdotool({"keydown", "shift"}));
+    Image after;
+    const bool labelled = display_->WaitFor(
+        [&](const Image& i) {
+          int dark = 0;
+          for (int x = 20; x < 80; ++x)
+            for (int y = kGuideY - 8; y <= kGuideY + 8; ++y) dark += i.At(x, y).r < 0x60 ? 1 : 0;
+          return dark > 10 && (!c.scrolls || addresses(i) != addresses(before));
+        },
+        kTimeoutMs, &after);
+    ASSERT_TRUE(display_->Xdotool({"keyup", "shift"}));
+    Shot("wheel-" + std::to_string(n));
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(addresses(after) != addresses(before), c.scrolls);
+    ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+    ++n;
+  }
+}
+
+// The splash shows its lines while the start-up still blocks: here the
+// chip description, read after the splash shows, is a pipe nobody writes yet.
+TEST_F(QorQntSession, TheSplashIsPaintedWhileTheStartUpBlocks) {
+  const std::string fifo = temp_.File("chips.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string ini = temp_.Read("QTMZ71.INI");
+  const std::string zld = temp_.File("chips.zld");
+  ini.replace(ini.find(zld), zld.size(), fifo);
+  temp_.Write("QTMZ71.INI", ini);
+  ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  // The splash (360 x 140, centred): its blue with the white of its lines.
+  auto painted = [](const Image& i) {
+    int blue = 0, white = 0;
+    for (int y = 314; y < 454; ++y)
+      for (int x = 332; x < 692; ++x) {
+        blue += i.Near(x, y, Rgb{0x00, 0x00, 0x80}, 16) ? 1 : 0;
+        white += i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 60) ? 1 : 0;
+      }
+    return blue > 20000 && white > 50;
+  };
+  Image shot;
+  const bool shown = display_->WaitFor(painted, kTimeoutMs, &shot);
+  Shot("splash");
+  EXPECT_TRUE(shown);
+  // A writer lets the read go on (and fail: a pipe is no description).
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0);
+  if (writer >= 0) ::close(writer);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// QorQnt under a private Xvfb display as the GUI tests drive it: started on
+// the simulator with the sample program and a start-up batch that runs it to
+// a breakpoint; command lines from another program; the console log (the
+// program's standard output and error) and screenshots kept as artefacts.
+// Every run of the program must end without a toolkit check failing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "debugger/core/frame/main_frame.h"
+#include "debugger/core/settings/profile.h"
+#include "platform/desktop.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace qorqnt_session {
+
+using testing_gui::Image;
+using testing_gui::Rgb;
+
+inline constexpr int kTimeoutMs = 30000;
+inline const Rgb kActiveTitle{0x00, 0x00, 0x80};
+inline const Rgb kCream{0xFF, 0xFB, 0xF0};
+inline const Rgb kInactiveTitle{0x80, 0x80, 0x80};
+// The middle of the guide bar's buttons on a fresh frame (0, 0, 1000 x 720).
+inline constexpr int kGuideY = 683;
+
+// Whether the guide bar shows along the bottom of a fresh frame: the face
+// of its buttons left of their labels, where the empty window area's grey
+// (or a window reaching down there) shows once it hides.
+inline const Rgb kGuideFace{0xF3, 0xF1, 0xF0};
+inline bool GuideShown(const Image& i) {
+  for (int x : {10, 410, 810}) {
+    if (!i.Near(x, kGuideY, kGuideFace, 6)) return false;
+  }
+  return true;
+}
+
+// The middle of the topmost USER window's command line: the lowest white
+// band of a text line's height in column x, above the guide and status
+// bars (a USER window opened last lies over the others and reaches lowest);
+// -1 when there is none.
+inline int UserCommandLineY(const Image& i, int x = 200) {
+  const Rgb white{0xFF, 0xFF, 0xFF};
+  for (int y = i.height - 60; y > 60; --y) {
+    if (!i.Near(x, y, white, 2) || !i.Near(x, y - 6, white, 2)) continue;
+    int top = y;
+    while (top > 60 && i.Near(x, top - 1, white, 2)) --top;
+    // A field is a band of a text line's height, not the output above.
+    return y - top < 60 ? (top + y) / 2 : -1;
+  }
+  return -1;
+}
+
+// The command line's row once the windows have settled (opened and tiled):
+// the same in two grabs half a second apart; -1 if it never is.
+inline int SettledUserCommandLineY(const testing_gui::XvfbDisplay& display) {
+  int last = -1, settled = -1;
+  testing_gui::WaitUntil(
+      [&] {
+        Image i;
+        display.Grab(i);
+        const int now = UserCommandLineY(i);
+        if (now > 0 && now == last) settled = now;
+        last = now;
+        if (settled < 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return settled > 0;
+      },
+      kTimeoutMs);
+  return settled;
+}
+
+// The display's clipboard text, as another program reads it.
+inline std::string ClipboardText(const testing_gui::XvfbDisplay& display) {
+  platform::ProcessOptions clip;
+  clip.argv = {"xclip", "-o", "-selection", "clipboard"};
+  clip.env = display.Environment();
+  clip.err = platform::StreamMode::kNull;
+  std::string text;
+  return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
+}
+
+class QorQntSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
+    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
+    fs::create_directories(temp_.File("settings/QorQnt"));
+    // The sample program loaded and run to a breakpoint by the start-up batch.
+    // The console also goes to a log file, wherever it shows.
+    const std::string batch = temp_.Write(
+        "start.cmd", "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n");
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
+                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
+                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  }
+  // Starts QorQnt (again) and waits for its window and the start-up batch;
+  // `env` ("NAME=value") replaces variables of the display's environment
+  // (the search path the program runs others with, the language).
+  // `args` follow the program on its command line.
+  void Launch(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {}) {
+    window_ = 0;
+    // A restart writes a new log: the earlier one is kept for the checks at the end.
+    earlierLogs_ += Log();
+    std::filesystem::remove(temp_.File("session.log"));
+    qorqnt_ = platform::Process();  // a restart gets a new process
+    std::vector<std::string> argv = {QENTRA_QORQNT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!env.empty()) {
+      argv.insert(argv.begin(), env.begin(), env.end());
+      argv.insert(argv.begin(), "/usr/bin/env");
+    }
+    ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
+                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
+        kTimeoutMs))
+        << Log();
+    // A USER window restored with the layout shows the console instead of
+    // standard output.
+    const bool started = testing_gui::WaitUntil(
+        [&] { return Log().find("PC") != std::string::npos || Console().find("PC") != std::string::npos; },
+        kTimeoutMs);
+    if (!started) Shot("not-started");
+    ASSERT_TRUE(started) << Log();
+  }
+  // QQ: the close without asking; the program ends by itself.
+  void QuitQuietly() {
+    ASSERT_TRUE(Send("QQ").has_value());
+    ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+    EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
+  }
+  // Runs lines from a batch file, which ends with a marker the test waits
+  // for (a text from another program replaces one that has not run yet).
+  void RunBatch(const std::string& name, const std::string& lines, const std::string& marker) {
+    const std::string batch = temp_.Write(name, lines);
+    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+    ASSERT_TRUE(LogHas(marker)) << Log();
+  }
+  // A pixel of a child window's title bar, active or not.
+  static bool IsTitle(const Image& i, int x, int y) {
+    return i.Near(x, y, kActiveTitle) || i.Near(x, y, kInactiveTitle);
+  }
+  // Where a column crosses child windows' title bars (the windows show
+  // their own content below them). The empty work area has the inactive
+  // title's grey, so a band counts only at a title bar's height.
+  static std::vector<int> TitleTops(const Image& i, int x) {
+    std::vector<int> tops;
+    int run = 0;
+    for (int y = 0; y <= i.height; ++y) {
+      if (y < i.height && IsTitle(i, x, y)) {
+        ++run;
+        continue;
+      }
+      if (run >= 10 && run <= 30) tops.push_back(y - run);
+      run = 0;
+    }
+    return tops;
+  }
+  static int TitleBands(const Image& i, int x) { return static_cast<int>(TitleTops(i, x).size()); }
+  std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
+
+  void TearDown() override {
+    if (qorqnt_.Started() && qorqnt_.Running()) {
+      qorqnt_.Terminate(15);
+      qorqnt_.Wait(5000);
+    }
+    // The toolkit found nothing wrong in any run of the program.
+    const std::string all = earlierLogs_ + Log();
+    EXPECT_EQ(all.find("toolkit check failed"), std::string::npos) << all;
+    // The console log is kept beside the screenshots.
+    std::error_code ignored;
+    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+
+  std::string Log() {
+    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
+  }
+  bool LogHas(const std::string& text) {
+    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
+  }
+  // The console's log file (the start-up batch opens it): all the console
+  // printed, shown in a USER window or not.
+  std::string Console() {
+    return std::filesystem::exists(temp_.File("session.log")) ? temp_.Read("session.log") : "";
+  }
+  bool ConsoleHas(const std::string& text) {
+    return testing_gui::WaitUntil([&] { return Console().find(text) != std::string::npos; }, kTimeoutMs);
+  }
+  // A command line as another program sends it: a zero-terminated text.
+  std::optional<int64_t> Send(const std::string& line) {
+    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
+  }
+  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  platform::Process qorqnt_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  platform::WindowHandle window_ = 0;
+  std::string earlierLogs_;
+};
+
+// The per-user store's text, for the entries the frame keeps there.
+inline std::string UserStoreText(testing_support::TempFolder& temp) {
+  std::string all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.File("config"))) {
+    if (entry.is_regular_file()) {
+      all += temp.Read(std::filesystem::relative(entry.path(), temp.Path()).string());
+    }
+  }
+  return all;
+}
+
+}  // namespace qorqnt_session

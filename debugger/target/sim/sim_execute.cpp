@@ -1,0 +1,336 @@
+// The decode table, and the execution of instructions through it: the
+// fetch, the decoded-word records, the dispatch to each row's handler, the
+// simulation step and the run thread's passes. They live beside the table
+// so that the dispatch can inline every row's handler.
+#include <bit>
+
+#include "debugger/target/sim/sim_core.h"
+#include "debugger/target/sim/sim_decode_table.h"
+#include "debugger/target/sim/sim_exec_counters.h"
+#include "debugger/target/sim/sim_ops_alu.h"
+#include "debugger/target/sim/sim_ops_flow.h"
+#include "debugger/target/sim/sim_ops_move.h"
+
+namespace {
+
+using namespace sim_ops;
+using D = Direct;
+using St = Step;
+using Fa = Far;
+using Fo = Form;
+
+}  // namespace
+
+// Rows 0-107, 112-157 carry the mask, match and length of the opcode-table
+// row they mirror (SimOpcodeRowOf); the cycles are the row's base charge.
+constexpr SimDecodeRow SimDecodeTable[kSimDecodeRows] = {
+    // 0-11: direct and immediate-to-memory moves
+    {0xFF000000, 0x78000000, 4, 2, MovImmToMem<false, D::kM>},
+    {0xFF000000, 0x79000000, 4, 2, MovImmToMem<true, D::kM>},
+    {0xFF000000, 0x7A000000, 4, 2, MovImmToMem<false, D::kO>},
+    {0xFF000000, 0x7B000000, 4, 2, MovImmToMem<true, D::kO>},
+    {0xF1000000, 0x80000000, 2, 1, MovLoadDirect<false, D::kM>},
+    {0xF1000000, 0x81000000, 2, 1, MovLoadDirect<true, D::kM>},
+    {0xF1000000, 0xA0000000, 2, 1, MovLoadDirect<false, D::kO>},
+    {0xF1000000, 0xA1000000, 2, 1, MovLoadDirect<true, D::kO>},
+    {0xF1000000, 0x90000000, 2, 1, MovStoreDirect<false, D::kM>},
+    {0xF1000000, 0x91000000, 2, 1, MovStoreDirect<true, D::kM>},
+    {0xF1000000, 0xB0000000, 2, 1, MovStoreDirect<false, D::kO>},
+    {0xF1000000, 0xB1000000, 2, 1, MovStoreDirect<true, D::kO>},
+    // 12-23: indirect moves
+    {0xFF080000, 0x70000000, 2, 2, MovIndirect<false, true, St::kNone, false, Fa::kNear>},
+    {0xFF080000, 0x71000000, 2, 2, MovIndirect<true, true, St::kNone, false, Fa::kNear>},
+    {0xFF080000, 0x60000000, 2, 2, MovIndirect<false, true, St::kPostIncrement, false, Fa::kNear>},
+    {0xFF080000, 0x61000000, 2, 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kNear>},
+    {0xFF080000, 0x68000000, 2, 2, MovIndirect<false, true, St::kPreDecrement, false, Fa::kNear>},
+    {0xFF080000, 0x69000000, 2, 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kNear>},
+    {0xFF080000, 0x72000000, 2, 2, MovIndirect<false, false, St::kNone, false, Fa::kNear>},
+    {0xFF080000, 0x73000000, 2, 2, MovIndirect<true, false, St::kNone, false, Fa::kNear>},
+    {0xFF080000, 0x62000000, 2, 2, MovIndirect<false, false, St::kPostIncrement, false, Fa::kNear>},
+    {0xFF080000, 0x63000000, 2, 2, MovIndirect<true, false, St::kPostIncrement, false, Fa::kNear>},
+    {0xFF080000, 0x6A000000, 2, 2, MovIndirect<false, false, St::kPreDecrement, false, Fa::kNear>},
+    {0xFF080000, 0x6B000000, 2, 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kNear>},
+    // 24-35: indirect moves with a displacement
+    {0xFF08F000, 0x70080000, 4, 3, MovIndirect<false, true, St::kNone, true, Fa::kNear>},
+    {0xFF08F000, 0x71080000, 4, 3, MovIndirect<true, true, St::kNone, true, Fa::kNear>},
+    {0xFF08F000, 0x60080000, 4, 3, MovIndirect<false, true, St::kPostIncrement, true, Fa::kNear>},
+    {0xFF08F000, 0x61080000, 4, 3, MovIndirect<true, true, St::kPostIncrement, true, Fa::kNear>},
+    {0xFF08F000, 0x68080000, 4, 3, MovIndirect<false, true, St::kPreDecrement, true, Fa::kNear>},
+    {0xFF08F000, 0x69080000, 4, 3, MovIndirect<true, true, St::kPreDecrement, true, Fa::kNear>},
+    {0xFF08F000, 0x72080000, 4, 3, MovIndirect<false, false, St::kNone, true, Fa::kNear>},
+    {0xFF08F000, 0x73080000, 4, 3, MovIndirect<true, false, St::kNone, true, Fa::kNear>},
+    {0xFF08F000, 0x62080000, 4, 3, MovIndirect<false, false, St::kPostIncrement, true, Fa::kNear>},
+    {0xFF08F000, 0x63080000, 4, 3, MovIndirect<true, false, St::kPostIncrement, true, Fa::kNear>},
+    {0xFF08F000, 0x6A080000, 4, 3, MovIndirect<false, false, St::kPreDecrement, true, Fa::kNear>},
+    {0xFF08F000, 0x6B080000, 4, 3, MovIndirect<true, false, St::kPreDecrement, true, Fa::kNear>},
+    // 36-41: register and immediate moves
+    {0xFF000000, 0x46000000, 2, 1, MovRegReg},
+    {0xFF000000, 0x47000000, 2, 1, MovRxImm},
+    {0xF1000000, 0x21000000, 2, 1, MovRegImm8},
+    {0xFFF00000, 0x31300000, 4, 2, MovRegImm16},
+    {0xFFF00000, 0x30C00000, 2, 1, MovByteFromRx<false>},
+    {0xFFF00000, 0x30D00000, 2, 1, MovByteFromRx<true>},
+    // 42-53: far indirect moves through R8
+    {0xFF080000, 0x74000000, 2, 2, MovIndirect<false, true, St::kNone, false, Fa::kR8>},
+    {0xFF080000, 0x75000000, 2, 2, MovIndirect<true, true, St::kNone, false, Fa::kR8>},
+    {0xFF080000, 0x64000000, 2, 2, MovIndirect<false, true, St::kPostIncrement, false, Fa::kR8>},
+    {0xFF080000, 0x65000000, 2, 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kR8>},
+    {0xFF080000, 0x6C000000, 2, 2, MovIndirect<false, true, St::kPreDecrement, false, Fa::kR8>},
+    {0xFF080000, 0x6D000000, 2, 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kR8>},
+    {0xFF080000, 0x76000000, 2, 2, MovIndirect<false, false, St::kNone, false, Fa::kR8>},
+    {0xFF080000, 0x77000000, 2, 2, MovIndirect<true, false, St::kNone, false, Fa::kR8>},
+    {0xFF080000, 0x66000000, 2, 2, MovIndirect<false, false, St::kPostIncrement, false, Fa::kR8>},
+    {0xFF080000, 0x67000000, 2, 2, MovIndirect<true, false, St::kPostIncrement, false, Fa::kR8>},
+    {0xFF080000, 0x6E000000, 2, 2, MovIndirect<false, false, St::kPreDecrement, false, Fa::kR8>},
+    {0xFF080000, 0x6F000000, 2, 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kR8>},
+    // 54-65: far indirect moves through a base register, with a displacement
+    {0xFF080000, 0x74080000, 4, 3, MovIndirect<false, true, St::kNone, true, Fa::kBase>},
+    {0xFF080000, 0x75080000, 4, 3, MovIndirect<true, true, St::kNone, true, Fa::kBase>},
+    {0xFF080000, 0x64080000, 4, 3, MovIndirect<false, true, St::kPostIncrement, true, Fa::kBase>},
+    {0xFF080000, 0x65080000, 4, 3, MovIndirect<true, true, St::kPostIncrement, true, Fa::kBase>},
+    {0xFF080000, 0x6C080000, 4, 3, MovIndirect<false, true, St::kPreDecrement, true, Fa::kBase>},
+    {0xFF080000, 0x6D080000, 4, 3, MovIndirect<true, true, St::kPreDecrement, true, Fa::kBase>},
+    {0xFF080000, 0x76080000, 4, 3, MovIndirect<false, false, St::kNone, true, Fa::kBase>},
+    {0xFF080000, 0x77080000, 4, 3, MovIndirect<true, false, St::kNone, true, Fa::kBase>},
+    {0xFF080000, 0x66080000, 4, 3, MovIndirect<false, false, St::kPostIncrement, true, Fa::kBase>},
+    {0xFF080000, 0x67080000, 4, 3, MovIndirect<true, false, St::kPostIncrement, true, Fa::kBase>},
+    {0xFF080000, 0x6E080000, 4, 3, MovIndirect<false, false, St::kPreDecrement, true, Fa::kBase>},
+    {0xFF080000, 0x6F080000, 4, 3, MovIndirect<true, false, St::kPreDecrement, true, Fa::kBase>},
+    // 66-74: logic
+    {0xFF000000, 0x40000000, 2, 1, LogicOp<Logic::kAnd, Fo::kRegReg>},
+    {0xFF000000, 0x41000000, 2, 1, LogicOp<Logic::kAnd, Fo::kRxImm8>},
+    {0xFFF00000, 0x31000000, 4, 2, LogicOp<Logic::kAnd, Fo::kRegImm16>},
+    {0xFF000000, 0x42000000, 2, 1, LogicOp<Logic::kOr, Fo::kRegReg>},
+    {0xFF000000, 0x43000000, 2, 1, LogicOp<Logic::kOr, Fo::kRxImm8>},
+    {0xFFF00000, 0x31100000, 4, 2, LogicOp<Logic::kOr, Fo::kRegImm16>},
+    {0xFF000000, 0x44000000, 2, 1, LogicOp<Logic::kXor, Fo::kRegReg>},
+    {0xFF000000, 0x45000000, 2, 1, LogicOp<Logic::kXor, Fo::kRxImm8>},
+    {0xFFF00000, 0x31200000, 4, 2, LogicOp<Logic::kXor, Fo::kRegImm16>},
+    // 75-84: shifts and rotates
+    {0xFF000000, 0x38000000, 2, 1, ShiftOp<Shift::kRrc, true>},
+    {0xFF000000, 0x39000000, 2, 1, ShiftOp<Shift::kRrc, false>},
+    {0xFF000000, 0x3A000000, 2, 1, ShiftOp<Shift::kRlc, true>},
+    {0xFF000000, 0x3B000000, 2, 1, ShiftOp<Shift::kRlc, false>},
+    {0xFF000000, 0x3C000000, 2, 1, ShiftOp<Shift::kShr, true>},
+    {0xFF000000, 0x3D000000, 2, 1, ShiftOp<Shift::kShr, false>},
+    {0xFF000000, 0x3E000000, 2, 1, ShiftOp<Shift::kShl, true>},
+    {0xFF000000, 0x3F000000, 2, 1, ShiftOp<Shift::kShl, false>},
+    {0xFF000000, 0x36000000, 2, 1, ShiftOp<Shift::kAsr, true>},
+    {0xFF000000, 0x37000000, 2, 1, ShiftOp<Shift::kAsr, false>},
+    // 85-100: addition and subtraction
+    {0xFF000000, 0x49000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRegReg>},
+    {0xFF000000, 0x51000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRegImm4>},
+    {0xFF000000, 0x59000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRxImm8>},
+    {0xFFF00000, 0x31400000, 4, 2, ArithOp<Arith::kAdd, Fo::kRegImm16>},
+    {0xFF000000, 0x4B000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRegReg>},
+    {0xFF000000, 0x53000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRegImm4>},
+    {0xFF000000, 0x5B000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRxImm8>},
+    {0xFFF00000, 0x31500000, 4, 2, ArithOp<Arith::kAdc, Fo::kRegImm16>},
+    {0xFF000000, 0x4D000000, 2, 1, ArithOp<Arith::kSub, Fo::kRegReg>},
+    {0xFF000000, 0x55000000, 2, 1, ArithOp<Arith::kSub, Fo::kRegImm4>},
+    {0xFF000000, 0x5D000000, 2, 1, ArithOp<Arith::kSub, Fo::kRxImm8>},
+    {0xFFF00000, 0x31600000, 4, 2, ArithOp<Arith::kSub, Fo::kRegImm16>},
+    {0xFF000000, 0x4F000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRegReg>},
+    {0xFF000000, 0x57000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRegImm4>},
+    {0xFF000000, 0x5F000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRxImm8>},
+    {0xFFF00000, 0x31700000, 4, 2, ArithOp<Arith::kSbc, Fo::kRegImm16>},
+    // 101-107: increment, decrement, multiply and divide
+    {0xFFC00000, 0x30000000, 2, 1, IncDec<true>},
+    {0xFFC00000, 0x30400000, 2, 1, IncDec<false>},
+    {0xFFFF0000, 0x00C00000, 2, 18, DivUnsigned<false>},
+    {0xFFFF0000, 0x00C80000, 2, 19, DivSigned<false>},
+    {0xFFFF0000, 0x00D00000, 2, 18, MulUnsigned},
+    {0xFFFF0000, 0x00E00000, 2, 18, DivUnsigned<true>},
+    {0xFFFF0000, 0x00E80000, 2, 19, DivSigned<true>},
+    // 108-111: conditional branches of all sixteen conditions
+    {0xFF000000, 0x0D000000, 4, 2, BranchConditional<CondForm::kRegReg>},
+    {0xF1000000, 0x20000000, 4, 2, BranchConditional<CondForm::kRegImm8>},
+    {0xF0000000, 0xC0000000, 4, 3, BranchConditional<CondForm::kRxImm16>},
+    {0xF0000000, 0xD0000000, 2, 2, BranchConditional<CondForm::kPlain>},
+    // 112-119: branch on a bit
+    {0xFF00F000, 0x04000000, 4, 2, BranchOnBit<false, BitSource::kRegImm>},
+    {0xFF00F000, 0x06000000, 4, 2, BranchOnBit<false, BitSource::kRegReg>},
+    {0xFF008000, 0x7C000000, 4, 3, BranchOnBit<false, BitSource::kMemM>},
+    {0xFF008000, 0x7E000000, 4, 3, BranchOnBit<false, BitSource::kMemO>},
+    {0xFF00F000, 0x05000000, 4, 2, BranchOnBit<true, BitSource::kRegImm>},
+    {0xFF00F000, 0x07000000, 4, 2, BranchOnBit<true, BitSource::kRegReg>},
+    {0xFF008000, 0x7D000000, 4, 3, BranchOnBit<true, BitSource::kMemM>},
+    {0xFF008000, 0x7F000000, 4, 3, BranchOnBit<true, BitSource::kMemO>},
+    // 120-133: branches, calls, returns and jumps
+    {0xFFF00000, 0x00200000, 2, 2, BranchAlways<true>},
+    {0xF0010000, 0x10000000, 2, 2, BranchAlways<false>},
+    {0xFFFF0000, 0x00000000, 2, 1, Nop},
+    {0xFFF00000, 0x00100000, 2, 4, CallOp<Call::kRelReg, false>},
+    {0xF0010000, 0x10010000, 2, 4, CallOp<Call::kRelImm, false>},
+    {0xFFE00000, 0x00A00000, 2, 4, CallOp<Call::kFarReg, false>},
+    {0xFF000000, 0x01000000, 4, 4, CallOp<Call::kAbsolute, false>},
+    {0xFFF00000, 0x00300000, 2, 4, CallOp<Call::kRelReg, true>},
+    {0xFFE00000, 0x00600000, 2, 4, CallOp<Call::kFarReg, true>},
+    {0xFF000000, 0x03000000, 4, 4, CallOp<Call::kAbsolute, true>},
+    {0xFFFF0000, 0x00030000, 2, 3, Return},
+    {0xFFFF0000, 0x00020000, 2, 3, ReturnFromInterrupt},
+    {0xFFE00000, 0x00400000, 2, 2, JumpOp<Call::kFarReg>},
+    {0xFF000000, 0x02000000, 4, 3, JumpOp<Call::kAbsolute>},
+    // 134-143: stack and single-register operations
+    {0xFFF00000, 0x00800000, 2, 1, PushOp},
+    {0xFFF00000, 0x00900000, 2, 1, PopOp},
+    {0xFFF00000, 0x30900000, 2, 1, UnaryOp<Unary::kSwpn>},
+    {0xFFF00000, 0x30800000, 2, 1, UnaryOp<Unary::kSwpb>},
+    {0xFF000000, 0x32000000, 2, 2, SwapWords},
+    {0xFFF00000, 0x30A00000, 2, 1, UnaryOp<Unary::kCbw>},
+    {0xFFF00000, 0x30B00000, 2, 1, UnaryOp<Unary::kNot>},
+    {0xFFF00000, 0x30F00000, 2, 1, UnaryOp<Unary::kRev>},
+    {0xFF000000, 0x33000000, 2, 3, MaskOp<false>},
+    {0xFFF00000, 0x30E00000, 4, 4, MaskOp<true>},
+    // 144-151: set and clear a bit
+    {0xFF000000, 0x09000000, 2, 1, BitReg<true, false>},
+    {0xFF000000, 0x0B000000, 2, 1, BitReg<true, true>},
+    {0xF1000000, 0xE1000000, 2, 2, BitMem<true, false>},
+    {0xF1000000, 0xF1000000, 2, 2, BitMem<true, true>},
+    {0xFF000000, 0x08000000, 2, 1, BitReg<false, false>},
+    {0xFF000000, 0x0A000000, 2, 1, BitReg<false, true>},
+    {0xF1000000, 0xE0000000, 2, 2, BitMem<false, false>},
+    {0xF1000000, 0xF0000000, 2, 2, BitMem<false, true>},
+    // 152-157: breaks, sleep modes and reset
+    {0xFFFF0000, 0x00050000, 2, 1, BreakOp},
+    {0xFFFF0000, 0x00070000, 2, 1, BreakOp},
+    {0xFFFF0000, 0x00080000, 2, 1, SleepOp<kModeHalt>},
+    {0xFFFF0000, 0x000A0000, 2, 1, SleepOp<kModeHold>},
+    {0xFFFF0000, 0x000B0000, 2, 1, SleepOp<kModeHoldX>},
+    {0xFFFF0000, 0x000F0000, 2, 1, ResetOp},
+    // 158: system-call trap; 159: any other word
+    {0xFFFF0000, 0x00010000, 2, 1, SysCallOp},
+    {0x00000000, 0x00000000, 2, 1, UndefinedOp},
+};
+
+void CSimCore::SimDecodeInto(SimDecoded& record, uint32_t word) const {
+  const int row = SimDecodeIndexed(*m_pIndex, word);
+  record.word = word;
+  record.row = static_cast<uint8_t>(row);
+  record.length = static_cast<uint8_t>(SimDecodeTable[row].length);
+  record.cycles = static_cast<uint8_t>(SimDecodeTable[row].cycles);
+}
+
+namespace {
+
+// Runs the handler of decode row `row`: one case per row, each calling its
+// handler directly, so that the compiler inlines them all here.
+template <int kRow>
+inline __attribute__((always_inline)) void RunRow(CSimCore& s) {
+  constexpr SimOpHandler handler = SimDecodeTable[kRow].handler;
+  handler(s);
+}
+#define SIM_ROW(n) \
+  case n: RunRow<n>(s); return;
+#define SIM_ROWS10(n) \
+  SIM_ROW(n) SIM_ROW(n + 1) SIM_ROW(n + 2) SIM_ROW(n + 3) SIM_ROW(n + 4) \
+  SIM_ROW(n + 5) SIM_ROW(n + 6) SIM_ROW(n + 7) SIM_ROW(n + 8) SIM_ROW(n + 9)
+inline __attribute__((always_inline)) void DispatchRow(CSimCore& s, unsigned row) {
+  static_assert(kSimDecodeRows == 160);
+  switch (row) {
+    SIM_ROWS10(0) SIM_ROWS10(10) SIM_ROWS10(20) SIM_ROWS10(30)
+    SIM_ROWS10(40) SIM_ROWS10(50) SIM_ROWS10(60) SIM_ROWS10(70)
+    SIM_ROWS10(80) SIM_ROWS10(90) SIM_ROWS10(100) SIM_ROWS10(110)
+    SIM_ROWS10(120) SIM_ROWS10(130) SIM_ROWS10(140) SIM_ROWS10(150)
+    default: __builtin_unreachable();  // rows come from the table
+  }
+}
+#undef SIM_ROWS10
+#undef SIM_ROW
+
+}  // namespace
+
+// Inlined into the step and the run thread's passes, the two hot loops.
+inline __attribute__((always_inline)) int32_t CSimCore::SimExecuteInline() {
+  const uint32_t pc = m_dwPC;
+  uint32_t word;
+  SimDecoded out_of_range;
+  const SimDecoded* decoded;
+  const uint32_t offset = pc - kRomStart;
+  if (offset < m_dwRomSize) {
+    uint32_t raw;
+    std::memcpy(&raw, m_abMem + pc, 4);  // little-endian host
+    word = std::rotl(raw, 16);
+    if (m_wFetchOverrideEnable && m_dwFetchOverrideAddress == pc) {
+      word = (word & 0xFFFF) | (uint32_t{m_wFetchOverrideWord} << 16);
+    }
+    // The record decodes a word, not an address: an odd PC sharing the
+    // record of the even one below is checked by the same comparison.
+    SimDecoded& record = m_pDecoded[offset >> 1];
+    if (record.word != word || record.length == 0) SimDecodeInto(record, word);
+    decoded = &record;
+  } else {
+    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
+    word = 0xFFFFFFFF;
+    SimDecodeInto(out_of_range, word);
+    decoded = &out_of_range;
+  }
+  m_dwInst = word;
+  m_dwInstAddr = pc;
+  SimCountFetch(pc);
+  m_dwPC = (pc + decoded->length) & m_dwH;
+  m_nInstCycles = static_cast<int32_t>(decoded->cycles);
+  DispatchRow(*this, decoded->row);
+  *m_pClockCounter += static_cast<uint64_t>(m_nInstCycles);
+  return m_nInstCycles;
+}
+
+int32_t CSimCore::SimExecuteInstruction() { return SimExecuteInline(); }
+
+inline __attribute__((always_inline)) void CSimCore::SimRunStepAfterClock(uint64_t before) {
+  m_dwPrevPC = m_dwPC;
+  if (SimAcceptInterrupt()) {
+    m_qwSimTime += 3ull * m_dwCyclePeriod;
+  } else {
+    m_qwSimTime += static_cast<uint64_t>(SimExecuteInline()) * m_dwCyclePeriod;
+  }
+  SimRunModels(true, before);
+}
+
+int CSimCore::SimStep(bool force) {
+  if (m_bInReset || m_wCpuMode == kModeHold) return 0;
+  SimSelectClock();
+  const uint64_t before = m_qwSimTime;
+  switch (m_wCpuMode) {
+    case kModeHoldX:
+      m_qwSimTime += kSimSleepStepNs;
+      SimRunModelsNow(false, before);
+      return 1;
+    case kModeHalt:
+      m_qwSimTime += kSimSleepStepNs;
+      SimRunModelsNow(true, before);
+      return 1;
+    default:
+      break;
+  }
+  if (!force && m_wStopCause != 0) return 0;
+  SimRunStepAfterClock(before);
+  return 1;
+}
+
+// Flattened: every handler is inlined into its case of the dispatch.
+__attribute__((flatten)) unsigned CSimCore::SimRunPasses(unsigned maxPasses,
+                                                         const std::atomic<int>& waiters,
+                                                         bool& sliceEnd) {
+  sliceEnd = false;
+  unsigned passes = 0;
+  while (passes < maxPasses) {
+    if (m_wCpuMode == kModeRun) {
+      if (m_bInReset || m_wStopCause != 0) break;
+      // SimStep's RUN path, without its tests of what cannot hold here.
+      SimSelectClock();
+      SimRunStepAfterClock(m_qwSimTime);
+    } else {
+      if (!SimCanRun()) break;
+      SimStep(false);
+    }
+    ++passes;
+    if (static_cast<int64_t>(m_qwSimTime - m_qwTickMark) > kSimSliceNs) {
+      sliceEnd = true;
+      break;
+    }
+    if (waiters.load(std::memory_order_relaxed) != 0) break;
+  }
+  return passes;
+}
+
