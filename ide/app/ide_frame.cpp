@@ -50,55 +50,15 @@ namespace ideapp {
 namespace {
 
 constexpr int kTickMs = 100;
+// The longest one pass of the event loop spends on bringing the console's
+// window up to date; the rest follows in the next idle passes.
+constexpr std::chrono::milliseconds kConsoleBudget{15};
+// Likewise for the search in project files: files are searched for this
+// long in each pass while a search runs, and its results shown at once.
+constexpr std::chrono::milliseconds kSearchBudget{20};
 constexpr int kRefreshTicks = 1;
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
-
-// Build output as the control shows it: valid UTF-8 passes, any other byte
-// becomes U+FFFD, so one bad byte cannot blank the console. `held` keeps an
-// incomplete sequence at the end for the next chunk.
-wxString Displayable(std::string_view bytes, std::string* held) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (i + len > bytes.size()) {
-      if (held) {
-        *held = std::string(bytes.substr(i));
-        break;
-      }
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) ok = false;
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, len));
-    i += len;
-  }
-  return wxString::FromUTF8(out.data(), out.size());
-}
-
-// Characters (not bytes) of UTF-8 text, as the control counts positions.
-long CharCount(std::string_view s) {
-  long n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 // What a typed key sends to a build's input: its character as UTF-8, Enter
 // as a line end, Backspace, Tab, Escape and the Ctrl letters as their
@@ -360,6 +320,7 @@ bool IdeFrame::Start() {
   context.hint = [this](uint32_t hint) { OnHint(hint); };
   doc_ = std::make_unique<ide::CIdeDoc>(context);
   patterns_ = std::make_unique<ide::BuildOutputPatterns>();
+  view_ = std::make_unique<ConsoleView>(console_view_, *patterns_);
 
   // The window endpoint first: its handle goes into the environment every
   // program started from here inherits.
@@ -498,8 +459,7 @@ bool IdeFrame::OpenProjectFile(const std::string& path) {
 
 void IdeFrame::OnHint(uint32_t hint) {
   if (hint == ide::kHintReplaced) {
-    console_view_->Clear();
-    shown_.clear();
+    if (view_) view_->Clear();
     if (console_) console_->Clear();
     results_->Clear();
     shown_results_ = 0;
@@ -660,61 +620,12 @@ void IdeFrame::OnTick(wxTimerEvent&) {
 }
 
 void IdeFrame::RefreshConsole() {
-  if (!console_) return;
-  const std::string text = console_->Text();
-  // Output only grows while a child runs, except where a backspace took
-  // back shown text: then the control is rewritten from the changed part.
-  size_t same = 0;
-  if (text.size() >= shown_.size() && text.compare(0, shown_.size(), shown_) == 0) {
-    same = shown_.size();
-  } else {
-    const size_t n = std::min(text.size(), shown_.size());
-    while (same < n && text[same] == shown_[same]) ++same;
-    while (same > 0 && (static_cast<unsigned char>(text[same]) & 0xC0) == 0x80) --same;
-    console_view_->Remove(CharCount(std::string_view(shown_).substr(0, same)),
-                          console_view_->GetLastPosition());
-    shown_.resize(same);
-  }
-  if (same < text.size()) {
-    std::string held;
-    std::string_view rest(text);
-    rest.remove_prefix(same);
-    const wxString add = Displayable(rest, &held);
-    console_view_->AppendText(add);
-    shown_.append(rest.substr(0, rest.size() - held.size()));
-  }
-  console_view_->ShowPosition(console_view_->GetLastPosition());
-}
-
-void IdeFrame::ColourConsole() {
-  const std::string& text = shown_;
-  coloured_ = {0, 0};
-  long chars = 0;
-  size_t begin = 0;
-  console_view_->Freeze();
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) break;  // the last line is the one being written
-    const std::string_view line(text.data() + begin, end - begin);
-    const long len = CharCount(line);
-    const ide::BuildOutputPatterns::Colour c = patterns_->Classify(line);
-    if (c != ide::BuildOutputPatterns::Colour::kPlain) {
-      const bool blue = c == ide::BuildOutputPatterns::Colour::kBlue;
-      console_view_->SetStyle(chars, chars + len,
-                              wxTextAttr(blue ? wxColour(0, 0, 255) : wxColour(255, 0, 0)));
-      (blue ? coloured_.first : coloured_.second)++;
-    }
-    chars += len + 1;
-    begin = end + 1;
-  }
-  console_view_->Thaw();
-  console_view_->ShowPosition(console_view_->GetLastPosition());
+  if (console_ && view_) console_behind_ = view_->CatchUp(*console_, kConsoleBudget);
 }
 
 void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
   text_pending_ = false;
   RefreshConsole();
-  ColourConsole();
   if (outcome == ide::ConsoleOutcome::kError) wxBell();
   if (command != 0) RunCommand(command);
 }
@@ -752,10 +663,7 @@ bool IdeFrame::RunMake(const std::string& target, int title, bool quiet, int suc
   run.success_id = success;
   run.error_id = error;
   ide::MakefileSettings ms{settings_.tool_folder, [](const std::string& n) { return platform::GetEnv(n); }};
-  if (!quiet) {
-    console_view_->Clear();
-    shown_.clear();
-  }
+  if (!quiet) view_->Clear();
   return ide::RunMake(*doc_, ms, *console_, run);
 }
 
@@ -783,7 +691,7 @@ void IdeFrame::OnSearch() {
 
 void IdeFrame::StepSearch() {
   if (search_.Done()) return;
-  search_.Step();
+  search_.Step(kSearchBudget);
   const std::vector<std::string>& r = search_.Results();
   wxString add;
   for (; shown_results_ < r.size(); ++shown_results_) add += Displayable(r[shown_results_], nullptr) + "\n";
@@ -1514,6 +1422,14 @@ void IdeFrame::EveryChipBuild() {
 // ---------------------------------------------------------------- frame
 
 void IdeFrame::OnIdle(wxIdleEvent& event) {
+  if (console_behind_) {
+    RefreshConsole();
+    if (console_behind_) event.RequestMore();
+  }
+  if (!search_.Done()) {
+    StepSearch();
+    if (!search_.Done()) event.RequestMore();
+  }
   if (!started_ || !batch_ || !batch_->Pending()) return;
   if (std::optional<int> command = batch_->OnIdle(idle_count_++)) {
     CallAfter([this, id = *command] { RunCommand(id); });
