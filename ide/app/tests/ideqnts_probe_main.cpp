@@ -141,6 +141,14 @@ class ProbeFrame : public ideapp::IdeFrame {
     if (what == "searchbox") return SearchBoxText();
     if (what == "view") return ConsoleViewText();
     if (what == "results") return SearchResultsText();
+    if (what == "results-end") {
+      // The last line of the results window, without reading all of it.
+      auto* results = dynamic_cast<wxTextCtrl*>(FindWindow(905));
+      const int lines = results ? results->GetNumberOfLines() : 0;
+      for (int i = lines - 1; i >= 0; --i)
+        if (!results->GetLineText(i).empty()) return results->GetLineText(i).utf8_string();
+      return "";
+    }
     if (what == "running") return ConsoleRunning() ? "1" : "0";
     if (what == "title") return GetTitle().utf8_string();
     if (what == "coloured")
