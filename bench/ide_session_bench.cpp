@@ -4,7 +4,7 @@
 //   source positions, a third errors), from the Rebuild command until every
 //   such line has its colour in the console window;
 // - the search in project files over the 2,000-file tree of bench_ide, from
-//   the Search command until its last line is in the results window, beside
+//   a click on Search until its last line is in the results window, beside
 //   `grep -rn` on the same tree, the two alternating in one run.
 // Both report the longest the window took to answer the probe meanwhile
 // (answer_max_ms): what a click waits for while the IDE is busy.
@@ -33,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kTimeoutMs = 60000;
-constexpr int kRebuild = 40204, kSearch = 901;
+constexpr int kRebuild = 40204;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -92,16 +92,16 @@ struct IdeSession {
     return Order("query " + what + " " + file) == 0 ? Slurp(file) : "(no answer)";
   }
   void Command(int id) { desktop->PostMessage(window, platform::kWmCommand, id, 0); }
-  // Polls `what` until it reads `wanted`, after it has read something else
-  // (the last run's answer goes when the window is emptied for the next
-  // one); the time from `from` until then.
+  // Asks whether `what` reads `wanted` until it does, after it has read
+  // something else (the last run's answer goes when the window is emptied
+  // for the next one); the time from `from` until then.
   std::optional<double> Until(Clock::time_point from, const std::string& what, const std::string& wanted) {
     const Clock::time_point limit = from + std::chrono::minutes(30);
     bool changed = false;
     while (Clock::now() < limit) {
-      const std::string now = Query(what);
-      changed = changed || now != wanted;
-      if (changed && now == wanted) return Ms(Clock::now() - from);
+      const int64_t answer = Order("ask " + what + " " + wanted);
+      changed = changed || answer == 0;
+      if (changed && answer == 1) return Ms(Clock::now() - from);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return std::nullopt;
@@ -145,6 +145,14 @@ void BM_SearchOnScreenBesideGrep(benchmark::State& state) {
     state.SkipWithError("the IDE did not start");
     return;
   }
+  // The search starts as the user starts it, with a click on Search.
+  std::istringstream button(s.Query("search-button"));
+  int x = -1, y = -1;
+  button >> x >> y;
+  if (x < 0) {
+    state.SkipWithError("no Search button");
+    return;
+  }
   double grep_ms = 0, ide_ms = 0, answer_ms = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -159,7 +167,7 @@ void BM_SearchOnScreenBesideGrep(benchmark::State& state) {
 
     s.answer_max_ms = 0;
     const Clock::time_point start = Clock::now();
-    s.Command(kSearch);
+    s.display->Click(x, y);
     const std::optional<double> ms = s.Until(start, "results-end", "    ======== Complete ========");
     if (!ms) {
       state.SkipWithError("the search did not end");

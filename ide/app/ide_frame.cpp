@@ -56,6 +56,11 @@ constexpr std::chrono::milliseconds kConsoleBudget{15};
 // Likewise for the search in project files: files are searched for this
 // long in each pass while a search runs, and its results shown at once.
 constexpr std::chrono::milliseconds kSearchBudget{20};
+// While either is behind, a timer of this period runs them as well: the
+// toolkit lays out new text in idle work of its own that comes before the
+// program's idle passes, and a timer comes before that.
+constexpr int kWorkTickMs = 25;
+constexpr int kWorkTimerId = 9001;
 constexpr int kRefreshTicks = 1;
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
@@ -156,7 +161,8 @@ IdeFrame::IdeFrame(const StartOptions& options)
     : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition,
               wxSize(980, 700)),
       options_(options),
-      tick_(this) {
+      tick_(this),
+      work_tick_(this, kWorkTimerId) {
   BuildWindows();
   Bind(wxEVT_MENU, &IdeFrame::OnCommandEvent, this);
   Bind(wxEVT_BUTTON, &IdeFrame::OnCommandEvent, this);
@@ -176,6 +182,7 @@ IdeFrame::IdeFrame(const StartOptions& options)
 
 IdeFrame::~IdeFrame() {
   tick_.Stop();
+  work_tick_.Stop();
   endpoint_.reset();
   console_.reset();
 }
@@ -613,14 +620,25 @@ void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
 
 // ---------------------------------------------------------------- console
 
-void IdeFrame::OnTick(wxTimerEvent&) {
+void IdeFrame::OnTick(wxTimerEvent& event) {
+  if (event.GetId() == kWorkTimerId) {
+    if (console_behind_) RefreshConsole();
+    StepSearch();
+    if (!console_behind_ && search_.Done()) work_tick_.Stop();
+    return;
+  }
   if (text_pending_.exchange(false)) RefreshConsole();
   FinishChipFile();
   StepSearch();
 }
 
+void IdeFrame::KeepWorking() {
+  if ((console_behind_ || !search_.Done()) && !work_tick_.IsRunning()) work_tick_.Start(kWorkTickMs);
+}
+
 void IdeFrame::RefreshConsole() {
   if (console_ && view_) console_behind_ = view_->CatchUp(*console_, kConsoleBudget);
+  KeepWorking();
 }
 
 void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
@@ -683,6 +701,7 @@ void IdeFrame::OnSearch() {
   std::vector<std::string> files;
   if (!text.empty() && doc_->m_bOpen) files = doc_->CollectProjectFiles();
   search_.StartSearch(doc_->m_bOpen ? text : "", files, nocase_->GetValue());
+  KeepWorking();
   if (!text.empty() && doc_->m_bOpen) {
     results_->Clear();
     shown_results_ = 0;
@@ -695,7 +714,11 @@ void IdeFrame::StepSearch() {
   const std::vector<std::string>& r = search_.Results();
   wxString add;
   for (; shown_results_ < r.size(); ++shown_results_) add += Displayable(r[shown_results_], nullptr) + "\n";
-  if (!add.empty()) results_->AppendText(add);
+  if (add.empty()) return;
+  // The results are read from the top, which stays in view as they come:
+  // following the end would have the toolkit lay out every new line at once.
+  results_->AppendText(add);
+  results_->ShowPosition(0);
 }
 
 void IdeFrame::SearchDoubleClick(long line) {
@@ -1480,6 +1503,7 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     steering_->CloseAllEditors();
     steering_->StopOwnDebugger(1);
     tick_.Stop();
+    work_tick_.Stop();
     endpoint_.reset();
     console_.reset();  // stops a running build and its reader
   }

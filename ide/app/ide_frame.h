@@ -118,6 +118,8 @@ class IdeFrame : public wxFrame {
   // Build console.
   // Brings the console's window nearer the console's text, within a budget.
   void RefreshConsole();
+  // Starts the work timer while the console's window or a search is behind.
+  void KeepWorking();
   void OnConsoleResult(ide::ConsoleOutcome outcome, int command);
   bool BuildChecks();
   bool RunMake(const std::string& target, int title, bool quiet, int success, int error);
@@ -199,6 +201,7 @@ class IdeFrame : public wxFrame {
   wxTextCtrl* results_ = nullptr;
   wxTextCtrl* console_view_ = nullptr;
   wxTimer tick_;
+  wxTimer work_tick_;  // runs while the console's window or a search is behind
   std::atomic<bool> text_pending_{false};
   std::unique_ptr<ConsoleView> view_;
   bool console_behind_ = false;  // the window lacks some of the console's text
