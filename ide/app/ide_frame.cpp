@@ -633,11 +633,12 @@ void IdeFrame::OnTick(wxTimerEvent& event) {
 }
 
 void IdeFrame::KeepWorking() {
-  if ((console_behind_ || !search_.Done()) && !work_tick_.IsRunning()) work_tick_.Start(kWorkTickMs);
+  if (!closing_ && (console_behind_ || !search_.Done()) && !work_tick_.IsRunning())
+    work_tick_.Start(kWorkTickMs);
 }
 
 void IdeFrame::RefreshConsole() {
-  if (console_ && view_) console_behind_ = view_->CatchUp(*console_, kConsoleBudget);
+  console_behind_ = console_ && view_ && view_->CatchUp(*console_, kConsoleBudget);
   KeepWorking();
 }
 
