@@ -4,9 +4,7 @@
 // files).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,43 +12,13 @@
 #include "ide/core/project_search.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "search_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFiles = 2000;
-
-struct Tree {
-  std::string root;
-  std::vector<std::string> files;
-  Tree() {
-    const char* mb = std::getenv("QENTRA_BENCH_SEARCH_MB");
-    const size_t total = static_cast<size_t>(mb ? std::atol(mb) : 200) << 20;
-    const size_t per_file = total / kFiles;
-    root = (fs::temp_directory_path() / ("qentra-search-bench-" + std::to_string(::getpid()))).string();
-    fs::create_directories(root);
-    std::mt19937 rng(1);
-    for (int i = 0; i < kFiles; ++i) {
-      std::string text;
-      text.reserve(per_file + 100);
-      while (text.size() < per_file) {
-        const unsigned r = rng();
-        if (r % 200 == 0) {
-          text += "        callf   add_step            // the step routine\n";
-        } else {
-          text += "        mov     r" + std::to_string(r % 14) + ", #" + std::to_string(r % 4096) +
-                  "        // load word " + std::to_string(r % 100000) + "\n";
-        }
-      }
-      const std::string dir = root + "/d" + std::to_string(i % 20);
-      fs::create_directories(dir);
-      files.push_back(dir + "/f" + std::to_string(i) + ".S");
-      platform::AtomicWriteFile(files.back(), text);
-    }
-  }
-  ~Tree() { fs::remove_all(root); }
-};
+using Tree = bench_support::SearchTree;
 
 Tree& TheTree() {
   static Tree tree;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace formats {
 
@@ -20,23 +21,27 @@ void Pad(std::string& out, uint32_t align) {
     while (out.size() % align) out.push_back('\0');
 }
 
-// A string table in which every name is added once.
+// A string table in which every name is added once, and a name that ends
+// one already there is that one's tail. Every tail is indexed, so a name is
+// found without searching the table (which made a link of 100,000 labels
+// take minutes); the offsets are those of a search from the start.
 class StringTable {
  public:
   StringTable() : data_(1, '\0') {}
   uint32_t Add(const std::string& s) {
     if (s.empty()) return 0;
-    auto at = data_.find(s + '\0');
-    if (at != std::string::npos) return static_cast<uint32_t>(at);
+    if (auto at = tails_.find(s); at != tails_.end()) return at->second;
     auto offset = static_cast<uint32_t>(data_.size());
     data_ += s;
     data_.push_back('\0');
+    for (size_t k = 0; k < s.size(); ++k) tails_.emplace(s.substr(k), offset + static_cast<uint32_t>(k));
     return offset;
   }
   const std::string& Data() const { return data_; }
 
  private:
   std::string data_;
+  std::unordered_map<std::string, uint32_t> tails_;  // first offset of each name's tails
 };
 
 }  // namespace

@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (made->chips.empty()) std::abort();
     return made;
   }();
-  glyph::GlfAppContext app;
+  // The context lives on, so a chip's default image is read once, not per
+  // input; the one flag a document sets is cleared for each input.
+  static glyph::GlfAppContext app;
   app.db = db;
+  app.fixed_font_touched = false;
   glyph::CGlfDoc doc(app);
   glyph::CrdViewState view;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -2,6 +2,7 @@
 // the ROM image, the chip block read, and the HEX text and the Flash-BIOS
 // object of what passes.
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <span>
 
@@ -12,7 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hexora::StringConsole console;
   console.tracing = true;
-  hexora::RomImage image = hexora::NewRomImage(0xFF);
+  // One image for every input, filled afresh: a new 1 MB image per input
+  // spent most of the run in the kernel's page faults.
+  static hexora::RomImage image = hexora::NewRomImage(0xFF);
+  image.resize(hexora::kImageSize);
+  std::memset(image.data(), 0xFF, image.size());
   if (!hexora::PlaceElfImage({data, size}, image, console)) return 0;
   hexora::ChipValues chip;
   if (!hexora::ReadChipValues(image, chip)) return 0;

@@ -15,9 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t nul = all.find('\0');
   std::string_view hex = all.substr(0, nul);
   std::string_view script = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
-  static talis2::RomCheck* rc = new talis2::RomCheck();
-  *rc = talis2::RomCheck();
-  rc->clock = [] { return std::tm{}; };
+  // Each input starts from a fresh state, copied over the last one: the
+  // buffers keep their storage, where a new state per input spent most of
+  // the run allocating and faulting in its megabytes.
+  static const talis2::RomCheck* fresh = [] {
+    auto* made = new talis2::RomCheck();
+    made->clock = [] { return std::tm{}; };
+    return made;
+  }();
+  static talis2::RomCheck* rc = new talis2::RomCheck(*fresh);
+  *rc = *fresh;
   try {
     talis2::ReadRomHexText(*rc, hex);
   } catch (const talis2::TalisExit&) {

@@ -38,6 +38,7 @@
 #include "debugger/windows/wx/form_canvas.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "gui/app_shell.h"
+#include "gui/long_list.h"
 
 namespace qorqnt {
 
@@ -496,8 +497,10 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   view->afterIdle = [list, shown, v = view.get()] {
     if (*shown == v->m_list.m_items) return;
     *shown = v->m_list.m_items;
-    list->Clear();
-    for (const std::string& item : *shown) list->Append(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
+    wxArrayString items;
+    items.reserve(shown->size());
+    for (const std::string& item : *shown) items.push_back(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
+    gui::FillLongList(list, items);
     for (size_t i = 0; i < v->m_list.m_selected.size(); ++i)
       if (v->m_list.m_selected[i]) list->SetSelection(static_cast<int>(i));
   };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 
 #include "firmware/updater/str_split.h"
 #include "platform/file.h"
@@ -67,8 +68,18 @@ bool CFuiData::Load() {
     return false;
   }
   if (!ParseText(text, path)) return false;
+  // Each specification's HEX data is loaded once; entries naming it again
+  // share that image.
+  std::map<std::string, const CFuiFirm*> loaded;
   for (const auto& entry : entries) {
+    if (!entry->IsReadOut()) {
+      if (auto it = loaded.find(entry->file_spec); it != loaded.end()) {
+        entry->image.Share(it->second->image);
+        continue;
+      }
+    }
     if (!entry->LoadHex(source_.sink, source_.language)) return false;
+    if (!entry->IsReadOut()) loaded.emplace(entry->file_spec, entry.get());
   }
   return true;
 }
@@ -141,6 +152,11 @@ bool CFuiData::ParseLine(const std::vector<std::string>& tokens, const std::vect
   bool update = word == "UPDATE" && n >= 7;
   bool latest = word == "LATEST" && n >= 6;
   if (!update && !latest) return false;
+  // Bounded: every entry past the limit, and every further firmware
+  // specification (2 MB of image each), is an error of its line.
+  const bool firmware = tokens[5].find("%d") == std::string::npos;
+  if (entries.size() >= kMaxEntries) return false;
+  if (firmware && !specifications_.count(tokens[5]) && specifications_.size() >= kMaxImages) return false;
   auto entry = std::make_unique<CFuiFirm>();
   entry->latest = latest;
   entry->device_name = tokens[1];
@@ -154,6 +170,7 @@ bool CFuiData::ParseLine(const std::vector<std::string>& tokens, const std::vect
     entry->range_start.push_back(start);
     entry->range_end.push_back(end);
   }
+  if (firmware) specifications_.insert(entry->file_spec);
   entries.push_back(std::move(entry));
   return true;
 }

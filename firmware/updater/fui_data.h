@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@
 class CFuiData {
  public:
   enum Mode { kManual = 0, kAuto = 1, kAll = 2 };
+  // The most entries, and the most firmware specifications (each with an
+  // image of its own), a configuration may have.
+  static constexpr size_t kMaxEntries = 4096;
+  static constexpr size_t kMaxImages = 32;
 
   // Where the file comes from: the command-line argument when there is one,
   // else the program's own path (folder and base name).
@@ -62,5 +67,7 @@ class CFuiData {
  private:
   void Report(int id, const std::string& text) const;
 
+
   Source source_;
+  std::set<std::string> specifications_;  // the entries' firmware specifications
 };

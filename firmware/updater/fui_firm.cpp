@@ -51,7 +51,21 @@ bool ParseRange(std::string_view text, uint32_t* start, uint32_t* end) {
   return true;
 }
 
-CFuiFirm::CFuiFirm() : image(kImageSize, 0xFF) {}
+std::vector<uint8_t>& FirmImage::Own() {
+  if (!bytes_) {
+    bytes_ = std::make_shared<std::vector<uint8_t>>(kSize, 0xFF);
+  } else if (bytes_.use_count() > 1) {
+    bytes_ = std::make_shared<std::vector<uint8_t>>(*bytes_);
+  }
+  return *bytes_;
+}
+
+const std::vector<uint8_t>& FirmImage::Bytes() const {
+  static const std::vector<uint8_t> blank(kSize, 0xFF);
+  return bytes_ ? *bytes_ : blank;
+}
+
+CFuiFirm::CFuiFirm() = default;
 
 bool CFuiFirm::IsReadOut() const { return file_spec.find("%d") != std::string::npos; }
 

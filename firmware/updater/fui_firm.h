@@ -5,15 +5,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "firmware/updater/fui_messages.h"
 
+// The 2 MB memory image of an entry, 0xFF where nothing was loaded. Entries
+// whose specifications name the same HEX data share one image, loaded once;
+// the first change to a shared image gives the entry a copy of its own.
+// The bytes are only allocated when first written.
+class FirmImage {
+ public:
+  static constexpr size_t kSize = 0x200000;
+
+  size_t size() const { return kSize; }
+  uint8_t operator[](size_t i) const { return bytes_ ? (*bytes_)[i] : 0xFF; }
+  uint8_t& operator[](size_t i) { return Own()[i]; }
+  uint8_t* data() { return Own().data(); }
+  const uint8_t* data() const { return Bytes().data(); }
+  std::vector<uint8_t>::iterator begin() { return Own().begin(); }
+  std::vector<uint8_t>::iterator end() { return Own().end(); }
+  std::vector<uint8_t>::const_iterator begin() const { return Bytes().begin(); }
+  std::vector<uint8_t>::const_iterator end() const { return Bytes().end(); }
+  operator const std::vector<uint8_t>&() const { return Bytes(); }
+  // Shares the bytes of `other`.
+  void Share(const FirmImage& other) { bytes_ = other.bytes_; }
+  bool SharedWith(const FirmImage& other) const { return bytes_ != nullptr && bytes_ == other.bytes_; }
+
+ private:
+  std::vector<uint8_t>& Own();
+  const std::vector<uint8_t>& Bytes() const;
+
+  std::shared_ptr<std::vector<uint8_t>> bytes_;
+};
+
 class CFuiFirm {
  public:
-  static constexpr uint32_t kImageSize = 0x200000;
+  static constexpr uint32_t kImageSize = FirmImage::kSize;
 
   CFuiFirm();
 
@@ -25,7 +55,7 @@ class CFuiFirm {
   std::string file_spec;
   std::vector<uint32_t> range_start;  // inclusive, parallel to range_end
   std::vector<uint32_t> range_end;
-  std::vector<uint8_t> image;  // kImageSize bytes, 0xFF where nothing was loaded
+  FirmImage image;
   int read_out_counter = 0;
 
   // True when the specification names a read-out file rather than firmware.

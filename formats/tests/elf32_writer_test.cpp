@@ -72,6 +72,26 @@ TEST(Elf32Writer, ExecutableRoundTripsThroughTheReader) {
   EXPECT_EQ(r.FindSectionByType(SHT_SYMTAB)->header.info, 2u);  // first global
 }
 
+// A name is written once; one that ends a name already there is its tail.
+TEST(Elf32Writer, SymbolNamesShareTheTailsOfEarlierNames) {
+  Elf32Writer w(ET_EXEC);
+  const uint32_t text = w.AddSection(".text", SHT_PROGBITS, SHF_ALLOC, 0x8000, std::string(4, '\0'), 2);
+  for (const char* name : {"count_step", "step", "count_step", "_step", "p", "stepper"})
+    w.AddSymbol(name, 0x8000, 0, ElfStInfo(STB_GLOBAL, STT_NOTYPE), static_cast<uint16_t>(text));
+  const std::string image = w.Write();
+  Elf32Reader r;
+  ASSERT_TRUE(r.Parse(AsBytes(image))) << r.Error();
+  const Elf32Section* strtab = r.FindSection(".strtab");
+  ASSERT_NE(strtab, nullptr);
+  const auto data = r.SectionData(*strtab);
+  EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\0count_step\0stepper\0", 20));
+  std::vector<Elf32SymbolEntry> syms;
+  ASSERT_TRUE(r.ReadSymbols(syms)) << r.Error();
+  ASSERT_EQ(syms.size(), 7u);
+  const uint32_t expected[] = {1, 7, 1, 6, 10, 12};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(syms[i + 1].symbol.name, expected[i]) << syms[i + 1].name;
+}
+
 TEST(Elf32Writer, FindSectionTakesTheFirstOfEqualNames) {
   Elf32Writer w(ET_REL);
   w.AddSection(".Debug_Line", SHT_PROGBITS, 0, 0, "first");

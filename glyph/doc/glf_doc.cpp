@@ -1,6 +1,7 @@
 #include "glyph/doc/glf_doc.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "glyph/doc/default_image.h"
 
@@ -79,7 +80,8 @@ bool CGlfDoc::SetupForChip(const chipdb::CChipDB* given, bool blank) {
     found = app_->default_images.emplace(chip, LoadDefaultImage(folder, *chip, app_->message)).first;
   }
   if (blank) {
-    std::fill(image.begin(), image.end(), chip->blank_data ? 0xFF : 0x00);
+    image.resize(kImageBytes);
+    std::memset(image.data(), chip->blank_data ? 0xFF : 0x00, image.size());
   } else {
     image = found->second;
   }

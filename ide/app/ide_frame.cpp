@@ -50,55 +50,20 @@ namespace ideapp {
 namespace {
 
 constexpr int kTickMs = 100;
+// The longest one pass of the event loop spends on bringing the console's
+// window up to date; the rest follows in the next idle passes.
+constexpr std::chrono::milliseconds kConsoleBudget{15};
+// Likewise for the search in project files: files are searched for this
+// long in each pass while a search runs, and its results shown at once.
+constexpr std::chrono::milliseconds kSearchBudget{20};
+// While either is behind, a timer of this period runs them as well: the
+// toolkit lays out new text in idle work of its own that comes before the
+// program's idle passes, and a timer comes before that.
+constexpr int kWorkTickMs = 25;
+constexpr int kWorkTimerId = 9001;
 constexpr int kRefreshTicks = 1;
 
 std::string Utf8(const wxString& s) { return s.utf8_string(); }
-
-// Build output as the control shows it: valid UTF-8 passes, any other byte
-// becomes U+FFFD, so one bad byte cannot blank the console. `held` keeps an
-// incomplete sequence at the end for the next chunk.
-wxString Displayable(std::string_view bytes, std::string* held) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (i + len > bytes.size()) {
-      if (held) {
-        *held = std::string(bytes.substr(i));
-        break;
-      }
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) ok = false;
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(bytes.substr(i, len));
-    i += len;
-  }
-  return wxString::FromUTF8(out.data(), out.size());
-}
-
-// Characters (not bytes) of UTF-8 text, as the control counts positions.
-long CharCount(std::string_view s) {
-  long n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 // What a typed key sends to a build's input: its character as UTF-8, Enter
 // as a line end, Backspace, Tab, Escape and the Ctrl letters as their
@@ -196,7 +161,8 @@ IdeFrame::IdeFrame(const StartOptions& options)
     : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition,
               wxSize(980, 700)),
       options_(options),
-      tick_(this) {
+      tick_(this),
+      work_tick_(this, kWorkTimerId) {
   BuildWindows();
   Bind(wxEVT_MENU, &IdeFrame::OnCommandEvent, this);
   Bind(wxEVT_BUTTON, &IdeFrame::OnCommandEvent, this);
@@ -216,6 +182,7 @@ IdeFrame::IdeFrame(const StartOptions& options)
 
 IdeFrame::~IdeFrame() {
   tick_.Stop();
+  work_tick_.Stop();
   endpoint_.reset();
   console_.reset();
 }
@@ -364,6 +331,7 @@ bool IdeFrame::Start() {
   context.hint = [this](uint32_t hint) { OnHint(hint); };
   doc_ = std::make_unique<ide::CIdeDoc>(context);
   patterns_ = std::make_unique<ide::BuildOutputPatterns>();
+  view_ = std::make_unique<ConsoleView>(console_view_, *patterns_);
 
   // The window endpoint first: its handle goes into the environment every
   // program started from here inherits.
@@ -505,8 +473,7 @@ bool IdeFrame::OpenProjectFile(const std::string& path) {
 
 void IdeFrame::OnHint(uint32_t hint) {
   if (hint == ide::kHintReplaced) {
-    console_view_->Clear();
-    shown_.clear();
+    if (view_) view_->Clear();
     if (console_) console_->Clear();
     results_->Clear();
     shown_results_ = 0;
@@ -660,68 +627,31 @@ void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
 
 // ---------------------------------------------------------------- console
 
-void IdeFrame::OnTick(wxTimerEvent&) {
+void IdeFrame::OnTick(wxTimerEvent& event) {
+  if (event.GetId() == kWorkTimerId) {
+    if (console_behind_) RefreshConsole();
+    StepSearch();
+    if (!console_behind_ && search_.Done()) work_tick_.Stop();
+    return;
+  }
   if (text_pending_.exchange(false)) RefreshConsole();
   FinishChipFile();
   StepSearch();
 }
 
-void IdeFrame::RefreshConsole() {
-  if (!console_) return;
-  const std::string text = console_->Text();
-  // Output only grows while a child runs, except where a backspace took
-  // back shown text: then the control is rewritten from the changed part.
-  size_t same = 0;
-  if (text.size() >= shown_.size() && text.compare(0, shown_.size(), shown_) == 0) {
-    same = shown_.size();
-  } else {
-    const size_t n = std::min(text.size(), shown_.size());
-    while (same < n && text[same] == shown_[same]) ++same;
-    while (same > 0 && (static_cast<unsigned char>(text[same]) & 0xC0) == 0x80) --same;
-    console_view_->Remove(CharCount(std::string_view(shown_).substr(0, same)),
-                          console_view_->GetLastPosition());
-    shown_.resize(same);
-  }
-  if (same < text.size()) {
-    std::string held;
-    std::string_view rest(text);
-    rest.remove_prefix(same);
-    const wxString add = Displayable(rest, &held);
-    console_view_->AppendText(add);
-    shown_.append(rest.substr(0, rest.size() - held.size()));
-  }
-  console_view_->ShowPosition(console_view_->GetLastPosition());
+void IdeFrame::KeepWorking() {
+  if (!closing_ && (console_behind_ || !search_.Done()) && !work_tick_.IsRunning())
+    work_tick_.Start(kWorkTickMs);
 }
 
-void IdeFrame::ColourConsole() {
-  const std::string& text = shown_;
-  coloured_ = {0, 0};
-  long chars = 0;
-  size_t begin = 0;
-  console_view_->Freeze();
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) break;  // the last line is the one being written
-    const std::string_view line(text.data() + begin, end - begin);
-    const long len = CharCount(line);
-    const ide::BuildOutputPatterns::Colour c = patterns_->Classify(line);
-    if (c != ide::BuildOutputPatterns::Colour::kPlain) {
-      const bool blue = c == ide::BuildOutputPatterns::Colour::kBlue;
-      console_view_->SetStyle(chars, chars + len,
-                              wxTextAttr(blue ? wxColour(0, 0, 255) : wxColour(255, 0, 0)));
-      (blue ? coloured_.first : coloured_.second)++;
-    }
-    chars += len + 1;
-    begin = end + 1;
-  }
-  console_view_->Thaw();
-  console_view_->ShowPosition(console_view_->GetLastPosition());
+void IdeFrame::RefreshConsole() {
+  console_behind_ = console_ && view_ && view_->CatchUp(*console_, kConsoleBudget);
+  KeepWorking();
 }
 
 void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
   text_pending_ = false;
   RefreshConsole();
-  ColourConsole();
   if (outcome == ide::ConsoleOutcome::kError) wxBell();
   if (command != 0) RunCommand(command);
 }
@@ -759,10 +689,7 @@ bool IdeFrame::RunMake(const std::string& target, int title, bool quiet, int suc
   run.success_id = success;
   run.error_id = error;
   ide::MakefileSettings ms{settings_.tool_folder, [](const std::string& n) { return platform::GetEnv(n); }};
-  if (!quiet) {
-    console_view_->Clear();
-    shown_.clear();
-  }
+  if (!quiet) view_->Clear();
   return ide::RunMake(*doc_, ms, *console_, run);
 }
 
@@ -782,6 +709,7 @@ void IdeFrame::OnSearch() {
   std::vector<std::string> files;
   if (!text.empty() && doc_->m_bOpen) files = doc_->CollectProjectFiles();
   search_.StartSearch(doc_->m_bOpen ? text : "", files, nocase_->GetValue());
+  KeepWorking();
   if (!text.empty() && doc_->m_bOpen) {
     results_->Clear();
     shown_results_ = 0;
@@ -790,11 +718,15 @@ void IdeFrame::OnSearch() {
 
 void IdeFrame::StepSearch() {
   if (search_.Done()) return;
-  search_.Step();
+  search_.Step(kSearchBudget);
   const std::vector<std::string>& r = search_.Results();
   wxString add;
   for (; shown_results_ < r.size(); ++shown_results_) add += Displayable(r[shown_results_], nullptr) + "\n";
-  if (!add.empty()) results_->AppendText(add);
+  if (add.empty()) return;
+  // The results are read from the top, which stays in view as they come:
+  // following the end would have the toolkit lay out every new line at once.
+  results_->AppendText(add);
+  results_->ShowPosition(0);
 }
 
 void IdeFrame::SearchDoubleClick(long line) {
@@ -1550,6 +1482,14 @@ void IdeFrame::EveryChipBuild() {
 // ---------------------------------------------------------------- frame
 
 void IdeFrame::OnIdle(wxIdleEvent& event) {
+  if (console_behind_) {
+    RefreshConsole();
+    if (console_behind_) event.RequestMore();
+  }
+  if (!search_.Done()) {
+    StepSearch();
+    if (!search_.Done()) event.RequestMore();
+  }
   if (!started_ || !batch_ || !batch_->Pending()) return;
   if (std::optional<int> command = batch_->OnIdle(idle_count_++)) {
     CallAfter([this, id = *command] { RunCommand(id); });
@@ -1600,6 +1540,7 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     steering_->CloseAllEditors();
     steering_->StopOwnDebugger(1);
     tick_.Stop();
+    work_tick_.Stop();
     endpoint_.reset();
     console_.reset();  // stops a running build and its reader
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gui/wx_event_loop.h"
+#include "ide/app/console_view.h"
 #include "ide/core/build_console.h"
 #include "ide/core/chip_db.h"
 #include "ide/core/ide_settings.h"
@@ -81,7 +82,7 @@ class IdeFrame : public wxFrame {
   // Selects the tree row with this text (first match).
   bool SelectTreeText(const std::string& text);
   // Counts of coloured console lines after the last run (blue, red).
-  std::pair<int, int> ColouredLines() const { return coloured_; }
+  std::pair<int, int> ColouredLines() const { return view_ ? view_->Coloured() : std::pair<int, int>{0, 0}; }
 
  protected:
   // Dialog hooks: the tests replace the modal dialogs.
@@ -115,8 +116,10 @@ class IdeFrame : public wxFrame {
   void OnTreeEndDrag(wxTreeEvent& event);
 
   // Build console.
+  // Brings the console's window nearer the console's text, within a budget.
   void RefreshConsole();
-  void ColourConsole();
+  // Starts the work timer while the console's window or a search is behind.
+  void KeepWorking();
   void OnConsoleResult(ide::ConsoleOutcome outcome, int command);
   bool BuildChecks();
   bool RunMake(const std::string& target, int title, bool quiet, int success, int error);
@@ -200,12 +203,13 @@ class IdeFrame : public wxFrame {
   wxTextCtrl* results_ = nullptr;
   wxTextCtrl* console_view_ = nullptr;
   wxTimer tick_;
+  wxTimer work_tick_;  // runs while the console's window or a search is behind
   std::atomic<bool> text_pending_{false};
-  std::string shown_;       // the console text the control holds
+  std::unique_ptr<ConsoleView> view_;
+  bool console_behind_ = false;  // the window lacks some of the console's text
   size_t shown_results_ = 0;
   uint32_t drag_key_ = 0;
   bool dragging_ = false;
-  std::pair<int, int> coloured_{0, 0};
   wxRect normal_rect_{0, 0, 980, 700};
   struct PendingChipFile {
     std::unique_ptr<platform::Process> editor;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -47,10 +48,11 @@ BuildConsole::~BuildConsole() {
   DeleteAbortAtoms();
 }
 
-void BuildConsole::AppendTo(std::string& text, std::string_view chunk) {
+void BuildConsole::AppendTo(std::string& text, std::string_view chunk, size_t* lowest) {
   for (char c : chunk) {
     if (c == '\b') {
       if (!text.empty()) text.pop_back();
+      if (lowest) *lowest = std::min(*lowest, text.size());
     } else {
       text.push_back(c);
     }
@@ -70,7 +72,7 @@ std::string BuildConsole::LogText(const std::string& text) {
 void BuildConsole::Append(std::string_view chunk) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    AppendTo(text_, chunk);
+    AppendTo(text_, chunk, &low_);
   }
   if (host_.on_text) host_.on_text();
 }
@@ -80,9 +82,20 @@ std::string BuildConsole::Text() const {
   return text_;
 }
 
+BuildConsole::Slice BuildConsole::TextSince(size_t shown, size_t max) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Slice s;
+  s.kept = std::min({shown, low_, text_.size()});
+  s.text = text_.substr(s.kept, max);
+  s.total = text_.size();
+  low_ = text_.size();
+  return s;
+}
+
 void BuildConsole::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   text_.clear();
+  low_ = 0;
 }
 
 ConsoleOutcome BuildConsole::LastOutcome() const {

@@ -73,12 +73,23 @@ class BuildConsole {
   bool WaitIdle(int timeout_ms);
 
   std::string Text() const;
+  // What a view that shows the first `shown` bytes takes next: `kept` of
+  // them are still the console's (fewer when a backspace took back shown
+  // text, or the console was cleared, since the last call), then up to
+  // `max` bytes from there on, and the whole text's length.
+  struct Slice {
+    size_t kept = 0;
+    std::string text;
+    size_t total = 0;
+  };
+  Slice TextSince(size_t shown, size_t max);
   void Clear();
   ConsoleOutcome LastOutcome() const;
   int LastExitCode() const;
 
   // The console's text handling: a backspace removes the last character.
-  static void AppendTo(std::string& text, std::string_view chunk);
+  // `lowest`, when given, is lowered to the shortest the text became.
+  static void AppendTo(std::string& text, std::string_view chunk, size_t* lowest = nullptr);
   // Build.log's form of the text: every line ends in CR LF.
   static std::string LogText(const std::string& text);
 
@@ -97,6 +108,7 @@ class BuildConsole {
   mutable std::mutex mutex_;
   std::condition_variable idle_;
   std::string text_;
+  size_t low_ = 0;  // the shortest the text has been since the last TextSince
   ConsoleOutcome outcome_ = ConsoleOutcome::kNone;
   int exit_code_ = 0;
   pid_t child_group_ = -1;

@@ -136,6 +136,13 @@ bool ProjectSearch::Step() {
   return true;
 }
 
+bool ProjectSearch::Step(std::chrono::steady_clock::duration budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  if (!Step()) return false;
+  while (!queue_.empty() && std::chrono::steady_clock::now() < until) Step();
+  return true;
+}
+
 std::string ProjectSearch::ResultsText() const {
   std::string out;
   for (const std::string& line : results_) out += line + "\n";

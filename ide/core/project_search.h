@@ -1,8 +1,9 @@
-// Search in project files: one file per step (the window's timer tick), a
-// text or, written between question marks, a regular expression, and the
-// results as "file(line):text" lines.
+// Search in project files, a slice of files per step (the window's timer
+// tick or idle pass), a text or, written between question marks, a regular
+// expression, and the results as "file(line):text" lines.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -30,6 +31,9 @@ class ProjectSearch {
                    bool ignore_case);
   // Searches the next queued file; false when the queue was empty.
   bool Step();
+  // Searches queued files until `budget` has passed, one file at least;
+  // false when the queue was empty.
+  bool Step(std::chrono::steady_clock::duration budget);
   bool Done() const { return queue_.empty(); }
   bool UsesPattern() const { return pattern_ != nullptr; }
   const std::string& SearchText() const { return text_; }

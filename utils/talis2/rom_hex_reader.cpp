@@ -1,6 +1,7 @@
 #include "utils/talis2/rom_hex_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/intel_hex.h"
 #include "glyph/chipdb/script_reader.h"
@@ -9,9 +10,11 @@
 namespace talis2 {
 
 void ReadRomHexText(RomCheck& rc, std::string_view text) {
-  std::fill(rc.image.begin(), rc.image.end(), 0xFF);
-  std::fill(rc.written.begin(), rc.written.end(), 0);
-  for (auto& font : rc.font_table) font.fill(0);
+  // Whole-buffer fills as single calls (an element loop costs the fuzzer's
+  // instrumented build milliseconds per input).
+  std::memset(rc.image.data(), 0xFF, rc.image.size());
+  std::memset(rc.written.data(), 0, rc.written.size());
+  std::memset(rc.font_table.data(), 0, rc.font_table.size() * sizeof(rc.font_table[0]));
   uint32_t base = 0;
   bool end_seen = false;
   chipdb::ForEachTextLine(text, [&](std::string_view line, int record) {

@@ -415,13 +415,14 @@ TEST_F(QorQntSession, UseWheelAndOptionWSwitchTheWheelsLineScrolls) {
 }
 
 // The splash shows its lines while the start-up still blocks: here the
-// chip description, read after the splash shows, is a pipe nobody writes yet.
+// adapter's interface library, loaded after the splash shows, is a pipe
+// nobody writes yet.
 TEST_F(QorQntSession, TheSplashIsPaintedWhileTheStartUpBlocks) {
-  const std::string fifo = temp_.File("chips.fifo");
+  const std::string fifo = temp_.File("QntIfUSB.so");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string ini = temp_.Read("QTMZ71.INI");
-  const std::string zld = temp_.File("chips.zld");
-  ini.replace(ini.find(zld), zld.size(), fifo);
+  const std::string emulation = "DRIVER=EMULATION";
+  ini.replace(ini.find(emulation), emulation.size(), "DRIVER=0," + fifo);
   temp_.Write("QTMZ71.INI", ini);
   ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
                               {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
@@ -439,7 +440,7 @@ TEST_F(QorQntSession, TheSplashIsPaintedWhileTheStartUpBlocks) {
   const bool shown = display_->WaitFor(painted, kTimeoutMs, &shot);
   Shot("splash");
   EXPECT_TRUE(shown);
-  // A writer lets the read go on (and fail: a pipe is no description).
+  // A writer lets the load go on (and fail: a pipe is no library).
   const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
   EXPECT_GE(writer, 0);
   if (writer >= 0) ::close(writer);

@@ -184,6 +184,28 @@ TEST_F(FlashorWindow, ReadOutWritesTheFlashToAHexFile) {
   EXPECT_EQ(back.image[0x1000 + model_->flash.size()], 0xFF);
 }
 
+// Many entries naming one HEX file: the program holds its image once, and
+// the entry that serves the adapter still writes the firmware.
+TEST_F(FlashorWindow, ManyEntriesOfOneFileHoldOneImage) {
+  std::string others;
+  for (int i = 0; i < 400; ++i) others += "UPDATE OTHER" + std::to_string(i) + " * 0 \"Other\" \"fw.hex\" 1040-11BF\n";
+  Config(others);
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  // The largest resident size so far: 400 images of 2 MB would be 800 MB.
+  std::string status;
+  ASSERT_TRUE(platform::ReadWholeFile("/proc/" + std::to_string(first_.Pid()) + "/status", status));
+  const size_t hwm = status.find("VmHWM:");
+  ASSERT_NE(hwm, std::string::npos);
+  EXPECT_LT(std::stol(status.substr(hwm + 6)), 300L * 1024) << status.substr(hwm, 30);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x + 30), std::to_string(y),
+                                 "click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(WaitForColour(kUpdated, &x, &y)) << temp_.Read("flashor.log");
+  std::lock_guard<std::mutex> hold(usb_.mutex());
+  for (uint32_t a = 0x1040; a < 0x11C0; ++a) ASSERT_EQ(model_->flash[a - 0x1000], a & 0xFF) << a;
+}
+
 TEST_F(FlashorWindow, VerifyFailureShowsItsMessage) {
   {
     std::lock_guard<std::mutex> hold(usb_.mutex());

@@ -146,4 +146,41 @@ TEST(FuiLoad, MissingFileAndHexError) {
   EXPECT_EQ(shown.messages[0].second, "HEX file reading error\ngone.hex");
 }
 
+// Entries naming the same HEX data share one image, read once; the entries
+// and the distinct firmware files are bounded, the first line beyond either
+// bound being an error of its line.
+TEST(FuiLoad, OneImagePerFileAndBoundedEntries) {
+  testing_support::TempFolder temp;
+  temp.Write("fw.hex", kHex);
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "UPDATE D" + std::to_string(i) + " * 0 \"t\" fw.hex 0-3\n";
+  temp.Write("c.fui", text);
+  CFuiData data(CFuiData::Source{temp.File("c.fui"), "", fui::Language::kEnglish, {}});
+  ASSERT_TRUE(data.Load());
+  ASSERT_EQ(data.entries.size(), 1000u);
+  EXPECT_TRUE(data.entries[999]->image.SharedWith(data.entries[0]->image));
+  EXPECT_EQ(data.entries[999]->image[2], 0x03);
+  // A change to one entry's image is its own.
+  data.entries[1]->image[2] = 0x44;
+  EXPECT_EQ(data.entries[0]->image[2], 0x03);
+  EXPECT_EQ(data.entries[999]->image[2], 0x03);
+
+  std::string many_entries;
+  for (size_t i = 0; i <= CFuiData::kMaxEntries; ++i) many_entries += "UPDATE * * 0 \"t\" fw.hex 0-3\n";
+  std::string many_files;
+  for (size_t i = 0; i <= CFuiData::kMaxImages; ++i)
+    many_files += "UPDATE * * 0 \"t\" f" + std::to_string(i) + ".hex 0-3\n";
+  const struct {
+    std::string text;
+    size_t bad_line;
+  } bounded[] = {{many_entries, CFuiData::kMaxEntries + 1}, {many_files, CFuiData::kMaxImages + 1}};
+  for (const auto& c : bounded) {
+    Shown shown;
+    CFuiData limited(CFuiData::Source{{}, "", fui::Language::kEnglish, shown.Sink()});
+    EXPECT_FALSE(limited.ParseText(c.text, "/x/c.fui"));
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_EQ(shown.messages[0].second, "Error on line " + std::to_string(c.bad_line) + "\n/x/c.fui");
+  }
+}
+
 }  // namespace

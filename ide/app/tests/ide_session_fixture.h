@@ -9,12 +9,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "ide/app/tests/ide_tool_folder.h"
 #include "ide/core/new_project.h"
 #include "platform/desktop.h"
 #include "platform/frame_placement.h"
@@ -44,28 +46,6 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// The tool folder of the test: the built one, linked file by file, with
-// the probe builds of the IDE and the editor under their programs' names.
-inline void MakeToolFolder(const std::string& tool) {
-  const fs::path suite = QENTRA_BUILT_SUITE;
-  for (auto it = fs::recursive_directory_iterator(suite); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path rel = it->path().lexically_relative(suite);
-    const fs::path to = fs::path(tool) / rel;
-    if (it->is_symlink()) {
-      fs::create_symlink(fs::canonical(it->path()), to);
-    } else if (it->is_directory()) {
-      fs::create_directories(to);
-    } else if (rel.extension() != ".ini" && rel.extension() != ".INI") {
-      fs::create_hard_link(it->path(), to);
-    }
-  }
-  fs::remove(fs::path(tool) / "IdeQnts");
-  fs::create_hard_link(QENTRA_IDE_PROBE, fs::path(tool) / "IdeQnts");
-  fs::remove(fs::path(tool) / "Scrivo");
-  fs::create_symlink(QENTRA_SCRIVO_PROBE, fs::path(tool) / "Scrivo");
-}
-
 class IdeSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,7 +53,7 @@ class IdeSession : public ::testing::Test {
     ASSERT_TRUE(display_->Ok()) << display_->Error();
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
     tool_ = temp_.File("tool");
-    MakeToolFolder(tool_);
+    ide_testing::MakeToolFolder(tool_, QENTRA_BUILT_SUITE, QENTRA_IDE_PROBE, QENTRA_SCRIVO_PROBE);
     fs::create_directories(temp_.File("projects"));
     // No DEBUGGER_PATH: the launcher is found at the top of the tool folder.
     temp_.Write("config/qentra/IdeQnts.ini",

@@ -241,9 +241,11 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   const std::string log = ReadFile(Project() + "/Debug/Build.log");
   EXPECT_GT(log.size(), 10485760u);
   EXPECT_NE(log.find("complete without error =====\r\n"), std::string::npos);
-  const std::string view = Query("view");
-  EXPECT_GT(view.size(), 10485760u);
-  EXPECT_NE(view.find("Build complete without error"), std::string::npos);
+  // The window catches up with the console, a slice at a time.
+  EXPECT_TRUE(QueryBecomes("view", [](const std::string& v) {
+    return v.find("Build complete without error") != std::string::npos;
+  }));
+  EXPECT_GT(Query("view").size(), 10485760u);
   Shot("03-ten-megabytes");
 }
 
@@ -489,6 +491,68 @@ TEST_F(IdeSession, KeysTypedIntoTheConsoleReachTheRunningBuild) {
   // The console shows what the build printed, not the keys themselves.
   EXPECT_EQ(out.find("key42"), out.rfind("key42")) << out;
   Shot("typed-02-read");
+}
+
+// A build step that prints 90,000 lines: a source position, an error and a
+// plain line, 30,000 times over.
+TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  temp_.Write("projects/Demo/After_Debug_Build.sh",
+              "awk 'BEGIN { for (i = 1; i <= 30000; i++) { print \"Demo.S:\" (i % 3 + 2) \": error: no such "
+              "instruction\"; print \"** ERROR \" i \" in the build step\"; print \"    step \" i } }'\n"
+              "exit 1\n");
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }));
+  Command(kBuild);
+  // Every such line gets its colour, the window answering meanwhile; the
+  // make program's own "*** ... Error 1" line is one more red one.
+  EXPECT_TRUE(QueryBecomes("coloured", [](const std::string& c) { return c == "30000 30001"; }))
+      << Query("coloured");
+  const std::string out = Query("console");
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out.substr(out.size() - 500);
+  Shot("many-errors-coloured");
+  // A double click on the last error line opens the editor at its line.
+  const size_t last = out.rfind("Demo.S:2: error");
+  ASSERT_NE(last, std::string::npos);
+  const long line = static_cast<long>(std::count(out.begin(), out.begin() + last, '\n'));
+  ASSERT_EQ(Order("dclick-console " + std::to_string(line)), 0);
+  platform::WindowHandle editor = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
+      << Query("messages");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 2; },
+      kTimeoutMs));
+}
+
+// A project whose source names 1,000 include files, every tenth with a hit.
+TEST_F(IdeSession, ASearchGoesThroughAThousandFilesWithoutWaitingATickForEach) {
+  fs::create_directories(Project() + "/inc");
+  std::string includes, expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = Project() + "/inc/f" + std::to_string(i) + ".inc";
+    includes += "\tInclude \"" + name + "\"\n";
+    temp_.Write("projects/Demo/inc/f" + std::to_string(i) + ".inc",
+                "        .equ    VALUE" + std::to_string(i) + ", 1\n\n" +
+                    (i % 10 == 0 ? "        callf   add_step\n" : "        nop\n"));
+    if (i % 10 == 0) expected += name + "(3):        callf   add_step\n";
+  }
+  std::string project = SampleProject();
+  project.insert(project.find("End_Source"), includes);
+  temp_.Write("projects/Demo/Demo.zpx", project);
+  temp_.Write("projects/Demo/Demo.S", "        .text\n");
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("f999.inc") != std::string::npos; }))
+      << Query("messages");
+  ASSERT_EQ(Order("setsearch add_step"), 0);
+  Command(kSearch);
+  ASSERT_TRUE(QueryBecomes("results", [](const std::string& r) { return r.find("Complete") != std::string::npos; }))
+      << Query("results").size();
+  EXPECT_EQ(Query("results"), expected + "    ======== Complete ========\n");
+  Shot("search-thousand-files");
 }
 
 // A chip whose projects have a character-ROM file, made by the chip's editor.

@@ -67,6 +67,12 @@ class ProbeFrame : public ideapp::IdeFrame {
       const std::string file = blank == std::string::npos ? "" : rest.substr(blank + 1);
       return platform::AtomicWriteFile(file, Query(what)) ? 0 : -1;
     }
+    if (order == "ask") {
+      // "ask <what> <text>": 1 when the query's answer is the text, else 0;
+      // no file is written, so asking often costs the window little.
+      const size_t blank = rest.find(' ');
+      return Query(rest.substr(0, blank)) == (blank == std::string::npos ? "" : rest.substr(blank + 1)) ? 1 : 0;
+    }
     if (order == "answer") {
       answers_.push_back(rest == "yes" ? wxYES : rest == "no" ? wxNO : wxCANCEL);
       return 0;
@@ -141,6 +147,16 @@ class ProbeFrame : public ideapp::IdeFrame {
     if (what == "searchbox") return SearchBoxText();
     if (what == "view") return ConsoleViewText();
     if (what == "results") return SearchResultsText();
+    if (what == "results-end") {
+      // The last line of the results window, without reading all of it.
+      // (The text's own lines: the control's line count lays out every line.)
+      auto* results = dynamic_cast<wxTextCtrl*>(FindWindow(905));
+      long x = 0, last = -1;
+      if (!results || !results->PositionToXY(results->GetLastPosition(), &x, &last)) return "";
+      for (long i = last; i >= 0; --i)
+        if (!results->GetLineText(i).empty()) return results->GetLineText(i).utf8_string();
+      return "";
+    }
     if (what == "running") return ConsoleRunning() ? "1" : "0";
     if (what == "title") return GetTitle().utf8_string();
     if (what == "coloured")
@@ -188,6 +204,13 @@ class ProbeFrame : public ideapp::IdeFrame {
       for (wxMenuItem* item : bar->GetMenu(n)->GetMenuItems())
         out += (item->IsSeparator() ? std::string("-") : item->GetItemLabel().utf8_string()) + "\n";
       return out;
+    }
+    if (what == "search-button") {
+      // The Search button's middle, on the screen.
+      wxWindow* button = FindWindow(901);
+      if (!button) return "";
+      const wxRect r = button->GetScreenRect();
+      return std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
     }
     if (what == "rect") {
       const wxRect r = GetRect();

@@ -71,6 +71,20 @@ TEST(ProjectSearchTest, OneFilePerStepAndAnEmptyTextOnlyStops) {
   EXPECT_FALSE(search.Step());
 }
 
+TEST(ProjectSearchTest, ABudgetedStepSearchesFilesUntilItsTimeIsSpent) {
+  testing_support::TempFolder temp;
+  const std::string f = temp.Write("a.c", "x\n");
+  ProjectSearch search;
+  search.StartSearch("x", {f, f, f}, false);
+  EXPECT_TRUE(search.Step(std::chrono::steady_clock::duration::zero()));  // one file at least
+  EXPECT_EQ(search.Results().size(), 1u);
+  EXPECT_TRUE(search.Step(std::chrono::hours(1)));
+  EXPECT_TRUE(search.Done());
+  ASSERT_EQ(search.Results().size(), 4u);
+  EXPECT_EQ(search.Results().back(), kSearchComplete);
+  EXPECT_FALSE(search.Step(std::chrono::hours(1)));
+}
+
 TEST(ProjectSearchTest, ResultLinesOpenTheRightFile) {
   using R = std::optional<std::pair<std::string, int>>;
   EXPECT_EQ(ParseSearchResult("/p/main.c(12):int x;"), R({"/p/main.c", 12}));
