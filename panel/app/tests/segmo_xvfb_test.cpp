@@ -391,7 +391,7 @@ TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
   display_->SavePng(testing_gui::ArtefactPath("new_panel.png"));
 }
 
-// Help Topics shows the suite's manual with the desktop's viewer, and says
+// Help Topics shows the emulator's manual with the desktop's viewer, and says
 // so when no viewer shows it.
 TEST_F(SegmoScreen, HelpTopicsOpensTheManualOrSaysNoViewerStarted) {
   namespace fs = std::filesystem;
@@ -414,7 +414,7 @@ TEST_F(SegmoScreen, HelpTopicsOpensTheManualOrSaysNoViewerStarted) {
   };
   ASSERT_TRUE(helpTopics());
   EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] { return temp_.Read("viewed.txt").find(SuiteFile("Manuals/Manuals_e.htm")) != std::string::npos; },
+      [&] { return temp_.Read("viewed.txt").find(SuiteFile("Manuals/Segmo_E.html")) != std::string::npos; },
       kTimeoutMs))
       << temp_.Read("viewed.txt") << temp_.Read("segmo.log");
   // No viewer: a message says so.
