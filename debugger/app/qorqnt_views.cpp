@@ -509,14 +509,21 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   w->AttachContent(list);
   // The list shows the model's symbols; the choice goes back to the model.
   auto shown = std::make_shared<std::vector<std::string>>();
+  // The list shows the model's symbols and the model's selection (WP MODIFY
+  // selects one in a list whose texts stay the same).
   view->afterIdle = [list, shown, v = view.get()] {
-    if (*shown == v->m_list.m_items) return;
-    *shown = v->m_list.m_items;
-    list->Clear();
-    for (const std::string& item : *shown) list->Append(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
-    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i)
-      if (v->m_list.m_selected[i]) list->SetSelection(static_cast<int>(i));
+    if (*shown != v->m_list.m_items) {
+      *shown = v->m_list.m_items;
+      list->Clear();
+      for (const std::string& item : *shown) list->Append(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
+    }
+    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) {
+      const int n = static_cast<int>(i);
+      if (v->m_list.m_selected[i] != list->IsSelected(n)) v->m_list.m_selected[i] ? list->SetSelection(n) : list->Deselect(n);
+    }
   };
+  // The pattern field's edits and picks refill the list at the next idle tick.
+  w->Bind(wxEVT_BUTTON, [v = view.get()](wxCommandEvent&) { v->OnPatternChanged(); }, view->m_comboPattern.Id());
   // The list's choice goes to the model as it changes and before a word
   // (OK) acts on it.
   const auto takeChoice = [list, v = view.get()] {
