@@ -750,9 +750,9 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewCwh>>(Services(), TheServices().CWatchProgram());
   ModelWindow* w = NewWindow(frame, *view, kind, 4100, 1, 0, 0);
   w->Own(view);
-  w->AddCheck(view->m_checkAuto, 0, 0);
-  w->AddCheck(view->m_checkStatic, 0, -1);
-  w->AddCheck(view->m_checkHex, 0, -1);
+  w->AddCheck(view->m_checkStatic, 0, 0);
+  w->AddCheck(view->m_checkAuto, 0, 13);
+  w->AddCheck(view->m_checkHex, 0, 26);
   auto* tree = new TreeCanvas(w, view->Tree());
   w->AttachContent(tree);
   view->afterIdle = [tree] { tree->OnIdleRefresh(); };

@@ -172,6 +172,16 @@ class WindowStateSession : public ::testing::Test {
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return popups() == shown; }, kTimeoutMs));
   }
+  // Waits for the error box, keeps its screenshot and closes it with
+  // Escape; false when none showed.
+  bool CloseErrorBox(const std::string& shot) {
+    const auto shown = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
+    if (!testing_gui::WaitUntil(shown, kTimeoutMs)) return false;
+    Settled();
+    Shot(shot);
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) && Key("Escape") &&
+           testing_gui::WaitUntil([&] { return !shown(); }, kTimeoutMs);
+  }
   // Opens one window of the kind alone in the work area.
   void OpenAlone(const std::string& kind) { Run("WINDOW CLOSE ALL\nWINDOW NEW " + kind + "\nWINDOW TILE\n"); }
 
@@ -408,6 +418,33 @@ TEST_F(WindowStateSession, TheWatchPointFormModifiesAndFiltersItsSymbols) {
   ASSERT_NO_FATAL_FAILURE(Type("lev*"));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return listRows(i) == 1; }, kTimeoutMs)) << all;
   Shot("wps-pattern");
+}
+
+// USER's output is cream; C-watch's check boxes come in the order Static,
+// Auto, Hex-dec, and a negative width is reported as a missing parameter.
+TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("USER"));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(800, 300, Rgb{255, 251, 240}, 1); }, kTimeoutMs));
+  Shot("user-output");
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
+  Settled();
+  // The first box is Static's: it clears the static flag.
+  ASSERT_NO_FATAL_FAILURE(Click(16, kAreaTop + 16));
+  Settled();
+  Shot("cwatch-static-off");
+  // The error box names the missing parameter (the screenshot shows its
+  // code, 21052); it closes with Escape.
+  ASSERT_TRUE(Send("CWP WIDTH -1").has_value());
+  EXPECT_TRUE(CloseErrorBox("cwatch-width-error"));
+  ASSERT_TRUE(Send("@WINDOW CLOSE ALL").has_value());
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(Profile(), true, false));
+  int32_t config[3] = {-1, -1, -1};
+  ASSERT_GE(profile.GetProfile("C-Watchpoint:1=ConfigInfo", config, sizeof config), 0);
+  EXPECT_EQ(config[0], 0) << "static";
+  EXPECT_EQ(config[1], 1) << "auto";
 }
 
 // A window opened from USER's command line or from the View menu takes the
