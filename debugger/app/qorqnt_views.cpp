@@ -115,12 +115,16 @@ class Hooked : public View {
   }
   int OnCommand(CDialogCommand& command) override {
     if (beforeCommand) beforeCommand();
-    return View::OnCommand(command);
+    const int taken = View::OnCommand(command);
+    if (taken != 0 && afterCommand) afterCommand();
+    return taken;
   }
   std::function<void()> onHeader;
   std::function<void(int)> afterNotify;
   std::function<void()> afterIdle;
   std::function<void()> beforeCommand;
+  // After a command the view took (its window shows it at once, active or not).
+  std::function<void()> afterCommand;
 };
 
 template <class View>
@@ -658,6 +662,14 @@ class TreeCanvas : public wxWindow {
         m_edit->Show();
         m_edit->SetFocus();
         m_edit->SelectAll();
+        // The tree under the new edit is laid out now, while the model is
+        // editing: the idle call that ends its editing flag comes before
+        // the toolkit paints, and a plan built then would close the edit.
+        m_plan = m_tree.BuildPaint();
+        m_bPlanned = true;
+        m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+        Refresh(false);
+        return;
       }
     } else if (m_edit->IsShown()) {
       m_edit->Hide();
@@ -756,6 +768,9 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
   auto* tree = new TreeCanvas(w, view->Tree());
   w->AttachContent(tree);
   view->afterIdle = [tree] { tree->OnIdleRefresh(); };
+  // A CWP word shows at once, active window or not, and an alias edit it
+  // opens shows before the next idle call could close it.
+  view->afterCommand = [tree] { tree->Sync(); };
   // Delete clears the selected watch entry, as the tree's own key does.
   w->SetDeleteKey(
       [v = view.get()] {

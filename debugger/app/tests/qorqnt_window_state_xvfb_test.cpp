@@ -447,6 +447,49 @@ TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
   EXPECT_EQ(config[1], 1) << "auto";
 }
 
+// C-watch's words show at once while another window is active, and CWP
+// ALIAS without arguments opens the alias edit on the selected watch entry.
+TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
+  ASSERT_NO_FATAL_FAILURE(Run("CWP STATIC OFF\nCWP AUTO OFF\nCWP ADD level\nCWP HEX\n"));
+  Settled();
+  // The entry's row, selected by a press on its name.
+  constexpr int kRowY = kAreaTop + 25 + 10;
+  ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
+  Settled();
+  Shot("cwatch-entry-hex");
+  // REGISTER opens beside it and becomes the active window.
+  ASSERT_NO_FATAL_FAILURE(Run("WINDOW NEW REGISTER\nWINDOW TILE\n"));
+  const Image tiled = Settled();
+  ASSERT_TRUE(Send("CWP DECIMAL").has_value());
+  // The entry's value cell in the lower, inactive window.
+  const auto value = [](const Image& i) { return Region(i, 158, 400, 410, 430); };
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return value(i) != value(tiled); }, kTimeoutMs))
+      << "the value shows in decimal";
+  Shot("cwatch-inactive-decimal");
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
+  Settled();
+  ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
+  Settled();
+  // The alias edit: a white field over the name column of the row.
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  ASSERT_TRUE(Send("CWP ALIAS").has_value());
+  EXPECT_TRUE(display_->WaitFor(editShown, kTimeoutMs));
+  Shot("cwatch-alias-edit");
+  ASSERT_NO_FATAL_FAILURE(Type("speed"));
+  ASSERT_TRUE(Key("Return"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !editShown(i); }, kTimeoutMs));
+  Shot("cwatch-alias-set");
+  ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(Profile(), true, false));
+  std::vector<std::string> aliases;
+  profile.GetProfileStringArray("C-Watchpoint:1Alias", aliases);
+  EXPECT_EQ(aliases, (std::vector<std::string>{"speed"}));
+}
+
 // A window opened from USER's command line or from the View menu takes the
 // keyboard: what is typed next edits REGISTER's R0 (Page Up takes the
 // cursor there from where the window kept it), not USER's line.
