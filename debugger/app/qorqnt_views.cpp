@@ -661,7 +661,9 @@ class TreeCanvas : public wxWindow {
         m_edit->ChangeValue(wxString::FromUTF8(dbgwin::AnsiToUtf8(edit->text)));
         m_edit->Show();
         m_edit->SetFocus();
-        m_edit->SelectAll();
+        // No selection: the caret at the text's end, in view.
+        m_edit->SetInsertionPointEnd();
+        m_edit->ShowPosition(m_edit->GetLastPosition());
         // The tree under the new edit is laid out now, while the model is
         // editing: the idle call that ends its editing flag comes before
         // the toolkit paints, and a plan built then would close the edit.

@@ -481,6 +481,23 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   ASSERT_TRUE(Key("Return"));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !editShown(i); }, kTimeoutMs));
   Shot("cwatch-alias-set");
+  // A double click on the value opens its edit with nothing selected.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", std::to_string(kRowY), "click", "--repeat", "2", "--delay", "80", "1"}));
+  const auto selectionBlue = [&](const Image& i) {
+    int blue = 0;
+    for (int y = kRowY - 8; y <= kRowY + 8; ++y)
+      for (int x = 158; x < 600; ++x) {
+        const Rgb c = i.At(x, y);
+        blue += c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180;
+      }
+    return blue;
+  };
+  Image edit;
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, Rgb{255, 255, 255}, 1); }, kTimeoutMs, &edit));
+  Settled();
+  Shot("cwatch-value-edit");
+  EXPECT_EQ(selectionBlue(Settled()), 0);
+  ASSERT_TRUE(Send("@CANCEL").has_value());
   ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
   CProfile profile;
