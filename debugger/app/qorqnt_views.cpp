@@ -731,15 +731,20 @@ class TreeCanvas : public wxWindow {
         if (!r.expanded) dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
       }
       const wxString name = wxString::FromUTF8(dbgwin::AnsiToUtf8(r.name));
+      // The name column ends 2 pixels left of the split bar.
+      const int nameEnd = std::max(plan.splitX - 2, 0);
       if (r.selected) {
+        // The bar is as wide as the name shown (an alias may be shorter
+        // or longer than the variable's identifier), cut at the column's end.
+        const int right = std::min(r.text.left + dc.GetTextExtent(name).x + 4, nameEnd);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(m_tree.m_bHasFocus ? wxColour(0x00, 0x00, 0x80) : wxColour(0xC0, 0xC0, 0xC0)));
-        dc.DrawRectangle(r.text.left, r.text.top, r.text.right - r.text.left, r.text.bottom - r.text.top);
+        if (right > r.text.left) dc.DrawRectangle(r.text.left, r.text.top, right - r.text.left, r.text.bottom - r.text.top);
         dc.SetTextForeground(m_tree.m_bHasFocus ? *wxWHITE : text);
       } else {
         dc.SetTextForeground(text);
       }
-      dc.SetClippingRegion(wxRect(0, r.text.top, std::max(plan.splitX - 1, 0), r.text.bottom - r.text.top));
+      dc.SetClippingRegion(wxRect(0, r.text.top, nameEnd, r.text.bottom - r.text.top));
       dc.DrawText(name, r.text.left + 2, r.text.top + 1);
       dc.DestroyClippingRegion();
       dc.SetTextForeground(text);

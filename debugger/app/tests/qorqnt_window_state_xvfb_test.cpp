@@ -498,6 +498,17 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   Shot("cwatch-value-edit");
   EXPECT_EQ(selectionBlue(Settled()), 0);
   ASSERT_TRUE(Send("@CANCEL").has_value());
+  // The selected entry's bar stays left of a narrow split bar.
+  ASSERT_TRUE(Send("CWP WIDTH 30").has_value());
+  const auto barPastSplit = [&](const Image& i) {
+    int bar = 0;
+    for (int y = kRowY - 5; y <= kRowY + 5; ++y)
+      for (int x = 36; x < 140; ++x) bar += i.Near(x, y, Rgb{0xC0, 0xC0, 0xC0}, 2) || i.Near(x, y, Rgb{0, 0, 0x80}, 2);
+    return bar;
+  };
+  const Image narrow = Settled();
+  Shot("cwatch-narrow-split");
+  EXPECT_EQ(barPastSplit(narrow), 0);
   ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
   CProfile profile;
