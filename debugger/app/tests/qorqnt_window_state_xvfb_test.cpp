@@ -518,6 +518,22 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   EXPECT_EQ(aliases, (std::vector<std::string>{"speed"}));
 }
 
+// CODE's module selector follows a jump into another module.
+TEST_F(WindowStateSession, CodeModuleSelectorFollowsAJumpIntoAnotherModule) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CODE"));
+  const auto selector = [](const Image& i) { return Region(i, 16, 215, kAreaTop + 10, kAreaTop + 24); };
+  ASSERT_NO_FATAL_FAILURE(Run("CODE MODULE COUNT_STEP.S\n"));
+  const Image chosen = Settled();
+  Shot("code-module-chosen");
+  ASSERT_NO_FATAL_FAILURE(Run("CODE MODULE COUNTER.S\n"));
+  EXPECT_FALSE(selector(Settled()) == selector(chosen));
+  // add_step, in COUNT_STEP.S.
+  ASSERT_NO_FATAL_FAILURE(Run("JUMP 8016\n"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return selector(i) == selector(chosen); }, kTimeoutMs));
+  Shot("code-module-jumped");
+}
+
 // A window opened from USER's command line or from the View menu takes the
 // keyboard: what is typed next edits REGISTER's R0 (Page Up takes the
 // cursor there from where the window kept it), not USER's line.
