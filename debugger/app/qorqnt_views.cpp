@@ -302,20 +302,32 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 2700, 0, 1, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  w->SetPainter([w, v = view.get()](wxDC& dc) {
+  w->SetPainter([v = view.get()](wxDC& dc) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     const dbgwin::TraceHeader h = v->Header();
     const gui::Palette& palette = dbgwin_wx::PanePalette();
-    const int x = m.edgeX;
+    // The header scrolls with the pane's columns: B, PC, Code, OPC, then
+    // the cursor's entry number; a cell the mask cares about is red.
+    int x = m.edgeX - v->TracePane().m_ptOrigin.col * m.cellWidth;
+    const struct {
+      std::string text;
+      int cells;
+      char background;
+    } cells[] = {{"B", 2, h.branchCared ? 'M' : 'S'},
+                 {"PC", 8, h.pcCared ? 'M' : 'S'},
+                 {"Code", 11, 'S'},
+                 {"OPC", 8, 'S'},
+                 {h.number, 18, 'Q'}};
     dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText(wxString::FromUTF8(h.number), x, 0);
-    const int mark = x + 8 * m.cellWidth;
-    const wxColour red = palette[dbgwin::ColourIndex('M')];
-    dc.SetTextForeground(h.branchCared ? red : palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText("B", mark, 0);
-    dc.SetTextForeground(h.pcCared ? red : palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText("PC", mark + 2 * m.cellWidth, 0);
-    (void)w;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (const auto& c : cells) {
+      const wxString text = wxString::FromUTF8(c.text);
+      const wxSize size = dc.GetTextExtent(text);
+      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex(c.background)]));
+      dc.DrawRectangle(x, 0, size.x, size.y);
+      dc.DrawText(text, x, 0);
+      x += c.cells * m.cellWidth;
+    }
   });
   view->afterNotify = [w](int) { w->Refresh(false); };
   // The header shows the cursor's entry: drawn again with the pane.

@@ -534,6 +534,28 @@ TEST_F(WindowStateSession, CodeModuleSelectorFollowsAJumpIntoAnotherModule) {
   Shot("code-module-jumped");
 }
 
+// TRACE's header: B, PC, Code, OPC, then the entry number on pale green;
+// the PC cell turns red once the mask cares about the PC.
+TEST_F(WindowStateSession, TheTraceHeaderLaysOutItsCellsAndMarksTheMask) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("TRACE"));
+  const auto count = [](const Image& i, Rgb colour, int x0, int x1) {
+    int n = 0;
+    for (int y = kAreaTop; y < kAreaTop + 20; ++y)
+      for (int x = x0; x < x1; ++x) n += i.Near(x, y, colour, 2);
+    return n;
+  };
+  constexpr Rgb kPaleGreen{192, 220, 192}, kRed{255, 0, 0};
+  // The number's cell starts 29 cells in (2 + 8 + 11 + 8).
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return count(i, kPaleGreen, 4 + 290, 4 + 350) > 100; }, kTimeoutMs));
+  EXPECT_EQ(count(Settled(), kRed, 0, 400), 0);
+  Shot("trace-header");
+  ASSERT_TRUE(Send("TRACE MASK PC:1X").has_value());
+  // The PC cell, 2 cells in: a red field, not only red letters.
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return count(i, kRed, 4 + 20, 4 + 45) > 150; }, kTimeoutMs));
+  Shot("trace-header-masked");
+}
+
 // A window opened from USER's command line or from the View menu takes the
 // keyboard: what is typed next edits REGISTER's R0 (Page Up takes the
 // cursor there from where the window kept it), not USER's line.
