@@ -468,6 +468,11 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return value(i) != value(tiled); }, kTimeoutMs))
       << "the value shows in decimal";
   Shot("cwatch-inactive-decimal");
+  // The first double click on the inactive window's value opens its edit.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "420", "click", "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, 420, Rgb{255, 255, 255}, 1); }, kTimeoutMs));
+  Shot("cwatch-inactive-double-click");
+  ASSERT_TRUE(Send("@CANCEL").has_value());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
   Settled();
   ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
