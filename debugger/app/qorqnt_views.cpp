@@ -668,7 +668,8 @@ class TreeCanvas : public wxWindow {
                                 : m_tree.m_aliasEdit.shown ? &m_tree.m_aliasEdit : nullptr;
     if (edit != nullptr) {
       const dbgwin::TreeRect& r = edit->rect;
-      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), std::max(r.bottom - r.top, m_edit->GetBestSize().y));
+      // Over the rectangle the model gives: one row high.
+      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), r.bottom - r.top);
       if (!m_edit->IsShown()) {
         m_edit->ChangeValue(wxString::FromUTF8(dbgwin::AnsiToUtf8(edit->text)));
         m_edit->Show();

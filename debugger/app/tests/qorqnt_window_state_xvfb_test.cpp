@@ -501,7 +501,12 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, Rgb{255, 255, 255}, 1); }, kTimeoutMs, &edit));
   Settled();
   Shot("cwatch-value-edit");
-  EXPECT_EQ(selectionBlue(Settled()), 0);
+  const Image opened = Settled();
+  EXPECT_EQ(selectionBlue(opened), 0);
+  // The edit is one row high: the field's white ends within the row.
+  int white = 0;
+  for (int y = kRowY; y < kRowY + 40 && opened.Near(500, y, Rgb{255, 255, 255}, 1); ++y) ++white;
+  EXPECT_LT(white, 12) << "rows below the middle of the entry's row";
   ASSERT_TRUE(Send("@CANCEL").has_value());
   // The selected entry's bar stays left of a narrow split bar.
   ASSERT_TRUE(Send("CWP WIDTH 30").has_value());
