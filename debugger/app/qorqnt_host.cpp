@@ -89,9 +89,12 @@ class DebuggerChild : public gui::MdiChild {
     SetContent(content.window);
   }
   // Whatever destroys the frame, the window list hears it first, while the
-  // content is still alive (the base destroys the children afterwards).
+  // content is still alive.
   ~DebuggerChild() override {
     if (m_onGone) m_onGone(this);
+    // The view saves its settings as its window goes, under the window's
+    // title: the content goes while this frame still has its title.
+    DestroyChildren();
   }
   const std::string& Kind() const { return m_kind; }
   bool IsForm() const { return m_bForm; }
@@ -807,6 +810,13 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
     if (m_frame != nullptr) m_frame->CallAfter([this, c] { DestroyChildFrame(c); });
   });
   child->SetOnGone([this](DebuggerChild* c) { OnChildGone(c); });
+  // The new window takes the keyboard once it is set up, unless another
+  // one went on top of it meanwhile (a layout being restored).
+  m_frame->CallAfter([this, child] {
+    if (m_frame != nullptr && ChildOf(child) != nullptr && m_frame->client->Active() == child &&
+        child->Content() != nullptr)
+      child->Content()->SetFocus();
+  });
   if (m_app) m_app->m_bRenumberTitles = 1;
   if (m_shell) m_shell->WakeIdle();
   return {child, child->View()};

@@ -100,12 +100,16 @@ class Hooked : public View {
   }
   int OnCommand(CDialogCommand& command) override {
     if (beforeCommand) beforeCommand();
-    return View::OnCommand(command);
+    const int taken = View::OnCommand(command);
+    if (taken != 0 && afterCommand) afterCommand();
+    return taken;
   }
   std::function<void()> onHeader;
   std::function<void(int)> afterNotify;
   std::function<void()> afterIdle;
   std::function<void()> beforeCommand;
+  // After a command the view took (its window shows it at once, active or not).
+  std::function<void()> afterCommand;
 };
 
 template <class View>
@@ -283,20 +287,32 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 2700, 0, 1, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  w->SetPainter([w, v = view.get()](wxDC& dc) {
+  w->SetPainter([v = view.get()](wxDC& dc) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     const dbgwin::TraceHeader h = v->Header();
     const gui::Palette& palette = dbgwin_wx::PanePalette();
-    const int x = m.edgeX;
+    // The header scrolls with the pane's columns: B, PC, Code, OPC, then
+    // the cursor's entry number; a cell the mask cares about is red.
+    int x = m.edgeX - v->TracePane().m_ptOrigin.col * m.cellWidth;
+    const struct {
+      std::string text;
+      int cells;
+      char background;
+    } cells[] = {{"B", 2, h.branchCared ? 'M' : 'S'},
+                 {"PC", 8, h.pcCared ? 'M' : 'S'},
+                 {"Code", 11, 'S'},
+                 {"OPC", 8, 'S'},
+                 {h.number, 18, 'Q'}};
     dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText(wxString::FromUTF8(h.number), x, 0);
-    const int mark = x + 8 * m.cellWidth;
-    const wxColour red = palette[dbgwin::ColourIndex('M')];
-    dc.SetTextForeground(h.branchCared ? red : palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText("B", mark, 0);
-    dc.SetTextForeground(h.pcCared ? red : palette[dbgwin::ColourIndex('A')]);
-    dc.DrawText("PC", mark + 2 * m.cellWidth, 0);
-    (void)w;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    for (const auto& c : cells) {
+      const wxString text = wxString::FromUTF8(c.text);
+      const wxSize size = dc.GetTextExtent(text);
+      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex(c.background)]));
+      dc.DrawRectangle(x, 0, size.x, size.y);
+      dc.DrawText(text, x, 0);
+      x += c.cells * m.cellWidth;
+    }
   });
   view->afterNotify = [w](int) { w->Refresh(false); };
   // The header shows the cursor's entry: drawn again with the pane.
@@ -494,16 +510,23 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   w->AttachContent(list);
   // The list shows the model's symbols; the choice goes back to the model.
   auto shown = std::make_shared<std::vector<std::string>>();
+  // The list shows the model's symbols and the model's selection (WP MODIFY
+  // selects one in a list whose texts stay the same).
   view->afterIdle = [list, shown, v = view.get()] {
-    if (*shown == v->m_list.m_items) return;
-    *shown = v->m_list.m_items;
-    wxArrayString items;
-    items.reserve(shown->size());
-    for (const std::string& item : *shown) items.push_back(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
-    gui::FillLongList(list, items);
-    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i)
-      if (v->m_list.m_selected[i]) list->SetSelection(static_cast<int>(i));
+    if (*shown != v->m_list.m_items) {
+      *shown = v->m_list.m_items;
+      wxArrayString items;
+      items.reserve(shown->size());
+      for (const std::string& item : *shown) items.push_back(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
+      gui::FillLongList(list, items);
+    }
+    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) {
+      const int n = static_cast<int>(i);
+      if (v->m_list.m_selected[i] != list->IsSelected(n)) v->m_list.m_selected[i] ? list->SetSelection(n) : list->Deselect(n);
+    }
   };
+  // The pattern field's edits and picks refill the list at the next idle tick.
+  w->Bind(wxEVT_BUTTON, [v = view.get()](wxCommandEvent&) { v->OnPatternChanged(); }, view->m_comboPattern.Id());
   // The list's choice goes to the model as it changes and before a word
   // (OK) acts on it.
   const auto takeChoice = [list, v = view.get()] {
@@ -632,12 +655,23 @@ class TreeCanvas : public wxWindow {
                                 : m_tree.m_aliasEdit.shown ? &m_tree.m_aliasEdit : nullptr;
     if (edit != nullptr) {
       const dbgwin::TreeRect& r = edit->rect;
-      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), std::max(r.bottom - r.top, m_edit->GetBestSize().y));
+      // Over the rectangle the model gives: one row high.
+      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), r.bottom - r.top);
       if (!m_edit->IsShown()) {
         m_edit->ChangeValue(wxString::FromUTF8(dbgwin::AnsiToUtf8(edit->text)));
         m_edit->Show();
         m_edit->SetFocus();
-        m_edit->SelectAll();
+        // No selection: the caret at the text's end, in view.
+        m_edit->SetInsertionPointEnd();
+        m_edit->ShowPosition(m_edit->GetLastPosition());
+        // The tree under the new edit is laid out now, while the model is
+        // editing: the idle call that ends its editing flag comes before
+        // the toolkit paints, and a plan built then would close the edit.
+        m_plan = m_tree.BuildPaint();
+        m_bPlanned = true;
+        m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+        Refresh(false);
+        return;
       }
     } else if (m_edit->IsShown()) {
       m_edit->Hide();
@@ -697,15 +731,20 @@ class TreeCanvas : public wxWindow {
         if (!r.expanded) dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
       }
       const wxString name = wxString::FromUTF8(dbgwin::AnsiToUtf8(r.name));
+      // The name column ends 2 pixels left of the split bar.
+      const int nameEnd = std::max(plan.splitX - 2, 0);
       if (r.selected) {
+        // The bar is as wide as the name shown (an alias may be shorter
+        // or longer than the variable's identifier), cut at the column's end.
+        const int right = std::min(r.text.left + dc.GetTextExtent(name).x + 4, nameEnd);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(m_tree.m_bHasFocus ? wxColour(0x00, 0x00, 0x80) : wxColour(0xC0, 0xC0, 0xC0)));
-        dc.DrawRectangle(r.text.left, r.text.top, r.text.right - r.text.left, r.text.bottom - r.text.top);
+        if (right > r.text.left) dc.DrawRectangle(r.text.left, r.text.top, right - r.text.left, r.text.bottom - r.text.top);
         dc.SetTextForeground(m_tree.m_bHasFocus ? *wxWHITE : text);
       } else {
         dc.SetTextForeground(text);
       }
-      dc.SetClippingRegion(wxRect(0, r.text.top, std::max(plan.splitX - 1, 0), r.text.bottom - r.text.top));
+      dc.SetClippingRegion(wxRect(0, r.text.top, nameEnd, r.text.bottom - r.text.top));
       dc.DrawText(name, r.text.left + 2, r.text.top + 1);
       dc.DestroyClippingRegion();
       dc.SetTextForeground(text);
@@ -730,12 +769,15 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewCwh>>(Services(), TheServices().CWatchProgram());
   ModelWindow* w = NewWindow(frame, *view, kind, 4100, 1, 0, 0);
   w->Own(view);
-  w->AddCheck(view->m_checkAuto, 0, 0);
-  w->AddCheck(view->m_checkStatic, 0, -1);
-  w->AddCheck(view->m_checkHex, 0, -1);
+  w->AddCheck(view->m_checkStatic, 0, 0);
+  w->AddCheck(view->m_checkAuto, 0, 13);
+  w->AddCheck(view->m_checkHex, 0, 26);
   auto* tree = new TreeCanvas(w, view->Tree());
   w->AttachContent(tree);
   view->afterIdle = [tree] { tree->OnIdleRefresh(); };
+  // A CWP word shows at once, active window or not, and an alias edit it
+  // opens shows before the next idle call could close it.
+  view->afterCommand = [tree] { tree->Sync(); };
   // Delete clears the selected watch entry, as the tree's own key does.
   w->SetDeleteKey(
       [v = view.get()] {

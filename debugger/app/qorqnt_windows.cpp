@@ -232,6 +232,12 @@ void ModelWindow::OnPaint(wxPaintEvent&) {
   if (m_painter) m_painter(dc);
 }
 
+void ModelWindow::SetFocus() {
+  if (m_canvas != nullptr) return m_view.OnSetFocus();
+  if (m_content != nullptr && m_content->IsShown()) return m_content->SetFocus();
+  ViewWindow::SetFocus();
+}
+
 std::vector<dbgwin::ViewChild> ModelWindow::Children() {
   std::vector<dbgwin::ViewChild> out;
   for (const Control& c : m_controls) out.push_back({c.window->GetId(), c.window->IsEnabled(), false});

@@ -81,6 +81,10 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // Controls show their models again (states changed by commands).
   void RefreshControls();
 
+  // The keyboard goes to the view's first tab stop (its pane), else to the
+  // content or the first control.
+  void SetFocus() override;
+
   // IViewHost
   std::vector<dbgwin::ViewChild> Children() override;
   bool PaneRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) override;

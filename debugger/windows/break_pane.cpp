@@ -145,7 +145,7 @@ CViewBrk::CViewBrk(IWindowApp& app, const DebugContext& context)
       m_comboAction(app, ComboBrk1Spec(),
                     [this] { return ComboBrk1Index(ReadBcn().dwHardwareTrigger); }),
       m_comboCondition(app, ComboBrk2Spec(),
-                       [this] { return static_cast<int>(ReadBcn().dwCondition); }),
+                       [this] { return ComboNumberIndex(static_cast<int>(ReadBcn().dwCondition) + 1, 1); }),
       m_comboEnable(app, ComboBrk3Spec(),
                     [this] { return ComboBrk3Index(ReadBcn().bSoftwareBreaks); }),
       m_pane(app, context) {

@@ -23,7 +23,8 @@ class CTextBrk : public CWndText {
   static constexpr int32_t kStateColumn = 13;
 
   CTextBrk(IWindowApp& app, const DebugContext& context);
-  bool Create(IPaneHost* host);
+  // Reads the table first, so the window opens on the existing breakpoints.
+  bool Create(IPaneHost* host) override;
 
   int32_t Count() const { return m_nCount; }
   // The entry of a line; false past the table.

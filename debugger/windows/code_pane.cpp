@@ -591,6 +591,8 @@ int CViewCod::OnIdle(int count) {
   const int result = m_pane.OnIdle(count);
   if (m_bHeaderDirty) {
     m_bHeaderDirty = false;
+    // A jump may have brought another module: the selector shows it.
+    if (m_comboModule) m_comboModule->Refresh();
     if (m_pHost != nullptr) RedrawHeader(0);
   }
   return result;

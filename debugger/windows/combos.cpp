@@ -108,10 +108,12 @@ void CComboChoice::Refresh() {
 void CComboChoice::OnPick(int index) {
   if (index < 0 || index >= static_cast<int>(m_spec.commands.size())) return;  // no selection
   Select(index);
-  m_app.ExecuteCommand(m_spec.commands[static_cast<size_t>(index)]);
+  const std::string& command = m_spec.commands[static_cast<size_t>(index)];
+  if (!command.empty()) m_app.ExecuteCommand(command);
   SelectAllText();
   FocusParent();
-  if (m_spec.reread) Refresh();
+  // A caption item sets nothing: the combo goes back to the state.
+  if (m_spec.reread || command.empty()) Refresh();
 }
 
 namespace {
@@ -125,6 +127,13 @@ std::vector<std::string> Numbered(const char* format, int count, int first) {
   for (int i = 0; i < count; ++i) out.push_back(platform::StrPrintf(format, i + first));
   return out;
 }
+// The commands of a caption item that sets nothing followed by the numbers
+// first to first + 3, each running the command for the number it shows.
+std::vector<std::string> CaptionedNumbers(const char* format, int first) {
+  std::vector<std::string> out = Numbered(format, 4, first);
+  out.insert(out.begin(), "");
+  return out;
+}
 const std::vector<std::string> kAccessItems = {"OFF", "WRITE", "READ", "RD/WR", "NOT ACC"};
 }  // namespace
 
@@ -132,7 +141,7 @@ ChoiceSpec ComboBrk1Spec() {
   return {2913, {"Break", "Disable"}, Formatted("+hbp %s", {"BREAK", "DISABLE"}), true};
 }
 ChoiceSpec ComboBrk2Spec() {
-  return {2914, {"Cond", "1", "2", "3", "4"}, Numbered("+hbp condition:%d", 5, 1), true};
+  return {2914, {"Cond", "1", "2", "3", "4"}, CaptionedNumbers("+hbp condition:%d", 1), true};
 }
 ChoiceSpec ComboBrk3Spec() {
   return {2911, {"Disable", "Enable"}, Formatted("+sbp %s", {"DISABLE", "ENABLE"}), true};
@@ -142,14 +151,14 @@ ChoiceSpec ComboPotSpec() {
           true};
 }
 ChoiceSpec ComboRam1Spec() {
-  return {2410, {"MODE", "0", "1", "2", "3"}, Numbered("@RAM MODE%d", 5, 0), false};
+  return {2410, {"MODE", "0", "1", "2", "3"}, CaptionedNumbers("@RAM MODE%d", 0), false};
 }
 ChoiceSpec ComboRam2Spec() {
   return {2411, kAccessItems, Formatted("@ram %s", {"OFF", "WRITE", "READ", "READWRITE", "NOT"}),
           false};
 }
 ChoiceSpec ComboRom1Spec() {
-  return {2510, {"MODE", "0", "1", "2", "3"}, Numbered("@ROM MODE%d", 5, 0), false};
+  return {2510, {"MODE", "0", "1", "2", "3"}, CaptionedNumbers("@ROM MODE%d", 0), false};
 }
 
 ChoiceSpec ComboCodSpec(const std::vector<std::string>& sourceFiles) {
@@ -168,6 +177,7 @@ int ComboBrk1Index(uint32_t hardwareBreak) {
   return hardwareBreak == 1 ? 0 : hardwareBreak == 0 ? 1 : -1;
 }
 int ComboBrk3Index(uint32_t softwareBreak) { return softwareBreak != 0 ? 1 : 0; }
+int ComboNumberIndex(int number, int first) { return number >= first && number < first + 4 ? number - first + 1 : -1; }
 
 // --- filtered fields ---
 

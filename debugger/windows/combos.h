@@ -128,6 +128,10 @@ ChoiceSpec ComboCodSpec(const std::vector<std::string>& sourceFiles);
 // Index of the block's state in the break window's three combos.
 int ComboBrk1Index(uint32_t hardwareBreak);  // 1 Break, 0 Disable, else -1
 int ComboBrk3Index(uint32_t softwareBreak);  // nonzero Enable, zero Disable
+// The item of a captioned number list (condition, RAM and ROM modes) that
+// shows `number`: the caption comes first, then `first` to `first` + 3;
+// -1 for a number the list does not have.
+int ComboNumberIndex(int number, int first);
 
 // The word-space bank field: hexadecimal digits, upper case, the last two.
 class CComboZem : public CComboBas {

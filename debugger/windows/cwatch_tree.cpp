@@ -569,10 +569,16 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
     return 1;
   }
   int32_t n = 0;
-  if (whole("WIDTH %n", &n) && n >= 0) {
-    m_tree.m_nSplitPos = n;
-    m_tree.m_nErasures++;
-    return 1;
+  if (whole("WIDTH %n", &n)) {
+    if (n >= 0) {
+      m_tree.m_nSplitPos = n;
+      m_tree.m_nErasures++;
+      return 1;
+    }
+    // No later pattern takes a negative width: the line's end is where the
+    // patterns stopped.
+    command.SetParamError(3);
+    return 0;
   }
   std::string id, name, alias;
   int index = 0;

@@ -266,7 +266,7 @@ CViewMem::CViewMem(IWindowApp& app, CIo& io, Space space)
       m_space(space),
       m_enable(space == Space::kRam ? 0 : kRomStart, space == Space::kRam ? kRamUpper : kRomStart, 1),
       m_mark(space == Space::kRam ? 0 : kRomStart, space == Space::kRam ? kRamUpper : kRomStart, 0),
-      m_modeSelector(app, space == Space::kRam ? ComboRam1Spec() : ComboRom1Spec(), [this] { return m_nMode; }) {
+      m_modeSelector(app, space == Space::kRam ? ComboRam1Spec() : ComboRom1Spec(), [this] { return ComboNumberIndex(m_nMode, 0); }) {
   if (space == Space::kRam) {
     m_pText = std::make_unique<CTextRam>(app, io, *this);
     m_pButton = std::make_unique<CButtonRam>(app);

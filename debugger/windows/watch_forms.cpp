@@ -92,7 +92,9 @@ int CViewWps::OnWpMod(CDialogCommand& command) {
   m_nReplace = n;
   FillSymbolList();
   const std::vector<std::string>& t = command.m_astrTokens;
-  m_list.SelectExact(t[2]);
+  // A symbol of the list is selected; an entry given as a plain address
+  // selects nothing (the list holds symbol names only).
+  if (std::find(m_list.m_items.begin(), m_list.m_items.end(), t[2]) != m_list.m_items.end()) m_list.SelectExact(t[2]);
   m_comboType.SelectExact(t[3]);
   m_comboDisplay.SelectExact(t[4]);
   m_comboLength.SetText(t[5]);

@@ -95,7 +95,7 @@ class CWndText : public ::CWndText {
 
   // --- creation and size ---
   // Puts the cursor on the nearest stop (backwards, then forwards).
-  bool Create(IPaneHost* host);
+  virtual bool Create(IPaneHost* host);
   // A negative value keeps that dimension.
   void SetTextSize(int32_t columns, int32_t lines) override;
 

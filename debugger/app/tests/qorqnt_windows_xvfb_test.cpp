@@ -778,7 +778,9 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4); },
                                 kTimeoutMs));
   Shot("cwatch-edit");
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a"}));
+  // The edit opens with nothing selected, the caret at the end: the text
+  // is selected back to its start before the new value is typed.
+  ASSERT_TRUE(display_->Xdotool({"key", "End", "shift+Home"}));
   Type("3\n");
   Run("D .setup .setup\n");
   Shot("cwatch-edited");

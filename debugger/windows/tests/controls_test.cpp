@@ -6,6 +6,7 @@
 #include "debugger/windows/buttons.h"
 #include "debugger/windows/combos.h"
 #include "debugger/windows/tests/window_fakes.h"
+#include "platform/strformat.h"
 
 namespace dbgwin::test {
 namespace {
@@ -69,18 +70,44 @@ TEST(ComboTest, EditFiltersCutAtTheFirstCharacterNotAllowed) {
 
 TEST(ComboTest, AChoiceShowsTheStateTheCommandLeft) {
   FakeApp app;
-  int condition = 2;  // the host's state, as the item index
+  int condition = ComboNumberIndex(2, 1);  // the host's state: condition 2
   CComboChoice combo(app, ComboBrk2Spec(), [&] { return condition; });
-  EXPECT_EQ(combo.m_nSelection, 2);
+  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
   combo.OnPick(4);  // the command fails: the state stays
-  EXPECT_EQ(app.commands, (std::vector<std::string>{"+hbp condition:5"}));
-  EXPECT_EQ(combo.m_nSelection, 2);
-  CComboChoice ram(app, ComboRam1Spec(), [] { return 0; });
+  EXPECT_EQ(app.commands, (std::vector<std::string>{"+hbp condition:4"}));
+  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
+  combo.OnPick(0);  // the caption sets nothing and shows the state again
+  EXPECT_EQ(app.commands.size(), 1u);
+  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
+  CComboChoice ram(app, ComboRam1Spec(), [] { return ComboNumberIndex(0, 0); });
+  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "0");
   ram.OnPick(3);
-  EXPECT_EQ(app.commands.back(), "@RAM MODE3");
-  EXPECT_EQ(ram.m_nSelection, 3);  // not read again
+  EXPECT_EQ(app.commands.back(), "@RAM MODE2");
+  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "2");  // not read again
+  EXPECT_EQ(ComboNumberIndex(4, 0), -1);
   EXPECT_EQ(ComboBrk1Index(1), 0);
   EXPECT_EQ(ComboBrk1Index(5), -1);
+}
+
+// Every number item of the condition and mode lists runs the command for
+// the number it shows.
+TEST(ComboTest, EveryNumberItemSetsTheNumberItShows) {
+  FakeApp app;
+  const struct {
+    ChoiceSpec spec;
+    const char* format;
+    int first;
+  } lists[] = {{ComboBrk2Spec(), "+hbp condition:%s", 1},
+               {ComboRam1Spec(), "@RAM MODE%s", 0},
+               {ComboRom1Spec(), "@ROM MODE%s", 0}};
+  for (const auto& list : lists) {
+    ASSERT_EQ(list.spec.items.size(), 5u);
+    EXPECT_EQ(list.spec.commands[0], "");
+    for (size_t i = 1; i < list.spec.items.size(); ++i) {
+      EXPECT_EQ(list.spec.commands[i], platform::StrPrintf(list.format, list.spec.items[i].c_str()));
+      EXPECT_EQ(ComboNumberIndex(std::stoi(list.spec.items[i]), list.first), static_cast<int>(i));
+    }
+  }
 }
 
 TEST(ComboTest, FormFieldsHoldTheirDefaultsAndTheCodeSymbolsAtInstructions) {

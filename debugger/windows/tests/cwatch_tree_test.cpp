@@ -127,6 +127,7 @@ TEST_F(CWatchTest, ExpansionSplitAndWatchListSurviveARestart) {
   EXPECT_EQ(Offer(view, "CWP WIDTH 220"), 1);
   CDialogCommand* cmd = nullptr;
   EXPECT_EQ(Offer(view, "CWP WIDTH -1", &cmd), 0);
+  EXPECT_EQ(cmd->m_nErrorCode, 21052);  // no pattern takes the line past the width
   EXPECT_EQ(Offer(view, "CWP ADD vars.c:setup.range speed"), 1);
   EXPECT_EQ(Offer(view, "CWP ADD vars.c:setup.range"), 1);
   EXPECT_EQ(Offer(view, "CWP ADD nosuchvariable", &cmd), 0);

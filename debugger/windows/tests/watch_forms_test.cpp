@@ -2,6 +2,8 @@
 // watch window takes), the WPMOD fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "debugger/windows/tests/memwin_fakes.h"
 #include "debugger/windows/watch_forms.h"
 
@@ -101,15 +103,12 @@ TEST_F(FormTest, ModifyFillsTheFormAndOkReplacesTheEntry) {
   Offer(watch, "WP cnt1");
   Offer(watch, "WP LEN:2 OFFSET:10 7F0");
   app.commands.clear();
-  Offer(watch, "WP MODIFY 2");
+  Offer(watch, "WP MODIFY 1");
   ASSERT_EQ(app.commands.size(), 2u);
   EXPECT_EQ(Offer(form, app.commands[1].substr(1)), 1);
-  EXPECT_EQ(form.m_nReplace, 2);
-  EXPECT_EQ(form.m_comboType.m_strText, "BYTE");
-  EXPECT_EQ(form.m_comboLength.m_strText, "2");
-  EXPECT_EQ(form.m_comboOffset.m_strText, "10");
-  // A plain-address entry is put into the list and selected.
-  const auto at = std::find(form.m_list.m_items.begin(), form.m_list.m_items.end(), "07F0");
+  EXPECT_EQ(form.m_nReplace, 1);
+  // The entry's symbol is selected: OK replaces the entry at once.
+  const auto at = std::find(form.m_list.m_items.begin(), form.m_list.m_items.end(), "cnt1");
   ASSERT_NE(at, form.m_list.m_items.end());
   EXPECT_TRUE(form.m_list.m_selected[static_cast<size_t>(at - form.m_list.m_items.begin())]);
   form.m_comboDisplay.Select(2);  // DEC
@@ -117,7 +116,20 @@ TEST_F(FormTest, ModifyFillsTheFormAndOkReplacesTheEntry) {
   form.SendWatchPoints();
   Deliver();
   ASSERT_EQ(watch.Table().count, 2);
-  EXPECT_EQ(watch.Table().entries[1], (WatchPointEntry{-1, 0x7F0, 3, 3, 2, 0x10}));
+  EXPECT_EQ(watch.Table().entries[0].display, 3);  // DEC
+  // A plain-address entry fills the fields but adds nothing to the symbol
+  // list and selects nothing: OK waits for a symbol.
+  Offer(watch, "WP MODIFY 2");
+  EXPECT_EQ(Offer(form, app.commands.back().substr(1)), 1);
+  EXPECT_EQ(form.m_nReplace, 2);
+  EXPECT_EQ(form.m_comboType.m_strText, "BYTE");
+  EXPECT_EQ(form.m_comboLength.m_strText, "2");
+  EXPECT_EQ(form.m_comboOffset.m_strText, "10");
+  EXPECT_EQ(form.m_list.m_items, (std::vector<std::string>{"", "CNTA", "ab`!x", "cnt1", "cnt10"}));
+  EXPECT_EQ(std::count(form.m_list.m_selected.begin(), form.m_list.m_selected.end(), true), 0);
+  app.commands.clear();
+  form.SendWatchPoints();
+  EXPECT_TRUE(app.commands.empty());
   CDialogCommand* cmd = nullptr;
   EXPECT_EQ(Offer(form, "WPMOD x cnt1 BYTE HEX 1 0", &cmd), 0);
   EXPECT_EQ(Offer(form, "WPMOD 1 cnt1 BYTE", &cmd), 0);

@@ -165,6 +165,8 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP),
       m_model(model) {
   SetFont(font);
+  // The output's cream background (colour letter 'S').
+  SetBackgroundColour(wxColour(255, 251, 240));
   m_model.SetHost(this);
   Bind(wxEVT_LEFT_DOWN, &RichOutput::OnLeftDown, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
