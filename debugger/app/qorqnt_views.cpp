@@ -508,18 +508,22 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   auto* list = new SymbolList(w, dbgwin::CListWps::kId);
   list->SetFont(dbgwin_wx::WindowFont());
   w->AttachContent(list);
-  // The list shows the model's symbols; the choice goes back to the model.
   auto shown = std::make_shared<std::vector<std::string>>();
+  auto shownSelection = std::make_shared<std::vector<bool>>();
   // The list shows the model's symbols and the model's selection (WP MODIFY
-  // selects one in a list whose texts stay the same).
-  view->afterIdle = [list, shown, v = view.get()] {
+  // selects one in a list whose texts stay the same); each is gone through
+  // only when it changed, since a program may have 100,000 symbols.
+  view->afterIdle = [list, shown, shownSelection, v = view.get()] {
     if (*shown != v->m_list.m_items) {
       *shown = v->m_list.m_items;
       wxArrayString items;
       items.reserve(shown->size());
       for (const std::string& item : *shown) items.push_back(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
       gui::FillLongList(list, items);
+      shownSelection->clear();
     }
+    if (*shownSelection == v->m_list.m_selected) return;
+    *shownSelection = v->m_list.m_selected;
     for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) {
       const int n = static_cast<int>(i);
       if (v->m_list.m_selected[i] != list->IsSelected(n)) v->m_list.m_selected[i] ? list->SetSelection(n) : list->Deselect(n);
