@@ -782,6 +782,10 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   // is selected back to its start before the new value is typed.
   ASSERT_TRUE(display_->Xdotool({"key", "End", "shift+Home"}));
   Type("3\n");
+  // Return closes the edit; the next command comes after that, as a user's
+  // would (one that came first would close the edit before it took the keys).
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4); },
+                                kTimeoutMs));
   Run("D .setup .setup\n");
   Shot("cwatch-edited");
   const std::string log = Log();
