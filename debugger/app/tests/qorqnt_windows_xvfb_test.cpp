@@ -706,13 +706,19 @@ TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
   Image code;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeCursorBand(i) > 420 && treeRows(i) == 2; },
                                 kTimeoutMs, &code));
-  Click(700, CodeCursorBand(code));
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) {
-        const int y = CodeCursorBand(i);
-        return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
-      },
-      kTimeoutMs, &code));
+  // CODE may scroll a line as its first click gives it the focus; the click
+  // is then made again on the line where the cursor band now is.
+  const auto cursorBehindTheLine = [&](const Image& i) {
+    const int y = CodeCursorBand(i);
+    return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
+  };
+  bool placed = false;
+  for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
+    Click(700, CodeCursorBand(code));
+    placed = display_->WaitFor(cursorBehindTheLine, attempt < 2 ? 5000 : kTimeoutMs, &code);
+  }
+  if (!placed) Shot("drag-code-cursor-not-placed");
+  ASSERT_TRUE(placed);
   const int y = CodeCursorBand(code);
   ASSERT_TRUE(SelectInCode(y, 0, {3, 5}, 4));  // the colon stays out
   Shot("drag-code-variable-selected");
