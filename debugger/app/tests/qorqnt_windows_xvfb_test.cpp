@@ -702,24 +702,42 @@ TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
   Run("WINDOW NEW CODE\nWINDOW NEW CWATCH\nWINDOW TILE\nCODE MODULE VARS.S 17\n");
   const auto treeRows = [](const Image& i) { return TextRows(i, 20, 150, kAreaTop + 25, 350); };
   // "level:  .2byte  1234": a click past its end gives CODE the focus and
-  // puts the cursor (a dark block) behind the line's last character.
+  // puts the cursor (a dark block) behind the line's last character. The
+  // line is found by its text, the one of its neighbours with a label in
+  // its first cells and nothing after cell 19 ("buffer:" runs on, the
+  // comments are longer, the directives start with blanks): CODE can paint
+  // a frame or two while it still lays itself out, so a position taken from
+  // an earlier frame (the cursor band's, say) can point at another line.
+  const auto levelLine = [](const Image& i) {
+    int first = -1, last = -1;
+    for (int y = 428; y < 650; ++y) {
+      const auto ink = [&](int from, int to) { return DarkShare(i, kCodeTextX + from * 10, kCodeTextX + to * 10, y - 6, y + 6); };
+      if (ink(0, 5) > 0.05 && ink(16, 20) > 0.05 && ink(21, 30) == 0) {
+        if (first < 0) first = y;
+        last = y;
+      } else if (first >= 0) {
+        break;
+      }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
   Image code;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeCursorBand(i) > 420 && treeRows(i) == 2; },
-                                kTimeoutMs, &code));
-  // CODE may scroll a line as its first click gives it the focus; the click
-  // is then made again on the line where the cursor band now is.
+  ASSERT_TRUE(
+      display_->WaitFor([&](const Image& i) { return levelLine(i) > 0 && treeRows(i) == 2; }, kTimeoutMs, &code));
   const auto cursorBehindTheLine = [&](const Image& i) {
-    const int y = CodeCursorBand(i);
-    return y > 0 && DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
+    const int y = levelLine(i), band = CodeCursorBand(i);
+    return y > 0 && band > 0 && std::abs(band - y) < 5 &&
+           DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
   };
   bool placed = false;
   for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
-    Click(700, CodeCursorBand(code));
+    if (attempt > 0) display_->WaitFor([&](const Image& i) { return levelLine(i) > 0; }, kTimeoutMs, &code);
+    Click(700, levelLine(code));
     placed = display_->WaitFor(cursorBehindTheLine, attempt < 2 ? 5000 : kTimeoutMs, &code);
   }
   if (!placed) Shot("drag-code-cursor-not-placed");
   ASSERT_TRUE(placed);
-  const int y = CodeCursorBand(code);
+  const int y = levelLine(code);
   ASSERT_TRUE(SelectInCode(y, 0, {3, 5}, 4));  // the colon stays out
   Shot("drag-code-variable-selected");
   ASSERT_TRUE(CarryFromCode(y, 2));
