@@ -37,7 +37,7 @@ const gui::MenuRow kMenu[] = {
     {I, kCmdFileProperty, "Propert&y of File...", "ファイルのプロパティ(&Y)..."},
     {S, 0, nullptr, nullptr},
     {I, kCmdLoadColour, "&Load Color Setting...", "色設定の読み込み(&L)..."},
-    {I, kCmdSaveColour, "Sa&ve Color Setting...", "色設定の保存(&V)..."},
+    {I, kCmdSaveColour, "Save Color Se&tting...", "色設定の保存(&T)..."},
     {I, kCmdColourFromBitmap, "Get Color from &BMP file...", "BMPファイルから色を取得(&B)..."},
     {S, 0, nullptr, nullptr},
     {I, kCmdPrint, "&Print...\tCtrl+P", "印刷(&P)...\tCtrl+P"},

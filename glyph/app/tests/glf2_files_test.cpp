@@ -79,8 +79,9 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   ASSERT_TRUE(display_->Click(DotX(1), DotY(1)));
   ASSERT_TRUE(DotIs(1, 1, kWhite));
 
-  // Save Color Setting ("v" reaches it first of the two entries with it).
-  FileDialog({"v", "Return"}, temp_.File("saved.crc"));
+  // Save Color Setting: its letter is its own in the File menu, one key
+  // opens its dialog.
+  FileDialog({"t"}, temp_.File("saved.crc"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !temp_.Read("saved.crc").empty(); }, kTimeoutMs)) << Log();
   EXPECT_EQ(temp_.Read("saved.crc"),
             "; GLF2.EXE Color-Palete(RGB format)\r\n[1bit/pixel]\r\n0,0,0\r\n255,255,255\r\n");
