@@ -346,7 +346,10 @@ struct CountingTarget {
 TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   CountingTarget target;
-  auto& [folder, desktop, loop, handled, endpoint] = target;
+  testing_support::TempFolder& folder = target.folder;
+  PollLoop& loop = target.loop;
+  int& handled = target.handled;
+  std::unique_ptr<WindowEndpoint>& endpoint = target.endpoint;
   ASSERT_TRUE(endpoint);
   std::string socket_path = target.SocketPath();
   // Open the way on purpose so that only the credential check stands.
@@ -372,7 +375,10 @@ TEST(WindowEndpoint, RefusesAConnectionOfAnotherUser) {
 
 TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
   CountingTarget target;
-  auto& [folder, desktop, loop, handled, endpoint] = target;
+  testing_support::TempFolder& folder = target.folder;
+  PollLoop& loop = target.loop;
+  int& handled = target.handled;
+  std::unique_ptr<WindowEndpoint>& endpoint = target.endpoint;
   ASSERT_TRUE(endpoint);
   std::string socket_path = target.SocketPath();
   std::string huge = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
