@@ -464,7 +464,7 @@ bool CMainFrame::Save(bool ask) {
   }
   std::string error;
   if (!platform::AtomicWriteFile(path, m_doc.WritePanelFile(), &error)) {
-    Message("Cannot write " + path + ": " + error);
+    Message("The panel was not saved: " + error + ".");  // the error names the file
     return false;
   }
   m_path = path;
