@@ -5,7 +5,6 @@
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choicdlg.h>
-#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -46,6 +45,7 @@
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/drop_data.h"
+#include "debugger/windows/wx/system_clipboard.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/clipboard_watch.h"
@@ -1032,18 +1032,12 @@ bool QorQntHost::ShowPfKeySheet(PfKeyTable& table) {
 
 // ---- IClipboard
 
-bool QorQntHost::SetText(const std::string& text) {
-  wxClipboardLocker lock;
-  if (!lock) return false;
-  return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
-}
+bool QorQntHost::SetText(const std::string& text) { return dbgwin_wx::SystemClipboard().SetText(text); }
 
 std::optional<std::string> QorQntHost::GetText() {
-  wxClipboardLocker lock;
-  if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return std::nullopt;
-  wxTextDataObject data;
-  if (!wxTheClipboard->GetData(data)) return std::nullopt;
-  return data.GetText().utf8_string();
+  std::string text;
+  if (!dbgwin_wx::SystemClipboard().GetText(text)) return std::nullopt;
+  return text;
 }
 
 // ---- gui::IShellClient
