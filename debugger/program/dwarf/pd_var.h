@@ -8,7 +8,6 @@
 // 64 KB copy of the program's loadable bytes.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +23,8 @@
 namespace formats {
 class Elf32Reader;
 }
+
+class CPdVar;
 
 // Attribute codes from kPdAttrSlots on (and a code 0 with a form) share slot 0.
 inline constexpr uint32_t kPdAttrSlots = 0x69;
@@ -92,17 +93,19 @@ struct PdTag {
   uint32_t bVisited = 0;
 
   // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
-  // zero record when the entry has none. Entries hold few attributes, so
-  // they are kept as a short list by slot, in one array of the tree that
-  // read them (a copy of the entry must not outlive that tree's load).
-  const PdAttr& Attr(uint32_t code) const;
-  std::span<const std::pair<uint32_t, PdAttr>> Attrs() const { return {m_pAttrs, m_nAttrs}; }
+  // zero record when the entry has none. The attributes are not kept: they
+  // are read again from the entry's bytes in the image, by its declaration
+  // in the tree that read it (a copy of the entry must not outlive that
+  // tree's load).
+  PdAttr Attr(uint32_t code) const;
+  // Every attribute by slot, in the declaration's order; of a slot named
+  // twice the last one read stands, in the first one's place.
+  std::vector<std::pair<uint32_t, PdAttr>> Attrs() const;
 
  private:
   friend class CPdVar;
-  const std::pair<uint32_t, PdAttr>* m_pAttrs = nullptr;
-  uint32_t m_nAttrs = 0;
-  uint32_t m_nFirstAttr = 0;  // the list's start in the tree's array
+  const CPdVar* m_pTree = nullptr;
+  uint32_t m_nDecl = 0;  // its declaration in the tree's list
 };
 
 // The sections, as file offsets [start, end); both 0 when absent.
@@ -267,6 +270,7 @@ class CPdVar {
     uint32_t offset = 0;  // file offset of the header
     uint32_t end = 0;
     uint32_t abbrev = 0;  // file offset of its abbreviation table
+    uint32_t addressSize = 4;
   };
   enum class Sub { kOk, kFail, kEndUnit };
   struct NameIndex;
@@ -279,7 +283,14 @@ class CPdVar {
   Sub MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent, int depth,
                       uint32_t& first, std::string* error);
   Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form, PdAttr& attr,
-             std::string* error);
+             std::string* error, bool trace = true) const;
+  // Reads the entry's attributes again up to the one at `last` in its
+  // declaration, handing those of `slot` (every one for 0xFFFFFFFF) to
+  // `take` (slot, attribute) and passing over the others; reading ends
+  // early where the load's reading ended (an unknown form).
+  template <typename Take>
+  void ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take) const;
+  friend struct PdTag;
   const AbbrevDecl* FindAbbrev(uint32_t table, uint32_t code);
   const AbbrevTable& ReadAbbrevTable(uint32_t start);
   bool MakeTypeTree(std::string* error);
@@ -338,17 +349,24 @@ class CPdVar {
       const uint64_t word = bits_[offset / 64];
       const uint64_t bit = uint64_t{1} << (offset % 64);
       if ((word & bit) == 0) return 0;
-      return before_[offset / 64] + static_cast<uint32_t>(std::popcount(word & (bit - 1))) + 1;
+      return before_[offset / 64] + CountBits(word & (bit - 1)) + 1;
     }
 
    private:
+    // The bits set, counted in place (the build's baseline instruction set
+    // has no population count, and std::popcount then calls a library
+    // routine on every look-up).
+    static uint32_t CountBits(uint64_t x) {
+      x -= (x >> 1) & 0x5555555555555555ull;
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+      return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+    }
     std::vector<uint64_t> bits_;
     std::vector<uint32_t> before_;  // the records of the entries before each word
   };
   EntryIndex m_index;
   std::vector<PdTag> m_records;
-  // The attributes of every entry, each entry's in a run of its own.
-  std::vector<std::pair<uint32_t, PdAttr>> m_attrs;
   uint32_t m_dwFirstUnit = 0;
   uint32_t m_dwAddressSize = 4;
   uint32_t m_dwPointerSize = 2;
