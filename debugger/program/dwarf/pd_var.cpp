@@ -406,7 +406,7 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
       t.dwPrevSibling = previous;
       t.dwAbbrevPos = decl->offset;
       t.dwTag = decl->tag;
-      t.nTagType = GetTagClass(decl->tag);
+      t.nTagType = static_cast<int16_t>(GetTagClass(decl->tag));
       t.bChildren = decl->children;
       t.m_pTree = this;
       t.m_nDecl = static_cast<uint32_t>(decl - m_decls.data());

@@ -73,7 +73,8 @@ enum PdTagType : int32_t {
   kTagValueType = 8,
 };
 
-// One debugging information entry.
+// One debugging information entry. A program has one per few bytes of its
+// ".debug_info", so the small members share the last words (64 bytes in all).
 struct PdTag {
   uint32_t dwUnitOffset = 0;  // file offset of its unit's header
   uint32_t dwUnitBase = 0;    // the unit's DW_AT_low_pc when it is an address
@@ -85,12 +86,12 @@ struct PdTag {
   uint32_t dwTracePos = 0;
   uint32_t dwAbbrevPos = 0;  // file offset of its declaration
   uint32_t dwTag = 0;
-  int32_t nTagType = 0;
-  uint8_t bChildren = 0;
   uint32_t dwTypeLink = 0;  // dPos of the next entry of its type chain
-  uint32_t bLocal = 0;      // variables and parameters inside a subprogram
   uint32_t dwByteSize = 0;
-  uint32_t bVisited = 0;
+  int16_t nTagType = 0;  // a PdTagType
+  uint8_t bChildren = 0;
+  uint8_t bLocal : 1 = 0;    // variables and parameters inside a subprogram
+  uint8_t bVisited : 1 = 0;
 
   // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
   // zero record when the entry has none. The attributes are not kept: they
@@ -104,9 +105,10 @@ struct PdTag {
 
  private:
   friend class CPdVar;
-  const CPdVar* m_pTree = nullptr;
   uint32_t m_nDecl = 0;  // its declaration in the tree's list
+  const CPdVar* m_pTree = nullptr;
 };
+static_assert(sizeof(PdTag) <= 64);
 
 // The sections, as file offsets [start, end); both 0 when absent.
 enum PdSectionIndex : int {
