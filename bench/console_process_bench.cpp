@@ -1,8 +1,11 @@
 // qorqnt-console as a user starts it, in a settings folder of its own with
 // the sample chip description: start-up to the first prompt and straight
-// out again (Q), with the chip's 32 KB of ROM and with 960 KB, and LOAD of the large program (bench/large_program.h, a row
-// per 6 bytes of code) plus Q beside `readelf --debug-dump=info,line` of the
-// same file.
+// out again (Q), with the chip's 32 KB of ROM and with 960 KB, and LOAD of
+// the large program (bench/large_program.h) plus Q beside `readelf
+// --debug-dump=info,line` of the same file: 4,000 functions with a row per
+// 6 bytes of code (1.7 MB) and 41,000 functions with a row per 2 bytes
+// (9.0 MB), and each again with a few look-ups after the LOAD (a symbol
+// list, a disassembly, a global's value, which makes the name index).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,7 +27,8 @@ struct ConsoleFolder {
 
   // `romSize` 0 keeps the sample chip's ROM size; else the chip description
   // is a copy with that size (its F line).
-  explicit ConsoleFolder(uint32_t romSize = 0) {
+  explicit ConsoleFolder(uint32_t romSize = 0,
+                         uint32_t functions = bench_support::kLargeFunctions) {
     std::filesystem::create_directories(folder.File("config/QorQnt"));
     std::string zld = QENTRA_SAMPLE_ZLD;
     if (romSize != 0) {
@@ -40,14 +44,18 @@ struct ConsoleFolder {
     folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + zld +
                                    "\r\nENV_PATH=" + folder.File("config") + "\r\n");
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
-    // A row per 6 bytes of code: a program of about 1.2 MB, whose dump is
-    // not all line rows.
-    const std::vector<uint8_t> image = bench_support::LargeProgram(true, 6);
+    // 4,000 functions with a row per 6 bytes of code: a program of about
+    // 1.7 MB, whose dump is not all line rows; more functions get a row per
+    // instruction.
+    const std::vector<uint8_t> image = bench_support::LargeProgram(
+        true, functions == bench_support::kLargeFunctions ? 6 : 2, functions);
     std::ofstream(program, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()),
                static_cast<std::streamsize>(image.size()));
     folder.Write("quit.txt", "Q\n");
     folder.Write("load.txt", "LOAD large.elf\nQ\n");
+    folder.Write("queries.txt",
+                 "LOAD large.elf\nSYMBOL C function_300?\nU 8072\nVARVAL global_150\nQ\n");
     ::setenv("QTMZ71_INI_PATH", folder.File("QTMZ71.INI").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
   }
@@ -66,13 +74,25 @@ BENCHMARK(BM_ConsoleStartUp)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 
+// Arguments: the program's functions, and 1 for the look-ups after the LOAD.
 void BM_ConsoleLoadAgainstReadelf(benchmark::State& state) {
-  ConsoleFolder f;
-  bench_support::ComparePair(state, {QENTRA_CONSOLE_PROGRAM},
-                             {"/usr/bin/readelf", "--debug-dump=info,line", f.program},
-                             f.folder.Path(), f.folder.File("load.txt"));
-  state.counters["file_kb"] = static_cast<double>(std::filesystem::file_size(f.program)) / 1024;
+  ConsoleFolder f(0, static_cast<uint32_t>(state.range(0)));
+  bench_support::ComparePair(
+      state, {QENTRA_CONSOLE_PROGRAM}, {"/usr/bin/readelf", "--debug-dump=info,line", f.program},
+      f.folder.Path(), f.folder.File(state.range(1) ? "queries.txt" : "load.txt"));
+  const double file_kb = static_cast<double>(std::filesystem::file_size(f.program)) / 1024;
+  state.counters["file_kb"] = file_kb;
+  // The peak per byte of the file, whole and above the start-up's own.
+  const bench_support::ProcessRun start = bench_support::RunProcess(
+      {QENTRA_CONSOLE_PROGRAM}, f.folder.Path(), f.folder.File("quit.txt"), {}, false, true);
+  state.counters["peak_per_file_byte"] = state.counters["peak_kb"] / file_kb;
+  state.counters["load_per_file_byte"] =
+      (state.counters["peak_kb"] - static_cast<double>(start.peak_kb)) / file_kb;
 }
-BENCHMARK(BM_ConsoleLoadAgainstReadelf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ConsoleLoadAgainstReadelf)
+    ->ArgsProduct({{bench_support::kLargeFunctions, 41000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 }  // namespace

@@ -13,24 +13,31 @@ namespace bench_support {
 namespace {
 
 constexpr uint32_t kPerUnit = 100;
-constexpr uint32_t kPerFunction = kLargeCodeSize / kLargeFunctions & ~1u;
 
-uint32_t FunctionStart(uint32_t f) { return 0x8000 + f * kPerFunction; }
+// The program's shape: its functions share the code evenly.
+struct Shape {
+  uint32_t functions = kLargeFunctions;
+  uint32_t per_function = kLargeCodeSize / kLargeFunctions & ~1u;
+  uint32_t row_bytes = 2;
+
+  uint32_t Units() const { return functions / kPerUnit; }
+  uint32_t FunctionStart(uint32_t f) const { return 0x8000 + f * per_function; }
+};
 
 // Per row a line step, a column and the row; the unit offsets go to
 // `offsets` for the units' statement lists.
-std::string LineSection(uint32_t row_bytes, std::vector<uint32_t>& offsets) {
+std::string LineSection(const Shape& shape, std::vector<uint32_t>& offsets) {
   std::string out;
-  for (uint32_t unit = 0; unit < kLargeFunctions / kPerUnit; ++unit) {
+  for (uint32_t unit = 0; unit < shape.Units(); ++unit) {
     LineUnit u;
     u.Dir("src").File("module" + std::to_string(unit) + ".c", 1).File("module.h", 1);
     for (uint32_t f = unit * kPerUnit; f < (unit + 1) * kPerUnit; ++f) {
-      u.SetAddress(FunctionStart(f)).AdvanceLine(10);
-      for (uint32_t i = 0; i < kPerFunction; i += row_bytes) {
+      u.SetAddress(shape.FunctionStart(f)).AdvanceLine(10);
+      for (uint32_t i = 0; i < shape.per_function; i += shape.row_bytes) {
         std::string step = "\x03";
         formats::AppendSleb128(step, i % 7 == 6 ? -3 : 1);
         step += "\x05\x04\x01";  // set_column 4, copy
-        u.Raw(step).AdvancePc(row_bytes);
+        u.Raw(step).AdvancePc(shape.row_bytes);
       }
       u.EndSequence();
     }
@@ -85,16 +92,16 @@ std::string Abbreviations() {
   });
 }
 
-std::string InfoSection(const std::vector<uint32_t>& line_offsets) {
+std::string InfoSection(const Shape& shape, const std::vector<uint32_t>& line_offsets) {
   std::string out;
-  for (uint32_t unit = 0; unit < kLargeFunctions / kPerUnit; ++unit) {
+  for (uint32_t unit = 0; unit < shape.Units(); ++unit) {
     InfoUnit u(0);
     Bytes& b = u.Body();
     const uint32_t first = unit * kPerUnit;
     b.Uleb(1)
         .Str("module" + std::to_string(unit) + ".c")
-        .U32(FunctionStart(first))
-        .U32(FunctionStart(first + kPerUnit))
+        .U32(shape.FunctionStart(first))
+        .U32(shape.FunctionStart(first + kPerUnit))
         .U32(line_offsets[unit]);
     const uint32_t integer = u.Here();
     b.Uleb(2).U8(2).U8(5).Str("int");
@@ -105,8 +112,8 @@ std::string InfoSection(const std::vector<uint32_t>& line_offsets) {
       b.Uleb(3)
           .Str("function_" + n)
           .U8(1)
-          .U32(FunctionStart(f))
-          .U32(FunctionStart(f) + kPerFunction)
+          .U32(shape.FunctionStart(f))
+          .U32(shape.FunctionStart(f) + shape.per_function)
           .U8(1)
           .U8(0x5E);  // DW_OP_reg14
       for (const char* name : {"count", "limit"})
@@ -123,19 +130,20 @@ std::string InfoSection(const std::vector<uint32_t>& line_offsets) {
 
 }  // namespace
 
-std::vector<uint8_t> LargeProgram(bool with_frames, uint32_t row_bytes) {
+std::vector<uint8_t> LargeProgram(bool with_frames, uint32_t row_bytes, uint32_t functions) {
+  const Shape shape{functions, kLargeCodeSize / functions & ~1u, row_bytes};
   SyntheticProgram p;
   p.code_size = kLargeCodeSize;
-  for (uint32_t f = 0; f < kLargeFunctions; ++f)
-    p.symbols.push_back({"function_" + std::to_string(f), FunctionStart(f),
+  for (uint32_t f = 0; f < functions; ++f)
+    p.symbols.push_back({"function_" + std::to_string(f), shape.FunctionStart(f),
                          formats::ElfStInfo(formats::STB_GLOBAL, formats::STT_FUNC)});
   std::vector<uint32_t> line_offsets;
-  p.debug_line = LineSection(row_bytes, line_offsets);
-  p.extra_sections = {{".debug_info", InfoSection(line_offsets)},
+  p.debug_line = LineSection(shape, line_offsets);
+  p.extra_sections = {{".debug_info", InfoSection(shape, line_offsets)},
                       {".debug_abbrev", Abbreviations()}};
   if (with_frames)
     p.extra_sections.emplace_back(".debug_frame",
-                                  UniformFrames(kLargeFunctions, FunctionStart(0), kPerFunction));
+                                  UniformFrames(functions, shape.FunctionStart(0), shape.per_function));
   return p.Build();
 }
 

@@ -109,8 +109,11 @@ int OpenRegularFile(const std::string& path, std::string* error) {
   return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error,
-                   uint64_t max_size) {
+namespace {
+
+// The whole read for either kind of byte container.
+template <typename Bytes>
+bool ReadWhole(const std::string& path, Bytes& out, std::string* error, uint64_t max_size) {
   out.clear();
   const int fd = OpenRegularFile(path, error);
   if (fd < 0) return false;
@@ -146,10 +149,22 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
       out.clear();
       return false;
     }
-    out.append(buf, static_cast<size_t>(n));
+    out.insert(out.end(), buf, buf + n);
   }
   ::close(fd);
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error,
+                   uint64_t max_size) {
+  return ReadWhole(path, out, error, max_size);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* error,
+                   uint64_t max_size) {
+  return ReadWhole(path, out, error, max_size);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,9 @@ namespace platform {
 // device is refused without waiting for a writer.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    uint64_t max_size = uint64_t{1} << 30);
+// The same into bytes, for a file that is kept as it was read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                   std::string* error = nullptr, uint64_t max_size = uint64_t{1} << 30);
 
 // Opens `path` for reading when it is a regular file, without waiting on a
 // FIFO or device: the descriptor (blocking reads from then on), or -1 with

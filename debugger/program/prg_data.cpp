@@ -222,14 +222,10 @@ std::string CPrgData::ChipNotListed(const std::string& chip) const {
 }
 
 bool CPrgData::ReadCheckedElf(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::string text;
   std::string error;
-  if (!platform::ReadWholeFile(path, text, &error)) return RefuseLoad(error);
-  // One block copy (an element-wise copy from char to uint8_t is not one),
-  // and the text goes at once.
-  bytes.resize(text.size());
-  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
-  std::string().swap(text);
+  // Read straight into the bytes the program keeps: while a loaded program
+  // stays until the new one is checked, the file is held once.
+  if (!platform::ReadWholeFile(path, bytes, &error)) return RefuseLoad(error);
   if (!formats::IsQentraExecutable(bytes)) {
     error.clear();
     formats::CheckElfHeader(bytes, &error);

@@ -64,6 +64,14 @@ TEST(File, AtomicWriteReplacesAndLeavesNoTemporaries) {
   EXPECT_FALSE(err.empty());
   EXPECT_FALSE(ReadWholeFile(t.Path(), back, &err));  // a folder
   EXPECT_FALSE(ReadWholeFile(f, back, &err, 3));      // over the size limit
+  // The same into bytes, binary zeros included.
+  ASSERT_TRUE(AtomicWriteFile(f, std::string("a\0b", 3)));
+  std::vector<uint8_t> bytes{9};
+  ASSERT_TRUE(ReadWholeFile(f, bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{'a', 0, 'b'}));
+  EXPECT_FALSE(ReadWholeFile(t.Path(), bytes, &err));
+  EXPECT_FALSE(ReadWholeFile(f, bytes, &err, 2));
+  EXPECT_TRUE(bytes.empty());
   ASSERT_TRUE(MakeDirectories(t.File("p/q/r")));
   EXPECT_TRUE(IsDirectory(t.File("p/q/r")));
   // A folder written with its closing slash, parents missing.

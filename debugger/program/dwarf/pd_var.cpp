@@ -64,11 +64,132 @@ void InstallPdVar(CPdVar* provider) { g_provider = provider; }
 
 bool PdAttr::IsSigned() const { return bConstant && dwForm == DW_FORM_sdata && dwBlockLength == 1; }
 
-const PdAttr& PdTag::Attr(uint32_t code) const {
-  const uint32_t slot = code < kPdAttrSlots ? code : 0;
-  for (const auto& [s, a] : Attrs())
-    if (s == slot) return a;
-  return kNoAttr;
+namespace {
+uint32_t SlotOf(uint32_t code) { return code < kPdAttrSlots ? code : 0; }
+constexpr uint32_t kAllSlots = 0xFFFFFFFF;
+}  // namespace
+
+PdAttr PdTag::Attr(uint32_t code) const {
+  if (!m_pTree) return kNoAttr;
+  // The last attribute of the slot stands: only the declaration's names
+  // are looked at to find it, and the values up to it are read (where the
+  // reading ends before it, an earlier one of the slot stands).
+  const std::vector<uint32_t>& names = m_pTree->m_decls[m_nDecl].names;
+  const uint32_t slot = SlotOf(code);
+  size_t last = names.size();
+  for (size_t i = names.size(); i-- > 0;)
+    if (SlotOf(names[i]) == slot) {
+      last = i;
+      break;
+    }
+  if (last == names.size()) return kNoAttr;
+  PdAttr found = kNoAttr;
+  m_pTree->ReadAttrs(*this, last, slot, [&](uint32_t, const PdAttr& a) { found = a; });
+  return found;
+}
+
+std::vector<std::pair<uint32_t, PdAttr>> PdTag::Attrs() const {
+  std::vector<std::pair<uint32_t, PdAttr>> out;
+  if (!m_pTree) return out;
+  m_pTree->ReadAttrs(*this, m_pTree->m_decls[m_nDecl].names.size(), kAllSlots,
+                     [&](uint32_t slot, const PdAttr& a) {
+                       auto same = std::find_if(out.begin(), out.end(),
+                                                [slot](const auto& e) { return e.first == slot; });
+                       if (same != out.end())
+                         same->second = a;
+                       else
+                         out.emplace_back(slot, a);
+                     });
+  return out;
+}
+
+// Passes over a value of `form` as CopyAt reads it; false for a form whose
+// size is unknown.
+static bool SkipValue(formats::ByteCursor& cur, uint32_t form, uint32_t addressSize) {
+  switch (form) {
+    case DW_FORM_addr:
+      ReadAddress(cur, addressSize);
+      return true;
+    case DW_FORM_block2:
+      cur.Skip(cur.U16le());
+      return true;
+    case DW_FORM_block4:
+      cur.Skip(cur.U32le());
+      return true;
+    case DW_FORM_block1:
+      cur.Skip(cur.U8());
+      return true;
+    case DW_FORM_block:
+      cur.Skip(ReadUleb32(cur));
+      return true;
+    case DW_FORM_data1:
+    case DW_FORM_flag:
+    case DW_FORM_ref1:
+      cur.Skip(1);
+      return true;
+    case DW_FORM_data2:
+    case DW_FORM_ref2:
+      cur.Skip(2);
+      return true;
+    case DW_FORM_data4:
+    case DW_FORM_strp:
+    case DW_FORM_ref4:
+    case DW_FORM_ref_addr:
+      cur.Skip(4);
+      return true;
+    case DW_FORM_data8:
+    case DW_FORM_ref8:
+      cur.Skip(8);
+      return true;
+    case DW_FORM_sdata:
+      ReadSleb32(cur);
+      return true;
+    case DW_FORM_udata:
+    case DW_FORM_ref_udata:
+      ReadUleb32(cur);
+      return true;
+    case DW_FORM_string:
+      cur.CString(cur.Remaining());
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename Take>
+void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take) const {
+  // The unit as the load read it: its end bounds every value, and its
+  // header gives the address size and the base of its references.
+  // header gives the address size and the base of its references (the
+  // load checked that the header lies inside the section).
+  const uint8_t* header = m_pImage + tag.dwUnitOffset;
+  Unit unit;
+  unit.offset = tag.dwUnitOffset;
+  unit.end = tag.dwUnitOffset + 4 +
+             (header[0] | header[1] << 8 | header[2] << 16 | uint32_t{header[3]} << 24);
+  unit.addressSize = header[10];
+  const AbbrevDecl& decl = m_decls[tag.m_nDecl];
+  formats::ByteCursor cur(m_pImage, unit.end);
+  cur.Seek(tag.dPos);
+  ReadUleb32(cur);  // the code
+  for (size_t i = 0; i < decl.names.size() && i <= last; ++i) {
+    PdAttr a;
+    a.dwValuePos = static_cast<uint32_t>(cur.Offset());
+    a.dwSpecPos = decl.positions[i];
+    uint32_t form = decl.forms[i];
+    if (form == DW_FORM_indirect) {
+      form = ReadUleb32(cur);
+      if (form == DW_FORM_indirect) form = 0;
+    }
+    const uint32_t own = SlotOf(decl.names[i]);
+    if (slot != kAllSlots && own != slot) {
+      if (!SkipValue(cur, form, unit.addressSize)) return;
+      continue;
+    }
+    const Sub result = CopyAt(cur, unit, decl.names[i], form, a, nullptr, false);
+    take(own, a);
+    if (result != Sub::kOk) return;
+  }
 }
 
 CPdVar::CPdVar() : m_abImage(kPdImageSize, 0x02) {
@@ -108,13 +229,11 @@ uint32_t CPdVar::MapAddress(uint32_t address) { return address; }
 void CPdVar::Reset() {
   Empty();
   m_records.shrink_to_fit();
-  m_attrs.shrink_to_fit();
   m_index.ShrinkToFit();
 }
 
 void CPdVar::Empty() {
   m_records.clear();
-  m_attrs.clear();
   m_index.Clear();
   m_decls.clear();
   m_tables.clear();
@@ -194,14 +313,10 @@ static bool DataFail(std::string* error, const std::string& text) {
 bool CPdVar::MakeInfoTree(std::string* error) {
   const PdSection info = m_sections[kSecInfo];
   m_index.Reset(info.end - info.start);
-  // An entry takes a few bytes and an attribute one or more: room for the
-  // usual programs up front, so the arrays rarely move while they fill.
+  // An entry takes a few bytes: room for the usual programs up front, so
+  // the array rarely moves while it fills.
   m_records.reserve((info.end - info.start) / 12);
-  m_attrs.reserve((info.end - info.start) / 4);
-  if (!MakeInfoTreeUnits(error)) return false;
-  // The arrays are complete: every entry now points at its attributes.
-  for (PdTag& t : m_records) t.m_pAttrs = m_attrs.data() + t.m_nFirstAttr;
-  return true;
+  return MakeInfoTreeUnits(error);
 }
 
 bool CPdVar::MakeInfoTreeUnits(std::string* error) {
@@ -228,6 +343,7 @@ bool CPdVar::MakeInfoTreeUnits(std::string* error) {
     Unit unit;
     unit.offset = pos;
     unit.end = static_cast<uint32_t>(next);
+    unit.addressSize = addressSize;
     unit.abbrev = m_sections[kSecAbbrev].start + abbrev;
     if (abbrev >= m_sections[kSecAbbrev].end - m_sections[kSecAbbrev].start) unit.abbrev = 0;
     formats::ByteCursor entries(m_pImage, unit.end);
@@ -290,18 +406,20 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
       t.dwPrevSibling = previous;
       t.dwAbbrevPos = decl->offset;
       t.dwTag = decl->tag;
-      t.nTagType = GetTagClass(decl->tag);
+      t.nTagType = static_cast<int16_t>(GetTagClass(decl->tag));
       t.bChildren = decl->children;
-      t.m_nFirstAttr = static_cast<uint32_t>(m_attrs.size());
+      t.m_pTree = this;
+      t.m_nDecl = static_cast<uint32_t>(decl - m_decls.data());
     }
     if (parent && MutableTag(parent)->dwFirstChild == 0) MutableTag(parent)->dwFirstChild = dPos;
     if (previous) MutableTag(previous)->dwNextSibling = dPos;
     if (!first) first = dPos;
     previous = dPos;
 
+    // The attributes are read to check them and to find the entry's end;
+    // only a unit's DW_AT_low_pc is kept (the last one read stands).
     Sub result = Sub::kOk;
-    const size_t firstAttr = m_attrs.size();
-    const PdAttr* low = nullptr;
+    PdAttr low;
     for (size_t i = 0; i < decl->names.size() && result == Sub::kOk; ++i) {
       PdAttr a;
       a.dwValuePos = static_cast<uint32_t>(cur.Offset());
@@ -312,23 +430,13 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
         if (form == DW_FORM_indirect) form = 0;  // a second indirection is refused
       }
       result = CopyAt(cur, unit, decl->names[i], form, a, error);
-      // The last one read of a slot wins.
-      const uint32_t slot = decl->names[i] < kPdAttrSlots ? decl->names[i] : 0;
-      auto same = std::find_if(m_attrs.begin() + static_cast<ptrdiff_t>(firstAttr), m_attrs.end(),
-                               [slot](const auto& entry) { return entry.first == slot; });
-      if (same != m_attrs.end())
-        same->second = a;
-      else
-        m_attrs.emplace_back(slot, a);
+      if (decl->names[i] == DW_AT_low_pc) low = a;
     }
-    m_records[self].m_nAttrs = static_cast<uint32_t>(m_attrs.size() - firstAttr);
     if (result == Sub::kFail) return result;
-    for (size_t i = firstAttr; i < m_attrs.size(); ++i)
-      if (m_attrs[i].first == DW_AT_low_pc) low = &m_attrs[i].second;
     {
       PdTag& t = m_records[self];
-      if (t.dwTag == DW_TAG_compile_unit && low && low->bAddress)
-        t.dwUnitBase = low->dwValue;
+      if (t.dwTag == DW_TAG_compile_unit && low.bAddress)
+        t.dwUnitBase = low.dwValue;
       else if (parent)
         t.dwUnitBase = MutableTag(parent)->dwUnitBase;
     }
@@ -343,13 +451,13 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
 }
 
 CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form,
-                           PdAttr& a, std::string* error) {
+                           PdAttr& a, std::string* error, bool trace) const {
   a.dwForm = form;
   uint32_t blockLength = 0;
   bool block = false;
   switch (form) {
     case DW_FORM_addr:
-      a.dwValue = ReadAddress(cur, m_dwAddressSize);
+      a.dwValue = ReadAddress(cur, unit.addressSize);
       a.bAddress = 1;
       break;
     case DW_FORM_block2:
@@ -435,8 +543,10 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       // The size of an unknown value is unknown, so nothing after it in this
       // unit can be read.
       a.bUnknownForm = 1;
-      DebugTrace(2, "WARNING : CopyAt : Unknown DW_FORM_xxx %X\n", form);
-      DebugTrace(2, "CopyAt : the rest of the unit at 0x%05X is not read.\n", unit.offset);
+      if (trace) {
+        DebugTrace(2, "WARNING : CopyAt : Unknown DW_FORM_xxx %X\n", form);
+        DebugTrace(2, "CopyAt : the rest of the unit at 0x%05X is not read.\n", unit.offset);
+      }
       return Sub::kEndUnit;
   }
   if (block) {

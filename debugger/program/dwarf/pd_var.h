@@ -8,7 +8,6 @@
 // 64 KB copy of the program's loadable bytes.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +23,8 @@
 namespace formats {
 class Elf32Reader;
 }
+
+class CPdVar;
 
 // Attribute codes from kPdAttrSlots on (and a code 0 with a form) share slot 0.
 inline constexpr uint32_t kPdAttrSlots = 0x69;
@@ -72,7 +73,8 @@ enum PdTagType : int32_t {
   kTagValueType = 8,
 };
 
-// One debugging information entry.
+// One debugging information entry. A program has one per few bytes of its
+// ".debug_info", so the small members share the last words (64 bytes in all).
 struct PdTag {
   uint32_t dwUnitOffset = 0;  // file offset of its unit's header
   uint32_t dwUnitBase = 0;    // the unit's DW_AT_low_pc when it is an address
@@ -84,26 +86,29 @@ struct PdTag {
   uint32_t dwTracePos = 0;
   uint32_t dwAbbrevPos = 0;  // file offset of its declaration
   uint32_t dwTag = 0;
-  int32_t nTagType = 0;
-  uint8_t bChildren = 0;
   uint32_t dwTypeLink = 0;  // dPos of the next entry of its type chain
-  uint32_t bLocal = 0;      // variables and parameters inside a subprogram
   uint32_t dwByteSize = 0;
-  uint32_t bVisited = 0;
+  int16_t nTagType = 0;  // a PdTagType
+  uint8_t bChildren = 0;
+  uint8_t bLocal : 1 = 0;    // variables and parameters inside a subprogram
+  uint8_t bVisited : 1 = 0;
 
   // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
-  // zero record when the entry has none. Entries hold few attributes, so
-  // they are kept as a short list by slot, in one array of the tree that
-  // read them (a copy of the entry must not outlive that tree's load).
-  const PdAttr& Attr(uint32_t code) const;
-  std::span<const std::pair<uint32_t, PdAttr>> Attrs() const { return {m_pAttrs, m_nAttrs}; }
+  // zero record when the entry has none. The attributes are not kept: they
+  // are read again from the entry's bytes in the image, by its declaration
+  // in the tree that read it (a copy of the entry must not outlive that
+  // tree's load).
+  PdAttr Attr(uint32_t code) const;
+  // Every attribute by slot, in the declaration's order; of a slot named
+  // twice the last one read stands, in the first one's place.
+  std::vector<std::pair<uint32_t, PdAttr>> Attrs() const;
 
  private:
   friend class CPdVar;
-  const std::pair<uint32_t, PdAttr>* m_pAttrs = nullptr;
-  uint32_t m_nAttrs = 0;
-  uint32_t m_nFirstAttr = 0;  // the list's start in the tree's array
+  uint32_t m_nDecl = 0;  // its declaration in the tree's list
+  const CPdVar* m_pTree = nullptr;
 };
+static_assert(sizeof(PdTag) <= 64);
 
 // The sections, as file offsets [start, end); both 0 when absent.
 enum PdSectionIndex : int {
@@ -267,6 +272,7 @@ class CPdVar {
     uint32_t offset = 0;  // file offset of the header
     uint32_t end = 0;
     uint32_t abbrev = 0;  // file offset of its abbreviation table
+    uint32_t addressSize = 4;
   };
   enum class Sub { kOk, kFail, kEndUnit };
   struct NameIndex;
@@ -279,7 +285,14 @@ class CPdVar {
   Sub MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, uint32_t parent, int depth,
                       uint32_t& first, std::string* error);
   Sub CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t name, uint32_t form, PdAttr& attr,
-             std::string* error);
+             std::string* error, bool trace = true) const;
+  // Reads the entry's attributes again up to the one at `last` in its
+  // declaration, handing those of `slot` (every one for 0xFFFFFFFF) to
+  // `take` (slot, attribute) and passing over the others; reading ends
+  // early where the load's reading ended (an unknown form).
+  template <typename Take>
+  void ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take) const;
+  friend struct PdTag;
   const AbbrevDecl* FindAbbrev(uint32_t table, uint32_t code);
   const AbbrevTable& ReadAbbrevTable(uint32_t start);
   bool MakeTypeTree(std::string* error);
@@ -338,17 +351,24 @@ class CPdVar {
       const uint64_t word = bits_[offset / 64];
       const uint64_t bit = uint64_t{1} << (offset % 64);
       if ((word & bit) == 0) return 0;
-      return before_[offset / 64] + static_cast<uint32_t>(std::popcount(word & (bit - 1))) + 1;
+      return before_[offset / 64] + CountBits(word & (bit - 1)) + 1;
     }
 
    private:
+    // The bits set, counted in place (the build's baseline instruction set
+    // has no population count, and std::popcount then calls a library
+    // routine on every look-up).
+    static uint32_t CountBits(uint64_t x) {
+      x -= (x >> 1) & 0x5555555555555555ull;
+      x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+      x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+      return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+    }
     std::vector<uint64_t> bits_;
     std::vector<uint32_t> before_;  // the records of the entries before each word
   };
   EntryIndex m_index;
   std::vector<PdTag> m_records;
-  // The attributes of every entry, each entry's in a run of its own.
-  std::vector<std::pair<uint32_t, PdAttr>> m_attrs;
   uint32_t m_dwFirstUnit = 0;
   uint32_t m_dwAddressSize = 4;
   uint32_t m_dwPointerSize = 2;

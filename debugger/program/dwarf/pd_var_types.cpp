@@ -168,12 +168,12 @@ bool CPdVar::CalcArraySize() {
   // One step of a variable's type chain.
   auto step = [&](const PdEnumFrame& frame, bool entering) -> int {
     PdTag& e = *MutableTag(frame.dPos);
-    const PdAttr& size = e.Attr(DW_AT_byte_size);
     if (entering) {
       if (e.dwTag == DW_TAG_subroutine_type || e.dwTag == DW_TAG_enumerator) return kEnumLeave;
       if (e.nTagType < kTagModifier || e.nTagType > kTagValueType)
         DebugTrace(2, "CalcArraySize : Unexpected TAG in Var-Tree at 0x%05X.\n", e.dPos);
       if (e.bVisited) {
+        const PdAttr size = e.Attr(DW_AT_byte_size);
         if (size.bConstant) e.dwByteSize = size.dwValue;
         running = e.dwByteSize;
         return kEnumLeave;
@@ -181,6 +181,7 @@ bool CPdVar::CalcArraySize() {
       e.bVisited = 1;
       return kEnumDescend;
     }
+    const PdAttr size = e.Attr(DW_AT_byte_size);
     if (size.bConstant) running = size.dwValue;
     e.dwByteSize = running;
     if (e.dwTag == DW_TAG_subrange_type) {
