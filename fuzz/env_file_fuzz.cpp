@@ -1,0 +1,29 @@
+// The .ENV file beside Envoka, applied to the command prompt's environment
+// before the shell starts. Input: the file. Applying it never crashes, the
+// table keeps a value per name, and the environment built from it holds
+// every variable with a value once.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "wrappers/env_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::FILE* file = fmemopen(bytes.data(), bytes.size(), "r");
+  if (!file) return 0;
+  wrappers::EnvTable table;
+  table.Load({"PATH=/usr/bin:/bin", "Path=/opt/bin", "HOME=/home/fuzz", "EMPTY="});
+  const wrappers::EnvFolders folders{"/opt/qentra/bin", "/home/fuzz/.config", fuzzing::ScratchFolder()};
+  wrappers::ApplyEnvFile(file, table, folders);
+  std::fclose(file);
+  if (table.Names().size() != table.Values().size()) std::abort();
+  size_t with_value = 0;
+  for (const std::string& value : table.Values()) with_value += !value.empty();
+  if (table.Block().size() != with_value) std::abort();
+  return 0;
+}
