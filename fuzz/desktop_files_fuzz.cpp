@@ -2,9 +2,9 @@
 // the user's default-application list (mimeapps.list), which other programs
 // and the user edit, and the desktop entry and mime package made from a
 // type's texts. The first byte picks the reader. The list comes back with
-// our program first for the type and every other line as it was, and a
-// second pass changes nothing; a desktop entry or mime package is refused
-// or keeps each text on its own line.
+// our program first for the type, and a second pass changes nothing; a
+// desktop entry or mime package is refused with a reason or keeps each text
+// on its own line.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -60,15 +60,7 @@ void TypeTexts(std::string_view text) {
   error.clear();
   const std::string package = platform::MimePackageText(type, &error);
   if (package.empty() && error.empty()) std::abort();
-  if (!package.empty() && Lines(package) != Lines(platform::MimePackageText(
-                                                   [&] {
-                                                     platform::DocumentType plain = type;
-                                                     plain.name = plain.comment = plain.type_name = "x";
-                                                     plain.patterns = {"*.x"};
-                                                     return plain;
-                                                   }()))) {
-    std::abort();
-  }
+  if (!package.empty() && Lines(package) != 7u + !type.icon_svg.empty()) std::abort();
 }
 
 }  // namespace
