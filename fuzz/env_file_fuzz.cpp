@@ -1,7 +1,8 @@
 // The .ENV file beside Envoka, applied to the command prompt's environment
 // before the shell starts. Input: the file. Applying it never crashes, the
-// table keeps a value per name, and the environment built from it holds
-// every variable with a value once.
+// table keeps a value per name, no value outgrows what a shell can be given
+// (however the lines expand each other), and the environment built from it
+// holds every variable with a value once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
   if (table.Names().size() != table.Values().size()) std::abort();
   size_t with_value = 0;
-  for (const std::string& value : table.Values()) with_value += !value.empty();
+  for (const std::string& value : table.Values()) {
+    if (value.size() > wrappers::kMaxEnvValue) std::abort();
+    with_value += !value.empty();
+  }
   if (table.Block().size() != with_value) std::abort();
   return 0;
 }
