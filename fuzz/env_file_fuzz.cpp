@@ -12,6 +12,11 @@
 #include "fuzz/fuzz_support.h"
 #include "wrappers/env_file.h"
 
+// Runs make and drop strings of up to 128 KiB by the thousand: a smaller
+// quarantine of freed memory keeps the run's size modest (ASAN_OPTIONS
+// still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -51,6 +51,11 @@ class WordSpace : public CIo {
 
 }  // namespace
 
+// Runs make and drop 64 KiB command strings by the thousand: a smaller
+// quarantine of freed memory keeps the run's size modest (ASAN_OPTIONS
+// still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The blocks are allocated at their exact sizes, so a run past their
   // ends is an overrun.
