@@ -132,7 +132,9 @@ Atom AtomTable::Change(std::string_view name, Mode mode, std::string* error) {
   std::vector<Row> rows = ReadRows(path);
   if (Row* found = FindRow(rows, name)) {
     if (mode == Mode::kRegister) return found->atom;
-    found->count++;
+    // A count at its highest stays there: wrapping to 0 would drop the row
+    // the next time the table is read.
+    if (found->count < UINT32_MAX) found->count++;
   } else {
     // The lowest free number, so numbers stay small and are reused.
     std::vector<bool> used(0x10000 - kFirstAtom);

@@ -80,7 +80,7 @@ namespace {
 
 std::string ExpandText(std::string_view text, const EnvTable& table, const EnvFolders& folders) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size() && out.size() <= kMaxEnvValue; ++i) {
     char c = text[i];
     if (c == '%') {
       size_t close = text.find('%', i + 1);
@@ -143,7 +143,12 @@ void ApplyEnvLine(std::string_view line, EnvTable& table, const EnvFolders& fold
   std::vector<std::string> tokens = SplitEnvLine(line);
   if (tokens.empty() || tokens[0].empty() || tokens[0][0] == ';') return;
   std::string value;
-  for (size_t i = 1; i < tokens.size(); ++i) value += ExpandEnvToken(tokens[i], table, folders);
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    value += ExpandEnvToken(tokens[i], table, folders);
+    // A value the shell could not be given is not set at all: the variable
+    // keeps what it had, and lines that use it cannot grow it without end.
+    if (value.size() > kMaxEnvValue) return;
+  }
   table.SetEnvVar(tokens[0], value);
 }
 

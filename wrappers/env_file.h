@@ -7,7 +7,8 @@
 // character other than tab ends the line. An empty line, or one whose first
 // token begins with ';', is ignored. The first token names the variable;
 // every further token is a mode letter and a text, and the value is the
-// concatenation of the expanded tokens.
+// concatenation of the expanded tokens. A line whose value would be longer
+// than kMaxEnvValue changes nothing.
 //   Text:  %NAME% the current value (nothing when unknown; %% nothing),
 //          &O &W &C the own, Windows and current folder with a trailing '/',
 //          &o &w &c without one, '&' before anything else that character.
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace wrappers {
+
+// The longest value a line may set: a "NAME=value" string longer than the
+// system's limit for one (128 KiB) keeps the shell from being started.
+inline constexpr size_t kMaxEnvValue = 128 * 1024 - 256;
 
 // The variables in insertion order. An empty value counts as absent when the
 // shell's environment is built.

@@ -97,4 +97,15 @@ TEST(AtomTable, BadNamesAndDamagedRows) {
   EXPECT_EQ(folder.Read("atoms"), "C000 1 Good\nC001 1 New\n");
 }
 
+TEST(AtomTable, AnAtomAtTheHighestCountKeepsItsRowWhenAddedAgain) {
+  testing_support::TempFolder folder;
+  AtomTable atoms(folder.Path(), "atoms");
+  folder.Write("atoms", "C000 4294967295 Full\n");
+  EXPECT_EQ(atoms.Add("Full"), 0xC000);
+  EXPECT_EQ(atoms.Find("Full"), 0xC000);
+  EXPECT_EQ(atoms.Count(0xC000), 4294967295u);
+  EXPECT_TRUE(atoms.Delete(0xC000));
+  EXPECT_EQ(atoms.Count(0xC000), 4294967294u);
+}
+
 }  // namespace

@@ -282,6 +282,23 @@ TEST(UserStore, ValuesAndRecentFiles) {
   EXPECT_EQ(store.GetString("Recent File List", "File3"), "");
 }
 
+// A recent-file entry with a NUL (a file damaged outside the program) is no
+// path: it is left out, so the list can still be saved with the new file.
+TEST(UserStore, RecentFileEntryWithANulIsLeftOutAndTheListStillSaves) {
+  testing_support::TempFolder folder;
+  folder.Write("settings.ini", std::string("[Recent File List]\nFile1=/a\nFile2=/s\0b\nFile3=/c\n", 48));
+  UserStore store = UserStore::AtFile(folder.Path() + "/settings.ini");
+  RecentFileList mru(4);
+  mru.ReadList(store);
+  EXPECT_EQ(mru.Entries(), (std::vector<std::string>{"/a", "/c"}));
+  mru.Add("/new");
+  std::string error;
+  ASSERT_TRUE(mru.WriteList(store, &error)) << error;
+  RecentFileList again(4);
+  again.ReadList(store);
+  EXPECT_EQ(again.Entries(), (std::vector<std::string>{"/new", "/a", "/c"}));
+}
+
 TEST(DynamicLibrary, LoadsByAbsolutePathOnly) {
   DynamicLibrary lib;
   std::string err;

@@ -67,6 +67,24 @@ TEST_F(EnvLines, ModesAndExpansions) {
   for (const Case& c : cases) EXPECT_EQ(Apply(c.line, "A"), c.value) << c.line;
 }
 
+// Each line doubling a variable would need 2^40 bytes by the end of this
+// file: a line whose value outgrows the limit leaves the variable as it was,
+// and the lines after it still apply.
+TEST_F(EnvLines, ALineWhoseValueOutgrowsTheLimitChangesNothing) {
+  std::string file = "X Nab\n";
+  for (int i = 0; i < 40; ++i) file += "X n%X%%X%\n";
+  file += "Y nafter\n";
+  std::FILE* in = fmemopen(file.data(), file.size(), "r");
+  ASSERT_NE(in, nullptr);
+  ApplyEnvFile(in, table, folders);
+  std::fclose(in);
+  // "ab;" doubled 15 times; the 16th would pass the limit.
+  EXPECT_EQ(table.Get("X").value_or("").size(), 3u << 15);
+  EXPECT_LE((3u << 15), kMaxEnvValue);
+  EXPECT_GT((3u << 16), kMaxEnvValue);
+  EXPECT_EQ(table.Get("Y"), "after");
+}
+
 TEST_F(EnvLines, LaterLinesSeeEarlierValuesAndNamesKeepTheirPlace) {
   Apply("PATH n/opt/q: n%PATH%", "PATH");
   EXPECT_EQ(Apply("PATH n%PATH%:/x", "PATH"), "/opt/q:/usr/bin:/x");
