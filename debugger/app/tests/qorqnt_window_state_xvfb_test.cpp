@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -610,6 +611,60 @@ TEST_F(WindowStateSession, CodesGutterPutsItsMarksInTheirColumns) {
   EXPECT_GE(text.first, kLeft + 12 * kCell);
   EXPECT_LT(text.first, kLeft + 13 * kCell);
   EXPECT_TRUE(code.Near(kLeft + 35, pc + kLine, Rgb{255, 251, 240}, 2));
+}
+
+// A click into CODE right after it was tiled below WATCH and told to show
+// a line lands on the line the screen showed when it was made: "level:
+// .2byte 1234" (a label in its first cells, nothing after cell 19), found
+// in the first frame that shows it, gets the cursor (the pale blue band,
+// a dark block behind its last character) and stays where it was. Made
+// afresh a few times.
+TEST_F(WindowStateSession, AClickIntoCodeRightAfterItsLayoutTakesTheLineShown) {
+  using qorqnt_session::CodeCursorBand;
+  using qorqnt_session::CodeLevelLine;
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(
+        Run("WINDOW CLOSE ALL\nWINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\nCODE MODULE VARS.S 17\n"));
+    Image seen;
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeLevelLine(i) > 0; }, kTimeoutMs, &seen));
+    const int y = CodeLevelLine(seen);
+    ASSERT_NO_FATAL_FAILURE(Click(700, y));
+    const bool onTheLine =
+        display_->WaitFor([&](const Image& i) { return qorqnt_session::CodeCursorBehindLevel(i, y); }, kTimeoutMs);
+    if (!onTheLine) Shot("code-click-missed-" + std::to_string(round));
+    ASSERT_TRUE(onTheLine) << "clicked at " << y << ", cursor band at " << CodeCursorBand(Settled());
+    EXPECT_EQ(CodeLevelLine(Settled()), y);
+  }
+  Shot("code-clicked");
+}
+
+// CODE's keyboard goes to its pane when the window is activated (by its
+// title bar): Down moves the cursor's pale blue band a line down and
+// leaves the display-mode selector as it was.
+TEST_F(WindowStateSession, CodeActivatedByItsTitleTakesKeysInItsPane) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CODE"));
+  const auto band = [](const Image& i) {
+    int first = -1, last = -1;
+    for (int y = kAreaTop + 40; y < i.height - 60; ++y)
+      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  const auto selector = [](const Image& i) { return Region(i, 16, 215, kAreaTop + 10, kAreaTop + 24); };
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return band(i) > 0; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(Click(300, kAreaTop - 10));
+  const Image before = Settled();
+  ASSERT_GT(band(before), 0);
+  ASSERT_TRUE(Key("Down"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return band(i) == band(before) + 19; }, kTimeoutMs))
+      << (Shot("code-down-not-taken"), "");
+  EXPECT_EQ(selector(Settled()), selector(before));
+  Shot("code-down");
 }
 
 // TRACE's header: B, PC, Code, OPC, then the entry number on pale green;

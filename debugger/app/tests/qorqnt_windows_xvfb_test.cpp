@@ -26,6 +26,11 @@
 
 namespace {
 
+using qorqnt_session::CodeCursorBand;
+using qorqnt_session::CodeCursorBehindLevel;
+using qorqnt_session::CodeLevelLine;
+using qorqnt_session::DarkShare;
+using qorqnt_session::kCodeTextX;
 using testing_gui::Image;
 using testing_gui::Rgb;
 
@@ -227,31 +232,8 @@ class WindowsSession : public ::testing::Test {
   bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
   // The x of RAM byte i's first digit (pane column 3i right of the address column).
   static int RamByteX(int i) { return 82 + 3 * i * 10 + 5; }
-  // The share of dark pixels in a rectangle.
-  static double DarkShare(const Image& i, int x0, int x1, int y0, int y1) {
-    int dark = 0, all = 0;
-    for (int y = y0; y < y1; y += 2)
-      for (int x = x0; x < x1; x += 2, ++all) {
-        const Rgb c = i.At(x, y);
-        dark += c.r < 90 && c.g < 90 && c.b < 90;
-      }
-    return all == 0 ? 0 : static_cast<double>(dark) / all;
-  }
-
-  // The middle of CODE's cursor line when CODE is tiled below another
-  // window (the line's pale blue band at the pane's right), or -1.
-  static int CodeCursorBand(const Image& i) {
-    int first = -1, last = -1;
-    for (int y = 420; y < 670; ++y)
-      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
-        if (first < 0) first = y;
-        last = y;
-      }
-    return first < 0 ? -1 : (first + last) / 2;
-  }
   // The x of the middle of CODE's text cell `col` (right of its gutter).
   static std::string CodeCellX(int col) { return std::to_string(kCodeTextX + col * 10 + 5); }
-  static constexpr int kCodeTextX = kGutterLeft + 120;
   // Drags across CODE's line at y from cell `from` through `to` (in steps
   // the pane follows) and waits for the selection's dark cells over cell
   // `last`, the last one the selection should take.
@@ -710,32 +692,14 @@ TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
   const auto treeRows = [](const Image& i) { return TextRows(i, 20, 150, kAreaTop + 25, 350); };
   // "level:  .2byte  1234": a click past its end gives CODE the focus and
   // puts the cursor (a dark block) behind the line's last character. The
-  // line is found by its text, the one of its neighbours with a label in
-  // its first cells and nothing after cell 19 ("buffer:" runs on, the
-  // comments are longer, the directives start with blanks): CODE can paint
-  // a frame or two while it still lays itself out, so a position taken from
-  // an earlier frame (the cursor band's, say) can point at another line.
-  const auto levelLine = [](const Image& i) {
-    int first = -1, last = -1;
-    for (int y = 428; y < 650; ++y) {
-      const auto ink = [&](int from, int to) { return DarkShare(i, kCodeTextX + from * 10, kCodeTextX + to * 10, y - 6, y + 6); };
-      if (ink(0, 5) > 0.05 && ink(16, 20) > 0.05 && ink(21, 30) == 0) {
-        if (first < 0) first = y;
-        last = y;
-      } else if (first >= 0) {
-        break;
-      }
-    }
-    return first < 0 ? -1 : (first + last) / 2;
-  };
+  // line is found by its text: CODE can paint a frame or two while it still
+  // lays itself out, so a position taken from an earlier frame (the cursor
+  // band's, say) can point at another line.
+  const auto levelLine = [](const Image& i) { return CodeLevelLine(i); };
   Image code;
   ASSERT_TRUE(
       display_->WaitFor([&](const Image& i) { return levelLine(i) > 0 && treeRows(i) == 2; }, kTimeoutMs, &code));
-  const auto cursorBehindTheLine = [&](const Image& i) {
-    const int y = levelLine(i), band = CodeCursorBand(i);
-    return y > 0 && band > 0 && std::abs(band - y) < 5 &&
-           DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
-  };
+  const auto cursorBehindTheLine = [&](const Image& i) { return CodeCursorBehindLevel(i, levelLine(i)); };
   bool placed = false;
   for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
     if (attempt > 0) display_->WaitFor([&](const Image& i) { return levelLine(i) > 0; }, kTimeoutMs, &code);
