@@ -811,7 +811,11 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
   });
   child->SetOnGone([this](DebuggerChild* c) { OnChildGone(c); });
   // The new window takes the keyboard once it is set up, unless another
-  // one went on top of it meanwhile (a layout being restored).
+  // one went on top of it meanwhile (a layout being restored). Till then
+  // the window itself holds it: a focus left in the window below would
+  // reach it late (when the frame gets the keyboard back, say) and put
+  // that window on top again.
+  child->SetFocus();
   m_frame->CallAfter([this, child] {
     if (m_frame != nullptr && ChildOf(child) != nullptr && m_frame->client->Active() == child &&
         child->Content() != nullptr)

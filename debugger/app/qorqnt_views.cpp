@@ -136,16 +136,11 @@ dbgwin::DebugContext Context() { return TheServices().Context(); }
 
 // ---- CODE: the gutter left of the pane with the PC circle and the
 // breakpoint triangles, the mode combo, MIX and the search field.
-constexpr int kGutterCells = 11;
-
-const wxFont& SmallFont() {
-  static const wxFont font = [] {
-    wxFont f = dbgwin_wx::WindowFont();
-    f.SetPointSize(std::max(f.GetPointSize() * 3 / 5, 5));
-    return f;
-  }();
-  return font;
-}
+// The gutter's 12 cells, a line each pane line: the breakpoint's number
+// centred in cells 0-1, its triangle from 7/3 cells, the address or source
+// line number centred in cells 4-9 and the PC circle centred on the border
+// of cells 10 and 11.
+constexpr int kGutterCells = 12;
 
 void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   const dbgwin::FontMetrics& m = Services().Metrics();
@@ -155,36 +150,35 @@ void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   const int top = origin.y + m.edgeY;
   const int lines = std::max(pane.m_nVisibleLines, 0) + 1;
   const std::vector<dbgwin::GutterRow> rows = view.Gutter(pane.m_ptOrigin.line, lines);
+  const int w = m.cellWidth, c = m.cellHeight;
+  const auto colour = [&palette](char letter) { return palette[dbgwin::ColourIndex(letter)]; };
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex('Q')]));
-  dc.DrawRectangle(0, origin.y, kGutterCells * m.cellWidth, window.GetClientSize().y - origin.y);
-  const int c = m.cellHeight;
+  dc.SetBrush(wxBrush(palette[std::clamp(view.m_nBackColour, 0, 31)]));
+  dc.DrawRectangle(0, origin.y, kGutterCells * w, window.GetClientSize().y - origin.y);
+  dc.SetFont(dbgwin_wx::WindowFont());
+  dc.SetTextForeground(colour('A'));
+  // Text centred between two cell borders.
+  const auto centred = [&dc](const wxString& text, int x0, int x1, int y) {
+    dc.DrawText(text, x0 + (x1 - x0 - dc.GetTextExtent(text).x) / 2, y);
+  };
   for (size_t i = 0; i < rows.size(); ++i) {
     const dbgwin::GutterRow& g = rows[i];
     const int y = top + static_cast<int>(i) * c;
+    const int middle = y + c / 2;
     if (g.pc) {
-      dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex('M')]));
-      dc.DrawEllipse(m.cellWidth / 2, y + 2, std::max(c - 4, 4), std::max(c - 4, 4));
+      dc.SetPen(wxPen(colour('M')));
+      dc.SetBrush(wxBrush(colour('M')));
+      dc.DrawCircle(11 * w, middle, (w + c) / 5);
     }
-    const int triangleX = 2 * m.cellWidth - m.cellWidth / 4;
-    const int triangleW = std::max((c - 4) * 2 / 3, 4);
     if (g.breakpoint) {
-      const wxColour colour = palette[dbgwin::ColourIndex(g.filled ? 'B' : 'S')];
-      dc.SetPen(wxPen(palette[dbgwin::ColourIndex('B')]));
-      dc.SetBrush(wxBrush(colour));
-      const wxPoint triangle[3] = {{triangleX, y + 2}, {triangleX, y + c - 2}, {triangleX + triangleW, y + c / 2}};
+      if (g.number >= 1 && g.number <= 20) centred(wxString::Format("%02d", g.number), 0, 2 * w, y);
+      const int x = 7 * w / 3;
+      const wxPoint triangle[3] = {{x, middle - w / 2}, {x + w, middle}, {x, middle + w / 2}};
+      dc.SetPen(wxPen(colour('B')));
+      dc.SetBrush(wxBrush(colour(g.filled ? 'B' : 'S')));
       dc.DrawPolygon(3, triangle);
     }
-    dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
-    if (g.number >= 1 && g.number <= 20) {
-      // The breakpoint's number in a small font between the triangle and
-      // the address column.
-      dc.SetFont(SmallFont());
-      dc.DrawText(wxString::Format("%02d", g.number), triangleX + triangleW + 1, y + c / 4);
-      dc.SetFont(dbgwin_wx::WindowFont());
-    }
-    if (!g.text.empty()) dc.DrawText(wxString::FromUTF8(g.text), 4 * m.cellWidth + m.cellWidth / 2, y);
+    if (!g.text.empty()) centred(wxString::FromUTF8(g.text), 4 * w, 10 * w, y);
   }
 }
 

@@ -239,9 +239,11 @@ void ModelWindow::SetFocus() {
 }
 
 std::vector<dbgwin::ViewChild> ModelWindow::Children() {
+  // In the order the view made them: its pane first, then the controls,
+  // so the window's focus goes to the pane.
   std::vector<dbgwin::ViewChild> out;
-  for (const Control& c : m_controls) out.push_back({c.window->GetId(), c.window->IsEnabled(), false});
   if (m_canvas != nullptr) out.push_back({m_canvas->GetId(), true, true});
+  for (const Control& c : m_controls) out.push_back({c.window->GetId(), c.window->IsEnabled(), false});
   if (m_content != nullptr) out.push_back({m_content->GetId(), true, false});
   return out;
 }

@@ -70,8 +70,9 @@ Cell CWndText::PointToCell(int32_t x, int32_t y, int32_t& outside) const {
   if (cx >= m_nVisibleCols) outside |= kOutRight;
   if (cy < 0) outside |= kOutAbove;
   if (cy >= m_nVisibleLines) outside |= kOutBelow;
-  return {std::clamp(m_ptOrigin.col + cx, 0, std::max(m_nCols, 0)),
-          std::clamp(m_ptOrigin.line + cy, 0, std::max(m_nLines, 0))};
+  const Cell origin = m_bShown ? m_ptShownOrigin : m_ptOrigin;
+  return {std::clamp(origin.col + cx, 0, std::max(m_nCols, 0)),
+          std::clamp(origin.line + cy, 0, std::max(m_nLines, 0))};
 }
 
 bool CWndText::MeasureVisible() {
@@ -174,6 +175,8 @@ void CWndText::Layout() {
 PaintPlan CWndText::PreparePaint(int32_t firstRow, int32_t lastRow) {
   if (!m_bSelectable) m_bSelection = false;
   Layout();
+  m_ptShownOrigin = m_ptOrigin;
+  m_bShown = true;
   PaintPlan plan;
   firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, m_nVisibleLines - 1);

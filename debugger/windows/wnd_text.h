@@ -147,7 +147,10 @@ class CWndText : public ::CWndText {
   // --- geometry and painting ---
   // The cell under a client point, clamped to 0..m_nCols and 0..m_nLines
   // (one past the end, so a half-open selection reaches the last cell);
-  // `outside` gets the OutsideFlag bits against the visible text.
+  // `outside` gets the OutsideFlag bits against the visible text. The
+  // point is taken against the text the last paint showed: the origin can
+  // move (a layout at idle, a scroll) before the paint that shows it, and
+  // a press the user made on a line must hit that line.
   Cell PointToCell(int32_t x, int32_t y, int32_t& outside) const;
   // Steps 1-8 of a paint for the visible rows first..last (clamped), with no
   // drawing: the canvas emits the plan.
@@ -202,6 +205,9 @@ class CWndText : public ::CWndText {
   int32_t m_nVisibleCols = 0, m_nVisibleLines = 0;
   Cell m_ptCursor;
   Cell m_ptOrigin;
+  // The origin of the rows the last paint showed, once one was made.
+  Cell m_ptShownOrigin;
+  bool m_bShown = false;
   int32_t m_nVScrollRange = 0, m_nVScrollPos = 0, m_nVScrollPage = 0;
   int32_t m_nHScrollRange = 0, m_nHScrollPos = 0, m_nHScrollPage = 0;
   uint32_t m_nIdleTicks = 0;

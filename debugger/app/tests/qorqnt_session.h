@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,6 +87,59 @@ inline std::string ClipboardText(const testing_gui::XvfbDisplay& display) {
   clip.err = platform::StreamMode::kNull;
   std::string text;
   return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
+}
+
+// The share of dark pixels (text) in a rectangle.
+inline double DarkShare(const Image& i, int x0, int x1, int y0, int y1) {
+  int dark = 0, all = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2, ++all) {
+      const Rgb c = i.At(x, y);
+      dark += c.r < 90 && c.g < 90 && c.b < 90;
+    }
+  return all == 0 ? 0 : static_cast<double>(dark) / all;
+}
+
+// CODE tiled below another window at the work area's left: its first text
+// cell's x (right of the 12-cell gutter; cells 10 pixels wide).
+inline constexpr int kCodeTextX = 4 + 12 * 10;
+
+// The middle of CODE's cursor line when CODE is tiled below another window
+// (the line's pale blue band at the pane's right), or -1.
+inline int CodeCursorBand(const Image& i) {
+  int first = -1, last = -1;
+  for (int y = 420; y < 670; ++y)
+    if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
+// The middle of the sample's line "level:  .2byte  1234" in CODE tiled
+// below another window, found by its text: the one of its neighbours with
+// a label in its first cells and nothing after cell 19 ("buffer:" runs on,
+// the comments are longer, the directives start with blanks), or -1.
+inline int CodeLevelLine(const Image& i) {
+  int first = -1, last = -1;
+  for (int y = 428; y < 650; ++y) {
+    const auto ink = [&](int from, int to) { return DarkShare(i, kCodeTextX + from * 10, kCodeTextX + to * 10, y - 6, y + 6); };
+    if (ink(0, 5) > 0.05 && ink(16, 20) > 0.05 && ink(21, 30) == 0) {
+      if (first < 0) first = y;
+      last = y;
+    } else if (first >= 0) {
+      break;
+    }
+  }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
+// Whether CODE's cursor stands behind the line at y: its band there and
+// the dark block in the cell after the line's last character (cell 20).
+inline bool CodeCursorBehindLevel(const Image& i, int y) {
+  const int band = CodeCursorBand(i);
+  return y > 0 && band > 0 && std::abs(band - y) < 5 &&
+         DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
 }
 
 class QorQntSession : public ::testing::Test {

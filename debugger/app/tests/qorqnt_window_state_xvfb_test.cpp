@@ -4,6 +4,7 @@
 // program. Screenshots go to the test's artefact folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <chrono>
 #include <fstream>
@@ -13,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -542,6 +545,126 @@ TEST_F(WindowStateSession, CodeModuleSelectorFollowsAJumpIntoAnotherModule) {
   ASSERT_NO_FATAL_FAILURE(Run("JUMP 8016\n"));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return selector(i) == selector(chosen); }, kTimeoutMs));
   Shot("code-module-jumped");
+}
+
+// The left and right end of the pixels in a rectangle that `is` takes,
+// or {-1, -1}.
+std::pair<int, int> Span(const Image& i, int x0, int x1, int y0, int y1, const std::function<bool(Rgb)>& is) {
+  std::pair<int, int> out{-1, -1};
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (is(i.At(x, y))) {
+        out.first = out.first < 0 ? x : std::min(out.first, x);
+        out.second = std::max(out.second, x);
+      }
+  return out;
+}
+
+// CODE's gutter, tiled alone (4 pixels in, cells of 10 by 19): on the PC's
+// line (0x8004, breakpoint 1) the number in cells 0-1, the triangle from
+// 7/3 cells one cell wide, the address centred in cells 4-9 and the red
+// circle centred on cell 11's left border; two lines below (0x800A) the
+// same for breakpoint 2 without the circle; the gutter on the window's
+// cream, the pane's text from cell 12.
+TEST_F(WindowStateSession, CodesGutterPutsItsMarksInTheirColumns) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CODE"));
+  constexpr int kLeft = 4, kCell = 10, kLine = 19;
+  const auto red = [](Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+  const auto navy = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b > 90 && c.b < 170; };
+  const auto ink = [](Rgb c) { return c.r < 90 && c.g < 90 && c.b < 90; };
+  const auto pcLine = [&](const Image& i) {
+    int first = -1, last = -1;
+    for (int y = kAreaTop + 40; y < i.height - 60; ++y)
+      if (Span(i, kLeft, kLeft + 12 * kCell, y, y + 1, red).first >= 0) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return pcLine(i) > 0; }, kTimeoutMs));
+  const Image code = Settled();
+  Shot("code-gutter");
+  const int pc = pcLine(code);
+  ASSERT_GT(pc, 0);
+  // The circle: radius (cell width + line height) / 5.
+  const auto circle = Span(code, kLeft, kLeft + 12 * kCell + 20, pc - kLine, pc + kLine, red);
+  EXPECT_NEAR((circle.first + circle.second) / 2.0, kLeft + 11 * kCell, 1.5);
+  EXPECT_NEAR(circle.second - circle.first, 2 * ((kCell + kLine) / 5), 2);
+  for (const int y : {pc, pc + 2 * kLine}) {
+    SCOPED_TRACE(y == pc ? "breakpoint 1, at the PC" : "breakpoint 2");
+    const int y0 = y - kLine / 2 + 1, y1 = y + kLine / 2;
+    const auto triangle = Span(code, kLeft, kLeft + 6 * kCell, y0, y1, navy);
+    EXPECT_NEAR(triangle.first, kLeft + 7 * kCell / 3, 1);
+    EXPECT_NEAR(triangle.second, kLeft + 7 * kCell / 3 + kCell, 1);
+    const auto number = Span(code, kLeft, kLeft + 7 * kCell / 3, y0, y1, ink);
+    EXPECT_GE(number.first, kLeft);
+    EXPECT_LE(number.second, kLeft + 2 * kCell);
+    EXPECT_NEAR((number.first + number.second) / 2.0, kLeft + kCell, 2);
+    const auto address = Span(code, kLeft + 7 * kCell / 3 + kCell + 2, kLeft + 11 * kCell, y0, y1, ink);
+    EXPECT_GE(address.first, kLeft + 4 * kCell);
+    EXPECT_LE(address.second, kLeft + 10 * kCell);
+    EXPECT_NEAR((address.first + address.second) / 2.0, kLeft + 7 * kCell, 2);
+  }
+  // The PC's line "1:  callf ..." starts in the pane's first cell.
+  const auto text = Span(code, kLeft + 11 * kCell + 8, kLeft + 14 * kCell, pc - kLine / 2 + 1, pc + kLine / 2, ink);
+  EXPECT_GE(text.first, kLeft + 12 * kCell);
+  EXPECT_LT(text.first, kLeft + 13 * kCell);
+  EXPECT_TRUE(code.Near(kLeft + 35, pc + kLine, Rgb{255, 251, 240}, 2));
+}
+
+// A click into CODE right after it was tiled below WATCH and told to show
+// a line lands on the line the screen showed when it was made: "level:
+// .2byte 1234" (a label in its first cells, nothing after cell 19), found
+// in the first frame that shows it, gets the cursor (the pale blue band,
+// a dark block behind its last character) and stays where it was. Made
+// afresh a few times.
+TEST_F(WindowStateSession, AClickIntoCodeRightAfterItsLayoutTakesTheLineShown) {
+  using qorqnt_session::CodeCursorBand;
+  using qorqnt_session::CodeLevelLine;
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(
+        Run("WINDOW CLOSE ALL\nWINDOW NEW CODE\nWINDOW NEW WATCH\nWINDOW TILE\nCODE MODULE VARS.S 17\n"));
+    Image seen;
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return CodeLevelLine(i) > 0; }, kTimeoutMs, &seen));
+    const int y = CodeLevelLine(seen);
+    ASSERT_NO_FATAL_FAILURE(Click(700, y));
+    const bool onTheLine =
+        display_->WaitFor([&](const Image& i) { return qorqnt_session::CodeCursorBehindLevel(i, y); }, kTimeoutMs);
+    if (!onTheLine) Shot("code-click-missed-" + std::to_string(round));
+    ASSERT_TRUE(onTheLine) << "clicked at " << y << ", cursor band at " << CodeCursorBand(Settled());
+    EXPECT_EQ(CodeLevelLine(Settled()), y);
+  }
+  Shot("code-clicked");
+}
+
+// CODE's keyboard goes to its pane when the window is activated (by its
+// title bar): Down moves the cursor's pale blue band a line down and
+// leaves the display-mode selector as it was.
+TEST_F(WindowStateSession, CodeActivatedByItsTitleTakesKeysInItsPane) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CODE"));
+  const auto band = [](const Image& i) {
+    int first = -1, last = -1;
+    for (int y = kAreaTop + 40; y < i.height - 60; ++y)
+      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  };
+  const auto selector = [](const Image& i) { return Region(i, 16, 215, kAreaTop + 10, kAreaTop + 24); };
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return band(i) > 0; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(Click(300, kAreaTop - 10));
+  const Image before = Settled();
+  ASSERT_GT(band(before), 0);
+  ASSERT_TRUE(Key("Down"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return band(i) == band(before) + 19; }, kTimeoutMs))
+      << (Shot("code-down-not-taken"), "");
+  EXPECT_EQ(selector(Settled()), selector(before));
+  Shot("code-down");
 }
 
 // TRACE's header: B, PC, Code, OPC, then the entry number on pale green;

@@ -26,6 +26,11 @@
 
 namespace {
 
+using qorqnt_session::CodeCursorBand;
+using qorqnt_session::CodeCursorBehindLevel;
+using qorqnt_session::CodeLevelLine;
+using qorqnt_session::DarkShare;
+using qorqnt_session::kCodeTextX;
 using testing_gui::Image;
 using testing_gui::Rgb;
 
@@ -120,6 +125,13 @@ class WindowsSession : public ::testing::Test {
         }
     return first < 0 ? -1 : (first + last) / 2;
   }
+  // CODE's gutter, 12 cells from the work area's left: the triangles from
+  // 7/3 cells, the addresses in cells 4-9, the PC circle round the left
+  // border of cell 11; the pane's text right of it.
+  static constexpr int kGutterLeft = 4;
+  static constexpr int kAddressX0 = kGutterLeft + 40, kAddressX1 = kGutterLeft + 100;
+  static int PcRow(const Image& i) { return MarkCentre(i, kRed, kGutterLeft + 100, kGutterLeft + 120); }
+  static int BreakpointRow(const Image& i) { return MarkCentre(i, kNavy, kGutterLeft + 20, kGutterLeft + 40); }
   // The distance of neighbouring text lines between x0 and x1 (the gutter's
   // addresses), or 0.
   static int LinePitch(const Image& i, int x0, int x1) {
@@ -220,31 +232,8 @@ class WindowsSession : public ::testing::Test {
   bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
   // The x of RAM byte i's first digit (pane column 3i right of the address column).
   static int RamByteX(int i) { return 82 + 3 * i * 10 + 5; }
-  // The share of dark pixels in a rectangle.
-  static double DarkShare(const Image& i, int x0, int x1, int y0, int y1) {
-    int dark = 0, all = 0;
-    for (int y = y0; y < y1; y += 2)
-      for (int x = x0; x < x1; x += 2, ++all) {
-        const Rgb c = i.At(x, y);
-        dark += c.r < 90 && c.g < 90 && c.b < 90;
-      }
-    return all == 0 ? 0 : static_cast<double>(dark) / all;
-  }
-
-  // The middle of CODE's cursor line when CODE is tiled below another
-  // window (the line's pale blue band at the pane's right), or -1.
-  static int CodeCursorBand(const Image& i) {
-    int first = -1, last = -1;
-    for (int y = 420; y < 670; ++y)
-      if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
-        if (first < 0) first = y;
-        last = y;
-      }
-    return first < 0 ? -1 : (first + last) / 2;
-  }
   // The x of the middle of CODE's text cell `col` (right of its gutter).
   static std::string CodeCellX(int col) { return std::to_string(kCodeTextX + col * 10 + 5); }
-  static constexpr int kCodeTextX = 114;
   // Drags across CODE's line at y from cell `from` through `to` (in steps
   // the pane follows) and waits for the selection's dark cells over cell
   // `last`, the last one the selection should take.
@@ -554,7 +543,7 @@ TEST_F(WindowsSession, TheActiveWindowsMenuIsInTheMenuBarAndRunsItsCommands) {
   const std::string bare = MenuBarRow(Grab());
   Run("WINDOW NEW CODE\nWINDOW TILE\n");
   Image code;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != bare && MarkCentre(i, kRed, 2, 30) >= 0; },
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MenuBarRow(i) != bare && PcRow(i) >= 0; },
                                 kTimeoutMs, &code));
   const std::string withCode = MenuBarRow(code);
   FocusFrame();
@@ -565,7 +554,7 @@ TEST_F(WindowsSession, TheActiveWindowsMenuIsInTheMenuBarAndRunsItsCommands) {
   PickItem("b");
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        const int pc = MarkCentre(i, kRed, 2, 30), bp = MarkCentre(i, kNavy, 15, 40);
+        const int pc = PcRow(i), bp = BreakpointRow(i);
         return pc >= 0 && bp >= 0 && std::abs(pc - bp) < 8;
       },
       kTimeoutMs))
@@ -627,29 +616,29 @@ TEST_F(WindowsSession, WordSpaceWindowRunsItsBatchWords) {
 
 TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   Run("WINDOW NEW CODE\nWINDOW TILE\n");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) >= 0; }, kTimeoutMs));
   Shot("code-at-pc");
   Run("P\n");
   ASSERT_TRUE(LogHas("PC=008008")) << Log();
   Image stepped;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs,
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) >= 0; }, kTimeoutMs,
                                 &stepped));
   Shot("code-stepped-over");
   // A double click in the gutter two lines below the PC toggles a
   // breakpoint there: its triangle appears, and a run stops on it with the
   // PC circle beside the triangle.
-  const int pitch = LinePitch(stepped, 45, 110);
+  const int pitch = LinePitch(stepped, kAddressX0, kAddressX1);
   ASSERT_GT(pitch, 8);
-  const int target = MarkCentre(stepped, kRed, 2, 30) + 2 * pitch;
+  const int target = PcRow(stepped) + 2 * pitch;
   Click(60, target, 2);
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(MarkCentre(i, kNavy, 15, 40) - target) < pitch / 2; },
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(BreakpointRow(i) - target) < pitch / 2; },
                                 kTimeoutMs))
       << Log();
   Shot("code-breakpoint");
   Run("G\nWAIT\n");
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        const int pc = MarkCentre(i, kRed, 2, 30), bp = MarkCentre(i, kNavy, 15, 40);
+        const int pc = PcRow(i), bp = BreakpointRow(i);
         return pc >= 0 && bp >= 0 && std::abs(pc - bp) < pitch / 2;
       },
       kTimeoutMs));
@@ -657,7 +646,7 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   // Into the routine: CODE shows the other source with the PC on it.
   Run("SBP CLEAR ALL\nRESET\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nT\n");
   EXPECT_TRUE(LogHas("PC=008016")) << Log();
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) >= 0; }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) >= 0; }, kTimeoutMs));
   Shot("code-stepped-in");
 }
 
@@ -669,7 +658,7 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   // WATCH tiles above CODE.
   const auto watchRows = [&](const Image& i) { return TextRows(i, 10, 600, kAreaTop + 36, kAreaTop + 60); };
   Image code;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return MarkCentre(i, kRed, 2, 30) > 360; }, kTimeoutMs, &code));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) > 360; }, kTimeoutMs, &code));
   ASSERT_EQ(watchRows(code), 0);
   const auto band = [](const Image& i) { return CodeCursorBand(i); };
   // A first click past the end of the pane's top line gives CODE the focus
@@ -677,12 +666,12 @@ TEST_F(WindowsSession, ASymbolDraggedFromCodeOntoWatchAddsItsWatchPoint) {
   // pane shows that click (the view may scroll when it takes the focus).
   Click(700, 430);
   ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return band(i) >= 0 && std::abs(band(i) - MarkCentre(i, kRed, 2, 30)) > 8; }, kTimeoutMs,
+      [&](const Image& i) { return band(i) >= 0 && std::abs(band(i) - PcRow(i)) > 8; }, kTimeoutMs,
       &code));
-  const int pitch = LinePitch(code, 45, 110);
+  const int pitch = LinePitch(code, kAddressX0, kAddressX1);
   ASSERT_GT(pitch, 8);
   // Three lines below the PC's CALLF: "        mov     r2, #counter".
-  const int y = MarkCentre(code, kRed, 2, 30) + 3 * pitch;
+  const int y = PcRow(code) + 3 * pitch;
   // Onto the name's last character and past the line's end.
   ASSERT_TRUE(SelectInCode(y, 21, {24, 27, 33}, 27));
   Shot("drag-code-selected");
@@ -703,32 +692,14 @@ TEST_F(WindowsSession, AVariableDraggedFromCodeOntoCWatchAddsAWatchEntry) {
   const auto treeRows = [](const Image& i) { return TextRows(i, 20, 150, kAreaTop + 25, 350); };
   // "level:  .2byte  1234": a click past its end gives CODE the focus and
   // puts the cursor (a dark block) behind the line's last character. The
-  // line is found by its text, the one of its neighbours with a label in
-  // its first cells and nothing after cell 19 ("buffer:" runs on, the
-  // comments are longer, the directives start with blanks): CODE can paint
-  // a frame or two while it still lays itself out, so a position taken from
-  // an earlier frame (the cursor band's, say) can point at another line.
-  const auto levelLine = [](const Image& i) {
-    int first = -1, last = -1;
-    for (int y = 428; y < 650; ++y) {
-      const auto ink = [&](int from, int to) { return DarkShare(i, kCodeTextX + from * 10, kCodeTextX + to * 10, y - 6, y + 6); };
-      if (ink(0, 5) > 0.05 && ink(16, 20) > 0.05 && ink(21, 30) == 0) {
-        if (first < 0) first = y;
-        last = y;
-      } else if (first >= 0) {
-        break;
-      }
-    }
-    return first < 0 ? -1 : (first + last) / 2;
-  };
+  // line is found by its text: CODE can paint a frame or two while it still
+  // lays itself out, so a position taken from an earlier frame (the cursor
+  // band's, say) can point at another line.
+  const auto levelLine = [](const Image& i) { return CodeLevelLine(i); };
   Image code;
   ASSERT_TRUE(
       display_->WaitFor([&](const Image& i) { return levelLine(i) > 0 && treeRows(i) == 2; }, kTimeoutMs, &code));
-  const auto cursorBehindTheLine = [&](const Image& i) {
-    const int y = levelLine(i), band = CodeCursorBand(i);
-    return y > 0 && band > 0 && std::abs(band - y) < 5 &&
-           DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
-  };
+  const auto cursorBehindTheLine = [&](const Image& i) { return CodeCursorBehindLevel(i, levelLine(i)); };
   bool placed = false;
   for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
     if (attempt > 0) display_->WaitFor([&](const Image& i) { return levelLine(i) > 0; }, kTimeoutMs, &code);

@@ -278,6 +278,24 @@ TEST_F(PaneTest, PointToCellFlagsAgainstTheVisibleText) {
   EXPECT_EQ(out, kOutBelow);
 }
 
+TEST_F(PaneTest, APressHitsTheLineTheLastPaintShowed) {
+  Size(10, 20, 84, 84);
+  int32_t out = 0;
+  // Not painted yet: the model's origin.
+  pane.m_ptOrigin = {0, 4};
+  EXPECT_EQ(pane.PointToCell(20, 20, out), (Cell{2, 5}));
+  pane.PrepareFullPaint();
+  // A scroll not painted yet: the press is on what the screen still shows.
+  pane.OnScroll(true, ScrollCode::LineDown, 0, false);
+  ASSERT_EQ(pane.m_ptOrigin.line, 5);
+  EXPECT_EQ(pane.PointToCell(20, 20, out), (Cell{2, 5}));
+  pane.OnLButtonDown(20, 20);
+  EXPECT_EQ(pane.m_ptCursor, (Cell{2, 5}));
+  pane.OnLButtonUp();
+  pane.PrepareFullPaint();
+  EXPECT_EQ(pane.PointToCell(20, 20, out), (Cell{2, 6}));
+}
+
 TEST_F(PaneTest, DragSelectionCollapsesOnThePressPointAndScrollsPerTick) {
   Size(10, 20, 84, 84);
   pane.m_ptOrigin = {0, 10};
