@@ -436,7 +436,10 @@ __attribute__((flatten)) unsigned CSimCore::SimRunPasses(unsigned maxPasses,
       if (m_bInReset || m_wStopCause != 0) break;
       // SimStep's RUN path, without its tests of what cannot hold here.
       SimSelectClock();
-      if (m_wPendingLevel == 0 && !m_bModelsDirty && !m_wFetchOverrideEnable) {
+      // The quiet passes pay for their start only over a stretch: not for a
+      // last pass, nor for the single passes run while somebody waits.
+      if (m_wPendingLevel == 0 && !m_bModelsDirty && !m_wFetchOverrideEnable &&
+          maxPasses - passes > 1 && waiters.load(std::memory_order_relaxed) == 0) {
         SimRunQuietPasses(passes, maxPasses, waiters, cycles);
       } else {
         cycles += static_cast<uint64_t>(SimRunStepAfterClock(m_qwSimTime));
