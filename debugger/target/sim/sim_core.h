@@ -321,7 +321,18 @@ class CSimCore {
   // The RUN-mode part of a step after the clock selection: an interrupt
   // acceptance or one instruction, then the models. `before` is the
   // simulated time at the start of the step.
-  void SimRunStepAfterClock(uint64_t before);
+  int32_t SimRunStepAfterClock(uint64_t before);
+  // The run thread's passes while each is its instruction alone (RUN, no
+  // stop cause, no interrupt pending, the models up to date): ends after the
+  // pass that changes any of that, reaches the next timer event or the
+  // slice's end, is the last allowed, or sees a waiter. Counts into `passes`
+  // and adds the instructions' cycles to `cycles`.
+  void SimRunQuietPasses(unsigned& passes, unsigned maxPasses, const std::atomic<int>& waiters,
+                         uint64_t& cycles);
+  template <bool kOverride>
+  const SimDecoded& SimFetch(SimDecoded& outOfRange);
+  template <bool kOverride>
+  const SimDecoded& SimFetchAt(uint32_t pc, SimDecoded& outOfRange, uint32_t& next);
   // Decodes `word` into `record` by the decode table.
   void SimDecodeInto(SimDecoded& record, uint32_t word) const;
 
@@ -361,7 +372,7 @@ inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
   const bool z8 = (v & 0xFF) == 0;
   if (z8) psw |= kPswZ8;
   if (word ? v == 0 : z8) psw |= kPswZ16;
-  if (std::popcount(v) & 1) psw |= kPswPT;
+  if (__builtin_parity(v)) psw |= kPswPT;
   if (v & (word ? 0x8000u : 0x80u)) psw |= kPswS;
   if (reg >= 0) psw = static_cast<uint16_t>((psw & ~kPswN) | (reg << 12));
   m_awReg[kRegPsw] = psw;

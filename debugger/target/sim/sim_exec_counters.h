@@ -14,11 +14,13 @@ extern std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
 
 // Counts one fetch at `address`. Only the simulator (under its lock) writes,
 // so a load and a store suffice; the counter stops at its limit.
-inline void SimCountFetch(uint32_t address) {
-  if (address >= kSimExecCounterCount) return;
+inline void SimCountFetchInRange(uint32_t address) {  // address < kSimExecCounterCount
   std::atomic<uint32_t>& counter = g_adwSimExecCounters[address];
   const uint32_t value = counter.load(std::memory_order_relaxed);
-  if (value < kSimExecCounterLimit) counter.store(value + 1, std::memory_order_relaxed);
+  counter.store(value + (value < kSimExecCounterLimit ? 1 : 0), std::memory_order_relaxed);
+}
+inline void SimCountFetch(uint32_t address) {
+  if (address < kSimExecCounterCount) SimCountFetchInRange(address);
 }
 
 // The counter of one address; 0 above the counted range.

@@ -240,51 +240,80 @@ inline __attribute__((always_inline)) void DispatchRow(CSimCore& s, unsigned row
 
 }  // namespace
 
-// Inlined into the step and the run thread's passes, the two hot loops.
-inline __attribute__((always_inline)) int32_t CSimCore::SimExecuteInline() {
-  const uint32_t pc = m_dwPC;
+// The fetch of the instruction at PC, inlined into the step and the run
+// thread's passes: counts the fetch, finds the decoded record of the word in
+// memory (decoding it when the word changed) and sets the instruction word,
+// its address, the PC after it and its base cycles. An out-of-range fetch
+// decodes into `outOfRange`. `kOverride`: whether the fetch override may be
+// enabled (the quiet passes run only while it is not).
+template <bool kOverride>
+inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetch(
+    SimDecoded& outOfRange) {
+  uint32_t next;
+  return SimFetchAt<kOverride>(m_dwPC, outOfRange, next);
+}
+
+// The fetch at `pc`, which is the PC; `next` receives the PC after it.
+template <bool kOverride>
+inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetchAt(
+    uint32_t pc, SimDecoded& outOfRange, uint32_t& next) {
   uint32_t word;
-  SimDecoded out_of_range;
   const SimDecoded* decoded;
   const uint32_t offset = pc - kRomStart;
-  if (offset < m_dwRomSize) {
+  if (offset < m_dwRomSize) [[likely]] {
     uint32_t raw;
     std::memcpy(&raw, m_abMem + pc, 4);  // little-endian host
     word = std::rotl(raw, 16);
-    if (m_wFetchOverrideEnable && m_dwFetchOverrideAddress == pc) {
+    if (kOverride && m_wFetchOverrideEnable && m_dwFetchOverrideAddress == pc) [[unlikely]] {
       word = (word & 0xFFFF) | (uint32_t{m_wFetchOverrideWord} << 16);
     }
     // The record decodes a word, not an address: an odd PC sharing the
     // record of the even one below is checked by the same comparison.
     SimDecoded& record = m_pDecoded[offset >> 1];
-    if (record.word != word || record.length == 0) SimDecodeInto(record, word);
+    if (record.word != word || record.length == 0) [[unlikely]] SimDecodeInto(record, word);
     decoded = &record;
+    // The ROM window lies wholly below the end of the counters.
+    static_assert(kRomStart + kSimMaxRomSize <= kSimExecCounterCount);
+    SimCountFetchInRange(pc);
   } else {
+    SimCountFetch(pc);
     SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
     word = 0xFFFFFFFF;
-    SimDecodeInto(out_of_range, word);
-    decoded = &out_of_range;
+    SimDecodeInto(outOfRange, word);
+    decoded = &outOfRange;
   }
   m_dwInst = word;
   m_dwInstAddr = pc;
-  SimCountFetch(pc);
-  m_dwPC = (pc + decoded->length) & m_dwH;
+  next = (pc + decoded->length) & m_dwH;
+  m_dwPC = next;
   m_nInstCycles = static_cast<int32_t>(decoded->cycles);
-  DispatchRow(*this, decoded->row);
-  *m_pClockCounter += static_cast<uint64_t>(m_nInstCycles);
+  return *decoded;
+}
+
+// The caller adds the cycles returned to the clock counter.
+inline __attribute__((always_inline)) int32_t CSimCore::SimExecuteInline() {
+  SimDecoded out_of_range;
+  DispatchRow(*this, SimFetch<true>(out_of_range).row);
   return m_nInstCycles;
 }
 
-int32_t CSimCore::SimExecuteInstruction() { return SimExecuteInline(); }
+int32_t CSimCore::SimExecuteInstruction() {
+  const int32_t cycles = SimExecuteInline();
+  *m_pClockCounter += static_cast<uint64_t>(cycles);
+  return cycles;
+}
 
-inline __attribute__((always_inline)) void CSimCore::SimRunStepAfterClock(uint64_t before) {
+inline __attribute__((always_inline)) int32_t CSimCore::SimRunStepAfterClock(uint64_t before) {
   m_dwPrevPC = m_dwPC;
+  int32_t cycles = 0;
   if (SimAcceptInterrupt()) {
     m_qwSimTime += 3ull * m_dwCyclePeriod;
   } else {
-    m_qwSimTime += static_cast<uint64_t>(SimExecuteInline()) * m_dwCyclePeriod;
+    cycles = SimExecuteInline();
+    m_qwSimTime += static_cast<uint64_t>(cycles) * m_dwCyclePeriod;
   }
   SimRunModels(true, before);
+  return cycles;
 }
 
 int CSimCore::SimStep(bool force) {
@@ -304,9 +333,96 @@ int CSimCore::SimStep(bool force) {
       break;
   }
   if (!force && m_wStopCause != 0) return 0;
-  SimRunStepAfterClock(before);
+  *m_pClockCounter += static_cast<uint64_t>(SimRunStepAfterClock(before));
   return 1;
 }
+
+// Whether decode row `row` leaves the PC as the fetch set it and the
+// simulated time alone: every row but the branches, calls, returns and jumps
+// (108-133) and the breaks, sleep modes, reset, trap and undefined word
+// (152-159).
+constexpr bool SimRowKeepsPc(int row) { return row < 108 || (row >= 134 && row < 152); }
+static_assert(SimDecodeTable[108].handler == BranchConditional<CondForm::kRegReg> &&
+              SimDecodeTable[133].handler == JumpOp<Call::kAbsolute> &&
+              SimDecodeTable[152].handler == BreakOp);
+
+// Labels of the quiet passes' rows, two digits at a time.
+#define SIM_LABELS10(t)                                                                   \
+  &&row_##t##0, &&row_##t##1, &&row_##t##2, &&row_##t##3, &&row_##t##4, &&row_##t##5, \
+      &&row_##t##6, &&row_##t##7, &&row_##t##8, &&row_##t##9,
+#define SIM_QUIET_ROW(n) \
+  row_##n : RunRow<n>(*this);  \
+  SIM_QUIET_NEXT(n);
+#define SIM_QUIET_ROWS10(t)                                                                \
+  SIM_QUIET_ROW(t##0) SIM_QUIET_ROW(t##1) SIM_QUIET_ROW(t##2) SIM_QUIET_ROW(t##3)       \
+  SIM_QUIET_ROW(t##4) SIM_QUIET_ROW(t##5) SIM_QUIET_ROW(t##6) SIM_QUIET_ROW(t##7)       \
+  SIM_QUIET_ROW(t##8) SIM_QUIET_ROW(t##9)
+
+// Flattened, and threaded: every row's handler is inlined with its own copy
+// of the pass's end and of the next fetch and dispatch, so that each row's
+// jump to the next has its own prediction.
+__attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsigned maxPasses,
+                                                          const std::atomic<int>& waiters,
+                                                          uint64_t& cycles) {
+  // Nothing of the step but the instruction can happen until an instruction
+  // changes something the step tests (an SFR or the console state, which
+  // marks the models dirty; a stop cause; the CPU mode) or the simulated
+  // time reaches the next timer event or the slice's end. The clock stays
+  // as selected, since only an SFR write can change it.
+  static constexpr const void* kRows[kSimDecodeRows] = {
+      SIM_LABELS10() SIM_LABELS10(1) SIM_LABELS10(2) SIM_LABELS10(3) SIM_LABELS10(4)
+      SIM_LABELS10(5) SIM_LABELS10(6) SIM_LABELS10(7) SIM_LABELS10(8) SIM_LABELS10(9)
+      SIM_LABELS10(10) SIM_LABELS10(11) SIM_LABELS10(12) SIM_LABELS10(13) SIM_LABELS10(14)
+      SIM_LABELS10(15)};
+  const uint64_t period = m_dwCyclePeriod;
+  const uint64_t slice_over = m_qwTickMark + static_cast<uint64_t>(kSimSliceNs) + 1;
+  const uint64_t stretch_end = std::min(m_qwModelsDue, slice_over);
+  unsigned left = maxPasses - passes;  // at least 1
+  uint64_t run = 0;                    // cycles of the passes run here
+  // The PC and the simulated time in registers: the rows that do not jump,
+  // stop or reset leave the PC as their fetch set it, and only a reset
+  // changes the time.
+  uint32_t pc = m_dwPC;
+  uint32_t next = pc;
+  uint64_t now = m_qwSimTime;
+  uint64_t before = now;
+  SimDecoded out_of_range;
+  m_dwPrevPC = pc;
+  goto* kRows[SimFetchAt<false>(pc, out_of_range, next).row];
+
+// The end of a pass of row `n`, and the next pass's fetch and dispatch.
+#define SIM_QUIET_NEXT(n)                                                                     \
+  do {                                                                                        \
+    constexpr bool kKeepsPc = SimRowKeepsPc(n);                                               \
+    const int32_t c = m_nInstCycles;                                                          \
+    run += static_cast<uint64_t>(c);                                                          \
+    now = (kKeepsPc ? now : m_qwSimTime) + static_cast<uint64_t>(c) * period;                 \
+    m_qwSimTime = now;                                                                        \
+    --left;                                                                                   \
+    if (__builtin_expect((m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0 ||                 \
+                             now >= stretch_end || left == 0 ||                               \
+                             waiters.load(std::memory_order_relaxed) != 0,                    \
+                         0))                                                                  \
+      goto done;                                                                              \
+    before = now;                                                                             \
+    pc = kKeepsPc ? next : m_dwPC;                                                            \
+    m_dwPrevPC = pc;                                                                          \
+    goto* kRows[SimFetchAt<false>(pc, out_of_range, next).row];                               \
+  } while (0)
+
+  SIM_QUIET_ROWS10() SIM_QUIET_ROWS10(1) SIM_QUIET_ROWS10(2) SIM_QUIET_ROWS10(3)
+  SIM_QUIET_ROWS10(4) SIM_QUIET_ROWS10(5) SIM_QUIET_ROWS10(6) SIM_QUIET_ROWS10(7)
+  SIM_QUIET_ROWS10(8) SIM_QUIET_ROWS10(9) SIM_QUIET_ROWS10(10) SIM_QUIET_ROWS10(11)
+  SIM_QUIET_ROWS10(12) SIM_QUIET_ROWS10(13) SIM_QUIET_ROWS10(14) SIM_QUIET_ROWS10(15)
+#undef SIM_QUIET_NEXT
+done:
+  passes = maxPasses - left;
+  cycles += run;
+  SimRunModels(true, before);  // the last pass's models, as its step runs them
+}
+#undef SIM_QUIET_ROWS10
+#undef SIM_QUIET_ROW
+#undef SIM_LABELS10
 
 // Flattened: every handler is inlined into its case of the dispatch.
 __attribute__((flatten)) unsigned CSimCore::SimRunPasses(unsigned maxPasses,
@@ -314,23 +430,32 @@ __attribute__((flatten)) unsigned CSimCore::SimRunPasses(unsigned maxPasses,
                                                          bool& sliceEnd) {
   sliceEnd = false;
   unsigned passes = 0;
+  uint64_t cycles = 0;  // added to the clock counter once, at the end
   while (passes < maxPasses) {
     if (m_wCpuMode == kModeRun) {
       if (m_bInReset || m_wStopCause != 0) break;
       // SimStep's RUN path, without its tests of what cannot hold here.
       SimSelectClock();
-      SimRunStepAfterClock(m_qwSimTime);
+      // The quiet passes pay for their start only over a stretch: not for a
+      // last pass, nor for the single passes run while somebody waits.
+      if (m_wPendingLevel == 0 && !m_bModelsDirty && !m_wFetchOverrideEnable &&
+          maxPasses - passes > 1 && waiters.load(std::memory_order_relaxed) == 0) {
+        SimRunQuietPasses(passes, maxPasses, waiters, cycles);
+      } else {
+        cycles += static_cast<uint64_t>(SimRunStepAfterClock(m_qwSimTime));
+        ++passes;
+      }
     } else {
       if (!SimCanRun()) break;
       SimStep(false);
+      ++passes;
     }
-    ++passes;
     if (static_cast<int64_t>(m_qwSimTime - m_qwTickMark) > kSimSliceNs) {
       sliceEnd = true;
       break;
     }
     if (waiters.load(std::memory_order_relaxed) != 0) break;
   }
+  *m_pClockCounter += cycles;
   return passes;
 }
-
