@@ -144,12 +144,16 @@ class IdeSession : public ::testing::Test {
   // QorQnt from the tool folder on the simulator, without the IDE, with
   // the sample chip and a start-up batch; its output goes to `log`.
   void StartDebugger(platform::Process& qorqnt, const std::string& batch, const std::string& log) {
+    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
+                                {"QTMZ71_INI_PATH=" + DebuggerIni(batch)}));
+  }
+  // The debugger's settings for the simulator with the sample chip.
+  std::string DebuggerIni(const std::string& batch) {
     fs::create_directories(temp_.File("settings/QorQnt"));
     temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
                                   "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
                                   "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    return temp_.File("QTMZ71.INI");
   }
   void Close() {
     Command(57665);
