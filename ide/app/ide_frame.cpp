@@ -319,9 +319,12 @@ bool IdeFrame::Start() {
   if (!ide::LoadChipList(chips_, settings_.db_folder, message)) return false;
   const std::string headers = platform::JoinPath(settings_.tool_folder, "KiwanInc");
   ide::CreateFolderPath(headers);
-  if (!ide::WriteKiwanHeaders(headers, chips_, message) ||
-      !ide::WriteQentraHeaders(headers, chips_, message))
-    return false;
+  // A shared installation its user cannot write goes on with the headers it
+  // has; the user is told once when they do not match the chip database.
+  std::string stale;
+  auto note = [&stale](const std::string& text) { stale += text + "\n"; };
+  if (!ide::WriteKiwanHeaders(headers, chips_, note) || !ide::WriteQentraHeaders(headers, chips_, note))
+    Message(stale + Text(kStrHeadersStale));
 
   ide::IdeContext context;
   context.chips = &chips_;
