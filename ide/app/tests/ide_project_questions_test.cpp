@@ -160,24 +160,46 @@ namespace {
 
 using namespace ide_session;
 
-// File > Open Project: another project's path typed into the dialog, then
-// one Return, as a user opens a project whose path they know.
-TEST_F(IdeProjectQuestions, OneReturnInTheOpenProjectDialogOpensTheTypedProject) {
+// A name typed into the IDE's file dialogs, then one Return, as a user
+// names a file they know: a new source beside the project's Demo.S (which
+// the dialog offers as the name is typed), then another project by its path.
+TEST_F(IdeProjectQuestions, OneReturnInTheFileDialogsTakesTheTypedName) {
   OpenDemo();
-  const size_t before = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").size();
-  Command(40002);
-  std::vector<std::string> shown;
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return (shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).size() > before; },
-      kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
-  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", OtherFile()}));
-  Shot("01-open-project-typed");
-  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Other.S") != std::string::npos; }))
-      << Query("tree") << Query("messages");
-  Shot("02-open-project-opened");
+  struct Case {
+    int command;
+    std::string typed, item, shot;
+  };
+  const Case cases[] = {
+      {40101, "Demo2.S", "Demo2.S", "01-new-source-typed"},
+      {40002, OtherFile(), "Other.S", "02-open-project-typed"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").size();
+    // Demo, with its new source, is saved before another project opens.
+    if (c.command == 40002) ASSERT_EQ(Order("answer yes"), 0);
+    Command(c.command);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).size() > before; },
+        kTimeoutMs));
+    // The pointer away from the completion list that opens under the field.
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
+    ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", c.typed}));
+    Shot(c.shot);
+    ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+    EXPECT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(c.item) != std::string::npos; }))
+        << c.typed << "\n" << Query("tree") << Query("messages");
+    if (c.command != 40101) continue;
+    // The editor the new source opens in goes, so that the next dialog is in
+    // front.
+    platform::WindowHandle editor = 0;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (editor = desktop_->FindWindow("KiwanVavZemEditorClass")) != 0; }, kTimeoutMs));
+    desktop_->PostMessage(editor, platform::kWmSysCommand, platform::kScClose, 0);
+    ASSERT_TRUE(EditorsGone());
+  }
+  EXPECT_TRUE(fs::exists(Project() + "/Demo2.S"));
 }
 
 }  // namespace
