@@ -108,6 +108,16 @@ gboolean TakeTypedNameOnReturn(GtkWidget* widget, GdkEventKey* key, gpointer dat
   return TRUE;
 }
 
+// The name field's list of completions is left closed: while it is open
+// it holds the keyboard and takes Return for itself, so that a path typed
+// in full (whose folders it lists as they are typed) would need Return
+// twice. The field still completes the name in place.
+void NoCompletionList(GtkWindow*, GtkWidget* focus, gpointer) {
+  if (focus == nullptr || !GTK_IS_ENTRY(focus)) return;
+  if (GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(focus)))
+    gtk_entry_completion_set_popup_completion(completion, FALSE);
+}
+
 }  // namespace
 
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
@@ -118,8 +128,10 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
   wxFileDialog dialog(parent, ToWx(title), wxString(), wxString(),
                       ToWx(FileDialogWildcard(filter)), style);
   TypedOnReturn typed{&dialog, mode != FileDialogMode::kOpen, defaultExt, {}};
-  if (GTK_IS_DIALOG(dialog.GetHandle()))
+  if (GTK_IS_DIALOG(dialog.GetHandle())) {
     g_signal_connect(dialog.GetHandle(), "key-press-event", G_CALLBACK(TakeTypedNameOnReturn), &typed);
+    g_signal_connect(dialog.GetHandle(), "set-focus", G_CALLBACK(NoCompletionList), nullptr);
+  }
   if (dialog.ShowModal() != wxID_OK) return false;
   path = WithDefaultExtension(typed.path.empty() ? dialog.GetPath().utf8_string() : typed.path, defaultExt);
   return true;
