@@ -317,13 +317,11 @@ bool IdeFrame::Start() {
   settings_ = ide::ReadIdeSettings(ini, ide::GetFolderOf(program));
   auto message = [this](const std::string& text) { Message(text); };
   if (!ide::LoadChipList(chips_, settings_.db_folder, message)) return false;
-  const std::string headers = platform::JoinPath(settings_.tool_folder, "KiwanInc");
-  ide::CreateFolderPath(headers);
   // A shared installation its user cannot write goes on with the headers it
   // has; the user is told once when they do not match the chip database.
   std::string stale;
-  auto note = [&stale](const std::string& text) { stale += text + "\n"; };
-  if (!ide::WriteKiwanHeaders(headers, chips_, note) || !ide::WriteQentraHeaders(headers, chips_, note))
+  if (!ide::WriteChipHeaders(platform::JoinPath(settings_.tool_folder, "KiwanInc"), chips_,
+                             [&stale](const std::string& text) { stale += text + "\n"; }))
     Message(stale + Text(kStrHeadersStale));
 
   ide::IdeContext context;
