@@ -1,5 +1,7 @@
 #include "gui/common_dialogs.h"
 
+#include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -60,6 +62,64 @@ std::string WithDefaultExtension(const std::string& path, const std::string& def
   return path + (defaultExt.front() == '.' ? "" : ".") + defaultExt;
 }
 
+namespace {
+
+// Return in a file dialog's name or location field takes the typed name at
+// once: the toolkit's own check of the name leaves a save dialog up at the
+// first Return, and an open dialog may take the file selected in its list
+// instead. A name of a folder still opens that folder in the dialog, and so
+// does a name the toolkit is to complete; a file that is not there is not
+// opened, and one that is there is replaced only when the user agrees.
+struct TypedOnReturn {
+  wxFileDialog* dialog = nullptr;
+  bool save = false;
+  std::string default_ext;
+  std::string path;
+};
+
+gboolean TakeTypedNameOnReturn(GtkWidget* widget, GdkEventKey* key, gpointer data) {
+  auto* state = static_cast<TypedOnReturn*>(data);
+  if (key->keyval != GDK_KEY_Return && key->keyval != GDK_KEY_KP_Enter) return FALSE;
+  if ((key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK)) != 0) return FALSE;
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
+  if (focus == nullptr || !GTK_IS_ENTRY(focus) || GTK_IS_SEARCH_ENTRY(focus)) return FALSE;
+  const std::string name = gtk_entry_get_text(GTK_ENTRY(focus));
+  if (name.empty() || name.front() == '~' || name.find_first_of("*?") != std::string::npos) return FALSE;
+  std::string full = name;
+  if (name.front() != '/') {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(widget));
+    if (folder == nullptr) return FALSE;
+    full = std::string(folder) + (std::string(folder) == "/" ? "" : "/") + name;
+    g_free(folder);
+  }
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FALSE;
+  if (state->save) full = WithDefaultExtension(full, state->default_ext);
+  const bool exists = ::stat(full.c_str(), &st) == 0;
+  if (exists ? S_ISDIR(st.st_mode) : !state->save) return FALSE;
+  if (exists && state->save &&
+      ShowMessageBox(state->dialog, "\"" + full + "\" already exists.\nDo you want to replace it?",
+                     state->dialog->GetTitle().utf8_string(), kMbYesNo | kMbIconExclamation) != kIdYes)
+    return TRUE;
+  state->path = full;
+  wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+  ok.SetEventObject(state->dialog);
+  state->dialog->GetEventHandler()->AddPendingEvent(ok);
+  return TRUE;
+}
+
+// The name field's list of completions is left closed: while it is open
+// it holds the keyboard and takes Return for itself, so that a path typed
+// in full (whose folders it lists as they are typed) would need Return
+// twice. The field still completes the name in place.
+void NoCompletionList(GtkWindow*, GtkWidget* focus, gpointer) {
+  if (focus == nullptr || !GTK_IS_ENTRY(focus)) return;
+  if (GtkEntryCompletion* completion = gtk_entry_get_completion(GTK_ENTRY(focus)))
+    gtk_entry_completion_set_popup_completion(completion, FALSE);
+}
+
+}  // namespace
+
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
                     const std::string& filter, std::string& path, const std::string& title) {
   const long style = mode == FileDialogMode::kOpen ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST)
@@ -67,8 +127,13 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
   WaitUntilMapped(parent);
   wxFileDialog dialog(parent, ToWx(title), wxString(), wxString(),
                       ToWx(FileDialogWildcard(filter)), style);
+  TypedOnReturn typed{&dialog, mode != FileDialogMode::kOpen, defaultExt, {}};
+  if (GTK_IS_DIALOG(dialog.GetHandle())) {
+    g_signal_connect(dialog.GetHandle(), "key-press-event", G_CALLBACK(TakeTypedNameOnReturn), &typed);
+    g_signal_connect(dialog.GetHandle(), "set-focus", G_CALLBACK(NoCompletionList), nullptr);
+  }
   if (dialog.ShowModal() != wxID_OK) return false;
-  path = WithDefaultExtension(dialog.GetPath().utf8_string(), defaultExt);
+  path = WithDefaultExtension(typed.path.empty() ? dialog.GetPath().utf8_string() : typed.path, defaultExt);
   return true;
 }
 

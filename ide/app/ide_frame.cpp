@@ -317,11 +317,12 @@ bool IdeFrame::Start() {
   settings_ = ide::ReadIdeSettings(ini, ide::GetFolderOf(program));
   auto message = [this](const std::string& text) { Message(text); };
   if (!ide::LoadChipList(chips_, settings_.db_folder, message)) return false;
-  const std::string headers = platform::JoinPath(settings_.tool_folder, "KiwanInc");
-  ide::CreateFolderPath(headers);
-  if (!ide::WriteKiwanHeaders(headers, chips_, message) ||
-      !ide::WriteQentraHeaders(headers, chips_, message))
-    return false;
+  // A shared installation its user cannot write goes on with the headers it
+  // has; the user is told once when they do not match the chip database.
+  std::string stale;
+  if (!ide::WriteChipHeaders(platform::JoinPath(settings_.tool_folder, "KiwanInc"), chips_,
+                             [&stale](const std::string& text) { stale += text + "\n"; }))
+    Message(stale + Text(kStrHeadersStale));
 
   ide::IdeContext context;
   context.chips = &chips_;
@@ -405,6 +406,13 @@ void IdeFrame::EnterProjectFolder() {
   }
 }
 
+void IdeFrame::CloseEditorsAndOfferStop() {
+  // The editors go first; then the user may stop the debugger, whose answer
+  // does not hold the project back.
+  steering_->CloseAllEditors();
+  steering_->StopOwnDebugger(1);
+}
+
 bool IdeFrame::SaveModified() {
   if (!doc_->m_bOpen || !doc_->m_bModified) return true;
   const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
@@ -451,10 +459,7 @@ void IdeFrame::OpenRecentProject(size_t index) {
 bool IdeFrame::OpenProjectFile(const std::string& path) {
   const std::string full = ide::NormalisePath(path);
   if (!SaveModified()) return false;
-  // The editors go first; then the user may stop the debugger, whose answer
-  // does not hold the project back.
-  steering_->CloseAllEditors();
-  steering_->StopOwnDebugger(1);
+  CloseEditorsAndOfferStop();
   if (!doc_->OpenProject(full)) return false;
   if (!doc_->m_bOpen) {
     // An empty project file: a new project of that name in that folder,
@@ -1066,7 +1071,7 @@ void IdeFrame::FinishChipFile() {
 void IdeFrame::NewProject(const std::string& path) {
   if (!SaveModified()) return;
   if (!steering_->StopOwnDebugger(2)) return;
-  steering_->CloseAllEditors();
+  CloseEditorsAndOfferStop();
   doc_->ResetProject();
   OnHint(ide::kHintReplaced);
   NewProjectForm form;
@@ -1451,16 +1456,20 @@ void IdeFrame::DebuggerConfiguration() {
 }
 
 void IdeFrame::EveryChipBuild() {
-  // Each chip's project replaces the one loaded: the same questions as a
-  // new project's first.
-  if (!SaveModified()) return;
-  if (!steering_->StopOwnDebugger(2)) return;
-  batch_chip_ = batch_chip_ < 0 ? 0 : batch_chip_ + 1;
-  const ide::CChipDB* chip = ide::GetChip(batch_chip_, chips_);
+  // Each chip's project replaces the one loaded, with a new project's
+  // questions; after the last chip its project and build output stay.
+  const int next = batch_chip_ < 0 ? 0 : batch_chip_ + 1;
+  const ide::CChipDB* chip = ide::GetChip(next, chips_);
   if (!chip) {
     batch_chip_ = -1;
     return;
   }
+  if (!SaveModified()) return;
+  if (!steering_->StopOwnDebugger(2)) return;
+  CloseEditorsAndOfferStop();
+  doc_->ResetProject();
+  OnHint(ide::kHintReplaced);
+  batch_chip_ = next;
   ide::NewProjectValues v;
   v.name = chip->m_strName;
   v.folder = platform::JoinPath(DefaultProjectFolder(settings_.ini_path, settings_.tool_folder), chip->m_strName);
@@ -1469,7 +1478,6 @@ void IdeFrame::EveryChipBuild() {
            : chip->m_bItron ? ide::SkeletonKind::kC
                             : ide::SkeletonKind::kMixed;
   v.release = true;
-  steering_->CloseAllEditors();
   if (!ide::CreateNewProject(*doc_, v, [this](int which, const std::string& p) { CreateChipFile(which, p); })) {
     OnHint(ide::kHintReplaced);
     return;
@@ -1537,8 +1545,7 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     std::vector<std::string> history;
     for (unsigned i = 0; i < combo_->GetCount(); ++i) history.push_back(Utf8(combo_->GetString(i)));
     ide::WriteSearchHistory(settings_.ini_path, history, nocase_->GetValue());
-    steering_->CloseAllEditors();
-    steering_->StopOwnDebugger(1);
+    CloseEditorsAndOfferStop();
     tick_.Stop();
     work_tick_.Stop();
     endpoint_.reset();

@@ -167,6 +167,8 @@ class IdeFrame : public wxFrame {
   // The save question before the project is replaced or the IDE ends;
   // false when the user cancelled.
   bool SaveModified();
+  // The new-document step's questions: editors closed, then the debugger.
+  void CloseEditorsAndOfferStop();
   // Opens a help file of the tool folder with the desktop's viewer.
   void OpenHelpFile(const std::string& file, const std::string& name);
   std::string ProgramFolder() const;

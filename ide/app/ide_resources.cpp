@@ -229,6 +229,8 @@ const gui::StringRow kEnglish[] = {
     {kStrAppTitle, "IDE for Qentra"},
     {kStrUntitled, "Untitled"},
     {kStrRecentGone, "The project file is not there any more.\nIt is taken off the list of recent projects."},
+    {kStrHeadersStale, "The chip headers of the tool folder do not match the chip database and cannot be "
+                       "written.\nThe IDE goes on with the headers as they are; builds for chips they lack fail."},
     {kStrDlgNewProject, "Create New Project"},
     {kStrDlgProjectProperties, "Properties of Project"},
     {kStrDlgProjectName, "Project Name"},
@@ -301,6 +303,8 @@ const gui::StringRow kJapanese[] = {
     {kStrAppTitle, "IDE for Qentra"},
     {kStrUntitled, "無題"},
     {kStrRecentGone, "プロジェクトファイルがありません。\n最近使ったプロジェクトの一覧から削除します。"},
+    {kStrHeadersStale, "ツールフォルダのチップヘッダがチップデータベースと一致せず、書き込めません。\n"
+                       "IDEはそのままのヘッダで続けます。ヘッダにないチップのビルドは失敗します。"},
     {kStrDlgNewProject, "新規プロジェクトの作成"},
     {kStrDlgProjectProperties, "プロジェクトのプロパティ"},
     {kStrDlgProjectName, "プロジェクト名"},

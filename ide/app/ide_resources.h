@@ -104,6 +104,7 @@ enum StringId : int {
   kStrAppTitle = 7001,
   kStrUntitled = 7002,
   kStrRecentGone = 7003,
+  kStrHeadersStale = 7004,
   // The dialogs' titles and control texts.
   kStrDlgNewProject = 7101,
   kStrDlgProjectProperties = 7102,

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ide/core/ide_paths.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
@@ -245,6 +246,11 @@ bool WriteQentraHeaders(const std::string& folder, const ChipList& list,
                         const MessageSink& sink) {
   return WritePair(folder, "QentraHeader", QentraHeaderText(list, false),
                    QentraHeaderText(list, true), sink);
+}
+
+bool WriteChipHeaders(const std::string& folder, const ChipList& list, const MessageSink& sink) {
+  CreateFolderPath(folder);
+  return WriteKiwanHeaders(folder, list, sink) && WriteQentraHeaders(folder, list, sink);
 }
 
 }  // namespace ide

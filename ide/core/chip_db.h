@@ -85,5 +85,8 @@ std::string QentraHeaderText(const ChipList& list, bool inc);
 // False with "Fail to create" and the path when a file cannot be written.
 bool WriteKiwanHeaders(const std::string& folder, const ChipList& list, const MessageSink& sink);
 bool WriteQentraHeaders(const std::string& folder, const ChipList& list, const MessageSink& sink);
+// Both pairs into `folder`, made first when it is not there; false at the
+// first file that cannot be written.
+bool WriteChipHeaders(const std::string& folder, const ChipList& list, const MessageSink& sink);
 
 }  // namespace ide

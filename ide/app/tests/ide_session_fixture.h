@@ -144,12 +144,37 @@ class IdeSession : public ::testing::Test {
   // QorQnt from the tool folder on the simulator, without the IDE, with
   // the sample chip and a start-up batch; its output goes to `log`.
   void StartDebugger(platform::Process& qorqnt, const std::string& batch, const std::string& log) {
+    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
+                                {"QTMZ71_INI_PATH=" + DebuggerIni(batch)}));
+  }
+  // The debugger's settings for the simulator with the sample chip.
+  std::string DebuggerIni(const std::string& batch) {
     fs::create_directories(temp_.File("settings/QorQnt"));
     temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
                                   "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
                                   "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    return temp_.File("QTMZ71.INI");
+  }
+  // The delivered program, which shows its messages in boxes, started as
+  // `user` with `args`: the user's own folders and `own` are given to it,
+  // the rest of the tool folder is the build's files, linked: root's.
+  void StartDeliveredIdeAs(const testing_support::TestUser& user, std::vector<std::string> own,
+                           const std::vector<std::string>& args) {
+    for (const char* folder : {"projects", "config", "cache", "home", "user-run"}) own.push_back(temp_.File(folder));
+    for (const std::string& folder : own) {
+      fs::create_directories(folder);
+      ASSERT_TRUE(user.Own(folder)) << folder;
+    }
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::remove(tool_ + "/IdeQnts");
+    fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
+    std::vector<std::string> argv = user.RunAs();
+    argv.push_back(tool_ + "/IdeQnts");
+    argv.insert(argv.end(), args.begin(), args.end());
+    ide_ = std::make_unique<platform::Process>();
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
+                                {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
   }
   void Close() {
     Command(57665);

@@ -326,26 +326,10 @@ TEST_F(IdeSession, AWriteProtectedMakefileIsNotReplaced) {
               ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
   const std::string makefile = temp_.Write("projects/Demo/Demo.mak", "# kept as it was\n");
   ASSERT_EQ(::chmod(makefile.c_str(), 0444), 0);
-  // The user's own folders, and a header folder of the tool folder the IDE
-  // may write (the rest of it is the build's files, linked: root's).
+  // A header folder of the tool folder the IDE may write.
   fs::remove_all(tool_ + "/KiwanInc");
-  for (const std::string& own : {temp_.File("projects"), temp_.File("config"), temp_.File("cache"),
-                                 temp_.File("home"), temp_.File("user-run"), tool_ + "/KiwanInc"}) {
-    fs::create_directories(own);
-    ASSERT_TRUE(user.Own(own)) << own;
-  }
-  fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-  // The delivered program, which shows its messages in boxes.
-  fs::remove(tool_ + "/IdeQnts");
-  fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
-  std::vector<std::string> argv = user.RunAs();
-  argv.push_back(tool_ + "/IdeQnts");
-  argv.push_back("-rebuild_and_quit");
-  argv.push_back(Project() + "/Demo.zpx");
-  ide_ = std::make_unique<platform::Process>();
-  ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
-                              {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  StartDeliveredIdeAs(user, {tool_ + "/KiwanInc"}, {"-rebuild_and_quit", Project() + "/Demo.zpx"});
+  if (HasFatalFailure()) return;
   auto boxShown = [&] { return !display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); };
   // A build that took the makefile would end the IDE without a word.
   testing_gui::WaitUntil([&] { return boxShown() || !ide_->Running(); }, kTimeoutMs);
@@ -353,6 +337,35 @@ TEST_F(IdeSession, AWriteProtectedMakefileIsNotReplaced) {
   Shot("makefile-refused");
   EXPECT_EQ(ReadFile(makefile), "# kept as it was\n");
   EXPECT_FALSE(fs::exists(Project() + "/Debug/Demo.elf"));
+  ide_->Terminate(SIGKILL);
+  ide_->Wait(kTimeoutMs);
+}
+
+// A shared installation: the tool folder is root's, without the chip
+// headers the IDE makes. Its user, who cannot write them, is told so once
+// and works on.
+TEST_F(IdeSession, AToolFolderItsUserCannotWriteStillStartsTheIde) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  StartDeliveredIdeAs(user, {}, {});
+  if (HasFatalFailure()) return;
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(boxes = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); }, kTimeoutMs))
+      << ReadFile(temp_.File("projects/ide.log"));
+  Shot("headers-not-written");
+  auto frame_shown = [&] { return !display_->ShownWindowsNamed("IDE for Qentra").empty(); };
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
+          display_->Xdotool({"windowfocus", "--sync", box, "key", "Return"});
+        return testing_gui::WaitUntil([&] { return frame_shown() || !ide_->Running(); }, 3000);
+      },
+      kTimeoutMs));
+  EXPECT_TRUE(frame_shown()) << "the IDE ended";
+  EXPECT_TRUE(ide_->Running());
+  Shot("ide-started");
+  EXPECT_FALSE(fs::exists(tool_ + "/KiwanInc/KiwanHeader.h"));
   ide_->Terminate(SIGKILL);
   ide_->Wait(kTimeoutMs);
 }

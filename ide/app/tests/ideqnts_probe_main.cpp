@@ -41,7 +41,8 @@ class ProbeFrame : public ideapp::IdeFrame {
 
  protected:
   int Ask(const std::string& text, bool with_cancel) override {
-    messages_.push_back("? " + text);
+    // The buttons the question offers follow it.
+    messages_.push_back("? " + text + (with_cancel ? " [yes/no/cancel]" : " [yes/no]"));
     if (answers_.empty()) return with_cancel ? wxCANCEL : wxNO;
     const int a = answers_.front();
     answers_.pop_front();

@@ -373,6 +373,34 @@ TEST_F(SegmoScreen, CancelOnTheSaveQuestionKeepsTheChangedPanelOpen) {
   EXPECT_NE(temp_.Read("sample.zpe"), before);
 }
 
+// File > Save As: a name typed into the dialog and one Return save the
+// panel under that name, with the panel file's extension added.
+TEST_F(SegmoScreen, OneReturnInTheSaveAsDialogSavesUnderTheTypedName) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  StartSegmo({panel});
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->Click(origin_x_ + 4, origin_y_ + 4);  // the keys go to the panel
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "a"}));
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  // The pointer away from the completion list that opens under the field.
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", temp_.File("copy")}));
+  display_->SavePng(testing_gui::ArtefactPath("save_as_typed.png"));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("copy.zpe") == temp_.Read("sample.zpe"); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("save_as_saved.png"));
+}
+
 // Under a window manager the chip question of a new panel comes above the
 // frame it belongs to, not hidden behind it.
 TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
