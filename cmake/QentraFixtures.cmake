@@ -39,6 +39,24 @@ if(NOT DEFINED QENTRA_GCC_FIXTURES)
   endif()
 endif()
 
+# The sample program with `count` data symbols added (of no size, so that
+# they fit the sample chip's RAM): the stand-in program `name`.
+function(qentra_many_symbols_program name count)
+  set(_symbols "        .data\n")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last})
+    string(APPEND _symbols "        .global sym${i}\n        .type   sym${i}, @object\nsym${i}:\n")
+  endforeach()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_symbols.S)
+  file(WRITE ${source}.in "${_symbols}")
+  configure_file(${source}.in ${source} COPYONLY)
+  set(sample ${PROJECT_SOURCE_DIR}/suite/Project/Sample)
+  qentra_standin_program(${name}
+    SOURCES ${sample}/counter.S ${sample}/count_step.S ${sample}/boot.S ${sample}/timers.S
+            ${sample}/vars.S ${source}
+    SCRIPT ${PROJECT_SOURCE_DIR}/suite/KiwanLib/TQ71F000.ldr INCLUDES ${QENTRA_SUITE_DIR}/KiwanInc)
+endfunction()
+
 function(qentra_standin_program name)
   cmake_parse_arguments(ARG "MAP" "SCRIPT" "SOURCES;INPUTS;DEFINES;INCLUDES" ${ARGN})
   set(gcc "$<TARGET_FILE:qentra-elf-gcc>")
