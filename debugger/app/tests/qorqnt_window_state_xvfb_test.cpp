@@ -752,3 +752,36 @@ TEST_F(WindowStateSession, TheFormsButtonsLieOnTheirLastLine) {
   EXPECT_LE(row.frameBottom - row.bottom, 5) << "the buttons end at the frame's border";
   ASSERT_TRUE(Send("@CANCEL").has_value());
 }
+
+// The new-watch-point form's symbol list takes a range with Shift and the
+// arrow keys: a click on the first symbol, two Shift+Down, and OK give
+// WATCH three entries.
+TEST_F(WindowStateSession, TheSymbolListTakesARangeFromTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+  const Image shown = Settled();
+  int left = 0;
+  const ButtonRow row = FormButtons(shown, left);
+  ASSERT_EQ(row.runs.size(), 2u);
+  // The list's first row: the first white right of the fields.
+  int list = FormTop(shown) + 20;
+  while (list < row.top && !shown.Near(left + 500, list, Rgb{0xFF, 0xFF, 0xFF}, 2)) ++list;
+  ASSERT_GT(list, FormTop(shown) + 100);
+  ASSERT_LT(list, row.top - 50);
+  ASSERT_NO_FATAL_FAILURE(Click(left + 300, list + 12));
+  // The click selected the first row: its highlight shows.
+  const auto highlighted = [&](const Image& i, int y) { return !i.Near(left + 300, y, Rgb{0xFF, 0xFF, 0xFF}, 40); };
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return highlighted(i, list + 12); }, kTimeoutMs));
+  ASSERT_TRUE(Key("shift+Down"));
+  ASSERT_TRUE(Key("shift+Down"));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return highlighted(i, list + 12 + 2 * 25); }, kTimeoutMs));
+  Shot("wps-range");
+  ASSERT_TRUE(Send("@OK").has_value());
+  const auto watchRows = [](const Image& i) { return TextRows(i, 4, 300, kAreaTop + 36, kAreaTop + 36 + 5 * 19); };
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) < 0 && watchRows(i) == 3; }, kTimeoutMs));
+  Shot("wps-range-watched");
+  const Image watched = Settled();
+  EXPECT_EQ(watchRows(watched), 3);
+}
