@@ -185,6 +185,16 @@ class WindowStateSession : public ::testing::Test {
     return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) && Key("Escape") &&
            testing_gui::WaitUntil([&] { return !shown(); }, kTimeoutMs);
   }
+  // The C-watch aliases the profile keeps once every window closed and the
+  // program ended.
+  std::vector<std::string> AliasesKept() {
+    std::vector<std::string> aliases;
+    Run("WINDOW CLOSE ALL\n");
+    QuitQuietly();
+    CProfile profile;
+    if (profile.Open(Profile(), true, false)) profile.GetProfileStringArray("C-Watchpoint:1Alias", aliases);
+    return aliases;
+  }
   // Opens one window of the kind alone in the work area.
   void OpenAlone(const std::string& kind) { Run("WINDOW CLOSE ALL\nWINDOW NEW " + kind + "\nWINDOW TILE\n"); }
 

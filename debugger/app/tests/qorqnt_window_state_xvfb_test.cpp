@@ -311,13 +311,7 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   const Image narrow = Settled();
   Shot("cwatch-narrow-split");
   EXPECT_EQ(barPastSplit(narrow), 0);
-  ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
-  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
-  CProfile profile;
-  ASSERT_TRUE(profile.Open(Profile(), true, false));
-  std::vector<std::string> aliases;
-  profile.GetProfileStringArray("C-Watchpoint:1Alias", aliases);
-  EXPECT_EQ(aliases, (std::vector<std::string>{"speed"}));
+  EXPECT_EQ(AliasesKept(), (std::vector<std::string>{"speed"}));
 }
 
 // C-watch's menu on a watch entry: "Set Alias of This Watchpoint" opens the
@@ -350,13 +344,7 @@ TEST_F(WindowStateSession, TheCWatchMenuSetsTheAliasOfAnEntry) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !editShown(i) && name(i) != name(before); }, kTimeoutMs,
                                 &named));
   Shot("cwatch-menu-alias-set");
-  ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
-  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
-  CProfile profile;
-  ASSERT_TRUE(profile.Open(Profile(), true, false));
-  std::vector<std::string> aliases;
-  profile.GetProfileStringArray("C-Watchpoint:1Alias", aliases);
-  EXPECT_EQ(aliases, (std::vector<std::string>{"speed"}));
+  EXPECT_EQ(AliasesKept(), (std::vector<std::string>{"speed"}));
 }
 
 // CODE's module selector follows a jump into another module.
