@@ -511,8 +511,9 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   auto shown = std::make_shared<Shown>();
   view->afterIdle = [list, shown, v = view.get()] {
     if (shown->version != v->m_list.m_nVersion) {
-      shown->version = v->m_list.m_nVersion;
+      // The list's own events while it changes find it not yet shown.
       list->SetRowCount(static_cast<long>(v->m_list.m_items.size()));
+      shown->version = v->m_list.m_nVersion;
       shown->selection.assign(v->m_list.m_items.size(), false);
     }
     if (shown->selection == v->m_list.m_selected) return;

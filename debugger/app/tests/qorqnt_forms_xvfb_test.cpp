@@ -137,8 +137,8 @@ TEST_F(FormSession, TheFormsButtonsLieOnTheirLastLine) {
 
 // The new-watch-point form's symbol list takes a range with Shift and the
 // arrow keys: a click on the first symbol, two Shift+Down, and OK give
-// WATCH three entries.
-TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboard) {
+// WATCH three entries; a double click on a fourth adds it.
+TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboardAndADoubleClick) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
   ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
@@ -166,6 +166,14 @@ TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboard) {
   Shot("wps-range-watched");
   const Image watched = Settled();
   EXPECT_EQ(watchRows(watched), 3);
+  // A double click on a symbol sends it at once.
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) == FormTop(shown); }, kTimeoutMs)) << Log();
+  Settled();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(left + 300), std::to_string(list + 12 + 3 * 25), "click",
+                                 "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) < 0 && watchRows(i) == 4; }, kTimeoutMs));
+  Shot("wps-double-click-watched");
 }
 
 }  // namespace
