@@ -42,14 +42,14 @@ endif()
 # The sample program with `count` data symbols added (of no size, so that
 # they fit the sample chip's RAM): the stand-in program `name`.
 function(qentra_many_symbols_program name count)
-  set(_symbols "        .data\n")
-  math(EXPR last "${count} - 1")
-  foreach(i RANGE 0 ${last})
-    string(APPEND _symbols "        .global sym${i}\n        .type   sym${i}, @object\nsym${i}:\n")
-  endforeach()
+  # Written when it is built: a loop of this size would slow every configure.
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_symbols.S)
-  file(WRITE ${source}.in "${_symbols}")
-  configure_file(${source}.in ${source} COPYONLY)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DCOUNT=${count} -DOUT=${source} -P ${PROJECT_SOURCE_DIR}/cmake/many_symbols.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/many_symbols.cmake
+    COMMENT "Writing ${count} data symbols for ${name}"
+    VERBATIM)
   set(sample ${PROJECT_SOURCE_DIR}/suite/Project/Sample)
   qentra_standin_program(${name}
     SOURCES ${sample}/counter.S ${sample}/count_step.S ${sample}/boot.S ${sample}/timers.S
