@@ -1,8 +1,9 @@
-// The new-watch-point form's symbol list filled with 10 K, 20 K and 100 K
-// data symbols as the form fills it (one call, fixed-height rows), until
-// the shown list has been painted; beside the item-by-item fill it replaced
-// (1 K, 5 K and 10 K: 10 K took about 20 s). In-process on a private Xvfb
-// display.
+// A list of 10 K, 20 K and 100 K data symbols until the shown list has
+// been painted: the virtual list the new-watch-point form shows them in
+// (it asks for the shown rows' texts only), the list box filled in one call
+// with fixed-height rows that it had before, and the item-by-item fill that
+// one replaced (1 K, 5 K and 10 K: 10 K took about 20 s). In-process on a
+// private Xvfb display.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "gui/long_list.h"
+#include "gui/virtual_list.h"
 #include "testing/gui/in_process_toolkit.h"
 #include "testing/temp_folder.h"
 
@@ -45,6 +47,24 @@ void RunFill(benchmark::State& state, Fill fill) {
 
 void BM_FillLongList(benchmark::State& state) { RunFill(state, gui::FillLongList); }
 BENCHMARK(BM_FillLongList)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_VirtualList(benchmark::State& state) {
+  const wxArrayString items = Symbols(state.range(0));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "New Watchpoint", wxPoint(0, 0), wxSize(300, 600));
+  auto* list = new gui::VirtualList(frame, 5416, [&items](long row) { return items[static_cast<size_t>(row)]; });
+  frame->Show();
+  wxTheApp->Yield();
+  for (auto _ : state) {
+    list->SetRowCount(static_cast<long>(items.size()));
+    list->Update();
+    wxTheApp->Yield();
+  }
+  if (list->GetItemCount() != static_cast<int>(items.size())) state.SkipWithError("not every symbol listed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  frame->Destroy();
+  wxTheApp->Yield();
+}
+BENCHMARK(BM_VirtualList)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_AppendEachSymbol(benchmark::State& state) {
   RunFill(state, [](wxListBox* list, const wxArrayString& items) {

@@ -1,13 +1,15 @@
 // The windowed debugger on a private Xvfb display: start-up until the first
 // command from another program has run (the start-up script done and the
 // idle loop quiet), the latency of a command sent from another process until
-// its result is on the console, the CPU an idle QorQnt uses, and how soon a
-// key press stops a long dump.
+// its result is on the console, the CPU an idle QorQnt uses, how soon a
+// key press stops a long dump, and the new-watch-point form opened on a
+// program of 100,000 data symbols.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -16,6 +18,9 @@
 #include <unistd.h>
 
 #include "platform/desktop.h"
+#if QENTRA_SCREEN_DAMAGE
+#include "testing/gui/screen_damage.h"
+#endif
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -240,5 +245,63 @@ void BM_AbortLatency(benchmark::State& state) {
   state.counters["next_command_ms"] = nextMs / std::max(runs, 1);
 }
 BENCHMARK(BM_AbortLatency)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#if QENTRA_SCREEN_DAMAGE
+// The new-watch-point form on a program of 100,000 data symbols: from the
+// command that opens it until the last paint the X server saw before the
+// screen was quiet for 250 ms (the form with its fields and its list's
+// first rows, checked on a grab afterwards). The form is closed between
+// iterations. With the argument 0 the toolkit's animations are off: with
+// them the last paints are the fields' focus transition (200 ms), which
+// the form's own work does not change.
+void BM_WatchFormOnManySymbols(benchmark::State& state) {
+  Session s;
+  if (state.range(0) == 0) {
+    std::filesystem::create_directories(s.temp.File("config/gtk-3.0"));
+    s.temp.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-enable-animations=false\n");
+  }
+  if (!s.Start()) return state.SkipWithError("no display");
+  s.temp.Write("symbols.elf", Slurp(std::string(QENTRA_MANY_SYMBOLS_ELF)));
+  if (!s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  // One batch: a line sent while another waits replaces it.
+  const std::string batch = s.temp.Write("load.cmd", "LOAD symbols.elf\nWINDOW NEW WATCH\nWINDOW TILE\n? 2\n");
+  s.desktop->SendCopyData(s.window, 0, 0, "EX \"" + batch + "\"", kTimeoutMs);
+  if (!testing_gui::WaitUntil([&] { return Slurp(s.temp.File("log")).find("(0002)h") != std::string::npos; }, kTimeoutMs))
+    return state.SkipWithError("no program");
+  testing_gui::ScreenDamage screen(s.display->Display());
+  if (!screen.Ok()) return state.SkipWithError(screen.Error().c_str());
+  // The form's title bar (navy) and a dark pixel of a list row below the
+  // field rows, in the middle column.
+  const auto formShown = [](const testing_gui::Image& i) {
+    for (int y = 60; y < i.height - 60; ++y) {
+      if (!i.Near(500, y, testing_gui::Rgb{0, 0, 0x80}, 8)) continue;
+      for (int ly = y + 190; ly < std::min(y + 300, i.height); ++ly)
+        for (int x = 205; x < 300; ++x)
+          if (const testing_gui::Rgb c = i.At(x, ly); c.r < 90 && c.g < 90 && c.b < 90) return true;
+      return false;
+    }
+    return false;
+  };
+  constexpr int kQuietMs = 250;
+  for (auto _ : state) {
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    const auto t0 = std::chrono::steady_clock::now();
+    s.desktop->SendCopyData(s.window, 0, 0, "WINDOW NEW _WPS", kTimeoutMs);
+    // A form that takes longer than the quiet time to come is waited for.
+    std::vector<testing_gui::ScreenDamage::Report> seen;
+    for (testing_gui::Image shown; seen.empty() || !(s.display->Grab(shown) && formShown(shown));) {
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(kTimeoutMs))
+        return state.SkipWithError("no form");
+      const auto more = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+      seen.insert(seen.end(), more.begin(), more.end());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(seen.back().at - t0).count());
+    s.desktop->SendCopyData(s.window, 0, 0, "@CANCEL", kTimeoutMs);
+    if (!s.display->WaitFor([&](const testing_gui::Image& i) { return !formShown(i); }, kTimeoutMs))
+      return state.SkipWithError("the form stayed");
+  }
+}
+BENCHMARK(BM_WatchFormOnManySymbols)->ArgName("animations")->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

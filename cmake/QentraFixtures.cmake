@@ -39,6 +39,24 @@ if(NOT DEFINED QENTRA_GCC_FIXTURES)
   endif()
 endif()
 
+# The sample program with `count` data symbols added (of no size, so that
+# they fit the sample chip's RAM): the stand-in program `name`.
+function(qentra_many_symbols_program name count)
+  # Written when it is built: a loop of this size would slow every configure.
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_symbols.S)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DCOUNT=${count} -DOUT=${source} -P ${PROJECT_SOURCE_DIR}/cmake/many_symbols.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/many_symbols.cmake
+    COMMENT "Writing ${count} data symbols for ${name}"
+    VERBATIM)
+  set(sample ${PROJECT_SOURCE_DIR}/suite/Project/Sample)
+  qentra_standin_program(${name}
+    SOURCES ${sample}/counter.S ${sample}/count_step.S ${sample}/boot.S ${sample}/timers.S
+            ${sample}/vars.S ${source}
+    SCRIPT ${PROJECT_SOURCE_DIR}/suite/KiwanLib/TQ71F000.ldr INCLUDES ${QENTRA_SUITE_DIR}/KiwanInc)
+endfunction()
+
 function(qentra_standin_program name)
   cmake_parse_arguments(ARG "MAP" "SCRIPT" "SOURCES;INPUTS;DEFINES;INCLUDES" ${ARGN})
   set(gcc "$<TARGET_FILE:qentra-elf-gcc>")

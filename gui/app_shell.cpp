@@ -96,9 +96,13 @@ bool AppShell::RouteWheel(wxMouseEvent& event) {
   // The wheel is consumed over the main window; the window under the cursor
   // (or the nearest of its parents that scrolls by lines) gets the lines.
   // The background of the window area has none, so nothing happens there.
+  // The window the turn came to is the one under the cursor: a search by
+  // the point would stop at any other top-level window there (a box that
+  // a window is stacked over, say).
   const WheelLines lines = WheelToLines(event.GetWheelRotation());
-  for (wxWindow* w = wxFindWindowAtPoint(screen); w != nullptr && w != m_wheelArea;
-       w = w->GetParent()) {
+  auto* under = dynamic_cast<wxWindow*>(event.GetEventObject());
+  if (under == nullptr) under = wxFindWindowAtPoint(screen);
+  for (wxWindow* w = under; w != nullptr && w != m_wheelArea; w = w->GetParent()) {
     if (auto* target = dynamic_cast<IWheelScrollable*>(w)) {
       for (int i = 0; i < lines.count; ++i) target->WheelScrollLine(lines.up);
       break;

@@ -1,7 +1,6 @@
 #include "debugger/app/qorqnt_views.h"
 
 #include <wx/dcclient.h>
-#include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
@@ -38,7 +37,7 @@
 #include "debugger/windows/wx/form_canvas.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "gui/app_shell.h"
-#include "gui/long_list.h"
+#include "gui/virtual_list.h"
 
 namespace qorqnt {
 
@@ -328,11 +327,13 @@ dbgwin_wx::PaneCanvas* AttachForm(ModelWindow* w, Pane& pane) {
 
 WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewMsk>>(Services(), Context());
-  ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 1, 0, 0);
+  ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 0, 0, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
-  w->AddButton(view->m_ok, 0, 0);
-  w->AddButton(view->m_cancel, 0, -1);
+  // The pane over the whole width, OK and CANCEL on the line below it.
+  const int cell = Services().Metrics().cellWidth;
+  w->AddLastRowButton(view->m_ok, [cell](int) { return ModelWindow::Span{5 * cell, 7 * cell}; });
+  w->AddLastRowButton(view->m_cancel, [cell](int) { return ModelWindow::Span{14 * cell, 7 * cell}; });
   AttachForm(w, view->MaskPane());
   w->SetCharHandler([v = view.get()](int ch) { return v->MaskPane().OnChar(ch); });
   view->OnCreate(kind);
@@ -470,25 +471,9 @@ WindowContent MakeWatch(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
-// The new-watch-point form's symbol list. The shell takes every wheel turn
-// over the main window and hands its lines to the window under the pointer
-// that scrolls by lines; the list is one, so the wheel reaches its last row.
-class SymbolList : public wxListBox, public gui::IWheelScrollable {
- public:
-  SymbolList(wxWindow* parent, wxWindowID id)
-      : wxListBox(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED | wxLB_NEEDED_SB) {}
-  void WheelScrollLine(bool up) override {
-    const int count = static_cast<int>(GetCount()), top = GetTopItem();
-    if (count == 0 || top < 0) return;
-    const int rows = std::max(GetCountPerPage(), 1);
-    const int first = std::clamp(top + (up ? -1 : 1), 0, std::max(count - rows, 0));
-    if (first != top) SetFirstItem(first);
-  }
-};
-
 WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewWps>>(Services(), TheServices().WatchProgram());
-  ModelWindow* w = NewWindow(frame, *view, kind, 5400, 6, 0, 0);
+  ModelWindow* w = NewWindow(frame, *view, kind, 5400, 5, 0, 0);
   w->SetLabelsInControlRows();
   w->Own(view);
   w->AddCombo(view->m_comboPattern, 0, 11, 18);
@@ -496,43 +481,59 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   w->AddCombo(view->m_comboDisplay, 2, 11, 10);
   w->AddCombo(view->m_comboLength, 3, 11, 6);
   w->AddCombo(view->m_comboOffset, 4, 11, 6);
-  w->AddButton(view->m_ok, 5, 11);
-  w->AddButton(view->m_cancel, 5, -1);
+  // The list below the fields, OK and CANCEL halving the line below it.
+  w->AddLastRowButton(view->m_ok, [](int width) { return ModelWindow::Span{0, width / 2}; });
+  w->AddLastRowButton(view->m_cancel, [](int width) { return ModelWindow::Span{width / 2, width / 2}; });
   w->SetHeader([v = view.get()] { return v->BuildLabels(); });
-  auto* list = new SymbolList(w, dbgwin::CListWps::kId);
+  // The symbol list asks for the texts of the rows it shows only, so a
+  // program's 100,000 symbols list as fast as ten.
+  auto* list = new gui::VirtualList(w, dbgwin::CListWps::kId, [v = view.get()](long row) {
+    const std::vector<std::string>& items = v->m_list.m_items;
+    return row >= 0 && static_cast<size_t>(row) < items.size()
+               ? wxString::FromUTF8(dbgwin::AnsiToUtf8(items[static_cast<size_t>(row)]))
+               : wxString();
+  });
   list->SetFont(dbgwin_wx::WindowFont());
   w->AttachContent(list);
-  auto shown = std::make_shared<std::vector<std::string>>();
-  auto shownSelection = std::make_shared<std::vector<bool>>();
   // The list shows the model's symbols and the model's selection (WP MODIFY
   // selects one in a list whose texts stay the same); each is gone through
-  // only when it changed, since a program may have 100,000 symbols.
-  view->afterIdle = [list, shown, shownSelection, v = view.get()] {
-    if (*shown != v->m_list.m_items) {
-      *shown = v->m_list.m_items;
-      wxArrayString items;
-      items.reserve(shown->size());
-      for (const std::string& item : *shown) items.push_back(wxString::FromUTF8(dbgwin::AnsiToUtf8(item)));
-      gui::FillLongList(list, items);
-      shownSelection->clear();
+  // only when it changed.
+  struct Shown {
+    uint32_t version = ~0u;
+    std::vector<bool> selection;
+  };
+  auto shown = std::make_shared<Shown>();
+  view->afterIdle = [list, shown, v = view.get()] {
+    if (shown->version != v->m_list.m_nVersion) {
+      // The list's own events while it changes find it not yet shown.
+      list->SetRowCount(static_cast<long>(v->m_list.m_items.size()));
+      shown->version = v->m_list.m_nVersion;
+      shown->selection.assign(v->m_list.m_items.size(), false);
     }
-    if (*shownSelection == v->m_list.m_selected) return;
-    *shownSelection = v->m_list.m_selected;
-    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) {
-      const int n = static_cast<int>(i);
-      if (v->m_list.m_selected[i] != list->IsSelected(n)) v->m_list.m_selected[i] ? list->SetSelection(n) : list->Deselect(n);
+    if (shown->selection == v->m_list.m_selected) return;
+    shown->selection = v->m_list.m_selected;
+    for (size_t i = 0; i < shown->selection.size(); ++i) {
+      const long row = static_cast<long>(i);
+      if (shown->selection[i] != list->IsRowSelected(row)) list->SelectRow(row, shown->selection[i]);
     }
   };
   // The pattern field's edits and picks refill the list at the next idle tick.
   w->Bind(wxEVT_BUTTON, [v = view.get()](wxCommandEvent&) { v->OnPatternChanged(); }, view->m_comboPattern.Id());
   // The list's choice goes to the model as it changes and before a word
-  // (OK) acts on it.
-  const auto takeChoice = [list, v = view.get()] {
-    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) v->m_list.m_selected[i] = list->IsSelected(static_cast<int>(i));
+  // (OK) acts on it: a Shift range reports only its last row, so the whole
+  // choice is read.
+  const auto takeChoice = [list, shown, v = view.get()] {
+    if (shown->version != v->m_list.m_nVersion) return;
+    for (size_t i = 0; i < v->m_list.m_selected.size(); ++i) v->m_list.m_selected[i] = list->IsRowSelected(static_cast<long>(i));
+    shown->selection = v->m_list.m_selected;
   };
-  list->Bind(wxEVT_LISTBOX, [takeChoice](wxCommandEvent&) { takeChoice(); });
+  list->Bind(wxEVT_LIST_ITEM_SELECTED, [takeChoice](wxListEvent&) { takeChoice(); });
+  list->Bind(wxEVT_LIST_ITEM_DESELECTED, [takeChoice](wxListEvent&) { takeChoice(); });
   view->beforeCommand = takeChoice;
-  list->Bind(wxEVT_LISTBOX_DCLICK, [v = view.get()](wxCommandEvent&) { v->OnListDoubleClick(); });
+  list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [takeChoice, v = view.get()](wxListEvent&) {
+    takeChoice();
+    v->OnListDoubleClick();
+  });
   view->m_closeFrame = [v = view.get()] { TheServices().CloseFrame(v); };
   view->OnCreate();
   view->afterIdle();

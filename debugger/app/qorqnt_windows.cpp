@@ -108,6 +108,14 @@ dbgwin_wx::ButtonAdapter* ModelWindow::AddButton(dbgwin::CButtonBas& button, int
   return adapter;
 }
 
+dbgwin_wx::ButtonAdapter* ModelWindow::AddLastRowButton(dbgwin::CButtonBas& button, std::function<Span(int)> span) {
+  auto* adapter = new dbgwin_wx::ButtonAdapter(this, button);
+  adapter->SetFont(dbgwin_wx::WindowFont());
+  m_controls.push_back({adapter, -1, 0, 0, std::move(span)});
+  Place();
+  return adapter;
+}
+
 void ModelWindow::RefreshControls() {
   for (dbgwin_wx::CheckAdapter* c : m_checks) c->RefreshFromModel();
 }
@@ -116,7 +124,15 @@ void ModelWindow::RefreshControls() {
 int ModelWindow::ControlRowHeight() const {
   if (m_layout.controlRows == 0) return 0;
   int h = m_app.Metrics().formLineHeight;
-  for (const Control& c : m_controls) h = std::max(h, c.window->GetBestSize().y + 2);
+  for (const Control& c : m_controls)
+    if (!c.span) h = std::max(h, c.window->GetBestSize().y + 2);
+  return h;
+}
+
+int ModelWindow::LastRowHeight() const {
+  int h = 0;
+  for (const Control& c : m_controls)
+    if (c.span) h = std::max({h, m_app.Metrics().formLineHeight, c.window->GetBestSize().y});
   return h;
 }
 
@@ -149,7 +165,7 @@ void ModelWindow::Place() {
   std::vector<Item> first;
   int last = 0;
   for (const Control& c : m_controls) {
-    if (c.row != 0 || m_bLabelRows) continue;
+    if (c.row != 0 || m_bLabelRows || c.span) continue;
     last = c.column >= 0 ? c.column : last;
     first.push_back({last, &c, {}});
   }
@@ -176,7 +192,7 @@ void ModelWindow::Place() {
   }
   std::vector<int> next(static_cast<size_t>(std::max(m_layout.controlRows, 1)), m.cellWidth / 2);
   for (const Control& c : m_controls) {
-    if (c.row == 0 && !m_bLabelRows) continue;
+    if ((c.row == 0 && !m_bLabelRows) || c.span) continue;
     const size_t r = static_cast<size_t>(std::clamp(c.row, 0, static_cast<int>(next.size()) - 1));
     const wxSize best = c.window->GetBestSize();
     int cx = next[r];
@@ -185,8 +201,15 @@ void ModelWindow::Place() {
     c.window->SetSize(cx, static_cast<int>(r) * rowHeight + std::max((rowHeight - best.y) / 2, 0), width, best.y);
     next[r] = cx + width + m.cellWidth;
   }
+  // The last line's buttons fill it at their spans.
+  const int lastRow = LastRowHeight();
+  for (const Control& c : m_controls) {
+    if (!c.span) continue;
+    const Span span = c.span(size.x);
+    c.window->SetSize(span.x, size.y - lastRow, span.width, lastRow);
+  }
   const wxPoint origin = PaneOrigin();
-  const wxSize below(std::max(size.x - origin.x, 0), std::max(size.y - origin.y, 0));
+  const wxSize below(std::max(size.x - origin.x, 0), std::max(size.y - origin.y - lastRow, 0));
   if (m_canvas != nullptr) m_canvas->SetSize(origin.x, origin.y, below.x, below.y);
   if (m_content != nullptr) m_content->SetSize(origin.x, origin.y, below.x, below.y);
   Refresh(false);
@@ -269,8 +292,9 @@ void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
   if (child == nullptr) return;
   // The model counts its control rows at the form line height; the
   // toolkit's controls may be taller.
-  if (m_layout.controlRows > 0)
-    height += m_layout.controlRows * std::max(ControlRowHeight() - m_app.Metrics().formLineHeight, 0);
+  const int line = m_app.Metrics().formLineHeight;
+  if (m_layout.controlRows > 0) height += m_layout.controlRows * std::max(ControlRowHeight() - line, 0);
+  if (LastRowHeight() > 0) height += std::max(LastRowHeight() - line, 0);
   const wxRect frame = child->GetRect();
   const int border = gui::MdiChild::kBorder;
   const wxSize want(std::min(frame.width, width + 2 * border),

@@ -49,6 +49,13 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   dbgwin_wx::ComboAdapter* AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells);
   dbgwin_wx::CheckAdapter* AddCheck(dbgwin::CCheckBas& check, int row, int column);
   dbgwin_wx::ButtonAdapter* AddButton(dbgwin::CButtonBas& button, int row, int column);
+  // A button on the window's last line, below the pane or content: its x
+  // and width for a client width.
+  struct Span {
+    int x;
+    int width;
+  };
+  dbgwin_wx::ButtonAdapter* AddLastRowButton(dbgwin::CButtonBas& button, std::function<Span(int width)> span);
   // The models the window shows; they go after the window's children.
   void Own(std::shared_ptr<void> models) { m_models = std::move(models); }
 
@@ -73,6 +80,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // Where the pane (or content) starts, in client pixels.
   wxPoint PaneOrigin() const;
   int ControlRowHeight() const;
+  // The last line's height: the form line or its tallest button; 0
+  // without one.
+  int LastRowHeight() const;
   // The x after the last control of a row.
   int ControlsEnd(int row) const;
   dbgwin::CViewBas& View() { return m_view; }
@@ -117,6 +127,8 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
     int row;
     int column;
     int widthCells;
+    // Set for a button of the last line.
+    std::function<Span(int)> span;
   };
   std::vector<Control> m_controls;
   std::vector<dbgwin_wx::CheckAdapter*> m_checks;

@@ -141,6 +141,7 @@ void CListWps::SelectExact(const std::string& text) {
   const size_t index = static_cast<size_t>(it - m_items.begin());
   if (it == m_items.end() || *it != text) {
     m_items.insert(it, text);
+    ++m_nVersion;
     m_selected.insert(m_selected.begin() + static_cast<ptrdiff_t>(index), false);
   }
   m_selected.resize(m_items.size(), false);

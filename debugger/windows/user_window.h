@@ -141,6 +141,9 @@ class CListWps {
 
   std::vector<std::string> m_items;  // sorted
   std::vector<bool> m_selected;
+  // Changes whenever the items do (a window showing them looks at this,
+  // not at every item).
+  uint32_t m_nVersion = 0;
 
  private:
   IComboHost* m_pHost;

@@ -51,6 +51,7 @@ bool CViewWps::OnCreate() {
 void CViewWps::FillSymbolList() {
   m_list.m_items.clear();
   m_list.m_selected.clear();
+  ++m_list.m_nVersion;
   const std::string pattern = m_comboPattern.m_strText.substr(0, kPatternLimit);
   if (!m_program.SymbolTableLoaded()) return;
   for (const ElfSymbol& symbol : m_program.DataSymbols())

@@ -2,222 +2,16 @@
 // them: each window kind, changed by its window words or a click, shows the
 // same after it is closed and opened again, and after a restart of the
 // program. Screenshots go to the test's artefact folder.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "debugger/app/tests/qorqnt_session.h"
-#include "debugger/core/frame/main_frame.h"
-#include "debugger/core/settings/profile.h"
-#include "platform/desktop.h"
-#include "testing/gui/xvfb_display.h"
-#include "testing/temp_folder.h"
+#include "debugger/app/tests/qorqnt_window_state_session.h"
 
 namespace {
 
-using testing_gui::Image;
-using testing_gui::Rgb;
-
-constexpr int kTimeoutMs = 30000;
-// A window tiled alone fills the work area: its content starts below the
-// tool bar and its title bar; cells are the fixed-pitch font's.
-constexpr int kAreaTop = 73;
-
-class WindowStateSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    // Every start the same: loaded, traced to the first call of the counting
-    // loop, two breakpoints set.
-    // The console's lines go to a log file as well (while USER is open it
-    // shows them instead of the program's output).
-    const std::string batch = temp_.Write(
-        "start.cmd",
-        "LI \"" + temp_.File("user.log") + "\"\nLOAD counter.elf\nSBP CLEAR ALL\nSBP 8004\nTRACE START\nG\nWAIT\nSBP CLEAR ALL\nSBP 8004\nSBP 800A\n? 999\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
-                                  "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
-                                  "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-  }
-  void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-  }
-  // Starts QorQnt (again) and waits for its window and the start-up batch.
-  void Launch() {
-    window_ = 0;
-    qorqnt_ = platform::Process();
-    std::error_code ignored;
-    std::filesystem::remove(temp_.File("console.log"), ignored);
-    std::filesystem::remove(temp_.File("user.log"), ignored);
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
-        << Log();
-    ASSERT_TRUE(LogHas("(0999)h")) << Log();
-  }
-  void QuitQuietly() {
-    ASSERT_TRUE(Send("QQ").has_value());
-    ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
-  }
-  std::string Log() {
-    std::string all;
-    for (const char* name : {"console.log", "user.log"})
-      if (std::filesystem::exists(temp_.File(name))) all += temp_.Read(name);
-    return all;
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
-  }
-  // Runs lines from a batch file and waits for its closing marker.
-  void Run(const std::string& lines) {
-    const std::string marker = "(" + std::to_string(1000 + ++batches_) + ")h";
-    const std::string batch =
-        temp_.Write("b" + std::to_string(batches_) + ".cmd", lines + "? " + std::to_string(1000 + batches_) + "\n");
-    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
-    ASSERT_TRUE(LogHas(marker)) << Log();
-  }
-  std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
-  void Click(int x, int y) {
-    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
-  }
-  bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
-  void Type(const std::string& keys) { ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", keys})); }
-  size_t MenusShown() { return display_->ShownWindowsOfType("_MENU").size(); }
-  // The middle of the USER window's command line, tiled alone: the lowest
-  // white band of the work area, above the guide and status bars.
-  static int CommandLineY(const Image& i) {
-    const Rgb white{0xFF, 0xFF, 0xFF};
-    for (int y = i.height - 60; y > kAreaTop; --y) {
-      if (!i.Near(200, y, white, 2) || !i.Near(200, y - 6, white, 2)) continue;
-      int top = y;
-      while (top > kAreaTop && i.Near(200, top - 1, white, 2)) --top;
-      return y - top < 60 ? (top + y) / 2 : -1;
-    }
-    return -1;
-  }
-  // The work area's pixels above the guide and status bars.
-  static std::string Area(const Image& i) {
-    const size_t row = static_cast<size_t>(i.width) * 3;
-    const size_t end = static_cast<size_t>(i.height - 60) * row;
-    return i.rgb.substr(kAreaTop * row, end - kAreaTop * row);
-  }
-  // The pixels of a rectangle, rows top to bottom.
-  static std::string Region(const Image& i, int x0, int x1, int y0, int y1) {
-    std::string out;
-    for (int y = y0; y < y1; ++y)
-      out += i.rgb.substr((static_cast<size_t>(y) * i.width + x0) * 3, static_cast<size_t>(x1 - x0) * 3);
-    return out;
-  }
-  // The screen once it has settled: the same work area in two grabs a
-  // second apart.
-  Image Settled() {
-    Image last, settled;
-    testing_gui::WaitUntil(
-        [&] {
-          Image i;
-          display_->Grab(i);
-          if (!last.rgb.empty() && Area(i) == Area(last)) settled = i;
-          last = i;
-          if (settled.rgb.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-          return !settled.rgb.empty();
-        },
-        kTimeoutMs);
-    return settled;
-  }
-  std::string SettledArea() { return Area(Settled()); }
-  // Below a window's first control row: the header and the pane (a
-  // control's focus frame comes and goes with the keyboard).
-  static std::string Pane(const Image& i) { return Region(i, 0, i.width, kAreaTop + 40, i.height - 60); }
-  // Opens the drop-down list by the combo's button at x, y, moves in it with `key`
-  // and takes the item with Return.
-  void PickInCombo(int x, int y, const std::string& key) {
-    // The toolkit shows the list as a pop-up menu or a combo window.
-    const auto popups = [&] {
-      return display_->ShownWindowsOfType("_MENU").size() + display_->ShownWindowsOfType("_COMBO").size();
-    };
-    const size_t shown = popups();
-    // A first press may only take the focus.
-    bool open = false;
-    for (int press = 0; press < 3 && !open; ++press) {
-      ASSERT_NO_FATAL_FAILURE(Click(x, y));
-      open = testing_gui::WaitUntil([&] { return popups() > shown; }, 5000);
-    }
-    if (!open) Shot("combo-not-open");
-    ASSERT_TRUE(open);
-    ASSERT_TRUE(Key(key));
-    ASSERT_TRUE(Key("Return"));
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return popups() == shown; }, kTimeoutMs));
-  }
-  // Waits for the error box, keeps its screenshot and closes it with
-  // Escape; false when none showed.
-  bool CloseErrorBox(const std::string& shot) {
-    const auto shown = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
-    if (!testing_gui::WaitUntil(shown, kTimeoutMs)) return false;
-    Settled();
-    Shot(shot);
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) && Key("Escape") &&
-           testing_gui::WaitUntil([&] { return !shown(); }, kTimeoutMs);
-  }
-  // Opens one window of the kind alone in the work area.
-  void OpenAlone(const std::string& kind) { Run("WINDOW CLOSE ALL\nWINDOW NEW " + kind + "\nWINDOW TILE\n"); }
-
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
-  int batches_ = 0;
-};
-
-// Text bands (rows with dark pixels) between x0 and x1, from y0 to y1.
-int TextRows(const Image& i, int x0, int x1, int y0, int y1) {
-  int bands = 0;
-  bool in = false;
-  for (int y = y0; y < y1; ++y) {
-    bool dark = false;
-    for (int x = x0; x < x1 && !dark; ++x) {
-      const Rgb c = i.At(x, y);
-      dark = c.r < 90 && c.g < 90 && c.b < 90;
-    }
-    bands += dark && !in;
-    in = dark;
-  }
-  return bands;
-}
-
-// The active form's title bar in the middle column, or -1.
-int FormTop(const Image& i) {
-  for (int y = kAreaTop; y < i.height - 60; ++y)
-    if (i.Near(500, y, Rgb{0, 0, 0x80}, 8) && i.Near(500, y + 5, Rgb{0, 0, 0x80}, 8)) return y;
-  return -1;
-}
+using namespace window_state;
 
 // One setting per window kind: window words, or a click that moves the
 // pane's cursor (the x and the row below the work area's top); the profile
@@ -522,13 +316,40 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   const Image narrow = Settled();
   Shot("cwatch-narrow-split");
   EXPECT_EQ(barPastSplit(narrow), 0);
-  ASSERT_NO_FATAL_FAILURE(Run("WINDOW CLOSE ALL\n"));
-  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
-  CProfile profile;
-  ASSERT_TRUE(profile.Open(Profile(), true, false));
-  std::vector<std::string> aliases;
-  profile.GetProfileStringArray("C-Watchpoint:1Alias", aliases);
-  EXPECT_EQ(aliases, (std::vector<std::string>{"speed"}));
+  EXPECT_EQ(AliasesKept(), (std::vector<std::string>{"speed"}));
+}
+
+// C-watch's menu on a watch entry: "Set Alias of This Watchpoint" opens the
+// alias edit on the entry; the alias typed there is the entry's name.
+TEST_F(WindowStateSession, TheCWatchMenuSetsTheAliasOfAnEntry) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
+  ASSERT_NO_FATAL_FAILURE(Run("CWP STATIC OFF\nCWP AUTO OFF\nCWP ADD level\n"));
+  constexpr int kRowY = kAreaTop + 25 + 10;
+  ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
+  const auto name = [](const Image& i) { return Region(i, 20, 150, kRowY - 8, kRowY + 8); };
+  const Image before = Settled();
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  ASSERT_FALSE(editShown(before));
+  // The entry's menu by a right click on it; "i" picks the item.
+  const size_t menus = MenusShown();
+  bool open = false;
+  for (int press = 0; press < 3 && !open; ++press) {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "40", std::to_string(kRowY), "click", "3"}));
+    open = testing_gui::WaitUntil([&] { return MenusShown() > menus; }, 5000);
+  }
+  ASSERT_TRUE(open);
+  Shot("cwatch-entry-menu");
+  ASSERT_TRUE(Key("i"));
+  ASSERT_TRUE(display_->WaitFor(editShown, kTimeoutMs));
+  Shot("cwatch-menu-alias-edit");
+  ASSERT_NO_FATAL_FAILURE(Type("speed"));
+  ASSERT_TRUE(Key("Return"));
+  Image named;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !editShown(i) && name(i) != name(before); }, kTimeoutMs,
+                                &named));
+  Shot("cwatch-menu-alias-set");
+  EXPECT_EQ(AliasesKept(), (std::vector<std::string>{"speed"}));
 }
 
 // CODE's module selector follows a jump into another module.
