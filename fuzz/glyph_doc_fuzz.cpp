@@ -40,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static glyph::GlfAppContext app;
   app.db = db;
   app.fixed_font_touched = false;
-  glyph::CGlfDoc doc(app);
+  // Each input's document is a new one copied over the last: its megabyte
+  // image keeps its storage, where a document made per input spent most of
+  // the run allocating and faulting in that megabyte.
+  static const glyph::CGlfDoc fresh(app);
+  static glyph::CGlfDoc doc(app);
+  doc = fresh;
   glyph::CrdViewState view;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] & 3) {
