@@ -27,6 +27,11 @@ constexpr char kScript[] =
 
 }  // namespace
 
+// Thousands of runs a second free the documents' texts and saved forms:
+// with the default quarantine of freed memory a run settled near 450 MB;
+// a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static chipdb::CChipDatabase* db = [] {

@@ -86,6 +86,11 @@ void StatusFile(std::string_view rest) {
 
 }  // namespace
 
+// Runs free request buffers and read-out texts of up to megabytes: with
+// the default quarantine of freed memory a run settled near 400 MB; a
+// smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (data[0] & 1) {

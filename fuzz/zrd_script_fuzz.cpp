@@ -12,6 +12,11 @@
 #include "utils/talis2/zrd_interpreter.h"
 #include "utils/talis2/zrd_tokenizer.h"
 
+// Thousands of runs a second free the copied state's strings and the
+// report text: with the default quarantine of freed memory a run settled
+// near 450 MB; a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view all(reinterpret_cast<const char*>(data), size);
   size_t nul = all.find('\0');
