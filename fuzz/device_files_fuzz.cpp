@@ -12,6 +12,11 @@
 #include "firmware/drivalo/drivalo_options.h"
 #include "usbif/usb_ids.h"
 
+// Runs make and drop small strings by the thousand (id lists and option lists):
+// with the default quarantine of freed memory a run settled near 500 MB;
+// a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);

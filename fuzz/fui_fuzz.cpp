@@ -6,6 +6,11 @@
 
 #include "firmware/updater/fui_data.h"
 
+// Thousands of runs a second free configuration entries and HEX texts:
+// with the default quarantine of freed memory a run settled near 400 MB;
+// a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   CFuiData config;

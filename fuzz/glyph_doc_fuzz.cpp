@@ -27,6 +27,11 @@ constexpr char kScript[] =
 
 }  // namespace
 
+// Thousands of runs a second free the documents' texts and saved forms:
+// with the default quarantine of freed memory a run settled near 450 MB;
+// a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static chipdb::CChipDatabase* db = [] {
@@ -40,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static glyph::GlfAppContext app;
   app.db = db;
   app.fixed_font_touched = false;
-  glyph::CGlfDoc doc(app);
+  // Each input's document is a new one copied over the last: its megabyte
+  // image keeps its storage, where a document made per input spent most of
+  // the run allocating and faulting in that megabyte.
+  static const glyph::CGlfDoc fresh(app);
+  static glyph::CGlfDoc doc(app);
+  doc = fresh;
   glyph::CrdViewState view;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] & 3) {

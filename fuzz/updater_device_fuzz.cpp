@@ -86,6 +86,11 @@ void StatusFile(std::string_view rest) {
 
 }  // namespace
 
+// Runs free request buffers and read-out texts of up to megabytes: with
+// the default quarantine of freed memory a run settled near 400 MB; a
+// smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   if (data[0] & 1) {
@@ -106,6 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.range_end = {CFuiFirm::kImageSize - 1};
   entry.read_out_counter = 0;
   if (data[0] & 4) {
+    // A read-out writes the image as HEX text up to the device's last block
+    // (at most the whole image), tens of milliseconds for a long one. Past
+    // the second 64 KiB segment a longer dump is mostly the same work over
+    // again, so it is only made when the input asks for it with bit 3.
+    const fwdrv::DevInfoBlock& info = item.info();
+    const uint64_t end = info.FirstAddress() + uint64_t{info.BlockSize()} * info.BlockCount();
+    if (end > 0x11000 && !(data[0] & 8)) {
+      item.Close();
+      return 0;
+    }
     entry.file_spec = fuzzing::ScratchFolder() + "/read-out%d.hex";
     (void)update.ReadOut(item, entry);
   } else {

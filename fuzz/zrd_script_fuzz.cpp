@@ -4,11 +4,18 @@
 // outside the image, the option data or the font table are not.
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "utils/talis2/rom_check.h"
 #include "utils/talis2/rom_hex_reader.h"
 #include "utils/talis2/zrd_interpreter.h"
 #include "utils/talis2/zrd_tokenizer.h"
+
+// Thousands of runs a second free the copied state's strings and the
+// report text: with the default quarantine of freed memory a run settled
+// near 450 MB; a smaller one keeps it modest (ASAN_OPTIONS still wins).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view all(reinterpret_cast<const char*>(data), size);
@@ -17,14 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view script = nul == std::string_view::npos ? std::string_view() : all.substr(nul + 1);
   // Each input starts from a fresh state, copied over the last one: the
   // buffers keep their storage, where a new state per input spent most of
-  // the run allocating and faulting in its megabytes.
-  static const talis2::RomCheck* fresh = [] {
+  // the run allocating and faulting in its megabytes. The image, its flags
+  // and the font table are left out of the copy, since reading the HEX
+  // text clears them first thing: copying them too cost half of every run.
+  static talis2::RomCheck* rc = [] {
     auto* made = new talis2::RomCheck();
     made->clock = [] { return std::tm{}; };
     return made;
   }();
-  static talis2::RomCheck* rc = new talis2::RomCheck(*fresh);
+  static const talis2::RomCheck* fresh = [] {
+    auto* made = new talis2::RomCheck(*rc);
+    made->image.clear();
+    made->written.clear();
+    made->font_table.clear();
+    return made;
+  }();
+  std::vector<uint8_t> image = std::move(rc->image), written = std::move(rc->written);
+  auto fonts = std::move(rc->font_table);
   *rc = *fresh;
+  rc->image = std::move(image);
+  rc->written = std::move(written);
+  rc->font_table = std::move(fonts);
   try {
     talis2::ReadRomHexText(*rc, hex);
   } catch (const talis2::TalisExit&) {

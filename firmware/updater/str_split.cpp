@@ -16,6 +16,8 @@ void CStrSplit::Push(const std::string& token, const std::string& written) {
 }
 
 CStrSplit::CStrSplit(std::string_view line) {
+  // The code page is the process's; looked up once, not per byte.
+  const int code_page = platform::AnsiCodePage();
   size_t i = 0;
   const size_t n = line.size();
   while (i < n) {
@@ -48,14 +50,14 @@ CStrSplit::CStrSplit(std::string_view line) {
           } else {
             token += e;
             // An escaped lead byte still carries its trail byte.
-            if (platform::IsDbcsLeadByte(static_cast<unsigned char>(e)) && i < n) token += line[i++];
+            if (platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(e)) && i < n) token += line[i++];
           }
           continue;
         }
         token += q;
         ++i;
         // A trail byte may look like a quote or a backslash: keep it with its lead.
-        if (platform::IsDbcsLeadByte(static_cast<unsigned char>(q)) && i < n && !IsControl(line[i]))
+        if (platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(q)) && i < n && !IsControl(line[i]))
           token += line[i++];
       }
       if (i < n) ++i;  // the closing quote
@@ -66,7 +68,7 @@ CStrSplit::CStrSplit(std::string_view line) {
     while (i < n && !IsSpace(line[i]) && !IsControl(line[i])) {
       char b = line[i++];
       written += b;
-      if (platform::IsDbcsLeadByte(static_cast<unsigned char>(b)) && i < n && !IsSpace(line[i]) &&
+      if (platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(b)) && i < n && !IsSpace(line[i]) &&
           !IsControl(line[i])) {
         token += b;
         written += line[i];

@@ -127,6 +127,10 @@ uint32_t BlockAddress(const fwdrv::DevInfoBlock& info, uint32_t i) {
   return static_cast<uint32_t>(info.FirstAddress() + uint64_t{i} * info.BlockSize());
 }
 
+// A device whose information block gives no block size or no blocks has no
+// flash to write or read: going on would report a run that did nothing.
+bool HasFlash(const fwdrv::DevInfoBlock& info) { return info.BlockSize() != 0 && info.BlockCount() != 0; }
+
 void SendEnd(CDevDrvItem& device, int result) {
   const fwdrv::DevInfoBlock& info = device.info();
   device.Vendor(info.CmdEnd(), info.Value(), result == kUpdateOk ? 0 : 0xFFFF, 0, nullptr,
@@ -140,6 +144,7 @@ int CUpdate::WriteAndVerify(CDevDrvItem& device, CFuiFirm& entry) {
   const uint32_t size = info.BlockSize(), count = info.BlockCount();
   const int divisor = entry.CountBlocks(info.FirstAddress(), size, count) + 1;
   const int timeout = info.DataTimeoutMs();
+  if (!HasFlash(info)) return kUpdateWriteError;
   if (config_.reload_hex && !entry.LoadHex(nullptr, config_.language())) return kUpdateReloadError;
 
   PostStatus(kPhaseWriting, 0);
@@ -204,6 +209,7 @@ int CUpdate::ReadOut(CDevDrvItem& device, CFuiFirm& entry) {
   const uint32_t size = info.BlockSize(), count = info.BlockCount();
   const int divisor = entry.CountBlocks(info.FirstAddress(), size, count) + 1;
   const int timeout = info.DataTimeoutMs();
+  if (!HasFlash(info)) return kUpdateReadError;
   PostStatus(kPhaseReading, 0);
   if (!device.Vendor(info.CmdBegin(), info.Value(), 0, 0, nullptr, nullptr,
                      fwdrv::kCommandTimeoutMs))

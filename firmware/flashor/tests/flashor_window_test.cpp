@@ -219,6 +219,46 @@ TEST_F(FlashorWindow, VerifyFailureShowsItsMessage) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x60; }, kTimeoutMs));
 }
 
+// An adapter whose information block gives a block size of 0 has no flash
+// to serve: writing and reading out both end as failures, no command of
+// the run reaches the adapter and no dump file is made.
+TEST_F(FlashorWindow, AnAdapterWithoutBlocksFailsBothWays) {
+  struct Case {
+    const char* name;
+    const char* fui;
+  };
+  const Case cases[] = {
+      {"write", "UPDATE QDEV * 0 \"Model adapter\" \"fw.hex\" 1040-11BF\n"},
+      {"read-out", "UPDATE QDEV * 0 \"Model adapter\" \"dump%d.hex\" 1000-11FF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each run its own process, so the fixture ends it when a check stops the test.
+    platform::Process& flashor = &c == cases ? first_ : second_;
+    {
+      std::lock_guard<std::mutex> hold(usb_.mutex());
+      model_->info[24] = model_->info[25] = 0;
+    }
+    std::filesystem::remove(display_->RuntimeDir() + "/qentra/flashor/1-2.status");
+    temp_.Write("update.fui", std::string("TITLE \"Adapter Firmware Update\"\nMODE AUTO\n") + c.fui);
+    ASSERT_TRUE(Start(flashor, "flashor.log"));
+    int x = 0, y = 0;
+    EXPECT_TRUE(WaitForColour(kFailed, &x, &y)) << temp_.Read("flashor.log");
+    display_->SavePng(testing_gui::ArtefactPath(std::string("no-blocks-") + c.name + ".png"));
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x60; }, kTimeoutMs));
+    EXPECT_FALSE(std::filesystem::exists(temp_.File("dump0.hex")));
+    {
+      std::lock_guard<std::mutex> hold(usb_.mutex());
+      EXPECT_EQ(model_->writes(), 0);
+      const std::vector<uint8_t> commands = model_->Commands();
+      EXPECT_EQ(std::count(commands.begin(), commands.end(), UpdaterModel::kRead), 0);
+      EXPECT_EQ(std::count(commands.begin(), commands.end(), UpdaterModel::kBegin), 0);
+    }
+    flashor.Terminate(15);
+    flashor.Wait(5000);
+  }
+}
+
 TEST_F(FlashorWindow, SecondUpdaterTakesTheFirstOnesPlace) {
   Config("REPLACERUNNINGRVT\n");
   ASSERT_TRUE(Start(first_, "first.log"));

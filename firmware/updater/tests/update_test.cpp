@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "firmware/updater/tests/fake_driver.h"
@@ -154,6 +155,32 @@ TEST_F(UpdateTest, ReadOutWritesHexAndBeginFailureIsWriteError) {
   bad.status = kTarget;
   posts = Run({"/dev/2"});
   EXPECT_EQ(posts, (Posts{{3, 0}, {11, 0}, {-1, 0}}));
+}
+
+// A device that gives no block size or no blocks has no flash: both
+// operations fail before sending anything and no dump is written.
+TEST_F(UpdateTest, DeviceWithoutFlashFailsBothOperations) {
+  testing_support::TempFolder temp;
+  ASSERT_EQ(chdir(temp.Path().c_str()), 0);
+  struct Case {
+    uint16_t size, blocks;
+    const char* spec;
+    int result;
+  };
+  int device = 0;
+  for (const Case c : {Case{0, 4, "fw.hex", 11}, Case{16, 0, "fw.hex", 11},
+                       Case{0, 4, "dump%d.hex", 13}, Case{16, 0, "dump%d.hex", 13}}) {
+    SCOPED_TRACE(std::string(c.spec) + " " + std::to_string(c.size) + "x" + std::to_string(c.blocks));
+    config.entries.clear();
+    const std::string path = "/dev/" + std::to_string(++device);
+    fake::FakeDevice& dev = AddDevice(path);
+    dev.info = fake::MakeInfo("DEV", "FW", 0, c.size, c.blocks, 0x100);
+    Entry(c.spec, "100-13F");
+    Posts posts = Run({path});
+    EXPECT_EQ(posts, (Posts{{c.result, 0}, {-1, 0}}));
+    EXPECT_TRUE(Vendor(dev).empty());
+    EXPECT_FALSE(std::filesystem::exists(temp.File("dump0.hex")));
+  }
 }
 
 TEST_F(UpdateTest, QueueRefusesForeignAndNonTargets) {
