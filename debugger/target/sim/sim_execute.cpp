@@ -422,11 +422,9 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
   } else if (period != 0) {
     run_end = (stretch_end - start + period - 1) / period;
   }
-  // The pass's state in registers: its PC, the PC after it, its word and
-  // cycles. Each row that may read or change them in the core gets them
+  // The pass's state in registers: its PC, its word and its cycles. Each row that may read or change them in the core gets them
   // written there first, and the time with them.
   uint32_t pc = m_dwPC;
-  uint32_t next = pc;
   uint32_t word = 0;
   int32_t inst_cycles = 0;
   uint64_t before = start;  // the time at the start of the last pass
@@ -455,21 +453,27 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
       SimDecodeInto(out_of_range, word);                                                \
       decoded = &out_of_range;                                                          \
     }                                                                                   \
-    next = (pc + decoded->length) & h;                                                  \
     inst_cycles = static_cast<int32_t>(decoded->cycles);                                \
     goto* kRows[decoded->row];                                                          \
   } while (0)
 
-// A row's start: the word for its handler and, unless it keeps to the
-// registers and the PC, the pass's state in the core.
+// The PC after the instruction of row `n` at `pc`: every word of a row has
+// the row's length, so the next fetch need not wait for the record's.
+#define SIM_QUIET_AFTER(n) ((pc + static_cast<uint32_t>(SimDecodeTable[n].length)) & h)
+
+// A row's start: the word for its handler; unless it keeps to the registers
+// and the PC, the PC, the instruction's address and cycles, which a jump
+// reads; and unless it keeps to the registers, the previous PC and the time.
 #define SIM_QUIET_ENTER(n)                                                              \
   do {                                                                                  \
     m_dwInst = word;                                                                    \
     if constexpr (!SimRowInLocals(n)) {                                                 \
-      m_dwPrevPC = pc;                                                                  \
       m_dwInstAddr = pc;                                                                \
-      m_dwPC = next;                                                                    \
+      m_dwPC = SIM_QUIET_AFTER(n);                                                      \
       m_nInstCycles = inst_cycles;                                                      \
+    }                                                                                   \
+    if constexpr (!SimRowRegistersOnly(n)) {                                            \
+      m_dwPrevPC = pc;                                                                  \
       m_qwSimTime = start + run * period;                                               \
     }                                                                                   \
   } while (0)
@@ -499,16 +503,16 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
                 (!kInLocals && waiters.load(std::memory_order_relaxed) != 0),                 \
             0)) {                                                                             \
       if constexpr (kInLocals) {                                                              \
-        m_dwPrevPC = pc;                                                                      \
         m_dwInstAddr = pc;                                                                    \
-        m_dwPC = next;                                                                        \
+        m_dwPC = SIM_QUIET_AFTER(n);                                                          \
         m_nInstCycles = inst_cycles;                                                          \
       }                                                                                       \
+      if constexpr (kRegistersOnly) m_dwPrevPC = pc;                                          \
       m_qwSimTime = start + run * period;                                                     \
       before = m_qwSimTime - static_cast<uint64_t>(c) * period;                               \
       goto done;                                                                              \
     }                                                                                         \
-    pc = SimRowKeepsPc(n) ? next : m_dwPC;                                                    \
+    pc = SimRowKeepsPc(n) ? SIM_QUIET_AFTER(n) : m_dwPC;                                      \
     SIM_QUIET_FETCH();                                                                        \
   } while (0)
 
@@ -519,6 +523,7 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
   SIM_QUIET_ROWS10(12) SIM_QUIET_ROWS10(13) SIM_QUIET_ROWS10(14) SIM_QUIET_ROWS10(15)
 #undef SIM_QUIET_NEXT
 #undef SIM_QUIET_ENTER
+#undef SIM_QUIET_AFTER
 #undef SIM_QUIET_FETCH
 done:
   passes = maxPasses - left;
