@@ -371,9 +371,9 @@ inline void CSimCore::SimWriteData(uint32_t address, uint16_t value, bool word) 
 // only for that merge.
 inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
   const uint32_t v = value & (word ? 0xFFFFu : 0xFFu);
-  const bool z8 = (v & 0xFF) == 0;
-  uint32_t bits = (z8 ? kPswZ8 : 0u) | ((word ? v == 0 : z8) ? kPswZ16 : 0u) |
-                  (__builtin_parity(v) ? kPswPT : 0u) | ((v & (word ? 0x8000u : 0x80u)) ? kPswS : 0u);
+  uint32_t bits = (__builtin_parity(v) ? kPswPT : 0u) | ((v & (word ? 0x8000u : 0x80u)) ? kPswS : 0u);
+  // A zero result is the rare one; Z16 needs the low byte zero too.
+  if (__builtin_expect((v & 0xFF) == 0, 0)) bits |= (!word || v == 0) ? kPswZ8 | kPswZ16 : kPswZ8;
   uint32_t mask = kPswZ8 | kPswZ16 | kPswPT | kPswS;
   if (reg >= 0) {
     bits |= static_cast<uint32_t>(reg) << 12;
