@@ -17,8 +17,7 @@ extern std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
 inline void SimCountFetchInRange(uint32_t address) {  // address < kSimExecCounterCount
   std::atomic<uint32_t>& counter = g_adwSimExecCounters[address];
   const uint32_t value = counter.load(std::memory_order_relaxed);
-  const uint32_t more = value + 1;
-  counter.store(more > kSimExecCounterLimit ? value : more, std::memory_order_relaxed);
+  counter.store(value + (value < kSimExecCounterLimit ? 1 : 0), std::memory_order_relaxed);
 }
 inline void SimCountFetch(uint32_t address) {
   if (address < kSimExecCounterCount) SimCountFetchInRange(address);
