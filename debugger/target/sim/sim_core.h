@@ -366,16 +366,20 @@ inline void CSimCore::SimWriteData(uint32_t address, uint16_t value, bool word) 
   SimWriteSlow(address, value, word);
 }
 
+// The flags are worked out from the result alone and merged into the PSW
+// in one step, so that an instruction's PSW waits for the one before it
+// only for that merge.
 inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
   const uint32_t v = value & (word ? 0xFFFFu : 0xFFu);
-  uint16_t psw = m_awReg[kRegPsw] & ~(kPswZ8 | kPswZ16 | kPswPT | kPswS);
-  const bool z8 = (v & 0xFF) == 0;
-  if (z8) psw |= kPswZ8;
-  if (word ? v == 0 : z8) psw |= kPswZ16;
-  if (__builtin_parity(v)) psw |= kPswPT;
-  if (v & (word ? 0x8000u : 0x80u)) psw |= kPswS;
-  if (reg >= 0) psw = static_cast<uint16_t>((psw & ~kPswN) | (reg << 12));
-  m_awReg[kRegPsw] = psw;
+  uint32_t bits = (__builtin_parity(v) ? kPswPT : 0u) | ((v & (word ? 0x8000u : 0x80u)) ? kPswS : 0u);
+  // A zero result is the rare one; Z16 needs the low byte zero too.
+  if (__builtin_expect((v & 0xFF) == 0, 0)) bits |= (!word || v == 0) ? kPswZ8 | kPswZ16 : kPswZ8;
+  uint32_t mask = kPswZ8 | kPswZ16 | kPswPT | kPswS;
+  if (reg >= 0) {
+    bits |= static_cast<uint32_t>(reg) << 12;
+    mask |= kPswN;
+  }
+  m_awReg[kRegPsw] = static_cast<uint16_t>((m_awReg[kRegPsw] & ~mask) | bits);
 }
 
 inline void CSimCore::SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool subtract) {
@@ -385,11 +389,10 @@ inline void CSimCore::SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool
   const bool ov = (~(a ^ b) & (a ^ sum) & 0x8000) != 0;
   const bool hc = (((a & 0xF) + (b & 0xF) + carryIn) & 0x10) != 0;
   const bool cy = (sum & 0x10000) != 0;
-  uint16_t psw = m_awReg[kRegPsw] & ~(kPswOV | kPswHC | kPswCY);
-  if (ov) psw |= kPswOV;
-  if (hc != subtract) psw |= kPswHC;
-  if (cy != subtract) psw |= kPswCY;
-  m_awReg[kRegPsw] = psw;
+  const uint32_t bits =
+      (ov ? kPswOV : 0u) | (hc != subtract ? kPswHC : 0u) | (cy != subtract ? kPswCY : 0u);
+  m_awReg[kRegPsw] =
+      static_cast<uint16_t>((m_awReg[kRegPsw] & ~uint32_t{kPswOV | kPswHC | kPswCY}) | bits);
 }
 
 inline int CSimCore::SimTestCondition(int condition) const {

@@ -3,6 +3,7 @@
 // simulation step and the run thread's passes. They live beside the table
 // so that the dispatch can inline every row's handler.
 #include <bit>
+#include <cstring>
 
 #include "debugger/target/sim/sim_core.h"
 #include "debugger/target/sim/sim_decode_table.h"
@@ -345,13 +346,40 @@ constexpr bool SimRowKeepsPc(int row) { return row < 108 || (row >= 134 && row <
 static_assert(SimDecodeTable[108].handler == BranchConditional<CondForm::kRegReg> &&
               SimDecodeTable[133].handler == JumpOp<Call::kAbsolute> &&
               SimDecodeTable[152].handler == BreakOp);
+// Whether decode row `row` works on the registers alone: no memory access,
+// so no SFR, data break or odd address; no stop cause, CPU mode or reset.
+// Such a row cannot change what ends the quiet passes but the time.
+constexpr bool SimRowRegistersOnly(int row) {
+  return (row >= 36 && row < 42) || (row >= 66 && row < 114) || (row >= 116 && row < 118) ||
+         (row >= 120 && row < 123) || (row >= 136 && row < 142) || row == 144 || row == 145 || row == 148 || row == 149;
+}
+static_assert(SimDecodeTable[36].handler == MovRegReg &&
+              SimDecodeTable[41].handler == MovByteFromRx<true> &&
+              SimDecodeTable[66].handler == LogicOp<Logic::kAnd, Fo::kRegReg> &&
+              SimDecodeTable[112].handler == BranchOnBit<false, BitSource::kRegImm> &&
+              SimDecodeTable[113].handler == BranchOnBit<false, BitSource::kRegReg> &&
+              SimDecodeTable[116].handler == BranchOnBit<true, BitSource::kRegImm> &&
+              SimDecodeTable[117].handler == BranchOnBit<true, BitSource::kRegReg> &&
+              SimDecodeTable[122].handler == Nop &&
+              SimDecodeTable[136].handler == UnaryOp<Unary::kSwpn> &&
+              SimDecodeTable[141].handler == UnaryOp<Unary::kRev> &&
+              SimDecodeTable[144].handler == BitReg<true, false> &&
+              SimDecodeTable[145].handler == BitReg<true, true> &&
+              SimDecodeTable[148].handler == BitReg<false, false> &&
+              SimDecodeTable[149].handler == BitReg<false, true>);
+// The rows whose handler reads nothing of the pass but its instruction word
+// and the registers, and writes nothing but registers: the PC, the previous
+// PC, the instruction's address, its cycles and the simulated time stay in
+// locals across them.
+constexpr bool SimRowInLocals(int row) { return SimRowKeepsPc(row) && SimRowRegistersOnly(row); }
 
 // Labels of the quiet passes' rows, two digits at a time.
 #define SIM_LABELS10(t)                                                                   \
   &&row_##t##0, &&row_##t##1, &&row_##t##2, &&row_##t##3, &&row_##t##4, &&row_##t##5, \
       &&row_##t##6, &&row_##t##7, &&row_##t##8, &&row_##t##9,
-#define SIM_QUIET_ROW(n) \
-  row_##n : RunRow<n>(*this);  \
+#define SIM_QUIET_ROW(n)                 \
+  row_##n : SIM_QUIET_ENTER(n);          \
+  RunRow<n>(*this);                      \
   SIM_QUIET_NEXT(n);
 #define SIM_QUIET_ROWS10(t)                                                                \
   SIM_QUIET_ROW(t##0) SIM_QUIET_ROW(t##1) SIM_QUIET_ROW(t##2) SIM_QUIET_ROW(t##3)       \
@@ -368,7 +396,8 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
   // changes something the step tests (an SFR or the console state, which
   // marks the models dirty; a stop cause; the CPU mode) or the simulated
   // time reaches the next timer event or the slice's end. The clock stays
-  // as selected, since only an SFR write can change it.
+  // as selected, since only an SFR write can change it, and so do the
+  // memory map and the ROM size, which only a reset changes.
   static constexpr const void* kRows[kSimDecodeRows] = {
       SIM_LABELS10() SIM_LABELS10(1) SIM_LABELS10(2) SIM_LABELS10(3) SIM_LABELS10(4)
       SIM_LABELS10(5) SIM_LABELS10(6) SIM_LABELS10(7) SIM_LABELS10(8) SIM_LABELS10(9)
@@ -377,44 +406,125 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
   const uint64_t period = m_dwCyclePeriod;
   const uint64_t slice_over = m_qwTickMark + static_cast<uint64_t>(kSimSliceNs) + 1;
   const uint64_t stretch_end = std::min(m_qwModelsDue, slice_over);
+  const uint8_t* const mem = m_abMem;
+  SimDecoded* const records = m_pDecoded.get();
+  const uint32_t rom_size = m_dwRomSize;
+  const uint32_t h = m_dwH;
   unsigned left = maxPasses - passes;  // at least 1
   uint64_t run = 0;                    // cycles of the passes run here
-  // The PC and the simulated time in registers: the rows that do not jump,
-  // stop or reset leave the PC as their fetch set it, and only a reset
-  // changes the time.
+  // Only a reset changes the simulated time but the passes, and a reset
+  // ends them, so the time is the stretch's start plus the cycles run, and
+  // the stretch's end is a number of cycles (none while the clock stands).
+  const uint64_t start = m_qwSimTime;
+  uint64_t run_end = UINT64_MAX;
+  if (start >= stretch_end) {
+    run_end = 0;
+  } else if (period != 0) {
+    run_end = (stretch_end - start + period - 1) / period;
+  }
+  // The pass's state in registers: its PC, its word and its cycles. Each row that may read or change them in the core gets them
+  // written there first, and the time with them.
   uint32_t pc = m_dwPC;
-  uint32_t next = pc;
-  uint64_t now = m_qwSimTime;
-  uint64_t before = now;
+  uint32_t word = 0;
+  int32_t inst_cycles = 0;
+  uint64_t before = start;  // the time at the start of the last pass
   SimDecoded out_of_range;
-  m_dwPrevPC = pc;
-  goto* kRows[SimFetchAt<false>(pc, out_of_range, next).row];
 
-// The end of a pass of row `n`, and the next pass's fetch and dispatch.
-#define SIM_QUIET_NEXT(n)                                                                     \
-  do {                                                                                        \
-    constexpr bool kKeepsPc = SimRowKeepsPc(n);                                               \
-    const int32_t c = m_nInstCycles;                                                          \
-    run += static_cast<uint64_t>(c);                                                          \
-    now = (kKeepsPc ? now : m_qwSimTime) + static_cast<uint64_t>(c) * period;                 \
-    m_qwSimTime = now;                                                                        \
-    --left;                                                                                   \
-    if (__builtin_expect((m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0 ||                 \
-                             now >= stretch_end || left == 0 ||                               \
-                             waiters.load(std::memory_order_relaxed) != 0,                    \
-                         0))                                                                  \
-      goto done;                                                                              \
-    before = now;                                                                             \
-    pc = kKeepsPc ? next : m_dwPC;                                                            \
-    m_dwPrevPC = pc;                                                                          \
-    goto* kRows[SimFetchAt<false>(pc, out_of_range, next).row];                               \
+// The fetch at `pc`: counts it, finds the record of the word in memory
+// (decoding it when the word changed) and jumps to its row. An
+// out-of-range fetch decodes into `out_of_range`.
+#define SIM_QUIET_FETCH()                                                               \
+  do {                                                                                  \
+    const SimDecoded* decoded;                                                          \
+    const uint32_t offset = pc - kRomStart;                                             \
+    if (offset < rom_size) [[likely]] {                                                 \
+      uint32_t raw;                                                                     \
+      std::memcpy(&raw, mem + pc, 4); /* little-endian host */                         \
+      word = std::rotl(raw, 16);                                                        \
+      SimDecoded& record = records[offset >> 1];                                        \
+      if (record.word != word || record.length == 0) [[unlikely]]                       \
+        SimDecodeInto(record, word);                                                    \
+      decoded = &record;                                                                \
+      SimCountFetchInRange(pc);                                                         \
+    } else {                                                                            \
+      SimCountFetch(pc);                                                                \
+      SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange); \
+      word = 0xFFFFFFFF;                                                                \
+      SimDecodeInto(out_of_range, word);                                                \
+      decoded = &out_of_range;                                                          \
+    }                                                                                   \
+    inst_cycles = static_cast<int32_t>(decoded->cycles);                                \
+    goto* kRows[decoded->row];                                                          \
   } while (0)
 
+// The PC after the instruction of row `n` at `pc`: every word of a row has
+// the row's length, so the next fetch need not wait for the record's.
+#define SIM_QUIET_AFTER(n) ((pc + static_cast<uint32_t>(SimDecodeTable[n].length)) & h)
+
+// A row's start: the word for its handler; unless it keeps to the registers
+// and the PC, the PC, the instruction's address and cycles, which a jump
+// reads; and unless it keeps to the registers, the previous PC and the time.
+#define SIM_QUIET_ENTER(n)                                                              \
+  do {                                                                                  \
+    m_dwInst = word;                                                                    \
+    if constexpr (!SimRowInLocals(n)) {                                                 \
+      m_dwInstAddr = pc;                                                                \
+      m_dwPC = SIM_QUIET_AFTER(n);                                                      \
+      m_nInstCycles = inst_cycles;                                                      \
+    }                                                                                   \
+    if constexpr (!SimRowRegistersOnly(n)) {                                            \
+      m_dwPrevPC = pc;                                                                  \
+      m_qwSimTime = start + run * period;                                               \
+    }                                                                                   \
+  } while (0)
+
+// The end of a pass of row `n`, and the next pass's fetch and dispatch.
+// Only a row that may touch memory or stop the core is followed by the test
+// of the core's state; the waiters are looked at after every row that may
+// jump, or touches memory, so at least once a loop.
+#define SIM_QUIET_NEXT(n)                                                                     \
+  do {                                                                                        \
+    constexpr bool kRegistersOnly = SimRowRegistersOnly(n);                                   \
+    constexpr bool kInLocals = SimRowInLocals(n);                                             \
+    const int32_t c = kInLocals ? inst_cycles : m_nInstCycles;                                \
+    if constexpr (SimDecodeTable[n].handler == ResetOp) {                                     \
+      /* the reset starts the time again, and ends the passes */                              \
+      before = start + run * period;                                                          \
+      run += static_cast<uint64_t>(c);                                                        \
+      m_qwSimTime += static_cast<uint64_t>(c) * period;                                       \
+      --left;                                                                                 \
+      goto done;                                                                              \
+    }                                                                                         \
+    run += static_cast<uint64_t>(c);                                                          \
+    --left;                                                                                   \
+    if (__builtin_expect(                                                                     \
+            (!kRegistersOnly && (m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0) ||         \
+                run >= run_end || left == 0 ||                                                \
+                (!kInLocals && waiters.load(std::memory_order_relaxed) != 0),                 \
+            0)) {                                                                             \
+      if constexpr (kInLocals) {                                                              \
+        m_dwInstAddr = pc;                                                                    \
+        m_dwPC = SIM_QUIET_AFTER(n);                                                          \
+        m_nInstCycles = inst_cycles;                                                          \
+      }                                                                                       \
+      if constexpr (kRegistersOnly) m_dwPrevPC = pc;                                          \
+      m_qwSimTime = start + run * period;                                                     \
+      before = m_qwSimTime - static_cast<uint64_t>(c) * period;                               \
+      goto done;                                                                              \
+    }                                                                                         \
+    pc = SimRowKeepsPc(n) ? SIM_QUIET_AFTER(n) : m_dwPC;                                      \
+    SIM_QUIET_FETCH();                                                                        \
+  } while (0)
+
+  SIM_QUIET_FETCH();
   SIM_QUIET_ROWS10() SIM_QUIET_ROWS10(1) SIM_QUIET_ROWS10(2) SIM_QUIET_ROWS10(3)
   SIM_QUIET_ROWS10(4) SIM_QUIET_ROWS10(5) SIM_QUIET_ROWS10(6) SIM_QUIET_ROWS10(7)
   SIM_QUIET_ROWS10(8) SIM_QUIET_ROWS10(9) SIM_QUIET_ROWS10(10) SIM_QUIET_ROWS10(11)
   SIM_QUIET_ROWS10(12) SIM_QUIET_ROWS10(13) SIM_QUIET_ROWS10(14) SIM_QUIET_ROWS10(15)
 #undef SIM_QUIET_NEXT
+#undef SIM_QUIET_ENTER
+#undef SIM_QUIET_AFTER
+#undef SIM_QUIET_FETCH
 done:
   passes = maxPasses - left;
   cycles += run;

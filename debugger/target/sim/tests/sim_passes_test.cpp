@@ -99,6 +99,20 @@ std::vector<PassCase> Cases() {
          EXPECT_GT(s.m_awReg[6], 50);
        },
        With(kLoop, kHandlers), {}, kTimers, kPswIE},
+      // Rows that keep to the registers, the PSW written as a register among
+      // them, while the timers interrupt between any two of them.
+      {"register rows under the timers",
+       [](const CSimCore& s) {
+         EXPECT_GT(s.m_awReg[5], 0);
+         EXPECT_GT(s.m_awReg[6], 50);
+         EXPECT_GT(s.m_awReg[4], 10);
+       },
+       With({{0x8000,
+              {"MOV R7,#20", "ADD R0,R7", "ADC R2,R0", "SUB R3,R7", "SHL R2,#1", "RRC R3,R7",
+               "MUL", "SWPB R0", "SET1 R8,#3", "OR R14,#80", "DEC R7,#0", "BNZ 8002",
+               "INC R4,#0", "BR 8000"}}},
+            kHandlers),
+       {}, kTimers, kPswIE},
       {"software break",
        [](const CSimCore& s) { EXPECT_EQ(s.m_wStopCause, kSimStopSoftwareBreak); },
        {{0x8000, {"MOV R1,#32", "DEC R1,#0", "BNZ 8002"}}},
@@ -243,6 +257,8 @@ void ExpectSameCore(const RunResult& a, const RunResult& b) {
   EXPECT_EQ(x.m_dwPC, y.m_dwPC);
   EXPECT_EQ(x.m_dwPrevPC, y.m_dwPrevPC);
   EXPECT_EQ(x.m_dwInst, y.m_dwInst);
+  EXPECT_EQ(x.m_dwInstAddr, y.m_dwInstAddr);
+  EXPECT_EQ(x.m_nInstCycles, y.m_nInstCycles);
   EXPECT_EQ(x.m_wStopCause, y.m_wStopCause);
   EXPECT_EQ(x.m_wCpuMode, y.m_wCpuMode);
   EXPECT_EQ(x.m_qwSimTime, y.m_qwSimTime);
