@@ -1,0 +1,79 @@
+// What a step and an idle QorQnt draw on the screen, as the X server sees
+// it: the damage it reports while six debugger windows are open. A step
+// repaints what changed, not the whole window area; a stopped target with
+// nothing changing draws nothing at all. Counted, never timed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/qorqnt_session.h"
+#include "testing/gui/screen_damage.h"
+
+namespace {
+
+using qorqnt_session::kTimeoutMs;
+using testing_gui::ScreenDamage;
+
+// The window area of the frame (at the screen's top left, no window
+// manager) that the tiled windows fill.
+constexpr long kWindowArea = 993L * 646L;
+// The Step button of the Debug tool bar with the suite's pinned theme and fonts.
+constexpr int kStepX = 377;
+constexpr int kStepY = 36;
+// Damage stops once the screen has had nothing new for this long.
+constexpr int kQuietMs = 1000;
+
+class ScreenDamageSession : public qorqnt_session::QorQntSession {
+ protected:
+  void OpenSixWindows() {
+    RunBatch("windows.cmd",
+             "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\n"
+             "WINDOW NEW WATCH\n? 998\nWINDOW NEW USER\nWINDOW TILE\n",
+             "(0998)h");
+  }
+  static long Area(const std::vector<ScreenDamage::Report>& reports) {
+    std::vector<ScreenDamage::Rect> rects;
+    for (const auto& r : reports) rects.push_back(r.rect);
+    return ScreenDamage::UnionArea(rects);
+  }
+};
+
+TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenSixWindows());
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  // Opened, tiled and first painted.
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  Shot("damage-before-step");
+
+  // Steps from the tool bar: each changes the PC, the registers and the
+  // trace, and repaints much less than the window area. The first may
+  // still meet a first paint's caches.
+  long largest = 0;
+  int painted = 0;
+  for (int step = 0; step < 4; ++step) {
+    screen.Click(kStepX, kStepY);
+    const auto seen = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    if (step == 0) continue;
+    painted += seen.empty() ? 0 : 1;
+    largest = std::max(largest, Area(seen));
+  }
+  Shot("damage-after-steps");
+  EXPECT_EQ(painted, 3) << "a step showed nothing";
+  EXPECT_LT(largest, kWindowArea * 9 / 10) << "a step repainted " << largest << " of " << kWindowArea;
+
+  // Stopped, with nothing changing: the idle ticks (two seconds of them
+  // take REGISTER's idle refresh twice) draw nothing.
+  const auto idle = screen.CollectUntilQuiet(4500, 4500);
+  EXPECT_TRUE(idle.empty()) << idle.size() << " damage reports while idle, the first "
+                            << (idle.empty() ? 0 : idle.front().rect.x) << ","
+                            << (idle.empty() ? 0 : idle.front().rect.y) << " "
+                            << (idle.empty() ? 0 : idle.front().rect.width) << "x"
+                            << (idle.empty() ? 0 : idle.front().rect.height);
+  QuitQuietly();
+}
+
+}  // namespace
