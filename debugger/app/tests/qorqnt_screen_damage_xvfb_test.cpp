@@ -2,6 +2,11 @@
 // it: the damage it reports while six debugger windows are open. A step
 // repaints what changed, not the whole window area; a stopped target with
 // nothing changing draws nothing at all. Counted, never timed.
+//
+// The server reports the bounding box of what one paint drew, and paints
+// that come close together may be one: the windows are those a step changes
+// apart from USER (whose console output beside them could make one box of
+// the whole area), with BREAK, which a step leaves as it is, in its place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +35,7 @@ class ScreenDamageSession : public qorqnt_session::QorQntSession {
   void OpenSixWindows() {
     RunBatch("windows.cmd",
              "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\n"
-             "WINDOW NEW WATCH\n? 998\nWINDOW NEW USER\nWINDOW TILE\n",
+             "WINDOW NEW WATCH\nWINDOW NEW BREAK\nWINDOW TILE\n? 998\n",
              "(0998)h");
   }
   static long Area(const std::vector<ScreenDamage::Report>& reports) {
@@ -64,6 +69,7 @@ TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
   Shot("damage-after-steps");
   EXPECT_EQ(painted, 3) << "a step showed nothing";
   EXPECT_LT(largest, kWindowArea * 9 / 10) << "a step repainted " << largest << " of " << kWindowArea;
+  RecordProperty("largest_step_damage", static_cast<int>(largest));
 
   // Stopped, with nothing changing: the idle ticks (two seconds of them
   // take REGISTER's idle refresh twice) draw nothing.
