@@ -90,20 +90,22 @@ void CellCanvas::SetCaretRect(const wxRect& rect) {
   for (const wxRect& r : {m_caret, rect}) {
     if (r.IsEmpty()) continue;
     const size_t row = static_cast<size_t>(std::max(r.y + r.height / 2, 0) / m_cell.y);
-    RefreshRect(RowStrip(row, row).Union(r), false);
+    RefreshStrip(RowStrip(row, row).Union(r));
   }
   m_caret = rect;
 }
 
 wxRect CellCanvas::RowStrip(size_t first, size_t last) const {
   const int top = static_cast<int>(first) * m_cell.y;
-  wxRect strip(0, top, TextArea().width, static_cast<int>(last - first + 1) * m_cell.y);
+  return wxRect(0, top, TextArea().width, static_cast<int>(last - first + 1) * m_cell.y);
+}
+
+void CellCanvas::RefreshStrip(const wxRect& strip) {
   // The frame's rounded corners reach into the cells beside them and are
   // drawn again with them: a strip along an edge takes the border there
   // too, so that it shows as a whole repaint leaves it.
   const wxSize border = BorderSize();
-  strip.Inflate(border.x, border.y);
-  return strip;
+  RefreshRect(wxRect(strip).Inflate(border.x, border.y), false);
 }
 
 void CellCanvas::RowsChanged() {
@@ -151,7 +153,7 @@ bool CellCanvas::FetchRows(const wxRegion* painted) {
   const auto refresh = [&](size_t first, size_t last) {
     const wxRect strip = RowStrip(first, last);
     if (painted != nullptr && painted->Contains(strip) == wxInRegion) return;
-    RefreshRect(strip, false);
+    RefreshStrip(strip);
     refreshed = true;
   };
   // Runs of changed rows, each painted as one strip.
@@ -248,9 +250,12 @@ void CellCanvas::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   // The rows an update took for this paint are drawn as they are; any other
   // paint takes them anew.
-  if (m_rowSource && (m_bRowsStale || !m_bRowsFresh)) FetchRows(&GetUpdateRegion());
-  m_bRowsFresh = false;
+  bool pending = false;
+  if (m_rowSource && (m_bRowsStale || !m_bRowsFresh)) pending = FetchRows(&GetUpdateRegion());
   Paint(dc);
+  // Rows this paint took that lie outside it come with the next paint, from
+  // the same rows: taking them again could find them changed once more.
+  m_bRowsFresh = pending;
 }
 
 void CellCanvas::Draw(wxDC& dc) {

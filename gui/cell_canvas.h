@@ -87,6 +87,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void UpdateRows();
   // The strip of the text area that shows visible rows first..last.
   wxRect RowStrip(size_t first, size_t last) const;
+  void RefreshStrip(const wxRect& strip);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollEvent& event);
   void PlaceBars();
