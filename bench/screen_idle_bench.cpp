@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/process_use.h"
+#include "testing/process_use.h"
 #include "bench/qorqnt_screen_session.h"
 #include "platform/desktop.h"
 #include "testing/gui/screen_damage.h"

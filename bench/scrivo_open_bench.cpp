@@ -20,7 +20,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/process_use.h"
+#include "testing/process_use.h"
 #include "editor/app/scrivo_frame.h"
 #include "editor/core/editor_orders.h"
 #include "editor/core/text_file.h"

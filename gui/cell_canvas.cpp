@@ -1,6 +1,5 @@
 #include "gui/cell_canvas.h"
 
-#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -46,6 +45,7 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   m_hbar->Hide();
   Bind(wxEVT_PAINT, &CellCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &CellCanvas::OnSize, this);
+  Bind(wxEVT_IDLE, &CellCanvas::OnIdle, this);
   for (wxScrollBar* bar : {m_vbar, m_hbar}) {
     bar->Bind(wxEVT_SCROLL_LINEUP, &CellCanvas::OnScroll, this);
     bar->Bind(wxEVT_SCROLL_LINEDOWN, &CellCanvas::OnScroll, this);
@@ -108,36 +108,16 @@ void CellCanvas::RefreshStrip(const wxRect& strip) {
   RefreshRect(wxRect(strip).Inflate(border.x, border.y), false);
 }
 
-void CellCanvas::RowsChanged() {
-  m_bRowsStale = true;
-  if (m_bUpdatePending || !m_rowSource) return;
-  m_bUpdatePending = true;
-  CallAfter(&CellCanvas::UpdateRows);
-}
+void CellCanvas::RowsChanged() { m_bRowsStale = true; }
 
-namespace {
-
-// Changed rows are painted as soon as the updates queued with them have run,
-// all the windows' at once, rather than at the toolkit's next frame, which
-// may be most of a frame's time away.
-void PaintSoon() {
-  static bool pending = false;
-  if (pending || wxTheApp == nullptr) return;
-  pending = true;
-  wxTheApp->CallAfter([] {
-    pending = false;
-    for (wxWindow* top : wxTopLevelWindows) {
-      if (top->IsShown()) top->Update();
-    }
-  });
-}
-
-}  // namespace
-
-void CellCanvas::UpdateRows() {
-  m_bUpdatePending = false;
-  if (!m_bRowsStale) return;
-  if (FetchRows(nullptr)) PaintSoon();
+void CellCanvas::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return;
+  // The changed rows are painted now rather than at the toolkit's next
+  // frame, which may be most of a frame's time away; with them goes what
+  // else waits to be painted (the headers beside, the rows of the windows
+  // before this one).
+  if (FetchRows(nullptr)) Update();
   m_bRowsFresh = true;
 }
 

@@ -51,9 +51,10 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // that no such update came before (an exposure, a new size).
   using RowSource = std::function<void(std::vector<CellRow>& rows)>;
   void SetRowSource(RowSource source) { m_rowSource = std::move(source); }
-  // What the row source gives has changed: it is asked once, after the
-  // events being handled now, and only the rows that differ from those on
-  // the screen are painted again.
+  // What the row source gives has changed: it is asked once, in the idle
+  // pass after the events being handled now (after the application's own
+  // idle work), and only the rows that differ from those on the screen are
+  // painted again, at once.
   void RowsChanged();
   // A block caret over the cells it covers, drawn with their colours
   // exchanged; an empty rectangle removes it. Pixels of the text area.
@@ -84,7 +85,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // painted again, but for those inside `painted` (the paint under way);
   // true when some were.
   bool FetchRows(const wxRegion* painted);
-  void UpdateRows();
+  void OnIdle(wxIdleEvent& event);
   // The strip of the text area that shows visible rows first..last.
   wxRect RowStrip(size_t first, size_t last) const;
   void RefreshStrip(const wxRect& strip);
@@ -113,7 +114,6 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   ScrollHandler m_onScroll;
   RowSource m_rowSource;
   bool m_bRowsStale = true;     // RowsChanged since the rows were last taken
-  bool m_bUpdatePending = false;
   bool m_bRowsFresh = false;    // taken by an update, for the coming paint
   wxRect m_caret;
   std::unordered_map<std::string, wxBitmap> m_rowImages;

@@ -15,6 +15,7 @@
 
 #include "debugger/app/tests/qorqnt_session.h"
 #include "testing/gui/screen_damage.h"
+#include "testing/process_use.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ constexpr long kWindowArea = 993L * 646L;
 // The Step button of the Debug tool bar with the suite's pinned theme and fonts.
 constexpr int kStepX = 377;
 constexpr int kStepY = 36;
+// Inside REGISTER's pane, the top right window of the tile.
+constexpr int kRegisterX = 820;
+constexpr int kRegisterY = 200;
 // Damage stops once the screen has had nothing new for this long.
 constexpr int kQuietMs = 1000;
 
@@ -79,6 +83,20 @@ TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
                             << (idle.empty() ? 0 : idle.front().rect.y) << " "
                             << (idle.empty() ? 0 : idle.front().rect.width) << "x"
                             << (idle.empty() ? 0 : idle.front().rect.height);
+
+  // REGISTER with the keyboard focus repaints at every idle tick: it still
+  // draws nothing, and the ticks do not drive one another (a repaint that
+  // asked for another idle pass kept a core busy).
+  screen.Click(512, 12);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  screen.Click(kRegisterX, kRegisterY);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  double before = 0, after = 0, peak = 0;
+  ASSERT_TRUE(bench_support::ProcessUse(qorqnt_.Pid(), before, peak));
+  const auto focused = screen.CollectUntilQuiet(4500, 4500);
+  ASSERT_TRUE(bench_support::ProcessUse(qorqnt_.Pid(), after, peak));
+  EXPECT_TRUE(focused.empty()) << focused.size() << " damage reports with REGISTER focused";
+  EXPECT_LT(after - before, 0.2 * 4500) << "ms of CPU in 4.5 s with REGISTER focused";
   QuitQuietly();
 }
 

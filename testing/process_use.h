@@ -1,5 +1,6 @@
 // What a running process of ours has used so far, from /proc: its CPU
-// time (user and system) and its peak resident memory.
+// time (user and system) and its peak resident memory. Test and benchmark
+// code only.
 #pragma once
 
 #include <unistd.h>
