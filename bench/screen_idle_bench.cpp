@@ -29,11 +29,11 @@ void MeasureIdle(benchmark::State& state, testing_gui::ScreenDamage& screen, pid
   screen.CollectUntilQuiet(kSettleMs, screen_bench::kTimeoutMs);
   double before = 0, after = 0, peak = 0;
   for (auto _ : state) {
-    bench_support::ProcessUse(pid, before, peak);
+    testing_support::ProcessUse(pid, before, peak);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<testing_gui::ScreenDamage::Report> seen = screen.CollectUntilQuiet(kSpanMs, kSpanMs);
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    bench_support::ProcessUse(pid, after, peak);
+    testing_support::ProcessUse(pid, after, peak);
     state.SetIterationTime(wall / 1000);
     std::vector<testing_gui::ScreenDamage::Rect> rects;
     for (const auto& r : seen) rects.push_back(r.rect);

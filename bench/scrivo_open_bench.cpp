@@ -170,7 +170,7 @@ void BM_ReadAndConvertPieces(benchmark::State& state) {
 BENCHMARK(BM_ReadAndConvertPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CPU milliseconds and peak resident megabytes of a running process.
-using bench_support::ProcessUse;
+using testing_support::ProcessUse;
 
 // The program started as the IDE starts it for the last line, until its
 // window answers a line request: the file is in, the caret on the line and

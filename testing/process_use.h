@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace bench_support {
+namespace testing_support {
 
 inline bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -33,4 +33,4 @@ inline bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
   return true;
 }
 
-}  // namespace bench_support
+}  // namespace testing_support

@@ -92,9 +92,9 @@ TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
   screen.Click(kRegisterX, kRegisterY);
   screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   double before = 0, after = 0, peak = 0;
-  ASSERT_TRUE(bench_support::ProcessUse(qorqnt_.Pid(), before, peak));
+  ASSERT_TRUE(testing_support::ProcessUse(qorqnt_.Pid(), before, peak));
   const auto focused = screen.CollectUntilQuiet(4500, 4500);
-  ASSERT_TRUE(bench_support::ProcessUse(qorqnt_.Pid(), after, peak));
+  ASSERT_TRUE(testing_support::ProcessUse(qorqnt_.Pid(), after, peak));
   EXPECT_TRUE(focused.empty()) << focused.size() << " damage reports with REGISTER focused";
   EXPECT_LT(after - before, 0.2 * 4500) << "ms of CPU in 4.5 s with REGISTER focused";
   QuitQuietly();
