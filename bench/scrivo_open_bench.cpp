@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "testing/process_use.h"
 #include "editor/app/scrivo_frame.h"
 #include "editor/core/editor_orders.h"
 #include "editor/core/text_file.h"
@@ -169,26 +170,7 @@ void BM_ReadAndConvertPieces(benchmark::State& state) {
 BENCHMARK(BM_ReadAndConvertPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CPU milliseconds and peak resident megabytes of a running process.
-bool ProcessUse(pid_t pid, double& cpu_ms, double& peak_mb) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n == 14) utime = std::stoull(field);
-    if (n == 15) stime = std::stoull(field);
-  }
-  cpu_ms = 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) peak_mb = std::stod(line.substr(6)) / 1024.0;
-  }
-  return true;
-}
+using testing_support::ProcessUse;
 
 // The program started as the IDE starts it for the last line, until its
 // window answers a line request: the file is in, the caret on the line and

@@ -6,6 +6,7 @@
 #include <wx/fontenum.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/region.h>
 
 #include <cairo.h>
 
@@ -44,6 +45,7 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   m_hbar->Hide();
   Bind(wxEVT_PAINT, &CellCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &CellCanvas::OnSize, this);
+  Bind(wxEVT_IDLE, &CellCanvas::OnIdle, this);
   for (wxScrollBar* bar : {m_vbar, m_hbar}) {
     bar->Bind(wxEVT_SCROLL_LINEUP, &CellCanvas::OnScroll, this);
     bar->Bind(wxEVT_SCROLL_LINEDOWN, &CellCanvas::OnScroll, this);
@@ -84,8 +86,69 @@ void CellCanvas::SetBackgroundLetter(char letter) {
 
 void CellCanvas::SetCaretRect(const wxRect& rect) {
   if (rect == m_caret) return;
+  // The caret's cells are drawn over its row: the rows it leaves and enters.
+  for (const wxRect& r : {m_caret, rect}) {
+    if (r.IsEmpty()) continue;
+    const size_t row = static_cast<size_t>(std::max(r.y + r.height / 2, 0) / m_cell.y);
+    RefreshStrip(RowStrip(row, row).Union(r));
+  }
   m_caret = rect;
-  Refresh(false);
+}
+
+wxRect CellCanvas::RowStrip(size_t first, size_t last) const {
+  const int top = static_cast<int>(first) * m_cell.y;
+  return wxRect(0, top, TextArea().width, static_cast<int>(last - first + 1) * m_cell.y);
+}
+
+void CellCanvas::RefreshStrip(const wxRect& strip) {
+  // The frame's rounded corners reach into the cells beside them and are
+  // drawn again with them: a strip along an edge takes the border there
+  // too, so that it shows as a whole repaint leaves it.
+  const wxSize border = BorderSize();
+  RefreshRect(wxRect(strip).Inflate(border.x, border.y), false);
+}
+
+void CellCanvas::RowsChanged() { m_bRowsStale = true; }
+
+void CellCanvas::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return;
+  // The changed rows are painted now rather than at the toolkit's next
+  // frame, which may be most of a frame's time away; with them goes what
+  // else waits to be painted (the headers beside, the rows of the windows
+  // before this one).
+  if (FetchRows(nullptr)) Update();
+  m_bRowsFresh = true;
+}
+
+bool CellCanvas::FetchRows(const wxRegion* painted) {
+  m_bRowsStale = false;
+  std::vector<CellRow> rows;
+  m_rowSource(rows);
+  static const CellRow kEmpty;
+  const auto same = [](const CellRow& a, const CellRow& b) {
+    return a.text == b.text && a.fg == b.fg && a.bg == b.bg;
+  };
+  bool refreshed = false;
+  const auto refresh = [&](size_t first, size_t last) {
+    const wxRect strip = RowStrip(first, last);
+    if (painted != nullptr && painted->Contains(strip) == wxInRegion) return;
+    RefreshStrip(strip);
+    refreshed = true;
+  };
+  // Runs of changed rows, each painted as one strip.
+  const size_t count = std::max(rows.size(), m_rows.size());
+  size_t runStart = count;
+  for (size_t r = 0; r <= count; ++r) {
+    const bool changed = r < count && !same(r < rows.size() ? rows[r] : kEmpty, r < m_rows.size() ? m_rows[r] : kEmpty);
+    if (changed && runStart == count) runStart = r;
+    if (!changed && runStart != count) {
+      refresh(runStart, r - 1);
+      runStart = count;
+    }
+  }
+  m_rows = std::move(rows);
+  return refreshed;
 }
 
 wxSize CellCanvas::ScrollBarSizes() const {
@@ -165,7 +228,22 @@ char LetterAt(const std::string& letters, size_t index, char fallback) {
 
 void CellCanvas::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
-  Draw(dc);
+  // The rows an update took for this paint are drawn as they are; any other
+  // paint takes them anew.
+  bool pending = false;
+  if (m_rowSource && (m_bRowsStale || !m_bRowsFresh)) pending = FetchRows(&GetUpdateRegion());
+  Paint(dc);
+  // Rows this paint took that lie outside it come with the next paint, from
+  // the same rows: taking them again could find them changed once more.
+  m_bRowsFresh = pending;
+}
+
+void CellCanvas::Draw(wxDC& dc) {
+  if (m_rowSource) {
+    m_rowSource(m_rows);
+    m_bRowsStale = false;
+  }
+  Paint(dc);
 }
 
 // Laying text out is what a paint costs; a row drawn before is drawn again
@@ -410,8 +488,7 @@ bool CellCanvas::DrawComposed(wxDC& dc, const wxRect& area) {
   return true;
 }
 
-void CellCanvas::Draw(wxDC& dc) {
-  if (m_rowSource) m_rowSource(m_rows);
+void CellCanvas::Paint(wxDC& dc) {
   const wxRect area = TextArea();
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(m_palette[ColourIndex(m_background)]));

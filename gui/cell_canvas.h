@@ -46,10 +46,16 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void SetBackgroundLetter(char letter);
   // Double-byte lead bytes of the program's code page (none when null).
   void SetLeadByteTest(bool (*isLeadByte)(unsigned char)) { m_isLeadByte = isLeadByte; }
-  // Asked for the rows at the start of every paint (instead of SetRows), so
-  // a pane that lays itself out lazily draws what is current.
+  // Asked for the rows (instead of SetRows), so a pane that lays itself out
+  // lazily draws what is current: once after RowsChanged, and by a paint
+  // that no such update came before (an exposure, a new size).
   using RowSource = std::function<void(std::vector<CellRow>& rows)>;
   void SetRowSource(RowSource source) { m_rowSource = std::move(source); }
+  // What the row source gives has changed: it is asked once, in the idle
+  // pass after the events being handled now (after the application's own
+  // idle work), and only the rows that differ from those on the screen are
+  // painted again, at once.
+  void RowsChanged();
   // A block caret over the cells it covers, drawn with their colours
   // exchanged; an empty rectangle removes it. Pixels of the text area.
   void SetCaretRect(const wxRect& rect);
@@ -68,12 +74,21 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
 
   void WheelScrollLine(bool up) override;
 
-  // Draws the canvas's client area into `dc` as a paint does (benchmarks
-  // and tests draw into a memory bitmap).
+  // Draws the canvas's client area into `dc` as a paint does, with the row
+  // source's rows of now (benchmarks and tests draw into a memory bitmap).
   void Draw(wxDC& dc);
 
  private:
   void OnPaint(wxPaintEvent& event);
+  void Paint(wxDC& dc);
+  // Takes the row source's rows; the rows that differ from those drawn are
+  // painted again, but for those inside `painted` (the paint under way);
+  // true when some were.
+  bool FetchRows(const wxRegion* painted);
+  void OnIdle(wxIdleEvent& event);
+  // The strip of the text area that shows visible rows first..last.
+  wxRect RowStrip(size_t first, size_t last) const;
+  void RefreshStrip(const wxRect& strip);
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollEvent& event);
   void PlaceBars();
@@ -98,6 +113,8 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   wxScrollBar* m_hbar;
   ScrollHandler m_onScroll;
   RowSource m_rowSource;
+  bool m_bRowsStale = true;     // RowsChanged since the rows were last taken
+  bool m_bRowsFresh = false;    // taken by an update, for the coming paint
   wxRect m_caret;
   std::unordered_map<std::string, wxBitmap> m_rowImages;
 

@@ -483,7 +483,13 @@ void QorQntHost::OnMenu(int id) {
     if (dbgwin::CViewBas* view = TopView()) view->OnFrameCommand(nullptr, id);
     return;
   }
-  if (id >= kMenuCommandFirst && id <= kMenuCommandLast) m_app->OnMenuCommand(id);
+  if (id >= kMenuCommandFirst && id <= kMenuCommandLast) {
+    m_app->OnMenuCommand(id);
+    // A single step the command made has ended by now: the tool bar's
+    // update right after a click sees the target stopped, rather than
+    // running for the moment, which cost it two repaints a step.
+    FollowRunStart();
+  }
 }
 
 void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {

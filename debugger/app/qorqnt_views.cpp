@@ -113,7 +113,7 @@ class Hooked : public View {
 
 template <class View>
 void RefreshOnHeader(Hooked<View>& view, ModelWindow* window) {
-  view.onHeader = [window] { window->Refresh(false); };
+  view.onHeader = [window] { window->RefreshHeader(); };
 }
 
 ModelWindow* NewWindow(wxWindow* frame, dbgwin::CViewBas& view, const std::string& kind, int templateId,
@@ -307,11 +307,11 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
       x += c.cells * m.cellWidth;
     }
   });
-  view->afterNotify = [w](int) { w->Refresh(false); };
-  // The header shows the cursor's entry: drawn again with the pane.
-  w->AttachPane(view->TracePane())->SetInvalidateHook([w] {
-    w->RefreshRect(wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y), false);
-  });
+  // The header shows the cursor's entry: drawn again with the pane and
+  // after an event.
+  const auto refreshHeader = [w] { w->RefreshRect(wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y), false); };
+  view->afterNotify = [refreshHeader](int) { refreshHeader(); };
+  w->AttachPane(view->TracePane())->SetInvalidateHook(refreshHeader);
   w->SetCharHandler([v = view.get()](int ch) { return v->TracePane().OnChar(ch); });
   view->OnCreate();
   return {w, view.get()};
@@ -384,10 +384,9 @@ WindowContent MakeMemory(wxWindow* frame, const std::string& kind, int templateI
   if (dbgwin::CComboChoice* access = view->AccessSelector()) w->AddCombo(*access, 0, 37, 9)->Disable();
   w->SetHeader([v = view.get()] { return v->BuildHeader(); });
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
-  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
-    e.Skip();
-    w->RefreshRect(wxRect(0, 0, w->PaneOrigin().x, w->GetClientSize().y), false);
-  });
+  // The address column follows the pane's lines: asked for with the pane's
+  // own redraw, where its addresses changed.
+  canvas->SetInvalidateHook([w] { w->RefreshHeader(); });
   w->SetCharHandler([v = view.get()](int ch) {
     if (ch == 0x7F) return false;
     return ch < 0x100 && v->TextPane().OnChar(static_cast<uint8_t>(ch));
@@ -442,10 +441,9 @@ WindowContent MakeWordSpace(wxWindow* frame, const std::string& kind) {
     return out;
   });
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
-  canvas->Bind(wxEVT_PAINT, [w](wxPaintEvent& e) {
-    e.Skip();
-    w->RefreshRect(wxRect(0, 0, w->PaneOrigin().x, w->GetClientSize().y), false);
-  });
+  // The address column follows the pane's lines: asked for with the pane's
+  // own redraw, where its addresses changed.
+  canvas->SetInvalidateHook([w] { w->RefreshHeader(); });
   w->SetCharHandler([v = view](int ch) { return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch)); });
   view->OnCreate(canvas);
   return {w, view};

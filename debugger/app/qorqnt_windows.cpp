@@ -218,41 +218,70 @@ void ModelWindow::Place() {
 void ModelWindow::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
   RefreshControls();
-  const dbgwin::FontMetrics& m = m_app.Metrics();
   const gui::Palette& palette = dbgwin_wx::PanePalette();
   dc.SetBackground(wxBrush(palette[std::clamp(m_view.m_nBackColour, 0, 31)]));
   dc.Clear();
   dc.SetFont(dbgwin_wx::WindowFont());
   dc.SetTextForeground(palette[dbgwin::ColourIndex(dbgwin::kDefaultForeground)]);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  if (m_header) {
-    // Row 0 is the (first) control row, row 1 the column header above the
-    // pane, then one row a pane line.
-    const int row = ControlRowHeight();
-    const wxPoint origin = PaneOrigin();
-    for (dbgwin::HeaderText h : m_header()) {
-      h.row += m_layout.headerRowShift;
-      int y = 0;
-      int x = h.column * m.cellWidth;
-      if (m_bLabelRows) {
-        y = h.row * row + std::max((row - m.cellHeight) / 2, 0);
-        x += m.cellWidth / 2;
-      } else if (h.row == 0) {
-        y = std::max((row - m.cellHeight) / 2, 0);
-        // Where the first row's flow put it; a label that came since the
-        // last layout goes after the controls.
-        auto it = m_labelX.find(h.text);
-        x = it != m_labelX.end() ? it->second : ControlsEnd(0) + m.cellWidth;
-      } else if (h.row == 1) {
-        y = origin.y - m_layout.headerRows * m.cellHeight;
-        x += m.edgeX;
-      } else {
-        y = origin.y + m.edgeY + (h.row - 2) * m.cellHeight;
-      }
-      dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(h.text)), x, y);
-    }
+  m_shownHeader = PlaceHeader();
+  for (const PlacedText& h : m_shownHeader) {
+    dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(h.text)), h.rect.x, h.rect.y);
   }
   if (m_painter) m_painter(dc);
+}
+
+std::vector<ModelWindow::PlacedText> ModelWindow::PlaceHeader() const {
+  std::vector<PlacedText> out;
+  if (!m_header) return out;
+  const dbgwin::FontMetrics& m = m_app.Metrics();
+  // Row 0 is the (first) control row, row 1 the column header above the
+  // pane, then one row a pane line.
+  const int row = ControlRowHeight();
+  const wxPoint origin = PaneOrigin();
+  for (dbgwin::HeaderText h : m_header()) {
+    h.row += m_layout.headerRowShift;
+    int y = 0;
+    int x = h.column * m.cellWidth;
+    if (m_bLabelRows) {
+      y = h.row * row + std::max((row - m.cellHeight) / 2, 0);
+      x += m.cellWidth / 2;
+    } else if (h.row == 0) {
+      y = std::max((row - m.cellHeight) / 2, 0);
+      // Where the first row's flow put it; a label that came since the
+      // last layout goes after the controls.
+      auto it = m_labelX.find(h.text);
+      x = it != m_labelX.end() ? it->second : ControlsEnd(0) + m.cellWidth;
+    } else if (h.row == 1) {
+      y = origin.y - m_layout.headerRows * m.cellHeight;
+      x += m.edgeX;
+    } else {
+      y = origin.y + m.edgeY + (h.row - 2) * m.cellHeight;
+    }
+    // The cells the text takes, with a cell to spare for a wider glyph.
+    const int width = (static_cast<int>(h.text.size()) + 1) * m.cellWidth;
+    out.push_back({wxRect(x, y, width, m.cellHeight), std::move(h.text)});
+  }
+  return out;
+}
+
+void ModelWindow::RefreshHeader() {
+  if (!m_header) {
+    // A header the painter draws: the window around its pane.
+    if (m_canvas != nullptr) m_canvas->RedrawParentHeader();
+    else Refresh(false);
+    return;
+  }
+  // Only the texts that changed, where they were and where they go.
+  const std::vector<PlacedText> now = PlaceHeader();
+  for (size_t i = 0; i < std::max(now.size(), m_shownHeader.size()); ++i) {
+    const PlacedText* was = i < m_shownHeader.size() ? &m_shownHeader[i] : nullptr;
+    const PlacedText* is = i < now.size() ? &now[i] : nullptr;
+    if (was != nullptr && is != nullptr && was->rect == is->rect && was->text == is->text) continue;
+    if (was != nullptr) RefreshRect(was->rect, false);
+    if (is != nullptr) RefreshRect(is->rect, false);
+  }
+  m_shownHeader = now;
 }
 
 void ModelWindow::SetFocus() {

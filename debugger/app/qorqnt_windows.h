@@ -90,6 +90,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   dbgwin_wx::PaneCanvas* Canvas() { return m_canvas; }
   // Controls show their models again (states changed by commands).
   void RefreshControls();
+  // The header shows the model's texts again: the texts that changed (or,
+  // for a header the painter draws, the window around the pane).
+  void RefreshHeader();
 
   // The keyboard goes to the view's first tab stop (its pane), else to the
   // content or the first control.
@@ -116,6 +119,12 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
  private:
   void Place();
   void OnPaint(wxPaintEvent& event);
+  // The header texts and where they are drawn.
+  struct PlacedText {
+    wxRect rect;
+    std::string text;
+  };
+  std::vector<PlacedText> PlaceHeader() const;
 
   dbgwin_wx::WindowApp& m_app;
   dbgwin::CViewBas& m_view;
@@ -141,6 +150,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::function<void()> m_delete;
   std::shared_ptr<void> m_models;
   bool m_bLabelRows = false;
+  std::vector<PlacedText> m_shownHeader;  // as the last paint drew them
   // Where the first row's labels went, by their text.
   std::map<std::string, int> m_labelX;
 };

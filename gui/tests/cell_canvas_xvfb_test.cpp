@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/cell_canvas.h"
 #include "testing/gui/xvfb_display.h"
@@ -160,6 +161,46 @@ TEST_F(CellCanvasDrawn, ARowWithADoubleByteCharacterIsDrawnByTheToolkit) {
   image = Draw();
   EXPECT_EQ(Cell(image, 0, 1), kGreen);
   EXPECT_EQ(Cell(image, 4, 1), kPaper);
+}
+
+// A row source's rows that change are painted again on the screen, whole:
+// every pixel line of the row, and the others stay as they were.
+TEST_F(CellCanvasDrawn, ChangedRowsOfTheRowSourceReachTheScreenWhole) {
+  std::vector<gui::CellRow> source = {Row("AAAA", 'A', "JJJJ"), Row("BBBB", 'A', "JJJJ"), Row("CCCC", 'A', "JJJJ")};
+  int asked = 0;
+  canvas_->SetRowSource([&](std::vector<gui::CellRow>& rows) {
+    ++asked;
+    rows = source;
+  });
+  canvas_->RowsChanged();
+  const wxPoint origin = canvas_->ClientToScreen(wxPoint(0, 0));
+  // The first and last pixel lines of a cell, on the screen.
+  const auto lines = [&](int column, int row, testing_gui::Rgb colour) {
+    testing_gui::Image image;
+    if (!s_display->Grab(image)) return false;
+    const wxRect r = canvas_->CellRect(column, row);
+    const int x = origin.x + r.x + 1;
+    return image.Near(x, origin.y + r.y, colour, 2) && image.Near(x, origin.y + r.y + r.height - 1, colour, 2);
+  };
+  const testing_gui::Rgb blue{0, 0, 0xFF}, green{0, 0xC0, 0};
+  const auto shows = [&](auto test) {
+    for (int i = 0; i < 300; ++i) {
+      wxYield();
+      if (test()) return true;
+      wxMilliSleep(50);
+    }
+    return false;
+  };
+  // Column 1: the frame's rounded corner reaches into the first cell.
+  ASSERT_TRUE(shows([&] { return lines(1, 0, blue) && lines(1, 2, blue); }));
+  const int before = asked;
+  source[1] = Row("BBBB", 'A', "KKKK");
+  canvas_->RowsChanged();
+  canvas_->RowsChanged();  // asked once for both
+  EXPECT_TRUE(shows([&] { return lines(1, 1, green); }));
+  EXPECT_TRUE(lines(1, 0, blue));
+  EXPECT_TRUE(lines(1, 2, blue));
+  EXPECT_EQ(asked - before, 1);
 }
 
 }  // namespace

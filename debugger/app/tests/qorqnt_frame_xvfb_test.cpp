@@ -248,8 +248,20 @@ TEST_F(QorQntSession, FontSizeIsTheWindowsFontAfterARestart) {
   RunBatch("reg.cmd", "WINDOW NEW REGISTER\nWINDOW TILE\n? 31\n", "(0031)h");
   // The register window's rows, with the system's font.
   auto pitch = [](const Image& i) { return TextPitch(i, 10, 300, 80, 400); };
+  // Taken once two grabs a moment apart agree: a frame of the window while
+  // it still lays itself out after the tile can show its rows a pitch apart
+  // that is not the font's.
   Image shot;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return pitch(i) > 0; }, kTimeoutMs, &shot));
+  int last = -1;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        const int now = pitch(i);
+        const bool settled = now > 0 && now == last;
+        last = now;
+        if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return settled;
+      },
+      kTimeoutMs, &shot));
   const int before = pitch(shot);
   EXPECT_LT(before, 25);
   // FONT 30 says that the size takes effect at the next start.

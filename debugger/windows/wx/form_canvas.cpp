@@ -40,6 +40,11 @@ FormCanvas::FormCanvas(wxWindow* parent, dbgwin::CWndText& pane, const wxFont& f
   });
 }
 
+void FormCanvas::Invalidate(bool) {
+  Refresh(false);
+  InvalidateBeside();
+}
+
 void FormCanvas::SetCaret(int32_t x, int32_t y, int32_t width, int32_t height) {
   const wxRect caret = width > 0 ? wxRect(x, y, width, height) : wxRect();
   if (caret == m_caretRect) return;

@@ -19,6 +19,8 @@ class FormCanvas : public PaneCanvas {
   FormCanvas(wxWindow* parent, dbgwin::CWndText& pane, const wxFont& font, BoxSource boxes);
 
   void SetCaret(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  // A form is drawn whole: its boxes and labels are not rows of cells.
+  void Invalidate(bool erase) override;
   // Draws the client area as a paint does (tests draw into a bitmap).
   void DrawForm(wxDC& dc);
 

@@ -138,7 +138,13 @@ void PaneCanvas::OuterSize(int32_t& width, int32_t& height) {
 }
 
 void PaneCanvas::Invalidate(bool) {
-  Refresh(false);
+  // The model's rows are taken once the events of now are through; only the
+  // rows that changed are painted again.
+  RowsChanged();
+  InvalidateBeside();
+}
+
+void PaneCanvas::InvalidateBeside() {
   if (m_invalidateHook) m_invalidateHook();
 }
 
@@ -187,7 +193,18 @@ void PaneCanvas::PostTabToParent(bool shift) {
 }
 
 void PaneCanvas::RedrawParentHeader() {
-  if (GetParent() != nullptr) GetParent()->Refresh(false);
+  // The parent's area around the pane: a refresh of the whole parent would
+  // paint the pane (and every other child) again too.
+  wxWindow* parent = GetParent();
+  if (parent == nullptr) return;
+  const wxRect pane = GetRect();
+  const wxSize size = parent->GetClientSize();
+  const wxRect around[] = {wxRect(0, 0, size.x, pane.y), wxRect(0, pane.y, pane.x, size.y - pane.y),
+                           wxRect(pane.GetRight() + 1, pane.y, size.x - pane.GetRight() - 1, size.y - pane.y),
+                           wxRect(pane.x, pane.GetBottom() + 1, pane.width, size.y - pane.GetBottom() - 1)};
+  for (const wxRect& r : around) {
+    if (r.width > 0 && r.height > 0) parent->RefreshRect(r, false);
+  }
 }
 
 void PaneCanvas::WheelScrollLine(bool up) {

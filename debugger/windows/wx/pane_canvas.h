@@ -57,6 +57,10 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   // gui::IWheelScrollable: a wheel line scroll, marked as one.
   void WheelScrollLine(bool up) override;
 
+ protected:
+  // What is drawn beside the pane from the same model is asked for.
+  void InvalidateBeside();
+
  private:
   void OnKeyDown(wxKeyEvent& event);
   void OnMouse(wxMouseEvent& event);

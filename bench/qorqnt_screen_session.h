@@ -1,0 +1,80 @@
+// QorQnt on a private Xvfb display without a window manager, on the
+// simulator with the sample program stopped in its counting loop (F2 a
+// single step), for the benchmarks that watch what reaches the screen.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/process.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace screen_bench {
+
+inline constexpr int kTimeoutMs = 30000;
+
+struct Session {
+  testing_support::TempFolder temp;
+  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  platform::Process qorqnt;
+
+  // Starts QorQnt stopped at the sample's counting loop, F2 a single step;
+  // true once its start-up batch has run.
+  bool Start() {
+    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, temp.File("chips.zld"));
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp.File("counter.elf"));
+    std::filesystem::create_directories(temp.File("settings/QorQnt"));
+    const std::string batch = temp.Write(
+        "start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nKD F2 STEP T\n? 999\n");
+    temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp.File("chips.zld") +
+                                 "\r\nENV_PATH=" + temp.File("settings") +
+                                 "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
+    if (!display->Ok()) return false;
+    // Another build of the program may be named for a comparison.
+    const char* program = std::getenv("QORQNT_PROGRAM");
+    if (!display->Start(qorqnt, {program != nullptr ? program : QENTRA_QORQNT_PROGRAM}, temp.Path(),
+                        temp.File("console.log"),
+                        {"QTMZ71_INI_PATH=" + temp.File("QTMZ71.INI")})) {
+      return false;
+    }
+    return testing_gui::WaitUntil(
+        [&] { return Log().find("(0999)h") != std::string::npos; },
+        kTimeoutMs);
+  }
+  std::string Log() const {
+    return std::filesystem::exists(temp.File("console.log")) ? temp.Read("console.log") : "";
+  }
+  // Runs `lines` as a batch file sent from another program; true once
+  // `marker` is in the console log.
+  bool Run(const std::string& lines, const std::string& marker) {
+    platform::Desktop desktop(display->EndpointFolder());
+    const platform::WindowHandle window = desktop.FindWindow("KiwanVavZemDebuggerClass");
+    if (window == 0) return false;
+    const std::string batch = temp.Write("windows.cmd", lines);
+    if (!desktop.SendCopyData(window, 0, 0, "EX \"" + batch + "\"" + std::string(1, '\0'), kTimeoutMs))
+      return false;
+    return testing_gui::WaitUntil(
+        [&] { return Log().find(marker) != std::string::npos; },
+        kTimeoutMs);
+  }
+  ~Session() {
+    if (qorqnt.Started()) {
+      qorqnt.Terminate(15);
+      qorqnt.Wait(5000);
+    }
+  }
+};
+
+// The six windows the on-screen figures are taken with, tiled.
+inline bool OpenSixWindows(Session& s) {
+  return s.Run("WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\n"
+               "WINDOW NEW WATCH\n? 998\nWINDOW NEW USER\nWINDOW TILE\n",
+               "(0998)h");
+}
+
+}  // namespace screen_bench

@@ -1,0 +1,103 @@
+// What a step and an idle QorQnt draw on the screen, as the X server sees
+// it: the damage it reports while six debugger windows are open. A step
+// repaints what changed, not the whole window area; a stopped target with
+// nothing changing draws nothing at all. Counted, never timed.
+//
+// The server reports the bounding box of what one paint drew, and paints
+// that come close together may be one: the windows are those a step changes
+// apart from USER (whose console output beside them could make one box of
+// the whole area), with BREAK, which a step leaves as it is, in its place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/qorqnt_session.h"
+#include "testing/gui/screen_damage.h"
+#include "testing/process_use.h"
+
+namespace {
+
+using qorqnt_session::kTimeoutMs;
+using testing_gui::ScreenDamage;
+
+// The window area of the frame (at the screen's top left, no window
+// manager) that the tiled windows fill.
+constexpr long kWindowArea = 993L * 646L;
+// The Step button of the Debug tool bar with the suite's pinned theme and fonts.
+constexpr int kStepX = 377;
+constexpr int kStepY = 36;
+// Inside REGISTER's pane, the top right window of the tile.
+constexpr int kRegisterX = 820;
+constexpr int kRegisterY = 200;
+// Damage stops once the screen has had nothing new for this long.
+constexpr int kQuietMs = 1000;
+
+class ScreenDamageSession : public qorqnt_session::QorQntSession {
+ protected:
+  void OpenSixWindows() {
+    RunBatch("windows.cmd",
+             "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\n"
+             "WINDOW NEW WATCH\nWINDOW NEW BREAK\nWINDOW TILE\n? 998\n",
+             "(0998)h");
+  }
+  static long Area(const std::vector<ScreenDamage::Report>& reports) {
+    std::vector<ScreenDamage::Rect> rects;
+    for (const auto& r : reports) rects.push_back(r.rect);
+    return ScreenDamage::UnionArea(rects);
+  }
+};
+
+TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenSixWindows());
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  // Opened, tiled and first painted.
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  Shot("damage-before-step");
+
+  // Steps from the tool bar: each changes the PC, the registers and the
+  // trace, and repaints much less than the window area. The first may
+  // still meet a first paint's caches.
+  long largest = 0;
+  int painted = 0;
+  for (int step = 0; step < 4; ++step) {
+    screen.Click(kStepX, kStepY);
+    const auto seen = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    if (step == 0) continue;
+    painted += seen.empty() ? 0 : 1;
+    largest = std::max(largest, Area(seen));
+  }
+  Shot("damage-after-steps");
+  EXPECT_EQ(painted, 3) << "a step showed nothing";
+  EXPECT_LT(largest, kWindowArea * 9 / 10) << "a step repainted " << largest << " of " << kWindowArea;
+  RecordProperty("largest_step_damage", static_cast<int>(largest));
+
+  // Stopped, with nothing changing: the idle ticks (two seconds of them
+  // take REGISTER's idle refresh twice) draw nothing.
+  const auto idle = screen.CollectUntilQuiet(4500, 4500);
+  EXPECT_TRUE(idle.empty()) << idle.size() << " damage reports while idle, the first "
+                            << (idle.empty() ? 0 : idle.front().rect.x) << ","
+                            << (idle.empty() ? 0 : idle.front().rect.y) << " "
+                            << (idle.empty() ? 0 : idle.front().rect.width) << "x"
+                            << (idle.empty() ? 0 : idle.front().rect.height);
+
+  // REGISTER with the keyboard focus repaints at every idle tick: it still
+  // draws nothing, and the ticks do not drive one another (a repaint that
+  // asked for another idle pass kept a core busy).
+  screen.Click(512, 12);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  screen.Click(kRegisterX, kRegisterY);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  double before = 0, after = 0, peak = 0;
+  ASSERT_TRUE(testing_support::ProcessUse(qorqnt_.Pid(), before, peak));
+  const auto focused = screen.CollectUntilQuiet(4500, 4500);
+  ASSERT_TRUE(testing_support::ProcessUse(qorqnt_.Pid(), after, peak));
+  EXPECT_TRUE(focused.empty()) << focused.size() << " damage reports with REGISTER focused";
+  EXPECT_LT(after - before, 0.2 * 4500) << "ms of CPU in 4.5 s with REGISTER focused";
+  QuitQuietly();
+}
+
+}  // namespace
