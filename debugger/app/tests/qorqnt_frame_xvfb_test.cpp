@@ -246,8 +246,11 @@ int TextPitch(const Image& i, int x0, int x1, int top, int bottom) {
 TEST_F(QorQntSession, FontSizeIsTheWindowsFontAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("reg.cmd", "WINDOW NEW REGISTER\nWINDOW TILE\n? 31\n", "(0031)h");
-  // The register window's rows, with the system's font.
-  auto pitch = [](const Image& i) { return TextPitch(i, 10, 300, 80, 400); };
+  // The register window's rows, with the system's font, read in the left
+  // column: the pane's cursor (a dark cell as high as the line, in R0's
+  // value while the pane has the focus) would count as a row start of its
+  // own, and the focus leaves and comes back with the box below.
+  auto pitch = [](const Image& i) { return TextPitch(i, 10, 90, 80, 400); };
   // Taken once two grabs a moment apart agree: a frame of the window while
   // it still lays itself out after the tile can show its rows a pitch apart
   // that is not the font's.
