@@ -343,6 +343,11 @@ int CSimCore::SimStep(bool force) {
 // (108-133) and the breaks, sleep modes, reset, trap and undefined word
 // (152-159).
 constexpr bool SimRowKeepsPc(int row) { return row < 108 || (row >= 134 && row < 152); }
+// The reset row: it starts the simulated time again and ends the passes.
+// (Rows are told by number: two different handlers' addresses do not
+// compare as a constant in a position-independent build.)
+constexpr int kSimResetRow = 157;
+static_assert(SimDecodeTable[kSimResetRow].handler == ResetOp);
 static_assert(SimDecodeTable[108].handler == BranchConditional<CondForm::kRegReg> &&
               SimDecodeTable[133].handler == JumpOp<Call::kAbsolute> &&
               SimDecodeTable[152].handler == BreakOp);
@@ -487,7 +492,7 @@ __attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsi
     constexpr bool kRegistersOnly = SimRowRegistersOnly(n);                                   \
     constexpr bool kInLocals = SimRowInLocals(n);                                             \
     const int32_t c = kInLocals ? inst_cycles : m_nInstCycles;                                \
-    if constexpr (SimDecodeTable[n].handler == ResetOp) {                                     \
+    if constexpr ((n) == kSimResetRow) {                                                      \
       /* the reset starts the time again, and ends the passes */                              \
       before = start + run * period;                                                          \
       run += static_cast<uint64_t>(c);                                                        \
