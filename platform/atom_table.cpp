@@ -49,7 +49,11 @@ bool ParseRow(std::string_view line, Row& row) {
   }
   row.atom = static_cast<Atom>(atom);
   row.name = std::string(line.substr(blank2 + 1));
-  return !row.name.empty() && row.name.size() <= kMaxAtomName;
+  // A name no Add could have written (a NUL or CR in it) is a damaged row:
+  // kept, it would be written back cut at its NUL and then name another
+  // row's atom.
+  return !row.name.empty() && row.name.size() <= kMaxAtomName &&
+         row.name.find_first_of(std::string_view("\r\0", 2)) == std::string::npos;
 }
 
 // Rows that do not parse (a table damaged by hand) are left out.

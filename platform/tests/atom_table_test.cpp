@@ -95,6 +95,14 @@ TEST(AtomTable, BadNamesAndDamagedRows) {
   EXPECT_EQ(atoms.Find("Bad"), 0);
   EXPECT_EQ(atoms.Add("New"), 0xC001);
   EXPECT_EQ(folder.Read("atoms"), "C000 1 Good\nC001 1 New\n");
+  // A name holding a NUL or CR is no name Add writes: that row goes too, so
+  // the name before its NUL gets an atom of its own and keeps it.
+  folder.Write("atoms", std::string("C000 7 Full\0Ful\nC001 1 Cr\r\n", 27));
+  const Atom full = atoms.Add("Full");
+  EXPECT_NE(full, 0);
+  EXPECT_EQ(atoms.Find("Full"), full);
+  EXPECT_EQ(atoms.Count(full), 1u);
+  EXPECT_EQ(atoms.Find("Cr"), 0);
 }
 
 TEST(AtomTable, AnAtomAtTheHighestCountKeepsItsRowWhenAddedAgain) {
