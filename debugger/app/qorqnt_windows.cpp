@@ -84,7 +84,7 @@ void ModelWindow::AttachContent(wxWindow* content) {
 
 void ModelWindow::AddControl(wxWindow* control, int row, int column, int widthCells) {
   control->SetFont(dbgwin_wx::WindowFont());
-  m_controls.push_back({control, row, column, widthCells});
+  m_controls.push_back({control, row, column, widthCells, {}});
   Place();
 }
 

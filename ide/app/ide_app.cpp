@@ -23,6 +23,7 @@ platform::DocumentType ProjectFileType() {
           .mime_type = "application/x-qentra-zpx",
           .type_name = "Qentra Project File",
           .patterns = {"*.zpx"},
+          .icon_svg = {},
           .default_application = true};
 }
 
