@@ -109,9 +109,11 @@ void RecentFileList::ReadList(const UserStore& store) {
   entries_.clear();
   for (size_t i = 0; i < size_; ++i) {
     std::string v = store.GetString(section_, KeyOf(i));
-    // No path holds a NUL, and the store cannot write one back: such an
-    // entry of a damaged file would keep the whole list from being saved.
-    if (!v.empty() && v.find('\0') == std::string::npos && std::find(entries_.begin(), entries_.end(), v) == entries_.end()) {
+    // No path here holds a NUL or a CR, and the store cannot write one back:
+    // such an entry of a damaged file would keep the whole list from being
+    // saved.
+    const bool writable = v.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    if (!v.empty() && writable && std::find(entries_.begin(), entries_.end(), v) == entries_.end()) {
       entries_.push_back(v);
     }
   }

@@ -286,7 +286,9 @@ TEST(UserStore, ValuesAndRecentFiles) {
 // path: it is left out, so the list can still be saved with the new file.
 TEST(UserStore, RecentFileEntryWithANulIsLeftOutAndTheListStillSaves) {
   testing_support::TempFolder folder;
-  folder.Write("settings.ini", std::string("[Recent File List]\nFile1=/a\nFile2=/s\0b\nFile3=/c\n", 48));
+  // File4 ends in CRs before its line break: a CR the store cannot write.
+  folder.Write("settings.ini",
+               std::string("[Recent File List]\nFile1=/a\nFile2=/s\0b\nFile3=/c\nFile4=/d\r\r\r[x\n", 62));
   UserStore store = UserStore::AtFile(folder.Path() + "/settings.ini");
   RecentFileList mru(4);
   mru.ReadList(store);
