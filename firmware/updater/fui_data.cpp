@@ -68,8 +68,8 @@ bool CFuiData::Load() {
     return false;
   }
   if (!ParseText(text, path)) return false;
-  // Each specification's HEX data is loaded once; entries naming it again
-  // share that image.
+  // Each firmware file's HEX data is loaded once; entries naming the same
+  // file share that image.
   std::map<std::string, const CFuiFirm*> loaded;
   for (const auto& entry : entries) {
     if (!entry->IsReadOut()) {
@@ -152,8 +152,8 @@ bool CFuiData::ParseLine(const std::vector<std::string>& tokens, const std::vect
   bool update = word == "UPDATE" && n >= 7;
   bool latest = word == "LATEST" && n >= 6;
   if (!update && !latest) return false;
-  // Bounded: every entry past the limit, and every further firmware
-  // specification (2 MB of image each), is an error of its line.
+  // Bounded: every entry past the limit, and every further firmware file
+  // (2 MB of image each), is an error of its line.
   const bool firmware = tokens[5].find("%d") == std::string::npos;
   if (entries.size() >= kMaxEntries) return false;
   if (firmware && !specifications_.count(tokens[5]) && specifications_.size() >= kMaxImages) return false;

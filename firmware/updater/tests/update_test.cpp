@@ -164,18 +164,18 @@ TEST_F(UpdateTest, DeviceWithoutFlashFailsBothOperations) {
   ASSERT_EQ(chdir(temp.Path().c_str()), 0);
   struct Case {
     uint16_t size, blocks;
-    const char* spec;
+    const char* file;
     int result;
   };
   int device = 0;
   for (const Case c : {Case{0, 4, "fw.hex", 11}, Case{16, 0, "fw.hex", 11},
                        Case{0, 4, "dump%d.hex", 13}, Case{16, 0, "dump%d.hex", 13}}) {
-    SCOPED_TRACE(std::string(c.spec) + " " + std::to_string(c.size) + "x" + std::to_string(c.blocks));
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.size) + "x" + std::to_string(c.blocks));
     config.entries.clear();
     const std::string path = "/dev/" + std::to_string(++device);
     fake::FakeDevice& dev = AddDevice(path);
     dev.info = fake::MakeInfo("DEV", "FW", 0, c.size, c.blocks, 0x100);
-    Entry(c.spec, "100-13F");
+    Entry(c.file, "100-13F");
     Posts posts = Run({path});
     EXPECT_EQ(posts, (Posts{{c.result, 0}, {-1, 0}}));
     EXPECT_TRUE(Vendor(dev).empty());
