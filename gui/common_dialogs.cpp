@@ -10,6 +10,8 @@
 
 #include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "platform/user_folders.h"
 
 namespace gui {
@@ -60,6 +62,22 @@ std::string WithDefaultExtension(const std::string& path, const std::string& def
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name.find('.') != std::string::npos) return path;
   return path + (defaultExt.front() == '.' ? "" : ".") + defaultExt;
+}
+
+FileDialogStart FileDialogStartOf(const std::string& path) {
+  if (path.empty()) return {};
+  const std::string absolute = platform::AbsolutePath(path);
+  FileDialogStart start;
+  if (path.back() == '/' || platform::IsDirectory(absolute)) {
+    start.folder = absolute;
+  } else {
+    start.folder = platform::FolderOf(absolute);
+    if (start.folder.empty()) start.folder = "/";
+    start.name = platform::FileNameOf(absolute);
+    if (start.name.find_first_of("*?") != std::string::npos) start.name.clear();
+  }
+  if (!platform::IsDirectory(start.folder)) start.folder.clear();
+  return start;
 }
 
 namespace {
@@ -125,7 +143,8 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
   const long style = mode == FileDialogMode::kOpen ? (wxFD_OPEN | wxFD_FILE_MUST_EXIST)
                                                    : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   WaitUntilMapped(parent);
-  wxFileDialog dialog(parent, ToWx(title), wxString(), wxString(),
+  const FileDialogStart start = FileDialogStartOf(path);
+  wxFileDialog dialog(parent, ToWx(title), ToWx(start.folder), ToWx(start.name),
                       ToWx(FileDialogWildcard(filter)), style);
   TypedOnReturn typed{&dialog, mode != FileDialogMode::kOpen, defaultExt, {}};
   if (GTK_IS_DIALOG(dialog.GetHandle())) {

@@ -23,11 +23,24 @@ enum class FileDialogMode {
   kSaveAs,  // asks before replacing a file
 };
 
-// True with the chosen full path on OK. `defaultExt` ("hex", ".hex") is
-// added to a name typed without an extension; `title` names the dialog
-// (empty: the toolkit's own title).
+// True with the chosen full path on OK. The dialog starts where `path`
+// says (see FileDialogStartOf; empty: the working folder, no name).
+// `defaultExt` ("hex", ".hex") is added to a name typed without an
+// extension; `title` names the dialog (empty: the toolkit's own title).
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
                     const std::string& filter, std::string& path, const std::string& title = "");
+
+// Where a file dialog given `path` starts: the path's folder, made absolute
+// against the working folder, and its file name filled in. A path that ends
+// in '/' or names a folder gives the folder alone; a name holding '*' or '?'
+// is a pattern, not a name, and is left out; a folder that is not there is
+// left out too (the dialog then opens in the working folder) and the name
+// kept. An empty path gives neither.
+struct FileDialogStart {
+  std::string folder;
+  std::string name;
+};
+FileDialogStart FileDialogStartOf(const std::string& path);
 
 // A path typed without an extension gets `defaultExt` (with or without its
 // dot); other paths are returned as they stand.

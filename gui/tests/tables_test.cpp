@@ -8,6 +8,7 @@
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
+#include "platform/path.h"
 
 namespace gui {
 namespace {
@@ -67,6 +68,30 @@ TEST(FileDialogFilter, DefaultExtensionOnlyForNamesWithout) {
   EXPECT_EQ(WithDefaultExtension("/tmp/a.txt", "hex"), "/tmp/a.txt");
   EXPECT_EQ(WithDefaultExtension("/tmp.d/a", "hex"), "/tmp.d/a.hex");
   EXPECT_EQ(WithDefaultExtension("/tmp/a", ""), "/tmp/a");
+}
+
+TEST(FileDialogFilter, StartsInThePathsFolderWithItsName) {
+  const std::string here = platform::AbsolutePath(".");
+  struct Case {
+    std::string path, folder, name;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"/tmp/panel.zpe", "/tmp", "panel.zpe"},
+      {"/tmp/sub/../.h", "/tmp", ".h"},
+      {"/tmp/", "/tmp", ""},
+      {"/tmp", "/tmp", ""},
+      {"/tmp/*.zpx", "/tmp", ""},
+      {"/a.c", "/", "a.c"},
+      {"/no such folder/a.c", "", "a.c"},
+      {"a.c", here, "a.c"},
+      {".", here, ""},
+  };
+  for (const Case& c : cases) {
+    const FileDialogStart start = FileDialogStartOf(c.path);
+    EXPECT_EQ(start.folder, c.folder) << c.path;
+    EXPECT_EQ(start.name, c.name) << c.path;
+  }
 }
 
 }  // namespace

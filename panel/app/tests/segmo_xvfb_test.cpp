@@ -86,6 +86,28 @@ class SegmoScreen : public ::testing::Test {
         [&] { return (window_ = desktop_->FindWindow(segmo::kSegmoWindowClass)) != 0; }, kTimeoutMs))
         << temp_.Read("segmo.log");
   }
+  // File > Save As on the shown panel; the keys then go to the dialog's
+  // name field, the pointer away from the completion list under it.
+  void OpenSaveAs() {
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+        << temp_.Read("segmo.log");
+    display_->Click(origin_x_ + 4, origin_y_ + 4);  // the keys go to the panel
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+    ASSERT_TRUE(display_->Xdotool({"key", "a"}));
+    std::vector<std::string> shown;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return !(shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); }, kTimeoutMs))
+        << temp_.Read("segmo.log");
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
+  }
+  // Every file under the test's folder, for messages.
+  std::vector<std::string> Listing() {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(temp_.Path())) out.push_back(e.path());
+    return out;
+  }
   // The panel's cell (0, 0) on the screen: one cell up and left of the
   // first element's top-left pixel, found by its colour.
   bool FindPanel(const Image& image, Rgb colour) {
@@ -378,19 +400,7 @@ TEST_F(SegmoScreen, CancelOnTheSaveQuestionKeepsTheChangedPanelOpen) {
 TEST_F(SegmoScreen, OneReturnInTheSaveAsDialogSavesUnderTheTypedName) {
   const std::string panel = SamplePanelFile(temp_.Path());
   StartSegmo({panel});
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
-      << temp_.Read("segmo.log");
-  display_->Click(origin_x_ + 4, origin_y_ + 4);  // the keys go to the panel
-  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"key", "a"}));
-  std::vector<std::string> shown;
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return !(shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); }, kTimeoutMs))
-      << temp_.Read("segmo.log");
-  // The pointer away from the completion list that opens under the field.
-  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
+  ASSERT_NO_FATAL_FAILURE(OpenSaveAs());
   ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", temp_.File("copy")}));
   display_->SavePng(testing_gui::ArtefactPath("save_as_typed.png"));
   ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
@@ -399,6 +409,25 @@ TEST_F(SegmoScreen, OneReturnInTheSaveAsDialogSavesUnderTheTypedName) {
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("save_as_saved.png"));
+}
+
+// Save As starts in the open panel's folder, not the program's working
+// folder, with the panel's name in the field: a prefix typed before the
+// name saves a copy beside it.
+TEST_F(SegmoScreen, SaveAsStartsInThePanelsFolderWithItsName) {
+  std::filesystem::create_directories(temp_.File("panels"));
+  const std::string panel = SamplePanelFile(temp_.File("panels"));
+  StartSegmo({panel});
+  ASSERT_NO_FATAL_FAILURE(OpenSaveAs());
+  ASSERT_TRUE(display_->Xdotool({"key", "Home"}));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", "copy-of-"}));
+  display_->SavePng(testing_gui::ArtefactPath("save_as_in_panel_folder.png"));
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return temp_.Read("panels/copy-of-sample.zpe") == temp_.Read("panels/sample.zpe"); }, kTimeoutMs))
+      << ::testing::PrintToString(Listing()) << temp_.Read("segmo.log");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
 }
 
 // Under a window manager the chip question of a new panel comes above the
