@@ -73,6 +73,16 @@ class DialogModel : public ::testing::Test {
     return d;
   }
   void Config(const std::string& text) { ASSERT_TRUE(config_.ParseText(text, "c.fui")); }
+  // A device's status word, read and written under the channel's lock, as
+  // the engine's worker, which may be running, reads and writes it.
+  uint32_t StatusOf(const fake::FakeDevice& d) {
+    std::lock_guard<std::mutex> hold(channel_.lock);
+    return d.status;
+  }
+  void SetStatus(fake::FakeDevice& d, uint32_t word) {
+    std::lock_guard<std::mutex> hold(channel_.lock);
+    d.status = word;
+  }
   int ItemOf(const std::string& key) const {
     for (size_t i = 0; i < model_->items().size(); ++i)
       if (model_->items()[i].driver_key == key) return static_cast<int>(i);
@@ -117,8 +127,8 @@ TEST_F(DialogModel, RebuildMarksTargetsAndLatestOnes) {
   EXPECT_EQ(items[ItemOf("1-2:1.1")].image, kEntryDevice);  // served, but no entry
   EXPECT_EQ(items[ItemOf("1-3")].image, kEntryDevice);       // not the driver's
   EXPECT_EQ(view_.selected, raw_item);
-  EXPECT_EQ(raw.status, Bit(fwdrv::kBitTarget));
-  EXPECT_EQ(a.status, Bit(fwdrv::kBitTarget) | Bit(fwdrv::kBitLatest));
+  EXPECT_EQ(StatusOf(raw), Bit(fwdrv::kBitTarget));
+  EXPECT_EQ(StatusOf(a), Bit(fwdrv::kBitTarget) | Bit(fwdrv::kBitLatest));
 }
 
 TEST_F(DialogModel, AutoModeQueuesOnceAndDoubleClickRequeues) {
@@ -129,20 +139,20 @@ TEST_F(DialogModel, AutoModeQueuesOnceAndDoubleClickRequeues) {
   channel_.HoldOthers();  // the worker waits, so the queued marks stay visible
   model_->InitDialog();
   EXPECT_EQ(view_.status, "Connect the device to be updated");
-  EXPECT_TRUE(raw.status & Bit(fwdrv::kBitQueued));
-  EXPECT_FALSE(latest.status & Bit(fwdrv::kBitQueued));  // auto leaves the latest ones
+  EXPECT_TRUE(StatusOf(raw) & Bit(fwdrv::kBitQueued));
+  EXPECT_FALSE(StatusOf(latest) & Bit(fwdrv::kBitQueued));  // auto leaves the latest ones
   // The worker may already have taken it (it then waits at the gate as
   // running): either way it shows as taken for the update.
   const int image = view_.shown[ItemOf("1-1")].image;
   EXPECT_TRUE(image == kImageQueued || image == kImageUpdating) << image;
 
   // Its update over: a rebuild does not queue it again, a double-click does.
-  raw.status = Bit(fwdrv::kBitTarget) | Bit(fwdrv::kBitFinished);
+  SetStatus(raw, Bit(fwdrv::kBitTarget) | Bit(fwdrv::kBitFinished));
   model_->RebuildTree();
-  EXPECT_FALSE(raw.status & Bit(fwdrv::kBitQueued));
+  EXPECT_FALSE(StatusOf(raw) & Bit(fwdrv::kBitQueued));
   EXPECT_EQ(view_.shown[ItemOf("1-1")].image, kImageUpdated);
   model_->DoubleClick(ItemOf("1-1"));
-  EXPECT_TRUE(raw.status & Bit(fwdrv::kBitQueued));
+  EXPECT_TRUE(StatusOf(raw) & Bit(fwdrv::kBitQueued));
 }
 
 TEST_F(DialogModel, AllModeQueuesTheLatestToo) {
@@ -151,7 +161,7 @@ TEST_F(DialogModel, AllModeQueuesTheLatestToo) {
   Start();
   channel_.HoldOthers();
   model_->InitDialog();
-  EXPECT_TRUE(latest.status & Bit(fwdrv::kBitQueued));
+  EXPECT_TRUE(StatusOf(latest) & Bit(fwdrv::kBitQueued));
 }
 
 TEST_F(DialogModel, DoubleClickOnCompositeQueuesItsServedFunctions) {
@@ -166,8 +176,8 @@ TEST_F(DialogModel, DoubleClickOnCompositeQueuesItsServedFunctions) {
     if (model_->items()[i].type == kEntryComposite) composite = static_cast<int>(i);
   ASSERT_GE(composite, 0);
   model_->DoubleClick(composite);
-  EXPECT_TRUE(a.status & Bit(fwdrv::kBitQueued));
-  EXPECT_TRUE(b.status & Bit(fwdrv::kBitQueued));
+  EXPECT_TRUE(StatusOf(a) & Bit(fwdrv::kBitQueued));
+  EXPECT_TRUE(StatusOf(b) & Bit(fwdrv::kBitQueued));
 }
 
 // How the tree's entries find the driver's devices: by the entry's own key

@@ -201,7 +201,10 @@ TEST_F(FlashorWindow, ManyEntriesOfOneFileHoldOneImage) {
   EXPECT_LT(std::stol(status.substr(hwm + 6)), 300L * 1024) << status.substr(hwm, 30);
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x + 30), std::to_string(y),
                                  "click", "--repeat", "2", "--delay", "80", "1"}));
-  ASSERT_TRUE(WaitForColour(kUpdated, &x, &y)) << temp_.Read("flashor.log");
+  // The legend shows the updated picture too: the device's status word says
+  // when its update has ended.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x20; }, kTimeoutMs))
+      << temp_.Read("flashor.log");
   std::lock_guard<std::mutex> hold(usb_.mutex());
   for (uint32_t a = 0x1040; a < 0x11C0; ++a) ASSERT_EQ(model_->flash[a - 0x1000], a & 0xFF) << a;
 }
