@@ -4,6 +4,7 @@
 #include <linux/usbdevice_fs.h>
 #include <umockdev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,12 @@ namespace usbif_model {
 
 namespace {
 
+// A submitted URB and the open file of the device it came on.
+struct Urb {
+  UMockdevIoctlClient* client = nullptr;
+  UMockdevIoctlData* data = nullptr;
+};
+
 // What one emulated device node serves.
 struct Served {
   AdapterModel* model = nullptr;     // a frame-protocol adapter, or
@@ -25,11 +32,15 @@ struct Served {
   std::mutex* mutex = nullptr;
   UMockdevIoctlBase* handler = nullptr;
   bool claimed = false;
-  std::deque<UMockdevIoctlData*> in_flight;  // IN URBs waiting for an answer
-  std::deque<UMockdevIoctlData*> finished;   // URBs ready to be reaped
+  std::deque<Urb> in_flight;  // IN URBs waiting for an answer
+  // URBs ready to be reaped. As with usbfs, each is reaped only through the
+  // file it was submitted on: a program that has the device open twice
+  // (one thread updating it, another reading its state) never gets the
+  // other file's URB, whose memory that file's owner may free or reuse.
+  std::deque<Urb> finished;
 };
 
-usbdevfs_urb* Urb(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
+usbdevfs_urb* UrbOf(UMockdevIoctlData* data) { return reinterpret_cast<usbdevfs_urb*>(data->data); }
 
 bool Unplugged(const Served& s) {
   return s.model ? s.model->Unplugged() : s.updater->Unplugged();
@@ -68,9 +79,9 @@ void Deliver(Served& s) {
   while (!s.in_flight.empty() && (s.model->HasAnswer() || s.model->Unplugged())) {
     Answer answer = s.model->TakeAnswer();
     if (answer.kind == Answer::kNothing) break;
-    UMockdevIoctlData* data = s.in_flight.front();
+    const Urb done = s.in_flight.front();
     s.in_flight.pop_front();
-    usbdevfs_urb* urb = Urb(data);
+    usbdevfs_urb* urb = UrbOf(done.data);
     urb->actual_length = 0;
     if (answer.kind == Answer::kStall) {
       urb->status = -EPIPE;
@@ -81,7 +92,7 @@ void Deliver(Served& s) {
       urb->actual_length = static_cast<int>(answer.bytes.size());
       urb->status = 0;
     }
-    s.finished.push_back(data);
+    s.finished.push_back(done);
   }
 }
 
@@ -125,27 +136,28 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         return TRUE;
       }
       UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
-      usbdevfs_urb* urb = Urb(data);
+      usbdevfs_urb* urb = UrbOf(data);
       UMockdevIoctlData* buffer =
           umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
                                       static_cast<gsize>(urb->buffer_length), nullptr);
       if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);  // kept alive by `data`
+      const Urb submitted{client, data};
       if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         Control(s, urb);
-        s.finished.push_back(data);
+        s.finished.push_back(submitted);
       } else if (s.model == nullptr) {
         urb->actual_length = 0;
         urb->status = -EPIPE;
-        s.finished.push_back(data);
+        s.finished.push_back(submitted);
       } else if (urb->endpoint & 0x80) {
-        s.in_flight.push_back(data);
+        s.in_flight.push_back(submitted);
         Deliver(s);
       } else {
         const bool ok = s.model->Out(std::span<const uint8_t>(
             static_cast<const uint8_t*>(urb->buffer), static_cast<size_t>(urb->buffer_length)));
         urb->actual_length = ok ? urb->buffer_length : 0;
         urb->status = ok ? 0 : -EPIPE;
-        s.finished.push_back(data);
+        s.finished.push_back(submitted);
         Deliver(s);  // a read frame may have made an answer for a waiting IN URB
       }
       umockdev_ioctl_client_complete(client, 0, 0);
@@ -154,12 +166,14 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY: {
       Deliver(s);
-      if (s.finished.empty()) {
+      const auto mine = std::find_if(s.finished.begin(), s.finished.end(),
+                                     [&](const Urb& u) { return u.client == client; });
+      if (mine == s.finished.end()) {
         umockdev_ioctl_client_complete(client, -1, EAGAIN);
         return TRUE;
       }
-      UMockdevIoctlData* data = s.finished.front();
-      s.finished.pop_front();
+      UMockdevIoctlData* data = mine->data;
+      s.finished.erase(mine);
       UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
       umockdev_ioctl_data_set_ptr(pointer, 0, data);
       umockdev_ioctl_data_unref(pointer);
@@ -170,9 +184,9 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     case USBDEVFS_DISCARDURB: {
       const gulong address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
       for (auto it = s.in_flight.begin(); it != s.in_flight.end(); ++it) {
-        if ((*it)->client_addr != address) continue;
-        Urb(*it)->status = -ENOENT;
-        Urb(*it)->actual_length = 0;
+        if (it->client != client || it->data->client_addr != address) continue;
+        UrbOf(it->data)->status = -ENOENT;
+        UrbOf(it->data)->actual_length = 0;
         s.finished.push_back(*it);
         s.in_flight.erase(it);
         umockdev_ioctl_client_complete(client, 0, 0);
@@ -183,6 +197,22 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     }
     default:
       return FALSE;
+  }
+}
+
+// A closed file's URBs go with it, unreaped, as usbfs drops them.
+void DropClient(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user_data) {
+  Served& s = *static_cast<Served*>(user_data);
+  std::lock_guard<std::mutex> lock(*s.mutex);
+  for (std::deque<Urb>* queue : {&s.in_flight, &s.finished}) {
+    for (auto it = queue->begin(); it != queue->end();) {
+      if (it->client != client) {
+        ++it;
+        continue;
+      }
+      umockdev_ioctl_data_unref(it->data);
+      it = queue->erase(it);
+    }
   }
 }
 
@@ -261,6 +291,7 @@ bool Attach(UMockdevTestbed* testbed, std::mutex* mutex, Served& s, usbif::UsbId
   s.mutex = mutex;
   s.handler = umockdev_ioctl_base_new();
   g_signal_connect(s.handler, "handle-ioctl", G_CALLBACK(HandleIoctl), &s);
+  g_signal_connect(s.handler, "client-vanished", G_CALLBACK(DropClient), &s);
   const std::string node = platform::StrPrintf("/dev/bus/usb/001/%03d", device_number);
   GError* gerror = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed, node.c_str(), s.handler, &gerror)) {
@@ -302,8 +333,10 @@ UmockdevAdapters::UmockdevAdapters() : impl_(std::make_unique<Impl>()) {
 
 UmockdevAdapters::~UmockdevAdapters() {
   for (Served& s : impl_->served) {
-    for (auto* d : s.in_flight) umockdev_ioctl_data_unref(d);
-    for (auto* d : s.finished) umockdev_ioctl_data_unref(d);
+    for (const Urb& u : s.in_flight) umockdev_ioctl_data_unref(u.data);
+    for (const Urb& u : s.finished) umockdev_ioctl_data_unref(u.data);
+    s.in_flight.clear();
+    s.finished.clear();
     g_object_unref(s.handler);
   }
   g_object_unref(impl_->testbed);

@@ -1,7 +1,11 @@
 // The updater's whole path, configuration file to usbfs: the update engine
 // over the libusb channel, against software updater devices that umockdev
 // shows as USB devices. Runs under umockdev-wrapper.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,6 +13,7 @@
 #include <random>
 
 #include "firmware/channel/libusb_channel.h"
+#include "firmware/channel/usb_requests.h"
 #include "firmware/updater/update.h"
 #include "formats/intel_hex.h"
 #include "testing/temp_folder.h"
@@ -244,6 +249,44 @@ TEST(UpdateInput, HexWithBadChecksumsIsAReadingError) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, fui::kMsgHexReadError);
   EXPECT_EQ(temp.Read("bad.hex"), hex);
+}
+
+// A URB comes back only through the file it was submitted on, as usbfs
+// has it. The updater has one device open twice at a time (the worker's
+// transfers, the window's status reads); a URB handed to the other file
+// would be finished there for a transfer its owner still waits for, or has
+// already freed.
+TEST_F(UpdatePath, AUrbIsReapedOnlyThroughTheFileItCameOn) {
+  AddDevice(2);
+  const char* node = "/dev/bus/usb/001/002";
+  const int first = ::open(node, O_RDWR | O_CLOEXEC);
+  const int second = ::open(node, O_RDWR | O_CLOEXEC);
+  ASSERT_GE(first, 0) << node;
+  ASSERT_GE(second, 0) << node;
+  // The information request: a vendor IN control transfer on endpoint 0.
+  std::vector<uint8_t> buffer(8 + fwusb::kInfoLength, 0);
+  buffer[0] = fwusb::kRequestTypeIn;
+  buffer[1] = fwusb::kRequestInfo;
+  buffer[6] = static_cast<uint8_t>(fwusb::kInfoLength);
+  usbdevfs_urb urb{};
+  urb.type = USBDEVFS_URB_TYPE_CONTROL;
+  urb.buffer = buffer.data();
+  urb.buffer_length = static_cast<int>(buffer.size());
+  ASSERT_EQ(::ioctl(first, USBDEVFS_SUBMITURB, &urb), 0) << errno;
+  void* reaped = nullptr;
+  EXPECT_EQ(::ioctl(second, USBDEVFS_REAPURBNDELAY, &reaped), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_EQ(reaped, nullptr);
+  ASSERT_EQ(::ioctl(first, USBDEVFS_REAPURBNDELAY, &reaped), 0) << errno;
+  EXPECT_EQ(reaped, &urb);
+  EXPECT_EQ(urb.status, 0);
+  EXPECT_EQ(urb.actual_length, fwusb::kInfoLength);
+  // A file closed with a URB not reaped takes it along: the other file never sees it.
+  ASSERT_EQ(::ioctl(first, USBDEVFS_SUBMITURB, &urb), 0) << errno;
+  ::close(first);
+  EXPECT_EQ(::ioctl(second, USBDEVFS_REAPURBNDELAY, &reaped), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(second);
 }
 
 }  // namespace
