@@ -10,6 +10,7 @@
 
 #include "ide/app/tests/ide_session_fixture.h"
 #include "platform/desktop.h"
+#include "ide/core/ide_settings.h"
 #include "platform/ini.h"
 
 namespace {
@@ -66,6 +67,18 @@ class IdeProjectQuestions : public IdeSession {
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") != 0; },
                                        kTimeoutMs))
         << Query("messages") << ReadFile(temp_.File("qorqnt.log"));
+  }
+  // A command that shows a file dialog; the keys then go to the dialog, the
+  // pointer away from the completion list that opens under its name field.
+  void OpenFileDialog(int command) {
+    const size_t before = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").size();
+    Command(command);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).size() > before; },
+        kTimeoutMs));
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
   }
   // The questions asked so far, with their buttons.
   std::vector<std::string> Questions() {
@@ -174,17 +187,9 @@ TEST_F(IdeProjectQuestions, OneReturnInTheFileDialogsTakesTheTypedName) {
       {40002, OtherFile(), "Other.S", "02-open-project-typed"},
   };
   for (const Case& c : cases) {
-    const size_t before = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").size();
     // Demo, with its new source, is saved before another project opens.
     if (c.command == 40002) ASSERT_EQ(Order("answer yes"), 0);
-    Command(c.command);
-    std::vector<std::string> shown;
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).size() > before; },
-        kTimeoutMs));
-    // The pointer away from the completion list that opens under the field.
-    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
-    ASSERT_TRUE(display_->Xdotool({"mousemove", "1000", "10"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFileDialog(c.command));
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", c.typed}));
     Shot(c.shot);
     ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
@@ -200,6 +205,21 @@ TEST_F(IdeProjectQuestions, OneReturnInTheFileDialogsTakesTheTypedName) {
     ASSERT_TRUE(EditorsGone());
   }
   EXPECT_TRUE(fs::exists(Project() + "/Demo2.S"));
+}
+
+// Open Project starts in the projects' folder of the settings, not in the
+// open project's folder (the IDE's working folder): a project of that
+// folder is opened by its name typed relative to the dialog's folder (a
+// bare name would search the list).
+TEST_F(IdeProjectQuestions, OpenProjectStartsInTheProjectsFolder) {
+  OpenDemo();
+  ASSERT_TRUE(platform::IniWriteString(Ini(), ide::kIdeSection, "PROJECT_DIRECTORY", temp_.File("projects/Other")));
+  ASSERT_NO_FATAL_FAILURE(OpenFileDialog(40002));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", "./Other.zpx"}));
+  Shot("open-project-by-name");
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Other.S") != std::string::npos; }))
+      << Query("tree") << Query("messages");
 }
 
 }  // namespace
