@@ -301,7 +301,7 @@ bool CPdVar::GetVarAddress(const std::string& id, std::string& name, uint32_t& a
   if (!m_bLoaded || id.find('%') == std::string::npos) return false;
   const PdIdElement e = ParseIdElement(id);
   const PdTag* tag = e.parsed ? GetTag(e.dPos) : nullptr;
-  if (!tag || tag->dwTag != DW_TAG_variable || !tag->Attr(DW_AT_name).bString) return false;
+  if (!tag || tag->Tag() != DW_TAG_variable || !tag->Attr(DW_AT_name).bString) return false;
   CExp exp(m_dwFrameBase);
   VarValueTag(id, exp, nullptr, true);
   if (exp.bError || exp.dwKind != kExpAddress) return false;
@@ -343,7 +343,7 @@ void CPdVar::ListFunctions(std::vector<std::string>& names, std::vector<uint32_t
             formats::ByteCursor cur(m_pImage, m_sections[kSecRanges].end);
             const uint64_t at = uint64_t{m_sections[kSecRanges].start} + ranges.dwValue;
             cur.Seek(at < m_sections[kSecRanges].end ? at : m_sections[kSecRanges].end);
-            uint32_t base = t.dwUnitBase;
+            uint32_t base = t.UnitBase();
             while (!cur.AtEnd()) {
               const uint32_t a = ReadAddress(cur, bytes), b = ReadAddress(cur, bytes);
               if (!cur.Ok() || (a == 0 && b == 0)) break;
