@@ -84,8 +84,10 @@ bool CPdVar::GetIdFromFullName(const std::string& fullName, std::string& id) {
   // closing parenthesis: the variables of such a prefix are searched below,
   // items of the whole name match themselves, all in tree order.
   std::vector<std::pair<uint32_t, bool>> candidates;  // (item, exact)
+  auto fullNameOf = [&](uint32_t item) { return GetVarName(index.Id(item), false, true); };
   auto add = [&](const std::string& name, bool exact) {
-    for (uint32_t item = NameIndex::First(index.byFullName, name); item != NameIndex::kNone;
+    for (uint32_t item = NameIndex::First(index.byFullName, name, fullNameOf);
+         item != NameIndex::kNone;
          item = index.items[item].next) {
       if (item < end && (exact || index.items[item].variable)) candidates.emplace_back(item, exact);
     }
@@ -205,7 +207,7 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
     for (uint32_t i = NameIndex::First(index.locals, query.variable); i != NameIndex::kNone;) {
       const NameIndex::Candidate& c = index.candidates[i];
       i = c.next;
-      if (unitPc != kNoPc && (unitPc < c.low || unitPc >= c.high)) continue;
+      if (unitPc != kNoPc && !c.Holds(unitPc)) continue;
       if (scopeFits(c)) best.Offer(index.IdView(c.item), c.external, true);
     }
   }
@@ -240,11 +242,12 @@ const CPdVar::NameIndex& CPdVar::Names() {
   // local that some PC would offer.
   m_dwScopePc = kNoPc;
   m_dwFrameBase = kSearchFrameBase;
-  // Room for about one item per entry.
-  index->items.reserve(m_records.size() / 2);
-  index->byFullName.Reserve(m_records.size() / 2);
-  index->candidates.reserve(m_records.size() / 2);
-  index->globals.Reserve(m_records.size() / 2);
+  // Room for an item per entry (the room no item fills costs no memory);
+  // the tables by own name grow with their names, fewer than the entries.
+  index->items.reserve(m_records.size());
+  index->byFullName.Reserve(m_records.size());
+  index->candidates.reserve(m_records.size());
+  auto fullNameOf = [&](uint32_t item) { return GetVarName(index->Id(item), false, true); };
   // `group`: the entry of the group directly under the root, 0 at the root.
   std::function<void(const std::string&, bool, uint32_t)> walk = [&](const std::string& parent,
                                                                      bool local, uint32_t group) {
@@ -253,7 +256,8 @@ const CPdVar::NameIndex& CPdVar::Names() {
       const bool variable = childId.find('!') != std::string::npos;
       const uint32_t item = static_cast<uint32_t>(index->items.size());
       index->items.push_back({index->ids.Add(childId), variable});
-      NameIndex::Link(index->byFullName, GetVarName(childId, false, true), index->items, item);
+      NameIndex::Link(index->byFullName, GetVarName(childId, false, true), index->items, item,
+                      fullNameOf);
       const PdIdElement first = ParseIdElement(childId);
       if (!variable) {
         walk(childId, local, group == 0 && first.parsed ? first.dPos : group);
@@ -261,7 +265,10 @@ const CPdVar::NameIndex& CPdVar::Names() {
       }
       NameIndex::Candidate c;
       c.item = item;
-      c.scope = index->scopes.Add(GetVarName(std::string(IdRest(childId)), false, false));
+      const std::string holder = GetVarName(std::string(IdRest(childId)), false, false);
+      const bool sameHolder = !index->candidates.empty() &&
+                              index->scopes.Get(index->candidates.back().scope) == holder;
+      c.scope = sameHolder ? index->candidates.back().scope : index->scopes.Add(holder);
       const PdTag* tag = GetTag(first.dPos);
       const PdAttr& external = tag->Attr(DW_AT_external);
       c.external = external.bFlag && external.dwValue;
@@ -279,7 +286,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
             if (a.bAddress) c.low = std::max(c.low, a.dwValue);
           }
           const PdAttr& high = scope->Attr(DW_AT_high_pc);
-          if (high.bAddress) c.high = std::min<uint64_t>(c.high, high.dwValue);
+          if (high.bAddress) c.Bound(high.dwValue);
         }
       }
       const uint32_t candidate = static_cast<uint32_t>(index->candidates.size());
