@@ -3,12 +3,13 @@
 // group). Items keep the enumeration order, which is the order the walks
 // meet them in.
 //
-// Every text the index keeps (identifiers, names, scopes) lives in one
-// buffer per table and is named by its offset, and each name table is one
-// array probed in place, so the index costs a few allocations however many
-// entries the program has.
+// Every text the index keeps (identifiers, names, scopes) lives in 64 KB
+// blocks of one buffer per table and is named by its offset, and each name
+// table is one array probed in place, so the index costs an allocation per
+// 64 KB of text and a few more however many entries the program has.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,18 +22,33 @@
 struct CPdVar::NameIndex {
   static constexpr uint32_t kNone = 0xFFFFFFFF;
 
-  // Texts kept one after another; a text is named by its offset and length.
+  // Texts kept one after another in blocks of 64 KB that never move (a
+  // text longer than a block has one of its own), so the texts grow without
+  // a second copy of them; a text is named by its block and offset there,
+  // and its length.
   struct Texts {
-    std::string buffer;
+    static constexpr uint32_t kBlockBits = 16;
+    static constexpr size_t kBlock = size_t{1} << kBlockBits;
+    std::vector<std::string> blocks;
     struct Ref {
       uint32_t offset = 0, length = 0;
     };
     Ref Add(std::string_view text) {
-      const Ref ref{static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(text.size())};
-      buffer.append(text);
+      if (blocks.empty() || blocks.back().size() + text.size() >= kBlock) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::max(kBlock, text.size()));
+      }
+      std::string& block = blocks.back();
+      const Ref ref{static_cast<uint32_t>(blocks.size() - 1) << kBlockBits |
+                        static_cast<uint32_t>(block.size()),
+                    static_cast<uint32_t>(text.size())};
+      block.append(text);
       return ref;
     }
-    std::string_view Get(Ref ref) const { return std::string_view(buffer).substr(ref.offset, ref.length); }
+    std::string_view Get(Ref ref) const {
+      const std::string& block = blocks[ref.offset >> kBlockBits];
+      return std::string_view(block).substr(ref.offset & (kBlock - 1), ref.length);
+    }
   };
 
   // The first and last of a chain of same-named records linked by `next`.
