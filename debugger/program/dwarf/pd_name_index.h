@@ -144,8 +144,11 @@ struct CPdVar::NameIndex {
   Texts ids;  // the items' identifiers
   std::vector<Item> items;
   size_t firstLocal = 0;  // items from here on belong to the locals tree
-  // By full name; the names are spelt again from the items' identifiers.
+  // By full name, linked on the first look-up by full name (the look-ups
+  // by own name need none of it); the names are spelt again from the
+  // items' identifiers.
   ByName<false> byFullName;
+  bool fullNamesLinked = false;
   std::string_view IdView(uint32_t item) const { return ids.Get(items[item].id); }
   std::string Id(uint32_t item) const { return std::string(IdView(item)); }
 

@@ -325,6 +325,8 @@ class CPdVar {
   // The depth-first search below `parent` for the item of a full name.
   bool SearchFullName(const std::string& parent, const std::string& fullName, std::string& found);
   const NameIndex& Names();
+  // The same with the table by full name linked.
+  const NameIndex& FullNames();
   // True when a walk below the entry finds a variable or parameter with a
   // location whose local flag is `local`.
   bool HasVariable(uint32_t start, bool local);

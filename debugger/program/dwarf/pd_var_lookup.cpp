@@ -74,7 +74,7 @@ bool CPdVar::GetIdFromFullNameByWalk(const std::string& fullName, std::string& i
 
 bool CPdVar::GetIdFromFullName(const std::string& fullName, std::string& id) {
   if (!m_bLoaded) return false;
-  const NameIndex& index = Names();
+  const NameIndex& index = FullNames();
   ScopeKeeper keep(*this);
   m_dwScopePc = kNoPc;
   // No frame is selected while the target runs: the locals tree is empty.
@@ -230,7 +230,22 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
 }
 
 void CPdVar::BuildNameIndex() {
-  if (m_bLoaded) Names();
+  if (m_bLoaded) FullNames();
+}
+
+const CPdVar::NameIndex& CPdVar::FullNames() {
+  Names();
+  NameIndex& index = *m_pNames;
+  if (index.fullNamesLinked) return index;
+  ScopeKeeper keep(*this);
+  m_dwScopePc = kNoPc;
+  m_dwFrameBase = kSearchFrameBase;
+  index.byFullName.Reserve(index.items.size());
+  auto fullNameOf = [&](uint32_t item) { return GetVarName(index.Id(item), false, true); };
+  for (uint32_t item = 0; item < index.items.size(); ++item)
+    NameIndex::Link(index.byFullName, fullNameOf(item), index.items, item, fullNameOf);
+  index.fullNamesLinked = true;
+  return index;
 }
 
 const CPdVar::NameIndex& CPdVar::Names() {
@@ -245,9 +260,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
   // Room for an item per entry (the room no item fills costs no memory);
   // the tables by own name grow with their names, fewer than the entries.
   index->items.reserve(m_records.size());
-  index->byFullName.Reserve(m_records.size());
   index->candidates.reserve(m_records.size());
-  auto fullNameOf = [&](uint32_t item) { return GetVarName(index->Id(item), false, true); };
   // `group`: the entry of the group directly under the root, 0 at the root.
   std::function<void(const std::string&, bool, uint32_t)> walk = [&](const std::string& parent,
                                                                      bool local, uint32_t group) {
@@ -256,8 +269,6 @@ const CPdVar::NameIndex& CPdVar::Names() {
       const bool variable = childId.find('!') != std::string::npos;
       const uint32_t item = static_cast<uint32_t>(index->items.size());
       index->items.push_back({index->ids.Add(childId), variable});
-      NameIndex::Link(index->byFullName, GetVarName(childId, false, true), index->items, item,
-                      fullNameOf);
       const PdIdElement first = ParseIdElement(childId);
       if (!variable) {
         walk(childId, local, group == 0 && first.parsed ? first.dPos : group);
