@@ -16,12 +16,20 @@ bool RangeInside(uint64_t offset, uint64_t size, size_t total) {
 
 // A NUL-terminated name at `offset` of a string table; false when the offset
 // lies outside it or no NUL ends the name inside it.
-bool StringAt(std::span<const uint8_t> table, uint32_t offset, std::string& out) {
+bool StringViewAt(std::span<const uint8_t> table, uint32_t offset, std::string_view& out) {
   if (offset >= table.size()) return false;
   const auto* start = table.data() + offset;
   const void* nul = std::memchr(start, 0, table.size() - offset);
   if (!nul) return false;
-  out.assign(reinterpret_cast<const char*>(start), static_cast<const uint8_t*>(nul) - start);
+  out = std::string_view(reinterpret_cast<const char*>(start),
+                         static_cast<size_t>(static_cast<const uint8_t*>(nul) - start));
+  return true;
+}
+
+bool StringAt(std::span<const uint8_t> table, uint32_t offset, std::string& out) {
+  std::string_view view;
+  if (!StringViewAt(table, offset, view)) return false;
+  out.assign(view);
   return true;
 }
 
@@ -163,8 +171,7 @@ std::span<const uint8_t> Elf32Reader::SegmentData(const Elf32ProgramHeader& p) c
   return bytes_.subspan(p.offset, p.filesz);
 }
 
-bool Elf32Reader::ReadSymbols(const Elf32Section& symtab, std::vector<Elf32SymbolEntry>& out) {
-  out.clear();
+bool Elf32Reader::VisitSymbols(const Elf32Section& symtab, const SymbolVisitor& visit) {
   uint32_t entsize = symtab.header.entsize ? symtab.header.entsize : kElf32SymbolSize;
   if (entsize < kElf32SymbolSize) return Fail("symbol entry size too small", symtab.header.offset);
   if (symtab.header.link >= sections_.size())
@@ -172,23 +179,31 @@ bool Elf32Reader::ReadSymbols(const Elf32Section& symtab, std::vector<Elf32Symbo
   auto strings = SectionData(sections_[symtab.header.link]);
   auto data = SectionData(symtab);
   size_t count = data.size() / entsize;
-  out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     ByteCursor c(data.subspan(i * entsize, kElf32SymbolSize));
-    Elf32SymbolEntry e;
-    e.index = static_cast<uint32_t>(i);
-    e.symbol.name = c.U32le();
-    e.symbol.value = c.U32le();
-    e.symbol.size = c.U32le();
-    e.symbol.info = c.U8();
-    e.symbol.other = c.U8();
-    e.symbol.shndx = c.U16le();
-    if (e.symbol.name != 0 && !StringAt(strings, e.symbol.name, e.name))
+    Elf32Symbol symbol;
+    symbol.name = c.U32le();
+    symbol.value = c.U32le();
+    symbol.size = c.U32le();
+    symbol.info = c.U8();
+    symbol.other = c.U8();
+    symbol.shndx = c.U16le();
+    std::string_view name;
+    if (symbol.name != 0 && !StringViewAt(strings, symbol.name, name))
       return Fail(platform::StrPrintf("name of symbol %zu outside its string table", i),
                   symtab.header.offset + i * entsize);
-    out.push_back(std::move(e));
+    visit(static_cast<uint32_t>(i), symbol, name);
   }
   return true;
+}
+
+bool Elf32Reader::ReadSymbols(const Elf32Section& symtab, std::vector<Elf32SymbolEntry>& out) {
+  out.clear();
+  const uint32_t entsize = symtab.header.entsize ? symtab.header.entsize : kElf32SymbolSize;
+  if (entsize >= kElf32SymbolSize) out.reserve(SectionData(symtab).size() / entsize);
+  return VisitSymbols(symtab, [&](uint32_t index, const Elf32Symbol& symbol, std::string_view name) {
+    out.push_back({index, std::string(name), symbol});
+  });
 }
 
 bool Elf32Reader::ReadSymbols(std::vector<Elf32SymbolEntry>& out) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,12 @@ class Elf32Reader {
   bool ReadSymbols(const Elf32Section& symtab, std::vector<Elf32SymbolEntry>& out);
   // The first SHT_SYMTAB's symbols; an empty list when there is none.
   bool ReadSymbols(std::vector<Elf32SymbolEntry>& out);
+  // The same symbols one at a time, each name a view into the file's bytes
+  // ("" for name 0), copying nothing. On a damaged entry the walk stops
+  // there and returns false with Error() set, after the entries before it.
+  using SymbolVisitor =
+      std::function<void(uint32_t index, const Elf32Symbol& symbol, std::string_view name)>;
+  bool VisitSymbols(const Elf32Section& symtab, const SymbolVisitor& visit);
 
  private:
   bool Fail(const std::string& reason, size_t offset);

@@ -1,22 +1,26 @@
 #include "debugger/program/elf_symbols.h"
 
+#include <algorithm>
+
 #include "formats/chip_info.h"
 
-using formats::Elf32SymbolEntry;
+using formats::Elf32Symbol;
 
 namespace {
 
-bool Takes(const Elf32SymbolEntry& e) { return e.Binding() <= formats::STB_WEAK; }
+uint8_t Binding(const Elf32Symbol& e) { return formats::ElfStBind(e.info); }
+uint8_t Type(const Elf32Symbol& e) { return formats::ElfStType(e.info); }
+bool Takes(const Elf32Symbol& e) { return Binding(e) <= formats::STB_WEAK; }
 
 }  // namespace
 
-uint32_t ElfSymbolKindOf(const Elf32SymbolEntry& e) {
+uint32_t ElfSymbolKindOf(uint32_t index, const Elf32Symbol& e) {
   // Entry 0 is the format's null symbol, never a name of the program.
-  if (e.index == 0 || !Takes(e)) return kSymNone;
-  switch (e.Type()) {
+  if (index == 0 || !Takes(e)) return kSymNone;
+  switch (Type(e)) {
     case formats::STT_OBJECT: return kSymData;
     case formats::STT_FUNC: return kSymCode;
-    case formats::STT_NOTYPE: return e.symbol.value < formats::kProgramRomStart ? kSymData : kSymCode;
+    case formats::STT_NOTYPE: return e.value < formats::kProgramRomStart ? kSymData : kSymCode;
     default: return kSymNone;
   }
 }
@@ -29,6 +33,7 @@ ElfSymbolTable& TheElfSymbols() {
 void ElfSymbolTable::Clear() {
   loaded_ = false;
   entries_.clear();
+  strings_ = {};
 }
 
 bool ElfSymbolTable::Load(std::span<const uint8_t> image, std::string* error) {
@@ -45,63 +50,77 @@ bool ElfSymbolTable::Load(std::span<const uint8_t> image, std::string* error) {
     if (error) *error = "GetSymtabSection : No SYMTAB section found.\n";
     return false;
   }
-  if (!elf.ReadSymbols(*symtab, entries_)) {
+  entries_.reserve(elf.SectionData(*symtab).size() /
+                   std::max(symtab->header.entsize, formats::kElf32SymbolSize));
+  const bool ok = elf.VisitSymbols(
+      *symtab, [&](uint32_t, const Elf32Symbol& symbol, std::string_view) { entries_.push_back(symbol); });
+  if (!ok) {
     if (error) *error = "ElfSymLoad : " + elf.Error();
-    entries_.clear();
+    Clear();
     return false;
   }
+  strings_ = elf.SectionData(elf.Sections()[symtab->header.link]);
   loaded_ = true;
   return true;
 }
 
-void ElfSymbolTable::Fill(const Elf32SymbolEntry& e, ElfSymbol& out) const {
-  out.index = e.index;
-  out.name = e.symbol.name ? e.name : std::string();
-  out.kind = ElfSymbolKindOf(e);
-  out.size = e.symbol.size;
-  out.value = e.symbol.value;
+std::string_view ElfSymbolTable::Name(const Elf32Symbol& e) const {
+  if (e.name == 0) return {};
+  const char* start = reinterpret_cast<const char*>(strings_.data()) + e.name;
+  return std::string_view(start);  // ends inside the table, checked at load
+}
+
+void ElfSymbolTable::Fill(size_t index, ElfSymbol& out) const {
+  const Elf32Symbol& e = entries_[index];
+  out.index = static_cast<uint32_t>(index);
+  out.name = Name(e);
+  out.kind = ElfSymbolKindOf(out.index, e);
+  out.size = e.size;
+  out.value = e.value;
 }
 
 bool ElfSymbolTable::Get(ElfSymbol& symbol) const {
   if (symbol.index >= entries_.size()) return false;
-  Fill(entries_[symbol.index], symbol);
+  Fill(symbol.index, symbol);
   return true;
 }
 
 bool ElfSymbolTable::FindName(ElfSymbol& symbol) const {
-  for (const auto& e : entries_) {
-    if (!Takes(e) || e.Type() > formats::STT_FUNC || e.symbol.name == 0) continue;
-    if (e.name != symbol.name) continue;
-    Fill(e, symbol);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Elf32Symbol& e = entries_[i];
+    if (!Takes(e) || Type(e) > formats::STT_FUNC || e.name == 0) continue;
+    if (Name(e) != symbol.name) continue;
+    Fill(i, symbol);
     return true;
   }
   return false;
 }
 
 bool ElfSymbolTable::FindAddress(ElfSymbol& symbol) const {
-  const Elf32SymbolEntry* untyped = nullptr;
-  for (const auto& e : entries_) {
-    if (e.symbol.value != symbol.value || e.symbol.name == 0 || !Takes(e)) continue;
-    if ((e.Type() == formats::STT_OBJECT && (symbol.kind & kSymData)) ||
-        (e.Type() == formats::STT_FUNC && (symbol.kind & kSymCode))) {
-      Fill(e, symbol);
+  size_t untyped = entries_.size();
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const Elf32Symbol& e = entries_[i];
+    if (e.value != symbol.value || e.name == 0 || !Takes(e)) continue;
+    if ((Type(e) == formats::STT_OBJECT && (symbol.kind & kSymData)) ||
+        (Type(e) == formats::STT_FUNC && (symbol.kind & kSymCode))) {
+      Fill(i, symbol);
       return true;
     }
-    if (e.Type() == formats::STT_NOTYPE) untyped = &e;
+    if (Type(e) == formats::STT_NOTYPE) untyped = i;
   }
-  if (!untyped) return false;
-  Fill(*untyped, symbol);
+  if (untyped == entries_.size()) return false;
+  Fill(untyped, symbol);
   return true;
 }
 
 void ElfSymbolTable::ListFunctions(std::vector<std::string>& names,
                                    std::vector<uint32_t>& addresses, uint32_t low,
                                    uint32_t high, const std::string& module) const {
-  for (const auto& e : entries_) {
-    if (!Takes(e) || e.Type() != formats::STT_FUNC || e.symbol.name == 0) continue;
-    if (e.symbol.value < low || e.symbol.value >= high) continue;
-    names.push_back(module + "/" + e.name);
-    addresses.push_back(e.symbol.value);
+  for (const Elf32Symbol& e : entries_) {
+    if (!Takes(e) || Type(e) != formats::STT_FUNC || e.name == 0) continue;
+    if (e.value < low || e.value >= high) continue;
+    names.push_back(module + "/" + std::string(Name(e)));
+    addresses.push_back(e.value);
   }
 }
 

@@ -21,14 +21,15 @@ struct ElfSymbol {
   uint32_t value = 0;  // ElfSymFindAddress: the wanted address on input
 };
 
-// The kind of one entry: OBJECT is data, FUNC code, NOTYPE data below 0x8000
-// and code from there; everything else, and other bindings, none.
-uint32_t ElfSymbolKindOf(const formats::Elf32SymbolEntry& entry);
+// The kind of entry `index`: OBJECT is data, FUNC code, NOTYPE data below
+// 0x8000 and code from there; everything else, and other bindings, none.
+uint32_t ElfSymbolKindOf(uint32_t index, const formats::Elf32Symbol& symbol);
 
 class ElfSymbolTable {
  public:
   // No image: true and empty. Else the header check and the first SYMTAB
-  // section; on failure the table is empty and `error` says why.
+  // section; on failure the table is empty and `error` says why. The names
+  // stay in the image, which must outlive the loaded table.
   bool Load(std::span<const uint8_t> image, std::string* error);
   void Clear();
   bool Loaded() const { return loaded_; }
@@ -42,10 +43,14 @@ class ElfSymbolTable {
                      uint32_t low, uint32_t high, const std::string& module) const;
 
  private:
-  void Fill(const formats::Elf32SymbolEntry& e, ElfSymbol& out) const;
+  void Fill(size_t index, ElfSymbol& out) const;
+  std::string_view Name(const formats::Elf32Symbol& e) const;
 
   bool loaded_ = false;
-  std::vector<formats::Elf32SymbolEntry> entries_;
+  // The entries by index; their names are offsets into `strings_`, each
+  // checked at load to end inside it.
+  std::vector<formats::Elf32Symbol> entries_;
+  std::span<const uint8_t> strings_;
 };
 
 ElfSymbolTable& TheElfSymbols();

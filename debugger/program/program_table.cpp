@@ -143,18 +143,19 @@ void ProgramTable::SegmentFlags(const formats::Elf32Reader& elf) {
 bool ProgramTable::Labels(formats::Elf32Reader& elf, std::string* error) {
   const formats::Elf32Section* symtab = elf.FindSectionByType(formats::SHT_SYMTAB);
   if (!symtab) return Fail(error, "GetSymtabSection : No SYMTAB section found.");
-  std::vector<formats::Elf32SymbolEntry> symbols;
-  if (!elf.ReadSymbols(*symtab, symbols)) return Fail(error, "ProgramTable : " + elf.Error());
-  // Names point into the image's string table (ReadSymbols has checked
-  // that each one ends inside it).
-  std::span<const uint8_t> strings = elf.SectionData(elf.Sections()[symtab->header.link]);
-  for (const auto& s : symbols) {
-    if (s.symbol.name == 0 || s.Binding() > formats::STB_WEAK) continue;
-    if (s.symbol.value >= RowCount() || s.Type() == formats::STT_OBJECT) continue;
-    if (s.Type() == formats::STT_FUNC || CodeBit(s.symbol.value))
-      labels_.emplace_back(s.symbol.value,
-                           static_cast<uint32_t>(strings.data() + s.symbol.name - image_.data()));
-  }
+  // Names point into the image's string table (the walk checks that each
+  // one ends inside it); the symbols are read in place, not copied.
+  const bool ok = elf.VisitSymbols(
+      *symtab, [&](uint32_t, const formats::Elf32Symbol& s, std::string_view name) {
+        const uint8_t binding = formats::ElfStBind(s.info), type = formats::ElfStType(s.info);
+        if (s.name == 0 || binding > formats::STB_WEAK) return;
+        if (s.value >= RowCount() || type == formats::STT_OBJECT) return;
+        if (type == formats::STT_FUNC || CodeBit(s.value)) {
+          const auto* at = reinterpret_cast<const uint8_t*>(name.data());
+          labels_.emplace_back(s.value, static_cast<uint32_t>(at - image_.data()));
+        }
+      });
+  if (!ok) return Fail(error, "ProgramTable : " + elf.Error());
   // The later symbol of an address stands.
   KeepLastByAddress(labels_);
   labels_.shrink_to_fit();

@@ -529,7 +529,7 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
                            : "      DW_OP_call_ref offset=%u\n",
               offset);
           if (!c.Ok()) break;
-          const PdTag* callee = GetTag((op == 0x9A ? infoStart : owner.dwUnitOffset) + offset);
+          const PdTag* callee = GetTag((op == 0x9A ? infoStart : owner.UnitOffset()) + offset);
           if (!callee) {
             exp.bError = 1;
             break;

@@ -15,7 +15,7 @@ CPdVar::ListEnd CPdVar::WalkAddressList(const PdTag& owner, PdSectionIndex secti
   const uint32_t marker = width == 4 ? 0xFFFFFFFF : (uint32_t{1} << (8 * width)) - 1;
   formats::ByteCursor cur(m_pImage, s.end);
   cur.Seek(uint64_t{s.start} + offset < s.end ? s.start + offset : s.end);
-  uint32_t base = owner.dwUnitBase;
+  uint32_t base = owner.UnitBase();
   while (!cur.AtEnd()) {
     const uint32_t start = ReadAddress(cur, width);
     const uint32_t end = ReadAddress(cur, width);

@@ -198,7 +198,7 @@ void CPdVar::VarValSubrange(const PdTag& subrange, CExp& exp, uint32_t index, st
 
 void CPdVar::VarValMember(const PdTag& member, CExp& exp, std::string* log) {
   const PdTag* parent = member.dwParent ? GetTag(member.dwParent) : nullptr;
-  const bool inUnion = parent && parent->dwTag == DW_TAG_union_type;
+  const bool inUnion = parent && parent->Tag() == DW_TAG_union_type;
   int64_t offset = 0;
   const PdAttr& where = member.Attr(DW_AT_data_member_location);
   if (where.bLocListPtr || where.bBlock) {
@@ -312,22 +312,22 @@ void CPdVar::VarValueTag(const std::string& id, CExp& exp, std::string* log, boo
       exp.bError = 1;
       break;
     }
-    Append(log, PdFormat("=== 0x%05X %s ===\n", tag->dPos, GetTagName(tag->dwTag).c_str()));
+    Append(log, PdFormat("=== 0x%05X %s ===\n", tag->dPos, GetTagName(tag->Tag()).c_str()));
     if (tag->nTagType == kTagSubprogram || tag->nTagType == kTagScope) {
       VarValSubProg(*tag, exp, log);
     } else if (tag->nTagType == kTagVariable) {
       VarValLocation(*tag, exp, log);
-    } else if (tag->dwTag == DW_TAG_reference_type) {
+    } else if (tag->Tag() == DW_TAG_reference_type) {
       VarValReference(exp, log);
-    } else if (tag->dwTag == DW_TAG_member) {
+    } else if (tag->Tag() == DW_TAG_member) {
       VarValMember(*tag, exp, log);
-    } else if (tag->dwTag == DW_TAG_pointer_type && !isFirst) {
+    } else if (tag->Tag() == DW_TAG_pointer_type && !isFirst) {
       // The object pointed to: the pointer's value is its address.
       const uint32_t address = static_cast<uint32_t>(GetExpVal(exp, false));
       PushAddress(exp, address);
       exp.dwKind = kExpAddress;
       CExp::Dump(exp, log);
-    } else if (tag->dwTag == DW_TAG_subrange_type && !isFirst) {
+    } else if (tag->Tag() == DW_TAG_subrange_type && !isFirst) {
       VarValSubrange(*tag, exp, e.index, log);
     }
   }
@@ -349,7 +349,7 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
     Append(log, PdFormat("Invalid node ID %s\n", id.c_str()));
     return false;
   }
-  const bool pointedTo = entry->dwTag == DW_TAG_pointer_type;
+  const bool pointedTo = entry->Tag() == DW_TAG_pointer_type;
   // The display type: the first value type or pointer along the type links;
   // a structure, union, member or array element has none. The entries
   // passed become elements of the identifier so that the walk sees them.
@@ -362,7 +362,7 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
     // A chain longer than the tree has entries goes round a cycle.
     if (++steps > TagCount()) return false;
     chain.push_back(next->dPos);
-    if (next->dwTag == DW_TAG_pointer_type || next->nTagType == kTagValueType) {
+    if (next->Tag() == DW_TAG_pointer_type || next->nTagType == kTagValueType) {
       display = next;
       break;
     }
@@ -418,12 +418,12 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
     return false;
   }
   if (mode == 1) Append(log, PdFormat("Value Text to set : \"%s\"\n", text.c_str()));
-  if (pointedTo && display->dwTag == DW_TAG_base_type && mode == 0 && exp.dwPieces == 1 &&
+  if (pointedTo && display->Tag() == DW_TAG_base_type && mode == 0 && exp.dwPieces == 1 &&
       exp.aPiece[0].dwKind == kPieceMemory) {
     const CExpPiece& p = exp.aPiece[0];
     return VvTextComposite(*display, p.dwAddress + p.dwLsb / 8, hex, text);
   }
-  switch (display->dwTag) {
+  switch (display->Tag()) {
     case DW_TAG_enumeration_type:
       return VvTextEnum(*display, exp, hex, mode, text, log);
     case DW_TAG_pointer_type:

@@ -62,11 +62,11 @@ bool CPdVar::VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::s
       if (!ScanHex(text, value)) return ConvertFailed("VvTextEnum", log);
       return SetExpVal(static_cast<uint32_t>(value), exp, log);
     }
-    for (uint32_t c = type.dwFirstChild; c; c = GetTag(c)->dwNextSibling) {
+    for (uint32_t c = type.FirstChild(); c; c = GetTag(c)->dwNextSibling) {
       const PdTag& e = *GetTag(c);
       const PdAttr& name = e.Attr(DW_AT_name);
       const PdAttr& constant = e.Attr(DW_AT_const_value);
-      if (e.dwTag == DW_TAG_enumerator && name.bString && constant.bConstant &&
+      if (e.Tag() == DW_TAG_enumerator && name.bString && constant.bConstant &&
           GetString(name) == text) {
         const int64_t v = constant.IsSigned() ? static_cast<int32_t>(constant.dwValue)
                                               : int64_t{constant.dwValue};
@@ -82,11 +82,11 @@ bool CPdVar::VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::s
     return true;
   }
   const int32_t signedValue = static_cast<int32_t>(SignExtend(value, std::min(valid, 32u)));
-  for (uint32_t c = type.dwFirstChild; c; c = GetTag(c)->dwNextSibling) {
+  for (uint32_t c = type.FirstChild(); c; c = GetTag(c)->dwNextSibling) {
     const PdTag& e = *GetTag(c);
     const PdAttr& name = e.Attr(DW_AT_name);
     const PdAttr& constant = e.Attr(DW_AT_const_value);
-    if (e.dwTag == DW_TAG_enumerator && name.bString && constant.bConstant &&
+    if (e.Tag() == DW_TAG_enumerator && name.bString && constant.bConstant &&
         ((constant.dwValue ^ static_cast<uint32_t>(signedValue)) & mask) == 0) {
       text = std::string(GetString(name));
       return true;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 
 #include "debugger/core/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
@@ -70,11 +73,12 @@ constexpr uint32_t kAllSlots = 0xFFFFFFFF;
 }  // namespace
 
 PdAttr PdTag::Attr(uint32_t code) const {
-  if (!m_pTree) return kNoAttr;
+  const CPdVar::AbbrevDecl* decl = CPdVar::DeclOfTag(*this);
+  if (!decl) return kNoAttr;
   // The last attribute of the slot stands: only the declaration's names
   // are looked at to find it, and the values up to it are read (where the
   // reading ends before it, an earlier one of the slot stands).
-  const std::vector<uint32_t>& names = m_pTree->m_decls[m_nDecl].names;
+  const std::vector<uint32_t>& names = decl->names;
   const uint32_t slot = SlotOf(code);
   size_t last = names.size();
   for (size_t i = names.size(); i-- > 0;)
@@ -84,14 +88,15 @@ PdAttr PdTag::Attr(uint32_t code) const {
     }
   if (last == names.size()) return kNoAttr;
   PdAttr found = kNoAttr;
-  m_pTree->ReadAttrs(*this, last, slot, [&](uint32_t, const PdAttr& a) { found = a; });
+  Tree()->ReadAttrs(*this, last, slot, [&](uint32_t, const PdAttr& a) { found = a; });
   return found;
 }
 
 std::vector<std::pair<uint32_t, PdAttr>> PdTag::Attrs() const {
   std::vector<std::pair<uint32_t, PdAttr>> out;
-  if (!m_pTree) return out;
-  m_pTree->ReadAttrs(*this, m_pTree->m_decls[m_nDecl].names.size(), kAllSlots,
+  const CPdVar::AbbrevDecl* decl = CPdVar::DeclOfTag(*this);
+  if (!decl) return out;
+  Tree()->ReadAttrs(*this, decl->names.size(), kAllSlots,
                      [&](uint32_t slot, const PdAttr& a) {
                        auto same = std::find_if(out.begin(), out.end(),
                                                 [slot](const auto& e) { return e.first == slot; });
@@ -162,13 +167,13 @@ void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take
   // header gives the address size and the base of its references.
   // header gives the address size and the base of its references (the
   // load checked that the header lies inside the section).
-  const uint8_t* header = m_pImage + tag.dwUnitOffset;
+  const AbbrevDecl& decl = m_decls[tag.m_nDecl];
   Unit unit;
-  unit.offset = tag.dwUnitOffset;
-  unit.end = tag.dwUnitOffset + 4 +
+  unit.offset = UnitOffsetOf(tag);
+  const uint8_t* header = m_pImage + unit.offset;
+  unit.end = unit.offset + 4 +
              (header[0] | header[1] << 8 | header[2] << 16 | uint32_t{header[3]} << 24);
   unit.addressSize = header[10];
-  const AbbrevDecl& decl = m_decls[tag.m_nDecl];
   formats::ByteCursor cur(m_pImage, unit.end);
   cur.Seek(tag.dPos);
   ReadUleb32(cur);  // the code
@@ -192,11 +197,67 @@ void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take
   }
 }
 
+const CPdVar* CPdVar::s_apTrees[kMaxTrees + 1] = {};
+
+namespace {
+std::mutex g_treeNumbers;
+}  // namespace
+
 CPdVar::CPdVar() : m_abImage(kPdImageSize, 0x02) {
   for (uint32_t i = 0; i < kPdRegisterCount; ++i) m_adwRegister[i] = 0x300 + 2 * i;
+  std::lock_guard<std::mutex> lock(g_treeNumbers);
+  for (size_t n = 1; n <= kMaxTrees; ++n)
+    if (!s_apTrees[n]) {
+      s_apTrees[n] = this;
+      m_nTree = static_cast<uint8_t>(n);
+      return;
+    }
+  throw std::length_error("more entry trees at once than their entries can name");
 }
 
-CPdVar::~CPdVar() = default;
+CPdVar::~CPdVar() {
+  std::lock_guard<std::mutex> lock(g_treeNumbers);
+  s_apTrees[m_nTree] = nullptr;
+}
+
+uint32_t CPdVar::UnitOffsetOf(const PdTag& tag) const {
+  // The last unit that starts at or before the entry holds it.
+  auto after = std::upper_bound(m_unitStarts.begin(), m_unitStarts.end(), tag.dPos);
+  return after == m_unitStarts.begin() ? 0 : *(after - 1);
+}
+
+uint32_t CPdVar::UnitBaseOf(const PdTag& tag) const {
+  const PdTag* t = &tag;
+  for (int depth = 0; t && depth <= kMaxNesting + 1; ++depth) {
+    if (t->Tag() == DW_TAG_compile_unit) {
+      auto it = std::lower_bound(m_unitBases.begin(), m_unitBases.end(),
+                                 std::make_pair(t->dPos, uint32_t{0}));
+      if (it != m_unitBases.end() && it->first == t->dPos) return it->second;
+    }
+    if (!t->dwParent) return 0;
+    t = GetTag(t->dwParent);
+  }
+  return 0;
+}
+
+uint32_t CPdVar::FirstChildOf(const PdTag& tag) const {
+  // Records follow the entries' order, so a first child is the record
+  // right after its parent's. A record of the tree knows its place; a copy
+  // finds it by its position.
+  const std::less<const PdTag*> before;
+  size_t slot = 0;  // 1 + the record
+  if (!m_records.empty() && !before(&tag, m_records.data()) &&
+      before(&tag, m_records.data() + m_records.size())) {
+    slot = static_cast<size_t>(&tag - m_records.data()) + 1;
+  } else {
+    const PdSection info = m_sections[kSecInfo];
+    if (tag.dPos < info.start || tag.dPos >= info.end) return 0;
+    slot = m_index.Slot(tag.dPos - info.start);
+  }
+  if (slot == 0 || slot >= m_records.size()) return 0;
+  const PdTag& next = m_records[slot];
+  return next.dwParent == tag.dPos ? next.dPos : 0;
+}
 
 bool CPdVar::SetRegister(uint32_t index, uint32_t value) {
   if (index >= kPdRegisterCount) return false;
@@ -234,6 +295,8 @@ void CPdVar::Reset() {
 
 void CPdVar::Empty() {
   m_records.clear();
+  m_unitStarts.clear();
+  m_unitBases.clear();
   m_index.Clear();
   m_decls.clear();
   m_tables.clear();
@@ -346,6 +409,7 @@ bool CPdVar::MakeInfoTreeUnits(std::string* error) {
     unit.addressSize = addressSize;
     unit.abbrev = m_sections[kSecAbbrev].start + abbrev;
     if (abbrev >= m_sections[kSecAbbrev].end - m_sections[kSecAbbrev].start) unit.abbrev = 0;
+    m_unitStarts.push_back(pos);
     formats::ByteCursor entries(m_pImage, unit.end);
     entries.Seek(pos + kUnitHeaderSize);
     uint32_t first = 0;
@@ -400,18 +464,13 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
     m_index.Add(dPos - m_sections[kSecInfo].start, self);
     {
       PdTag& t = m_records[self];
-      t.dwUnitOffset = unit.offset;
-      t.dPos = t.dwTracePos = dPos;
+      t.dPos = dPos;
       t.dwParent = parent;
       t.dwPrevSibling = previous;
-      t.dwAbbrevPos = decl->offset;
-      t.dwTag = decl->tag;
       t.nTagType = static_cast<int16_t>(GetTagClass(decl->tag));
-      t.bChildren = decl->children;
-      t.m_pTree = this;
+      t.m_nTree = m_nTree;
       t.m_nDecl = static_cast<uint32_t>(decl - m_decls.data());
     }
-    if (parent && MutableTag(parent)->dwFirstChild == 0) MutableTag(parent)->dwFirstChild = dPos;
     if (previous) MutableTag(previous)->dwNextSibling = dPos;
     if (!first) first = dPos;
     previous = dPos;
@@ -433,13 +492,8 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
       if (decl->names[i] == DW_AT_low_pc) low = a;
     }
     if (result == Sub::kFail) return result;
-    {
-      PdTag& t = m_records[self];
-      if (t.dwTag == DW_TAG_compile_unit && low.bAddress)
-        t.dwUnitBase = low.dwValue;
-      else if (parent)
-        t.dwUnitBase = MutableTag(parent)->dwUnitBase;
-    }
+    // A unit entry's address is the base of the entries below it.
+    if (decl->tag == DW_TAG_compile_unit && low.bAddress) m_unitBases.emplace_back(dPos, low.dwValue);
     if (result == Sub::kEndUnit) return result;
     if (decl->children) {
       uint32_t child = 0;

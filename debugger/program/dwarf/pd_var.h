@@ -74,24 +74,29 @@ enum PdTagType : int32_t {
 };
 
 // One debugging information entry. A program has one per few bytes of its
-// ".debug_info", so the small members share the last words (64 bytes in all).
+// ".debug_info", so a record keeps only what the load computes (its links
+// and type facts, 32 bytes); its tag, unit, first child and the like are
+// read from its declaration and its neighbours in the tree when asked for.
 struct PdTag {
-  uint32_t dwUnitOffset = 0;  // file offset of its unit's header
-  uint32_t dwUnitBase = 0;    // the unit's DW_AT_low_pc when it is an address
   uint32_t dPos = 0;
   uint32_t dwParent = 0;
-  uint32_t dwFirstChild = 0;
   uint32_t dwPrevSibling = 0;
   uint32_t dwNextSibling = 0;
-  uint32_t dwTracePos = 0;
-  uint32_t dwAbbrevPos = 0;  // file offset of its declaration
-  uint32_t dwTag = 0;
   uint32_t dwTypeLink = 0;  // dPos of the next entry of its type chain
   uint32_t dwByteSize = 0;
   int16_t nTagType = 0;  // a PdTagType
-  uint8_t bChildren = 0;
   uint8_t bLocal : 1 = 0;    // variables and parameters inside a subprogram
   uint8_t bVisited : 1 = 0;
+
+  uint32_t Tag() const;
+  bool Children() const;
+  uint32_t AbbrevPos() const;  // file offset of its declaration
+  uint32_t TracePos() const { return dPos; }
+  uint32_t UnitOffset() const;  // file offset of its unit's header
+  // The DW_AT_low_pc of the nearest unit entry above it (itself included)
+  // that has one as an address; 0 without.
+  uint32_t UnitBase() const;
+  uint32_t FirstChild() const;  // dPos of its first child; 0 for none
 
   // The attribute of `code` (slot 0 for codes from kPdAttrSlots on); a
   // zero record when the entry has none. The attributes are not kept: they
@@ -105,10 +110,11 @@ struct PdTag {
 
  private:
   friend class CPdVar;
+  const CPdVar* Tree() const;
+  uint8_t m_nTree = 0;   // the number of the tree that read it; 0 for none
   uint32_t m_nDecl = 0;  // its declaration in the tree's list
-  const CPdVar* m_pTree = nullptr;
 };
-static_assert(sizeof(PdTag) <= 64);
+static_assert(sizeof(PdTag) <= 32);
 
 // The sections, as file offsets [start, end); both 0 when absent.
 enum PdSectionIndex : int {
@@ -174,7 +180,7 @@ class CPdVar {
   uint32_t ImageLength() const { return m_dwImageLength; }
   const PdSection& Section(PdSectionIndex index) const { return m_sections[index]; }
   // The unit header an entry belongs to, inside the image.
-  const uint8_t* UnitHeader(const PdTag& tag) const { return m_pImage + tag.dwUnitOffset; }
+  const uint8_t* UnitHeader(const PdTag& tag) const { return m_pImage + tag.UnitOffset(); }
   uint32_t FirstUnit() const { return m_dwFirstUnit; }
   uint32_t AddressSize() const { return m_dwAddressSize; }
   uint32_t PointerSize() const { return m_dwPointerSize; }
@@ -228,6 +234,8 @@ class CPdVar {
   void ListFunctions(std::vector<std::string>& names, std::vector<uint32_t>& addresses,
                      const PdSymbolLister& symbols = {});
   static std::string MakeIdPath(const CPdVar& tree, const PdEnumFrame& frame, const char* marker);
+  // The trees alive at once, numbered for their entries to name in a byte.
+  static constexpr size_t kMaxTrees = 255;
 
   // Values (modes: 0 read for display, 1 write from `text`, 2 read for
   // commands and data exchange).
@@ -300,12 +308,25 @@ class CPdVar {
   void CopyProgramImage(const formats::Elf32Reader& elf);
   PdTag* MutableTag(uint32_t dPos);
   uint32_t TypeReference(const PdTag& tag) const;
+  const AbbrevDecl* DeclOf(const PdTag& tag) const {
+    return tag.m_nDecl < m_decls.size() ? &m_decls[tag.m_nDecl] : nullptr;
+  }
+  // The declaration in the entry's own tree; null without one.
+  static const AbbrevDecl* DeclOfTag(const PdTag& tag) {
+    const CPdVar* tree = tag.Tree();
+    return tree ? tree->DeclOf(tag) : nullptr;
+  }
+  uint32_t UnitOffsetOf(const PdTag& tag) const;
+  uint32_t UnitBaseOf(const PdTag& tag) const;
+  uint32_t FirstChildOf(const PdTag& tag) const;
   bool EnumGlobals(uint32_t start, const PdVarCallback& callback);
   bool EnumLocals(uint32_t start, const PdVarCallback& callback);
   bool EnumSubObjects(uint32_t start, const PdVarCallback& callback);
   // The depth-first search below `parent` for the item of a full name.
   bool SearchFullName(const std::string& parent, const std::string& fullName, std::string& found);
   const NameIndex& Names();
+  // The same with the table by full name linked.
+  const NameIndex& FullNames();
   // True when a walk below the entry finds a variable or parameter with a
   // location whose local flag is `local`.
   bool HasVariable(uint32_t start, bool local);
@@ -369,6 +390,11 @@ class CPdVar {
   };
   EntryIndex m_index;
   std::vector<PdTag> m_records;
+  std::vector<uint32_t> m_unitStarts;  // file offsets of the units read, in order
+  // The unit entries with a DW_AT_low_pc address, by dPos, and that address.
+  std::vector<std::pair<uint32_t, uint32_t>> m_unitBases;
+  static const CPdVar* s_apTrees[kMaxTrees + 1];  // by number; [0] stays null
+  uint8_t m_nTree = 0;
   uint32_t m_dwFirstUnit = 0;
   uint32_t m_dwAddressSize = 4;
   uint32_t m_dwPointerSize = 2;
@@ -390,3 +416,29 @@ const char* GetConstantName(uint32_t attribute, uint32_t value);
 // target installs itself (null puts the plain one back).
 CPdVar& ThePdVar();
 void InstallPdVar(CPdVar* provider);
+
+inline const CPdVar* PdTag::Tree() const { return CPdVar::s_apTrees[m_nTree]; }
+inline uint32_t PdTag::Tag() const {
+  const CPdVar::AbbrevDecl* decl = CPdVar::DeclOfTag(*this);
+  return decl ? decl->tag : 0;
+}
+inline bool PdTag::Children() const {
+  const CPdVar::AbbrevDecl* decl = CPdVar::DeclOfTag(*this);
+  return decl && decl->children;
+}
+inline uint32_t PdTag::AbbrevPos() const {
+  const CPdVar::AbbrevDecl* decl = CPdVar::DeclOfTag(*this);
+  return decl ? decl->offset : 0;
+}
+inline uint32_t PdTag::UnitOffset() const {
+  const CPdVar* tree = Tree();
+  return tree ? tree->UnitOffsetOf(*this) : 0;
+}
+inline uint32_t PdTag::UnitBase() const {
+  const CPdVar* tree = Tree();
+  return tree ? tree->UnitBaseOf(*this) : 0;
+}
+inline uint32_t PdTag::FirstChild() const {
+  const CPdVar* tree = Tree();
+  return tree ? tree->FirstChildOf(*this) : 0;
+}

@@ -98,7 +98,7 @@ std::string CPdVar::GetVarName(const std::string& id, bool hexIndex, bool full) 
       break;
     }
     const bool named = tag->nTagType == kTagSubprogram || tag->nTagType == kTagVariable ||
-                       tag->dwTag == DW_TAG_member;
+                       tag->Tag() == DW_TAG_member;
     if (named && !full) {
       name = own.empty() ? "(No-Name)" : std::string(own);
       break;
@@ -111,11 +111,11 @@ std::string CPdVar::GetVarName(const std::string& id, bool hexIndex, bool full) 
     const std::string ownName = own.empty() ? "(No-Name)" : std::string(own);
     if (tag->nTagType == kTagSubprogram || tag->nTagType == kTagVariable) {
       name += ":" + ownName;
-    } else if (tag->dwTag == DW_TAG_member) {
+    } else if (tag->Tag() == DW_TAG_member) {
       name += "." + ownName;
-    } else if (tag->dwTag == DW_TAG_pointer_type) {
+    } else if (tag->Tag() == DW_TAG_pointer_type) {
       name = "*(" + (noParent ? std::string("No-Parent") : name) + ")";
-    } else if (tag->dwTag == DW_TAG_subrange_type && e.hasIndex) {
+    } else if (tag->Tag() == DW_TAG_subrange_type && e.hasIndex) {
       name = (noParent ? std::string("No-Parent") : name) +
              PdFormat(hexIndex ? "[%Xh]" : "[%u]", e.index);
     } else {
@@ -175,7 +175,7 @@ bool CPdVar::EnumGlobals(uint32_t start, const PdVarCallback& callback) {
           return kEnumNext;
         }
         if (t.nTagType == kTagSubprogram) return kEnumNext;
-        if (t.dwTag == DW_TAG_variable) {
+        if (t.Tag() == DW_TAG_variable) {
           if (t.Attr(DW_AT_location).Present() && !callback(MakeIdPath(*this, frame, "!-")))
             return kEnumFail;
           return kEnumNext;
@@ -220,15 +220,15 @@ bool CPdVar::EnumSubObjects(uint32_t start, const PdVarCallback& callback) {
         const PdTag& t = *GetTag(frame.dPos);
         if (t.nTagType == kTagValueType || t.nTagType == kTagNotImplemented) return kEnumLeave;
         if (t.nTagType == kTagModifier || t.nTagType == kTagComposite) return kEnumDescend;
-        if (t.dwTag == DW_TAG_member) {
+        if (t.Tag() == DW_TAG_member) {
           return callback(MakeIdPath(*this, frame, "-")) ? kEnumNext : kEnumFail;
         }
-        if (t.dwTag == DW_TAG_pointer_type) {
+        if (t.Tag() == DW_TAG_pointer_type) {
           // The object pointed to; a pointer to void has none.
           if (t.dwTypeLink && !callback(MakeIdPath(*this, frame, "-"))) return kEnumFail;
           return kEnumNext;
         }
-        if (t.dwTag == DW_TAG_subrange_type) {
+        if (t.Tag() == DW_TAG_subrange_type) {
           const PdAttr& upper = t.Attr(DW_AT_upper_bound);
           if (!upper.bConstant) return kEnumNext;
           // A signed bound below 0 is an empty array.
@@ -241,7 +241,7 @@ bool CPdVar::EnumSubObjects(uint32_t start, const PdVarCallback& callback) {
           }
           return kEnumNext;
         }
-        DebugTrace(3, "EnumVarType : Unexpected tag %s at 0x%05X.\n", GetTagName(t.dwTag).c_str(),
+        DebugTrace(3, "EnumVarType : Unexpected tag %s at 0x%05X.\n", GetTagName(t.Tag()).c_str(),
                    t.dPos);
         return kEnumLeave;
       },

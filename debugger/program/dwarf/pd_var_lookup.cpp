@@ -74,7 +74,7 @@ bool CPdVar::GetIdFromFullNameByWalk(const std::string& fullName, std::string& i
 
 bool CPdVar::GetIdFromFullName(const std::string& fullName, std::string& id) {
   if (!m_bLoaded) return false;
-  const NameIndex& index = Names();
+  const NameIndex& index = FullNames();
   ScopeKeeper keep(*this);
   m_dwScopePc = kNoPc;
   // No frame is selected while the target runs: the locals tree is empty.
@@ -84,8 +84,10 @@ bool CPdVar::GetIdFromFullName(const std::string& fullName, std::string& id) {
   // closing parenthesis: the variables of such a prefix are searched below,
   // items of the whole name match themselves, all in tree order.
   std::vector<std::pair<uint32_t, bool>> candidates;  // (item, exact)
+  auto fullNameOf = [&](uint32_t item) { return GetVarName(index.Id(item), false, true); };
   auto add = [&](const std::string& name, bool exact) {
-    for (uint32_t item = NameIndex::First(index.byFullName, name); item != NameIndex::kNone;
+    for (uint32_t item = NameIndex::First(index.byFullName, name, fullNameOf);
+         item != NameIndex::kNone;
          item = index.items[item].next) {
       if (item < end && (exact || index.items[item].variable)) candidates.emplace_back(item, exact);
     }
@@ -205,7 +207,7 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
     for (uint32_t i = NameIndex::First(index.locals, query.variable); i != NameIndex::kNone;) {
       const NameIndex::Candidate& c = index.candidates[i];
       i = c.next;
-      if (unitPc != kNoPc && (unitPc < c.low || unitPc >= c.high)) continue;
+      if (unitPc != kNoPc && !c.Holds(unitPc)) continue;
       if (scopeFits(c)) best.Offer(index.IdView(c.item), c.external, true);
     }
   }
@@ -228,7 +230,22 @@ bool CPdVar::GetIdFromVarName(uint32_t pc, const std::string& name, std::string&
 }
 
 void CPdVar::BuildNameIndex() {
-  if (m_bLoaded) Names();
+  if (m_bLoaded) FullNames();
+}
+
+const CPdVar::NameIndex& CPdVar::FullNames() {
+  Names();
+  NameIndex& index = *m_pNames;
+  if (index.fullNamesLinked) return index;
+  ScopeKeeper keep(*this);
+  m_dwScopePc = kNoPc;
+  m_dwFrameBase = kSearchFrameBase;
+  index.byFullName.Reserve(index.items.size());
+  auto fullNameOf = [&](uint32_t item) { return GetVarName(index.Id(item), false, true); };
+  for (uint32_t item = 0; item < index.items.size(); ++item)
+    NameIndex::Link(index.byFullName, fullNameOf(item), index.items, item, fullNameOf);
+  index.fullNamesLinked = true;
+  return index;
 }
 
 const CPdVar::NameIndex& CPdVar::Names() {
@@ -240,11 +257,10 @@ const CPdVar::NameIndex& CPdVar::Names() {
   // local that some PC would offer.
   m_dwScopePc = kNoPc;
   m_dwFrameBase = kSearchFrameBase;
-  // Room for about one item per entry.
-  index->items.reserve(m_records.size() / 2);
-  index->byFullName.Reserve(m_records.size() / 2);
-  index->candidates.reserve(m_records.size() / 2);
-  index->globals.Reserve(m_records.size() / 2);
+  // Room for an item per entry (the room no item fills costs no memory);
+  // the tables by own name grow with their names, fewer than the entries.
+  index->items.reserve(m_records.size());
+  index->candidates.reserve(m_records.size());
   // `group`: the entry of the group directly under the root, 0 at the root.
   std::function<void(const std::string&, bool, uint32_t)> walk = [&](const std::string& parent,
                                                                      bool local, uint32_t group) {
@@ -253,7 +269,6 @@ const CPdVar::NameIndex& CPdVar::Names() {
       const bool variable = childId.find('!') != std::string::npos;
       const uint32_t item = static_cast<uint32_t>(index->items.size());
       index->items.push_back({index->ids.Add(childId), variable});
-      NameIndex::Link(index->byFullName, GetVarName(childId, false, true), index->items, item);
       const PdIdElement first = ParseIdElement(childId);
       if (!variable) {
         walk(childId, local, group == 0 && first.parsed ? first.dPos : group);
@@ -261,7 +276,10 @@ const CPdVar::NameIndex& CPdVar::Names() {
       }
       NameIndex::Candidate c;
       c.item = item;
-      c.scope = index->scopes.Add(GetVarName(std::string(IdRest(childId)), false, false));
+      const std::string holder = GetVarName(std::string(IdRest(childId)), false, false);
+      const bool sameHolder = !index->candidates.empty() &&
+                              index->scopes.Get(index->candidates.back().scope) == holder;
+      c.scope = sameHolder ? index->candidates.back().scope : index->scopes.Add(holder);
       const PdTag* tag = GetTag(first.dPos);
       const PdAttr& external = tag->Attr(DW_AT_external);
       c.external = external.bFlag && external.dwValue;
@@ -279,7 +297,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
             if (a.bAddress) c.low = std::max(c.low, a.dwValue);
           }
           const PdAttr& high = scope->Attr(DW_AT_high_pc);
-          if (high.bAddress) c.high = std::min<uint64_t>(c.high, high.dwValue);
+          if (high.bAddress) c.Bound(high.dwValue);
         }
       }
       const uint32_t candidate = static_cast<uint32_t>(index->candidates.size());
@@ -301,7 +319,7 @@ bool CPdVar::GetVarAddress(const std::string& id, std::string& name, uint32_t& a
   if (!m_bLoaded || id.find('%') == std::string::npos) return false;
   const PdIdElement e = ParseIdElement(id);
   const PdTag* tag = e.parsed ? GetTag(e.dPos) : nullptr;
-  if (!tag || tag->dwTag != DW_TAG_variable || !tag->Attr(DW_AT_name).bString) return false;
+  if (!tag || tag->Tag() != DW_TAG_variable || !tag->Attr(DW_AT_name).bString) return false;
   CExp exp(m_dwFrameBase);
   VarValueTag(id, exp, nullptr, true);
   if (exp.bError || exp.dwKind != kExpAddress) return false;
@@ -343,7 +361,7 @@ void CPdVar::ListFunctions(std::vector<std::string>& names, std::vector<uint32_t
             formats::ByteCursor cur(m_pImage, m_sections[kSecRanges].end);
             const uint64_t at = uint64_t{m_sections[kSecRanges].start} + ranges.dwValue;
             cur.Seek(at < m_sections[kSecRanges].end ? at : m_sections[kSecRanges].end);
-            uint32_t base = t.dwUnitBase;
+            uint32_t base = t.UnitBase();
             while (!cur.AtEnd()) {
               const uint32_t a = ReadAddress(cur, bytes), b = ReadAddress(cur, bytes);
               if (!cur.Ok() || (a == 0 && b == 0)) break;

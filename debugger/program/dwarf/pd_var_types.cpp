@@ -17,7 +17,7 @@ struct WalkLevel {
 
 void ListOf(const PdTag& tag, bool followType, uint32_t& first, bool& single) {
   single = followType && tag.dwTypeLink != 0;
-  first = single ? tag.dwTypeLink : tag.dwFirstChild;
+  first = single ? tag.dwTypeLink : tag.FirstChild();
 }
 
 }  // namespace
@@ -98,15 +98,15 @@ bool CPdVar::MakeTypeTree(std::string* error) {
     if (!entering) return kEnumNext;
     switch (t.nTagType) {
       case kTagUnknown:
-        DebugTrace(3, "MakeTypeTree : %s at 0x%05X.", GetTagName(t.dwTag).c_str(), t.dPos);
+        DebugTrace(3, "MakeTypeTree : %s at 0x%05X.", GetTagName(t.Tag()).c_str(), t.dPos);
         break;
       case kTagNotExpected:
-        DebugTrace(3, "MakeTypeTree : %s is not expected at 0x%05X.\n", GetTagName(t.dwTag).c_str(),
+        DebugTrace(3, "MakeTypeTree : %s is not expected at 0x%05X.\n", GetTagName(t.Tag()).c_str(),
                    t.dPos);
         break;
       case kTagNotImplemented:
         DebugTrace(2, "MakeTypeTree : %s is not implemented at 0x%05X.\n",
-                   GetTagName(t.dwTag).c_str(), t.dPos);
+                   GetTagName(t.Tag()).c_str(), t.dPos);
         break;
       case kTagPassedOver:
       case kTagUnit:
@@ -119,23 +119,23 @@ bool CPdVar::MakeTypeTree(std::string* error) {
       case kTagModifier:
       case kTagMember:
         if (t.nTagType == kTagVariable) t.bLocal = inside ? 1 : 0;
-        if (t.dwTag == DW_TAG_pointer_type) {
+        if (t.Tag() == DW_TAG_pointer_type) {
           const PdAttr& size = t.Attr(DW_AT_byte_size);
           if (size.bConstant) pointerSize = size.dwValue;
           t.dwTypeLink = TypeReference(t);
-        } else if (t.dwTag == DW_TAG_array_type) {
-          for (uint32_t c = t.dwFirstChild; c; c = MutableTag(c)->dwNextSibling) {
-            if (MutableTag(c)->dwTag == DW_TAG_subrange_type) {
+        } else if (t.Tag() == DW_TAG_array_type) {
+          for (uint32_t c = t.FirstChild(); c; c = MutableTag(c)->dwNextSibling) {
+            if (MutableTag(c)->Tag() == DW_TAG_subrange_type) {
               t.dwTypeLink = c;
               break;
             }
           }
-        } else if (t.dwTag == DW_TAG_subrange_type) {
+        } else if (t.Tag() == DW_TAG_subrange_type) {
           for (uint32_t s = t.dwNextSibling; s && !t.dwTypeLink; s = MutableTag(s)->dwNextSibling)
-            if (MutableTag(s)->dwTag == DW_TAG_subrange_type) t.dwTypeLink = s;
+            if (MutableTag(s)->Tag() == DW_TAG_subrange_type) t.dwTypeLink = s;
           if (!t.dwTypeLink) {
             const PdTag* array = t.dwParent ? MutableTag(t.dwParent) : nullptr;
-            if (!array || array->dwTag != DW_TAG_array_type) {
+            if (!array || array->Tag() != DW_TAG_array_type) {
               const std::string text = PdFormat(
                   "MakeTypeTree : Parent of DW_TAG_subrange_type is not DW_TAG_array_type at "
                   "0x%05X.",
@@ -169,7 +169,7 @@ bool CPdVar::CalcArraySize() {
   auto step = [&](const PdEnumFrame& frame, bool entering) -> int {
     PdTag& e = *MutableTag(frame.dPos);
     if (entering) {
-      if (e.dwTag == DW_TAG_subroutine_type || e.dwTag == DW_TAG_enumerator) return kEnumLeave;
+      if (e.Tag() == DW_TAG_subroutine_type || e.Tag() == DW_TAG_enumerator) return kEnumLeave;
       if (e.nTagType < kTagModifier || e.nTagType > kTagValueType)
         DebugTrace(2, "CalcArraySize : Unexpected TAG in Var-Tree at 0x%05X.\n", e.dPos);
       if (e.bVisited) {
@@ -184,7 +184,7 @@ bool CPdVar::CalcArraySize() {
     const PdAttr size = e.Attr(DW_AT_byte_size);
     if (size.bConstant) running = size.dwValue;
     e.dwByteSize = running;
-    if (e.dwTag == DW_TAG_subrange_type) {
+    if (e.Tag() == DW_TAG_subrange_type) {
       const PdAttr& upper = e.Attr(DW_AT_upper_bound);
       running = upper.bConstant ? running * (upper.dwValue + 1) : 0;
     }

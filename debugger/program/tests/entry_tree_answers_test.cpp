@@ -23,9 +23,9 @@ uint64_t Fnv1a(const std::string& text) {
 
 void AppendEntry(std::string& out, const PdTag& t) {
   char line[160];
-  std::snprintf(line, sizeof line, "%X %X %d %X %X %X %X %X %X %X %X %X %X %X %X|", t.dPos, t.dwTag,
-                t.nTagType, t.dwUnitOffset, t.dwUnitBase, t.dwParent, t.dwFirstChild,
-                t.dwPrevSibling, t.dwNextSibling, t.dwTracePos, t.dwAbbrevPos, t.bChildren,
+  std::snprintf(line, sizeof line, "%X %X %d %X %X %X %X %X %X %X %X %X %X %X %X|", t.dPos, t.Tag(),
+                t.nTagType, t.UnitOffset(), t.UnitBase(), t.dwParent, t.FirstChild(),
+                t.dwPrevSibling, t.dwNextSibling, t.TracePos(), t.AbbrevPos(), t.Children(),
                 t.dwTypeLink, t.bLocal, t.dwByteSize);
   out += line;
   for (const auto& [slot, a] : t.Attrs()) {

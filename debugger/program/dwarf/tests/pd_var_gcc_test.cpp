@@ -35,7 +35,7 @@ struct GccTree {
     if (it == byName.end()) return nullptr;
     for (uint32_t d : it->second) {
       const PdTag* t = var.GetTag(d);
-      if (t->dwTag == tag) {
+      if (t->Tag() == tag) {
         EXPECT_EQ(found, nullptr) << name;
         found = t;
       }
@@ -46,7 +46,7 @@ struct GccTree {
   std::vector<uint32_t> Chain(const PdTag* t) const {
     std::vector<uint32_t> tags;
     for (uint32_t d = t->dwTypeLink; d && tags.size() < 20; d = var.GetTag(d)->dwTypeLink)
-      tags.push_back(var.GetTag(d)->dwTag);
+      tags.push_back(var.GetTag(d)->Tag());
     return tags;
   }
   std::vector<uint8_t> image;
@@ -78,7 +78,7 @@ TEST_P(GccTreeTest, EveryEntryIsFoundByItsPositionAndNothingElseIs) {
     TraceLog quiet;
     if (const PdTag* tag = t.var.GetTag(d)) {
       EXPECT_EQ(tag->dPos, d);
-      EXPECT_EQ(tag->dwTracePos, d);
+      EXPECT_EQ(tag->TracePos(), d);
       ++found;
     }
   }
@@ -86,12 +86,12 @@ TEST_P(GccTreeTest, EveryEntryIsFoundByItsPositionAndNothingElseIs) {
   // Every unit entry is a compile unit whose base is its low PC.
   const PdTag* cu = t.var.GetTag(t.var.FirstUnit());
   ASSERT_NE(cu, nullptr);
-  EXPECT_EQ(cu->dwTag, DW_TAG_compile_unit);
-  EXPECT_EQ(cu->dwUnitBase, 0x8000u);
-  EXPECT_EQ(t.Named("records")->dwUnitBase, 0x8000u);
+  EXPECT_EQ(cu->Tag(), DW_TAG_compile_unit);
+  EXPECT_EQ(cu->UnitBase(), 0x8000u);
+  EXPECT_EQ(t.Named("records")->UnitBase(), 0x8000u);
   const PdTag* next = t.var.GetTag(cu->dwNextSibling);  // the chip block's unit
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(next->dwTag, DW_TAG_compile_unit);
+  EXPECT_EQ(next->Tag(), DW_TAG_compile_unit);
   EXPECT_EQ(t.var.PointerSize(), 4u);
 }
 
@@ -119,7 +119,7 @@ TEST_P(GccTreeTest, StructuresUnionsAndArraysGetTheirSizes) {
   EXPECT_EQ(columns->dwByteSize, 2u);
   EXPECT_EQ(rows->dwByteSize, 8u);
   EXPECT_EQ(array->dwByteSize, 24u);
-  EXPECT_EQ(t.var.GetTag(columns->dwTypeLink)->dwTag, DW_TAG_base_type);
+  EXPECT_EQ(t.var.GetTag(columns->dwTypeLink)->Tag(), DW_TAG_base_type);
   // Bit fields keep their attributes.
   const PdTag* mode = t.Named("mode", DW_TAG_member);
   ASSERT_NE(mode, nullptr);
@@ -162,7 +162,7 @@ TEST_P(GccTreeTest, EnumerationsAndFunctionPointers) {
   const PdTag* current = t.Named("current");
   EXPECT_EQ(current->dwByteSize, 4u);
   const PdTag* mode = t.var.GetTag(current->dwTypeLink);
-  EXPECT_EQ(mode->dwTag, DW_TAG_enumeration_type);
+  EXPECT_EQ(mode->Tag(), DW_TAG_enumeration_type);
   const PdTag* broken = t.Named("BROKEN", DW_TAG_enumerator);
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->dwParent, mode->dPos);
@@ -190,7 +190,7 @@ TEST_P(GccTreeTest, ArraysWithAndWithoutBounds) {
   bool defined = false;
   for (uint32_t d : t.all) {
     const PdTag* v = t.var.GetTag(d);
-    if (v->dwTag == DW_TAG_variable && v->Attr(0x47).bReference &&  // DW_AT_specification
+    if (v->Tag() == DW_TAG_variable && v->Attr(0x47).bReference &&  // DW_AT_specification
         v->Attr(0x47).dwValue == declared->dPos) {
       EXPECT_EQ(v->dwByteSize, 12u);
       defined = true;
@@ -207,14 +207,14 @@ TEST_P(GccTreeTest, NestedScopesHoldTheirLocals) {
   EXPECT_TRUE(inner->bLocal);
   std::vector<uint32_t> path;
   for (uint32_t d = inner->dwParent; d; d = t.var.GetTag(d)->dwParent)
-    path.push_back(t.var.GetTag(d)->dwTag);
+    path.push_back(t.var.GetTag(d)->Tag());
   EXPECT_EQ(path, (std::vector<uint32_t>{DW_TAG_lexical_block, DW_TAG_lexical_block,
                                          DW_TAG_subprogram, DW_TAG_compile_unit}));
   const PdTag* a = t.Named("a", DW_TAG_formal_parameter);
   EXPECT_TRUE(a->bLocal);
   EXPECT_EQ(a->dwByteSize, 4u);
   const PdTag* nest = t.Named("nest", DW_TAG_subprogram);
-  EXPECT_EQ(nest->dwFirstChild, a->dPos);
+  EXPECT_EQ(nest->FirstChild(), a->dPos);
   EXPECT_EQ(nest->Attr(DW_AT_low_pc).dwValue, 0x8000u);
   EXPECT_FALSE(t.Named("current")->bLocal);
 }
@@ -283,7 +283,7 @@ TEST(GccTreeRangesTest, OptimisedScopesUseRangeLists) {
     const uint8_t* p = t.image.data() + ranges.start + list.dwValue;
     const uint32_t start = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
     ASSERT_NE(start, 0xFFFFFFFFu);  // no base selection in these files
-    t.var.m_dwScopePc = tag->dwUnitBase + start;
+    t.var.m_dwScopePc = tag->UnitBase() + start;
     EXPECT_TRUE(t.var.CheckRanges(*tag, list.dwValue, nullptr)) << std::hex << d;
     t.var.m_dwScopePc = 0;
     EXPECT_FALSE(t.var.CheckRanges(*tag, list.dwValue, nullptr)) << std::hex << d;

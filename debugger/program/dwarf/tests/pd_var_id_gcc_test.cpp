@@ -123,7 +123,7 @@ TEST_P(VarIdTest, TheLocalsTreeFollowsTheScopePc) {
   t.var.EnumTag(
       [&](const PdEnumFrame& f, bool entering) -> int {
         const PdTag* tag = t.var.GetTag(f.dPos);
-        if (entering && tag->dwTag == DW_TAG_variable &&
+        if (entering && tag->Tag() == DW_TAG_variable &&
             t.var.GetString(tag->Attr(DW_AT_name)) == "inner")
           inner = tag;
         return kEnumDescend;

@@ -114,6 +114,15 @@ TEST_P(NameIndexTest, OwnNamesAnswerAsTheWalkDoesAtEveryPc) {
       }
     }
   }
+  // The table by full name is linked on the first look-up by full name,
+  // after an index that served the look-ups by own name.
+  t.var.m_dwFrameBase = 0x100;
+  for (const std::string& name : names.full) {
+    std::string indexed = "-", walked = "-";
+    EXPECT_EQ(t.var.GetIdFromFullName(name, indexed), t.var.GetIdFromFullNameByWalk(name, walked))
+        << name;
+    EXPECT_EQ(indexed, walked) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dwarf, NameIndexTest,

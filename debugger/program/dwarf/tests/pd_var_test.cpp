@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
@@ -147,9 +150,9 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
   const uint32_t pair = v->Attr(DW_AT_external).dwSpecPos;
   EXPECT_EQ(t.image[pair], DW_AT_external);
   EXPECT_EQ(t.image[pair + 1], DW_FORM_flag);
-  EXPECT_EQ(v->dwUnitBase, 0x8000u);
+  EXPECT_EQ(v->UnitBase(), 0x8000u);
   EXPECT_EQ(v->dwParent, cu->dPos);
-  EXPECT_EQ(cu->dwFirstChild, v->dPos);
+  EXPECT_EQ(cu->FirstChild(), v->dPos);
 }
 
 TEST(PdVarTest, HighAttributeCodesShareSlotZeroAndTheLastOneWins) {
@@ -180,10 +183,10 @@ TEST(PdVarTest, ACodeMissingFromTheUnitsTableComesFromALaterTable) {
   ASSERT_TRUE(t.loaded) << t.error;
   const PdTag* v = t.At(12);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->dwTag, DW_TAG_variable);
-  EXPECT_EQ(v->dwAbbrevPos, t.var.Section(kSecAbbrev).start + first.size() + 5);
+  EXPECT_EQ(v->Tag(), DW_TAG_variable);
+  EXPECT_EQ(v->AbbrevPos(), t.var.Section(kSecAbbrev).start + first.size() + 5);
   // The unit's own code 1 wins over the later table's.
-  EXPECT_EQ(t.At(11)->dwTag, DW_TAG_compile_unit);
+  EXPECT_EQ(t.At(11)->Tag(), DW_TAG_compile_unit);
 
   InfoUnit missing(0);
   missing.Body().Uleb(1).Uleb(9).U8(0);
@@ -212,11 +215,63 @@ TEST(PdVarTest, UnitsAreChainedAndReferencesCountFromTheirUnit) {
   EXPECT_EQ(first->dwNextSibling, t.info_start + second + 11);
   const PdTag* v = t.At(second + 12);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->dwUnitOffset, t.info_start + second);
+  EXPECT_EQ(v->UnitOffset(), t.info_start + second);
   EXPECT_EQ(v->Attr(DW_AT_type).dwValue, t.info_start + second + base);
   EXPECT_EQ(v->dwTypeLink, t.info_start + second + base);
   EXPECT_EQ(v->dwByteSize, 2u);
   EXPECT_EQ(t.var.UnitHeader(*v), t.image.data() + t.info_start + second);
+}
+
+// An entry names the tree that read it, so its tag, unit, first child and
+// attributes come from that tree, for a copy of it too, while other trees
+// are loaded; a tree's number is free again once it is gone.
+TEST(PdVarTest, EntriesAnswerFromTheTreeThatReadThem) {
+  const std::string abbrev =
+      AbbrevTable({{1, DW_TAG_compile_unit, true, {{DW_AT_low_pc, DW_FORM_addr}}},
+                   {2, DW_TAG_variable, false, {{DW_AT_name, DW_FORM_string}}},
+                   {3, DW_TAG_base_type, false, {{DW_AT_byte_size, DW_FORM_data1}}}});
+  InfoUnit a(0);
+  a.Body().Uleb(1).U32(0x8000).Uleb(2).Str("first").U8(0);
+  InfoUnit b(0);
+  b.Body().Uleb(1).U32(0x9000).Uleb(3).U8(4).Uleb(2).Str("second").U8(0);
+  Tree one(a.Data(), abbrev);
+  Tree two(b.Data() + a.Data(), abbrev);
+  ASSERT_TRUE(one.loaded && two.loaded);
+  const PdTag* unit = one.var.GetTag(one.var.FirstUnit());
+  const PdTag copy = *unit;
+  for (const PdTag* t : {unit, &copy}) {
+    EXPECT_EQ(t->Tag(), DW_TAG_compile_unit);
+    EXPECT_TRUE(t->Children());
+    EXPECT_EQ(t->UnitOffset(), one.info_start);
+    EXPECT_EQ(t->FirstChild(), unit->dPos + 5);
+    EXPECT_EQ(one.var.GetTag(t->FirstChild())->UnitBase(), 0x8000u);
+  }
+  const PdTag* second = two.At(11 + 5 + 2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(two.var.GetString(second->Attr(DW_AT_name)), "second");
+  EXPECT_EQ(second->UnitBase(), 0x9000u);
+  const PdTag* later = two.At(static_cast<uint32_t>(b.Data().size()) + 11 + 5);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(two.var.GetString(later->Attr(DW_AT_name)), "first");
+  EXPECT_EQ(later->UnitOffset(), two.info_start + b.Data().size());
+  EXPECT_EQ(later->UnitBase(), 0x8000u);
+  EXPECT_EQ(later->FirstChild(), 0u);
+
+  // Trees beyond the numbers an entry can hold are refused; one that is
+  // gone hands its number on.
+  std::vector<std::unique_ptr<CPdVar>> many;
+  bool refused = false;
+  for (size_t i = 0; i <= CPdVar::kMaxTrees && !refused; ++i) {
+    try {
+      many.push_back(std::make_unique<CPdVar>());
+    } catch (const std::length_error&) {
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+  many.pop_back();
+  EXPECT_NO_THROW(many.push_back(std::make_unique<CPdVar>()));
+  EXPECT_EQ(unit->Tag(), DW_TAG_compile_unit);
 }
 
 // Every byte of ".debug_info" that begins an entry finds that entry, in
@@ -273,7 +328,7 @@ TEST(PdVarTest, AnEmptyChildListEndsAtItsZero) {
   const PdTag* sub = t.At(12);
   const PdTag* v = t.At(14);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(sub->dwFirstChild, 0u);
+  EXPECT_EQ(sub->FirstChild(), 0u);
   EXPECT_EQ(v->dwParent, t.At(11)->dPos);
   EXPECT_EQ(sub->dwNextSibling, v->dPos);
   EXPECT_EQ(v->dwPrevSibling, sub->dPos);

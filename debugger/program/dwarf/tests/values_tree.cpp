@@ -44,7 +44,7 @@ const PdTag* ValuesTree::Function(const std::string& name) {
   var.EnumTag(
       [&](const PdEnumFrame& f, bool entering) -> int {
         const PdTag* t = var.GetTag(f.dPos);
-        if (entering && t->dwTag == DW_TAG_subprogram && var.GetString(t->Attr(DW_AT_name)) == name)
+        if (entering && t->Tag() == DW_TAG_subprogram && var.GetString(t->Attr(DW_AT_name)) == name)
           found = t;
         return kEnumDescend;
       },
