@@ -16,6 +16,7 @@
 #include "gui/cell_canvas.h"
 #include "gui/common_dialogs.h"
 #include "gui/menu_builder.h"
+#include "gui/screen_placement.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/user_folders.h"
@@ -50,6 +51,15 @@ const wxColour kSecondColour(0x80, 0x00, 0x80);
 const wxColour kCommentColour(0x00, 0x80, 0x00);
 const wxColour kLiteralColour(0xA0, 0x30, 0x00);
 const wxColour kPreprocessorColour(0x80, 0x50, 0x00);
+
+// The frame's first size, no larger than the work area so that a small
+// screen shows the whole frame; where it opens is left to the window
+// manager (the top left corner without one), which keeps a frame that fits
+// on the screen.
+wxSize FirstFrameSize() {
+  const gui::Rect r = gui::FirstFrameRect({0, 0, 800, 600}, {200, 150});
+  return {r.w, r.h};
+}
 
 int StcEolMode(editor::LineEnding ending) {
   switch (ending) {
@@ -96,7 +106,7 @@ class DocumentFiller : public editor::TextSink {
 }  // namespace
 
 ScrivoFrame::ScrivoFrame(const StartOptions& options)
-    : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition, wxSize(800, 600)),
+    : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition, FirstFrameSize()),
       m_options(options),
       m_store(editor::kStoreProgram),
       m_recent(kMruSize) {
