@@ -1,5 +1,6 @@
 #include "editor/app/scrivo_frame.h"
 
+#include <wx/clipbrd.h>
 #include <wx/cmndata.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
@@ -14,7 +15,9 @@
 #include "editor/core/editor_orders.h"
 #include "editor/core/source_language.h"
 #include "gui/cell_canvas.h"
+#include "gui/clipboard_watch.h"
 #include "gui/common_dialogs.h"
+#include "gui/key_state.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
 #include "platform/path.h"
@@ -117,6 +120,15 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
 
   m_pView = new wxStyledTextCtrl(this, wxID_ANY);
   ApplyStyle();
+  // Without a font and colours of its own a window asks the theme for them
+  // for every drawing context of a paint, three lookups each time; a caret
+  // blink paints the view, and the frame around it. Both keep the theme's
+  // as their own (the view draws its text in its styles' fonts and colours).
+  for (wxWindow* w : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_pView)}) {
+    w->SetOwnFont(w->GetFont());
+    w->SetOwnForegroundColour(w->GetForegroundColour());
+    w->SetOwnBackgroundColour(w->GetBackgroundColour());
+  }
   if (!m_options.command.ide) {
     m_recent.ReadList(m_store);
     UpdateRecentMenu();
@@ -137,9 +149,19 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_FIND_REPLACE, &ScrivoFrame::OnFind, this);
   Bind(wxEVT_FIND_REPLACE_ALL, &ScrivoFrame::OnFind, this);
   Bind(wxEVT_FIND_CLOSE, &ScrivoFrame::OnFind, this);
+  // What the clipboard holds is asked once at the start and again each time
+  // it changes hands, not on every update of the Paste button; the Caps
+  // Lock pane follows the keyboard's notices.
+  gui::WatchClipboardChanges([this] { ScheduleClipboardCheck(); });
+  ScheduleClipboardCheck();
+  gui::WatchLockKeys([this] { SchedulePanes(); });
 }
 
-ScrivoFrame::~ScrivoFrame() { m_endpoint.reset(); }
+ScrivoFrame::~ScrivoFrame() {
+  gui::WatchClipboardChanges(nullptr);
+  gui::WatchLockKeys(nullptr);
+  m_endpoint.reset();
+}
 
 void ScrivoFrame::BuildBars() {
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS, wxID_ANY, "Main");
@@ -442,7 +464,33 @@ void ScrivoFrame::UpdatePanes() {
   put(kPaneOverwrite, m_pView->GetOvertype() ? gui::ToWx(Text(kStrOverwrite)) : wxString());
   const int line = m_pView->LineFromPosition(m_pView->GetSelectionStart()) + 1;
   put(kPaneLine, gui::ToWx(platform::StrPrintf(Text(kStrLinePane).c_str(), line)));
-  put(kPaneCaps, wxGetKeyState(WXK_CAPITAL) ? gui::ToWx(Text(kStrCapsLock)) : wxString());
+  put(kPaneCaps, gui::CapsLockOn() ? gui::ToWx(Text(kStrCapsLock)) : wxString());
+}
+
+void ScrivoFrame::SchedulePanes() {
+  if (m_bPanesPending) return;
+  m_bPanesPending = true;
+  CallAfter([this] {
+    m_bPanesPending = false;
+    UpdatePanes();
+  });
+}
+
+void ScrivoFrame::ScheduleClipboardCheck() {
+  // Asking the clipboard waits on the toolkit's loop for its owner's
+  // answer: from the main loop, once for any number of changes.
+  if (m_bClipboardPending) return;
+  m_bClipboardPending = true;
+  CallAfter([this] {
+    m_bClipboardPending = false;
+    bool text = false;
+    wxTheClipboard->UsePrimarySelection(false);
+    if (wxTheClipboard->Open()) {
+      text = wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+      wxTheClipboard->Close();
+    }
+    m_bClipboardText = text;
+  });
 }
 
 void ScrivoFrame::UpdateRecentMenu() {
@@ -454,13 +502,7 @@ void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
   // The control reports from inside its own paint, and a status pane that
   // changes repaints at once: that nested paint crashes the toolkit. The
   // panes follow after the event, once for any number of reports.
-  if (!m_bPanesPending) {
-    m_bPanesPending = true;
-    CallAfter([this] {
-      m_bPanesPending = false;
-      UpdatePanes();
-    });
-  }
+  SchedulePanes();
   event.Skip();
 }
 
@@ -474,7 +516,7 @@ void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
     case kIdViewToolbar: event.Check(GetToolBar() && GetToolBar()->IsShown()); break;
     case kIdViewStatusBar: event.Check(GetStatusBar() && GetStatusBar()->IsShown()); break;
     case kIdEditUndo: event.Enable(m_pView->CanUndo()); break;
-    case kIdEditPaste: event.Enable(m_pView->CanPaste()); break;
+    case kIdEditPaste: event.Enable(m_bClipboardText && !m_pView->GetReadOnly()); break;
     default: event.Skip(); break;
   }
 }
