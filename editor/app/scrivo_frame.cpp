@@ -168,9 +168,11 @@ void ScrivoFrame::BuildBars() {
   gui::AddTools(tools, MainTools(), gui::CurrentLanguage());
   tools->Realize();
   wxStatusBar* status = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
+  // The last pane shares its room with the size grip, as wide as the bar
+  // is high: without that room its text is cut short.
   const int widths[kPaneCount] = {-1, status->GetTextExtent("OVR").x + 16,
                                   status->GetTextExtent("Line 00000").x + 16,
-                                  status->GetTextExtent("CAP").x + 16};
+                                  status->GetTextExtent("CAP").x + 16 + status->GetSize().y};
   status->SetStatusWidths(kPaneCount, widths);
   // The bars as they were left.
   tools->Show(m_store.GetInt("BarSettings", "Toolbar", 1) != 0);

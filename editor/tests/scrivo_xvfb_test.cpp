@@ -491,28 +491,46 @@ TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboard) {
       << "Paste stayed greyed after a copy";
 }
 
-// Caps Lock shows "CAP" in the last pane of the status bar and clears it.
+// Caps Lock shows "CAP" in the last pane of the status bar, whole, and
+// clears it.
 TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
   OpenSample();
-  // The pane left of the size grip.
-  const int left = frame_->x + frame_->width - 60, right = frame_->x + frame_->width - 20;
-  const int top = frame_->y + frame_->height - 20, bottom = frame_->y + frame_->height - 4;
-  auto capShown = [&](const testing_gui::Image& i) {
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        if (Ink(i, x, y, i.At(left - 2, y))) return true;
+  // Right of the line pane's text, left of the size grip.
+  const int left = frame_->x + frame_->width - 90, right = frame_->x + frame_->width - 24;
+  const int top = frame_->y + frame_->height - 17, bottom = frame_->y + frame_->height - 2;
+  // The glyphs there, left to right, as the rows their ink spans.
+  auto glyphs = [&](const testing_gui::Image& i) {
+    std::vector<std::pair<int, int>> found;
+    bool inGlyph = false;
+    for (int x = left; x < right; ++x) {
+      int first = INT_MAX, last = INT_MIN;
+      for (int y = top; y < bottom; ++y) {
+        if (Ink(i, x, y, i.At(left - 2, y))) first = std::min(first, y), last = std::max(last, y);
       }
+      if (first == INT_MAX) {
+        inGlyph = false;
+        continue;
+      }
+      if (!inGlyph) found.push_back({first, last});
+      found.back() = {std::min(found.back().first, first), std::max(found.back().second, last)};
+      inGlyph = true;
     }
-    return false;
+    return found;
   };
   testing_gui::Image image;
   ASSERT_TRUE(display_->Grab(image));
-  EXPECT_FALSE(capShown(image));
+  for (const auto& g : glyphs(image)) ADD_FAILURE() << "ink in rows " << g.first << " to " << g.second;
   ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
-  EXPECT_TRUE(display_->WaitFor(capShown, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).size() >= 3; }, kTimeoutMs, &image));
   Shot("caps-on");
+  // Three capitals, not one and the dots of a text cut short.
+  const std::vector<std::pair<int, int>> cap = glyphs(image);
+  ASSERT_GE(cap.size(), 3u);
+  EXPECT_EQ(cap.size(), 3u);
+  EXPECT_GE(cap.back().second - cap.back().first, (cap.front().second - cap.front().first) * 3 / 4)
+      << "the last glyph is no capital";
   ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return !capShown(i); }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).empty(); }, kTimeoutMs));
 }
 
 // Idle, the caret goes on blinking, and each blink redraws the caret's line
