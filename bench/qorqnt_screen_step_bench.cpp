@@ -59,7 +59,7 @@ void BM_ScreenStep(benchmark::State& state) {
   if (!screen.Ok()) return state.SkipWithError(screen.Error().c_str());
   // The frame takes the keys once it has the focus; the first steps also
   // settle what a first paint leaves (fonts, caches).
-  s.display->Click(testing_gui::XvfbDisplay::kWidth / 2, 12);
+  s.display->Click(s.display->Width() / 2, 12);
   for (int i = 0; i < 3; ++i) {
     screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
     if (click) {
@@ -99,7 +99,7 @@ void BM_ScreenStep(benchmark::State& state) {
     state.counters["min_ms"] = times.front();
     state.counters["max_ms"] = times.back();
   }
-  state.counters["screen_px"] = double{testing_gui::XvfbDisplay::kWidth} * testing_gui::XvfbDisplay::kHeight;
+  state.counters["screen_px"] = static_cast<double>(s.display->Width()) * s.display->Height();
 }
 BENCHMARK(BM_ScreenStep)
     ->ArgNames({"windows", "click"})

@@ -2,11 +2,11 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 
 #include "gui/menu_builder.h"
+#include "gui/screen_placement.h"
 
 namespace gui {
 
@@ -63,12 +63,6 @@ DockSide SideOf(int direction) {
     case wxAUI_DOCK_RIGHT: return DockSide::kRight;
     default: return DockSide::kTop;
   }
-}
-
-Rect VirtualScreen() {
-  wxRect all;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
-  return {all.x, all.y, all.width, all.height};
 }
 
 }  // namespace
@@ -149,7 +143,7 @@ void DockBars::SetPlace(wxWindow* bar, const DockPlace& place) {
   if (!pane.IsOk()) return;
   if (place.side == DockSide::kFloating) {
     const wxSize size = bar->GetBestSize();
-    const Point at = KeepOnScreen(place.origin, {size.x, size.y}, VirtualScreen(), kKeepOnScreen);
+    const Point at = KeepOnScreen(place.origin, {size.x, size.y}, CurrentScreens().virtual_screen, kKeepOnScreen);
     pane.FloatingPosition(at.x, at.y).Float();
     return;
   }

@@ -15,4 +15,13 @@ Rect FrameRectOf(const FrameEdges& e, Size minimum) {
           static_cast<int>(std::clamp<int64_t>(h, minimum.h, 1 << 16))};
 }
 
+Rect FitInWorkArea(Rect r, const Rect& a, Size minimum) {
+  r.w = std::max(std::min(r.w, a.w), minimum.w);
+  r.h = std::max(std::min(r.h, a.h), minimum.h);
+  // The top left corner wins where the frame is still larger than the area.
+  r.x = std::max(std::min(r.x, a.Right() - r.w), a.x);
+  r.y = std::max(std::min(r.y, a.Bottom() - r.h), a.y);
+  return r;
+}
+
 }  // namespace gui

@@ -27,4 +27,9 @@ FrameEdges ClampToScreen(FrameEdges edges, const Rect& virtualScreen, Size icon)
 // direction, so a record with its corners swapped still makes a window.
 Rect FrameRectOf(const FrameEdges& edges, Size minimum);
 
+// A frame opened at `wanted` without a stored placement, made to lie wholly
+// inside `workArea`: no larger than it (but at least `minimum`), then moved
+// in by the edges that stick out.
+Rect FitInWorkArea(Rect wanted, const Rect& workArea, Size minimum);
+
 }  // namespace gui

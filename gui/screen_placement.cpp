@@ -7,13 +7,24 @@
 
 namespace gui {
 
-Rect RestoredFrameRect(const FrameEdges& normal, Size minimum) {
+Screens CurrentScreens() {
   wxRect all;
   for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
   if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
-  const Size icon{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
-                  std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))};
-  return FrameRectOf(ClampToScreen(normal, Rect{all.x, all.y, all.width, all.height}, icon), minimum);
+  wxRect work = wxDisplay::GetCount() > 0 ? wxDisplay(0u).GetClientArea() : wxRect();
+  if (work.IsEmpty()) work = all;
+  return {Rect{all.x, all.y, all.width, all.height}, Rect{work.x, work.y, work.width, work.height},
+          Size{std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_X)),
+               std::max(16, wxSystemSettings::GetMetric(wxSYS_ICON_Y))}};
+}
+
+Rect RestoredFrameRect(const FrameEdges& normal, Size minimum) {
+  const Screens screens = CurrentScreens();
+  return FrameRectOf(ClampToScreen(normal, screens.virtual_screen, screens.icon), minimum);
+}
+
+Rect FirstFrameRect(Rect wanted, Size minimum) {
+  return FitInWorkArea(wanted, CurrentScreens().work_area, minimum);
 }
 
 }  // namespace gui

@@ -1,4 +1,5 @@
-// A stored frame rectangle brought back onto this display's screens.
+// Frame rectangles brought onto this display's screens: a stored one on
+// restore, the program's own first size when nothing is stored.
 #pragma once
 
 #include "gui/frame_placement.h"
@@ -6,10 +7,25 @@
 
 namespace gui {
 
+// The screens as frames are placed on them: every monitor's rectangle
+// together (the virtual screen) and the work area of the first monitor (its
+// rectangle less what the desktop keeps for its panels), with the icon size.
+struct Screens {
+  Rect virtual_screen;
+  Rect work_area;
+  Size icon;
+};
+Screens CurrentScreens();
+
 // The rectangle to give a frame restored from `normal`: clamped to the
 // virtual screen (every monitor's rectangle together), so a window left on a
 // monitor that is gone comes back far enough to be grabbed, and at least
 // `minimum` in each direction.
 Rect RestoredFrameRect(const FrameEdges& normal, Size minimum);
+
+// The rectangle to give a frame that starts at `wanted` (its fixed first
+// size) without a stored placement: fitted wholly into the work area, so a
+// small screen shows all of it and its bars.
+Rect FirstFrameRect(Rect wanted, Size minimum);
 
 }  // namespace gui

@@ -54,6 +54,7 @@
 #include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
+#include "gui/screen_placement.h"
 #include "gui/session_end.h"
 #include "gui/toolkit_start.h"
 #include "gui/menu_builder.h"
@@ -126,14 +127,21 @@ class StatusBar : public wxStatusBar {
   }
 };
 
+// Where the main frame first opens: the top left corner of the work area,
+// no larger than it; a stored placement, restored later, replaces it.
+static wxRect MainFrameFirstRect() {
+  const gui::Rect r = gui::FirstFrameRect({0, 0, 1000, 720}, {200, 150});
+  return {r.x, r.y, r.w, r.h};
+}
+
 // The main frame: menu bar, accelerators, the three tool bars around the
 // MDI area (in one row along the top at first; each docks on any edge of
 // the area or floats), the guide bar below them and the status bar.
 class MainFrame : public wxFrame {
  public:
   explicit MainFrame(QorQntHost& host)
-      : wxFrame(nullptr, wxID_ANY, gui::ToWx(FrameText(kStrFrameTitle)), wxPoint(0, 0),
-                wxSize(1000, 720)),
+      : wxFrame(nullptr, wxID_ANY, gui::ToWx(FrameText(kStrFrameTitle)), MainFrameFirstRect().GetPosition(),
+                MainFrameFirstRect().GetSize()),
         m_host(host),
         m_bars(this) {
     const gui::Language language = gui::CurrentLanguage();

@@ -1,5 +1,6 @@
 #include "editor/app/scrivo_frame.h"
 
+#include <wx/clipbrd.h>
 #include <wx/cmndata.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
@@ -14,8 +15,11 @@
 #include "editor/core/editor_orders.h"
 #include "editor/core/source_language.h"
 #include "gui/cell_canvas.h"
+#include "gui/clipboard_watch.h"
 #include "gui/common_dialogs.h"
+#include "gui/key_state.h"
 #include "gui/menu_builder.h"
+#include "gui/screen_placement.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/user_folders.h"
@@ -50,6 +54,15 @@ const wxColour kSecondColour(0x80, 0x00, 0x80);
 const wxColour kCommentColour(0x00, 0x80, 0x00);
 const wxColour kLiteralColour(0xA0, 0x30, 0x00);
 const wxColour kPreprocessorColour(0x80, 0x50, 0x00);
+
+// The frame's first size, no larger than the work area so that a small
+// screen shows the whole frame; where it opens is left to the window
+// manager (the top left corner without one), which keeps a frame that fits
+// on the screen.
+wxSize FirstFrameSize() {
+  const gui::Rect r = gui::FirstFrameRect({0, 0, 800, 600}, {200, 150});
+  return {r.w, r.h};
+}
 
 int StcEolMode(editor::LineEnding ending) {
   switch (ending) {
@@ -96,7 +109,7 @@ class DocumentFiller : public editor::TextSink {
 }  // namespace
 
 ScrivoFrame::ScrivoFrame(const StartOptions& options)
-    : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition, wxSize(800, 600)),
+    : wxFrame(nullptr, wxID_ANY, gui::ToWx(Text(kStrAppTitle)), wxDefaultPosition, FirstFrameSize()),
       m_options(options),
       m_store(editor::kStoreProgram),
       m_recent(kMruSize) {
@@ -107,6 +120,15 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
 
   m_pView = new wxStyledTextCtrl(this, wxID_ANY);
   ApplyStyle();
+  // Without a font and colours of its own a window asks the theme for them
+  // for every drawing context of a paint, three lookups each time; a caret
+  // blink paints the view, and the frame around it. Both keep the theme's
+  // as their own (the view draws its text in its styles' fonts and colours).
+  for (wxWindow* w : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_pView)}) {
+    w->SetOwnFont(w->GetFont());
+    w->SetOwnForegroundColour(w->GetForegroundColour());
+    w->SetOwnBackgroundColour(w->GetBackgroundColour());
+  }
   if (!m_options.command.ide) {
     m_recent.ReadList(m_store);
     UpdateRecentMenu();
@@ -127,18 +149,30 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_FIND_REPLACE, &ScrivoFrame::OnFind, this);
   Bind(wxEVT_FIND_REPLACE_ALL, &ScrivoFrame::OnFind, this);
   Bind(wxEVT_FIND_CLOSE, &ScrivoFrame::OnFind, this);
+  // What the clipboard holds is asked once at the start and again each time
+  // it changes hands, not on every update of the Paste button; the Caps
+  // Lock pane follows the keyboard's notices.
+  gui::WatchClipboardChanges([this] { ScheduleClipboardCheck(); });
+  ScheduleClipboardCheck();
+  gui::WatchLockKeys([this] { SchedulePanes(); });
 }
 
-ScrivoFrame::~ScrivoFrame() { m_endpoint.reset(); }
+ScrivoFrame::~ScrivoFrame() {
+  gui::WatchClipboardChanges(nullptr);
+  gui::WatchLockKeys(nullptr);
+  m_endpoint.reset();
+}
 
 void ScrivoFrame::BuildBars() {
   wxToolBar* tools = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS, wxID_ANY, "Main");
   gui::AddTools(tools, MainTools(), gui::CurrentLanguage());
   tools->Realize();
   wxStatusBar* status = CreateStatusBar(kPaneCount, wxSTB_DEFAULT_STYLE, wxID_ANY);
+  // The last pane shares its room with the size grip, as wide as the bar
+  // is high: without that room its text is cut short.
   const int widths[kPaneCount] = {-1, status->GetTextExtent("OVR").x + 16,
                                   status->GetTextExtent("Line 00000").x + 16,
-                                  status->GetTextExtent("CAP").x + 16};
+                                  status->GetTextExtent("CAP").x + 16 + status->GetSize().y};
   status->SetStatusWidths(kPaneCount, widths);
   // The bars as they were left.
   tools->Show(m_store.GetInt("BarSettings", "Toolbar", 1) != 0);
@@ -432,7 +466,33 @@ void ScrivoFrame::UpdatePanes() {
   put(kPaneOverwrite, m_pView->GetOvertype() ? gui::ToWx(Text(kStrOverwrite)) : wxString());
   const int line = m_pView->LineFromPosition(m_pView->GetSelectionStart()) + 1;
   put(kPaneLine, gui::ToWx(platform::StrPrintf(Text(kStrLinePane).c_str(), line)));
-  put(kPaneCaps, wxGetKeyState(WXK_CAPITAL) ? gui::ToWx(Text(kStrCapsLock)) : wxString());
+  put(kPaneCaps, gui::CapsLockOn() ? gui::ToWx(Text(kStrCapsLock)) : wxString());
+}
+
+void ScrivoFrame::SchedulePanes() {
+  if (m_bPanesPending) return;
+  m_bPanesPending = true;
+  CallAfter([this] {
+    m_bPanesPending = false;
+    UpdatePanes();
+  });
+}
+
+void ScrivoFrame::ScheduleClipboardCheck() {
+  // Asking the clipboard waits on the toolkit's loop for its owner's
+  // answer: from the main loop, once for any number of changes.
+  if (m_bClipboardPending) return;
+  m_bClipboardPending = true;
+  CallAfter([this] {
+    m_bClipboardPending = false;
+    bool text = false;
+    wxTheClipboard->UsePrimarySelection(false);
+    if (wxTheClipboard->Open()) {
+      text = wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+      wxTheClipboard->Close();
+    }
+    m_bClipboardText = text;
+  });
 }
 
 void ScrivoFrame::UpdateRecentMenu() {
@@ -444,13 +504,7 @@ void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
   // The control reports from inside its own paint, and a status pane that
   // changes repaints at once: that nested paint crashes the toolkit. The
   // panes follow after the event, once for any number of reports.
-  if (!m_bPanesPending) {
-    m_bPanesPending = true;
-    CallAfter([this] {
-      m_bPanesPending = false;
-      UpdatePanes();
-    });
-  }
+  SchedulePanes();
   event.Skip();
 }
 
@@ -464,7 +518,7 @@ void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
     case kIdViewToolbar: event.Check(GetToolBar() && GetToolBar()->IsShown()); break;
     case kIdViewStatusBar: event.Check(GetStatusBar() && GetStatusBar()->IsShown()); break;
     case kIdEditUndo: event.Enable(m_pView->CanUndo()); break;
-    case kIdEditPaste: event.Enable(m_pView->CanPaste()); break;
+    case kIdEditPaste: event.Enable(m_bClipboardText && !m_pView->GetReadOnly()); break;
     default: event.Skip(); break;
   }
 }

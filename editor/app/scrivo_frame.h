@@ -61,6 +61,9 @@ class ScrivoFrame : public wxFrame {
   void SetTabStops();
   void UpdateTitle();
   void UpdatePanes();
+  // The panes, or the clipboard's text, taken in after the current event.
+  void SchedulePanes();
+  void ScheduleClipboardCheck();
   void UpdateRecentMenu();
   bool WriteTo(const std::string& path, bool interactive);
   bool LoadInto(const std::string& path);
@@ -89,6 +92,8 @@ class ScrivoFrame : public wxFrame {
   bool m_bExact = true;
   bool m_bViewReady = false;
   bool m_bPanesPending = false;
+  bool m_bClipboardPending = false;
+  bool m_bClipboardText = false;  // the clipboard holds text to paste
   editor::SourceLanguage m_language = editor::SourceLanguage::kPlain;
   std::string m_styles;               // of the lines being coloured
   std::vector<uint8_t> m_lineEnds;    // and whether a comment stays open

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "ide/core/program_steering.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "testing/gui/screen_damage.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -361,6 +364,199 @@ TEST_F(ScrivoSteered, CloseOrderWithChangesAsksFirst) {
   ASSERT_TRUE(answer("Return"));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !desktop_->IsWindow(editor_); }, kTimeoutMs));
   EXPECT_EQ(ReadFile(path), "int b;" + original);
+}
+
+// ---- the idle editor: what its frame shows while nobody types
+
+// Ink: a pixel far from the colour the bar has at its left end.
+bool Ink(const testing_gui::Image& image, int x, int y, testing_gui::Rgb bar) {
+  return testing_gui::ColourDistance(image.At(x, y), bar) > 60;
+}
+
+// The labels of the tool bar, left to right, as column ranges of the
+// screen, with the band of rows they stand in: the widest rows of ink above
+// the white of the text (the menu bar's titles end far sooner), split where
+// ink pauses; a separator is a thin line and no label.
+struct ToolLabels {
+  int top = 0, bottom = 0;
+  std::vector<std::pair<int, int>> columns;
+};
+ToolLabels FindToolLabels(const testing_gui::Image& image, const testing_gui::ScreenRect& frame) {
+  ToolLabels labels;
+  auto spread = [&](int y) {
+    int last = -1;
+    for (int x = frame.x; x < frame.x + frame.width; ++x) {
+      if (Ink(image, x, y, image.At(frame.x + 1, y))) last = x;
+    }
+    return last - frame.x;
+  };
+  int text = frame.y;
+  while (text < frame.y + frame.height && !(image.At(frame.x + frame.width / 2, text) == testing_gui::Rgb{255, 255, 255}))
+    ++text;
+  int widest = 0;
+  for (int y = frame.y; y < text; ++y) widest = std::max(widest, spread(y));
+  for (int y = frame.y; y < text; ++y) {
+    if (spread(y) < widest * 3 / 4) continue;
+    if (labels.top == 0) labels.top = y;
+    labels.bottom = y + 1;
+  }
+  int start = -1, lastInk = -100;
+  for (int x = frame.x; x <= frame.x + frame.width; ++x) {
+    bool ink = false;
+    for (int y = labels.top; y < labels.bottom && x < frame.x + frame.width; ++y) {
+      ink = ink || Ink(image, x, y, image.At(frame.x + 1, y));
+    }
+    if (ink && x - lastInk > 8) {
+      if (start >= 0 && lastInk - start >= 8) labels.columns.push_back({start, lastInk});
+      start = x;
+    }
+    if (ink) lastInk = x;
+  }
+  if (start >= 0 && lastInk - start >= 8) labels.columns.push_back({start, lastInk});
+  return labels;
+}
+
+// The darkest pixel of a label: the theme draws a disabled tool's label grey.
+int Darkest(const testing_gui::Image& image, const ToolLabels& labels, size_t index) {
+  int darkest = 255;
+  for (int x = labels.columns[index].first; x <= labels.columns[index].second; ++x) {
+    for (int y = labels.top; y < labels.bottom; ++y) {
+      const testing_gui::Rgb c = image.At(x, y);
+      darkest = std::min(darkest, std::max({int(c.r), int(c.g), int(c.b)}));
+    }
+  }
+  return darkest;
+}
+
+class ScrivoIdle : public ScrivoSteered {
+ protected:
+  void OpenSample() {
+    Open(temp_.Write("idle.S", "        mov     r3, #0x1234\r\n        dec     r1\r\n"), 1);
+    ASSERT_TRUE(ProbeBecomes("line", 1));
+    const std::vector<std::string> ids = display_->ShownWindowsNamed("idle.S - Scrivo");
+    ASSERT_FALSE(ids.empty());
+    id_ = ids.front();
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (frame_ = display_->FrameRect(id_)).has_value(); }, kTimeoutMs));
+  }
+  std::string id_;
+  std::optional<testing_gui::ScreenRect> frame_;
+};
+
+constexpr size_t kCopyTool = 4, kPasteTool = 5;  // New, Open, Save, Cut, Copy, Paste, Print, TAB4
+
+// The Paste button follows what the clipboard holds: greyed and without
+// effect while it is empty, usable once another program copied text.
+TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboard) {
+  OpenSample();
+  testing_gui::Image image;
+  ToolLabels tools;
+  const bool found = display_->WaitFor(
+      [&](const testing_gui::Image& i) {
+        tools = FindToolLabels(i, *frame_);
+        return tools.columns.size() == 8 && Darkest(i, tools, kCopyTool) < 100;
+      },
+      kTimeoutMs, &image);
+  Shot("clipboard-empty");
+  ASSERT_TRUE(found) << tools.columns.size() << " labels in rows " << tools.top << " to " << tools.bottom;
+  EXPECT_GT(Darkest(image, tools, kPasteTool), 100) << "Paste is not greyed";
+  const int x = (tools.columns[kPasteTool].first + tools.columns[kPasteTool].second) / 2;
+  const int y = (tools.top + tools.bottom) / 2;
+  ASSERT_TRUE(display_->Click(x, y));
+  EXPECT_EQ(Probe("lines"), 3);
+
+  // Another program copies a line.
+  platform::ProcessOptions copy;
+  copy.argv = {"sh", "-c", "printf 'pasted line\\n' | exec xclip -quiet -selection clipboard"};
+  copy.env = display_->Environment();
+  copy.in = copy.out = copy.err = platform::StreamMode::kNull;
+  platform::Process owner;
+  std::string error;
+  ASSERT_TRUE(owner.Start(copy, &error)) << error;
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return Darkest(i, tools, kPasteTool) < 100; },
+                                kTimeoutMs))
+      << "Paste stayed greyed";
+  Shot("clipboard-text");
+  ASSERT_TRUE(display_->Click(x, y));
+  EXPECT_TRUE(ProbeBecomes("lines", 4)) << Probe("lines");
+
+  // The program that owned the text ends: nothing to paste any more.
+  owner.Terminate(15);
+  owner.Wait(kTimeoutMs);
+  auto greyed = [&](const testing_gui::Image& i) { return Darkest(i, tools, kPasteTool) > 100; };
+  EXPECT_TRUE(display_->WaitFor(greyed, kTimeoutMs)) << "Paste stayed usable";
+  // Text the editor copies itself can be pasted.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "idle.S - Scrivo", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a", "ctrl+c"}));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return !greyed(i); }, kTimeoutMs))
+      << "Paste stayed greyed after a copy";
+}
+
+// Caps Lock shows "CAP" in the last pane of the status bar, whole, and
+// clears it.
+TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
+  OpenSample();
+  // Right of the line pane's text, left of the size grip.
+  const int left = frame_->x + frame_->width - 90, right = frame_->x + frame_->width - 24;
+  const int top = frame_->y + frame_->height - 17, bottom = frame_->y + frame_->height - 2;
+  // The glyphs there, left to right, as the rows their ink spans.
+  auto glyphs = [&](const testing_gui::Image& i) {
+    std::vector<std::pair<int, int>> found;
+    bool inGlyph = false;
+    for (int x = left; x < right; ++x) {
+      int first = INT_MAX, last = INT_MIN;
+      for (int y = top; y < bottom; ++y) {
+        if (Ink(i, x, y, i.At(left - 2, y))) first = std::min(first, y), last = std::max(last, y);
+      }
+      if (first == INT_MAX) {
+        inGlyph = false;
+        continue;
+      }
+      if (!inGlyph) found.push_back({first, last});
+      found.back() = {std::min(found.back().first, first), std::max(found.back().second, last)};
+      inGlyph = true;
+    }
+    return found;
+  };
+  testing_gui::Image image;
+  ASSERT_TRUE(display_->Grab(image));
+  for (const auto& g : glyphs(image)) ADD_FAILURE() << "ink in rows " << g.first << " to " << g.second;
+  ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).size() >= 3; }, kTimeoutMs, &image));
+  Shot("caps-on");
+  // Three capitals, not one and the dots of a text cut short.
+  const std::vector<std::pair<int, int>> cap = glyphs(image);
+  ASSERT_GE(cap.size(), 3u);
+  EXPECT_EQ(cap.size(), 3u);
+  EXPECT_GE(cap.back().second - cap.back().first, (cap.front().second - cap.front().first) * 3 / 4)
+      << "the last glyph is no capital";
+  ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).empty(); }, kTimeoutMs));
+}
+
+// Idle, the caret goes on blinking, and each blink redraws the caret's line
+// only: no other part of the frame is drawn again.
+TEST_F(ScrivoIdle, ABlinkRedrawsTheCaretsLineOnly) {
+  OpenSample();
+  testing_gui::ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  // What the span of 3 s drew, as the rectangle around it all: once the
+  // start has passed, a few blinks of one line, two lines high at most.
+  size_t reports = 0;
+  int top = 0, bottom = 0, width = 0;
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        const std::vector<testing_gui::ScreenDamage::Report> seen = screen.CollectUntilQuiet(3000, 3000);
+        reports = seen.size();
+        top = INT_MAX, bottom = INT_MIN, width = 0;
+        for (const auto& r : seen) {
+          top = std::min(top, r.rect.y);
+          bottom = std::max(bottom, r.rect.y + r.rect.height);
+          width = std::max(width, r.rect.width);
+        }
+        return reports >= 2 && bottom - top <= 40 && width <= frame_->width;
+      },
+      kTimeoutMs))
+      << reports << " reports over rows " << top << " to " << bottom << ", " << width << " wide";
 }
 
 }  // namespace

@@ -34,5 +34,22 @@ TEST(FramePlacement, SwappedOrHugeEdgesStillMakeAWindow) {
   EXPECT_EQ(FrameRectOf({INT32_MIN, 0, INT32_MAX, 10}, {200, 150}), (Rect{INT32_MIN, 0, 1 << 16, 150}));
 }
 
+TEST(FramePlacement, AFirstFrameIsFittedIntoTheWorkArea) {
+  const Size minimum{200, 150};
+  struct Case {
+    const char* what;
+    Rect wanted, area, shown;
+  } cases[] = {
+      {"fits", {0, 0, 800, 600}, {0, 0, 1024, 768}, {0, 0, 800, 600}},
+      {"larger than a small screen", {0, 0, 800, 600}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+      {"too wide only", {0, 0, 980, 400}, {0, 0, 640, 480}, {0, 0, 640, 400}},
+      {"below a panel at the top", {0, 0, 800, 600}, {0, 30, 1024, 738}, {0, 30, 800, 600}},
+      {"sticking out right and below", {500, 400, 800, 600}, {0, 0, 1024, 768}, {224, 168, 800, 600}},
+      {"on a second monitor", {1100, 10, 800, 600}, {1024, 0, 1280, 1024}, {1100, 10, 800, 600}},
+      {"area below the minimum", {0, 0, 800, 600}, {0, 0, 160, 120}, {0, 0, 200, 150}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitInWorkArea(c.wanted, c.area, minimum), c.shown) << c.what;
+}
+
 }  // namespace
 }  // namespace gui

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gui/program_identity.h"
+#include "gui/screen_placement.h"
 #include "gui/toolkit_asserts.h"
 #include "ide/app/ide_frame.h"
 #include "ide/core/ide_paths.h"
@@ -54,7 +55,13 @@ bool IdeApp::OnInit() {
       return false;
     }
   }
-  if (!frame->RestorePlacement()) frame->Centre();
+  if (!frame->RestorePlacement()) {
+    // The first size no larger than the work area, centred in it.
+    const wxSize first = frame->GetSize();
+    const gui::Rect r = gui::FirstFrameRect({0, 0, first.x, first.y}, {320, 240});
+    frame->SetSize(r.w, r.h);
+    frame->Centre();
+  }
   frame->Show();
   for (const std::string& a : options.command.rest) {
     if (a.empty() || a[0] == '-') continue;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,8 @@ bool WaitUntil(const std::function<bool()>& test, int timeoutMs) {
   }
 }
 
-XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
+XvfbDisplay::XvfbDisplay(const std::string& root, int width, int height)
+    : root_(root), width_(width), height_(height) {
   namespace fs = std::filesystem;
   runtime_ = root_ + "/run";
   for (const char* sub : {"/run", "/config", "/cache", "/home"}) fs::create_directories(root_ + sub);
@@ -81,7 +83,7 @@ XvfbDisplay::XvfbDisplay(const std::string& root) : root_(root) {
   // Xvfb picks a free display number and writes it to the descriptor given,
   // here its standard output: no fixed number shared between tests.
   options.argv = {"Xvfb", "-displayfd", "1", "-screen", "0",
-                  std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                  std::to_string(width_) + "x" + std::to_string(height_) + "x24",
                   "-nolisten", "tcp", "-noreset"};
   options.out = platform::StreamMode::kPipe;
   options.err = platform::StreamMode::kNull;
@@ -245,9 +247,9 @@ bool XvfbDisplay::WaitStackedAbove(const std::string& upper, const std::string& 
       timeoutMs);
 }
 
-std::vector<std::string> XvfbDisplay::ShownWindowsNamed(const std::string& name) const {
+std::vector<std::string> XvfbDisplay::ShownWindows(const std::string& option, const std::string& value) const {
   platform::ProcessOptions find;
-  find.argv = {"xdotool", "search", "--onlyvisible", "--name", name};
+  find.argv = {"xdotool", "search", "--onlyvisible", option, value};
   find.env = Environment();
   find.err = platform::StreamMode::kNull;
   std::string ids;
@@ -260,6 +262,10 @@ std::vector<std::string> XvfbDisplay::ShownWindowsNamed(const std::string& name)
   return found;
 }
 
+std::vector<std::string> XvfbDisplay::ShownWindowsNamed(const std::string& name) const {
+  return ShownWindows("--name", name);
+}
+
 std::string XvfbDisplay::TransientFor(const std::string& id) const {
   platform::ProcessOptions prop;
   prop.argv = {"xprop", "-id", id, "WM_TRANSIENT_FOR"};
@@ -269,6 +275,42 @@ std::string XvfbDisplay::TransientFor(const std::string& id) const {
   if (platform::RunAndCapture(prop, shown) != 0) return {};
   const std::vector<std::string> ids = WindowIds(shown);
   return ids.empty() ? std::string() : ids.front();
+}
+
+std::vector<std::string> XvfbDisplay::ShownWindowsOfProcess(int pid) const {
+  return ShownWindows("--pid", std::to_string(pid));
+}
+
+std::optional<ScreenRect> XvfbDisplay::FrameRect(const std::string& id) const {
+  platform::ProcessOptions info;
+  info.argv = {"xwininfo", "-id", id};
+  info.env = Environment();
+  info.err = platform::StreamMode::kNull;
+  std::string shown;
+  if (platform::RunAndCapture(info, shown) != 0) return std::nullopt;
+  // The "  Name:  value" lines of the window's absolute position and size.
+  auto value = [&](const std::string& name) -> std::optional<int> {
+    const size_t at = shown.find("  " + name + ":");
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(shown.c_str() + at + name.size() + 3);
+  };
+  const auto x = value("Absolute upper-left X"), y = value("Absolute upper-left Y");
+  const auto w = value("Width"), h = value("Height");
+  if (!x || !y || !w || !h) return std::nullopt;
+  ScreenRect r{*x, *y, *w, *h};
+  // The frame's left, right, top and bottom widths, where a window manager
+  // drew one.
+  platform::ProcessOptions prop;
+  prop.argv = {"xprop", "-id", id, "_NET_FRAME_EXTENTS"};
+  prop.env = Environment();
+  prop.err = platform::StreamMode::kNull;
+  std::string extents;
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (platform::RunAndCapture(prop, extents) == 0 && extents.find('=') != std::string::npos &&
+      std::sscanf(extents.c_str() + extents.find('=') + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4) {
+    r = {r.x - left, r.y - top, r.width + left + right, r.height + top + bottom};
+  }
+  return r;
 }
 
 namespace {
@@ -294,10 +336,10 @@ bool XvfbDisplay::Grab(Image& image) const {
                 std::nullopt)) {
     return false;
   }
-  image.width = kWidth;
-  image.height = kHeight;
+  image.width = width_;
+  image.height = height_;
   image.rgb = Slurp(file);
-  return image.rgb.size() == static_cast<size_t>(kWidth) * kHeight * 3;
+  return image.rgb.size() == static_cast<size_t>(width_) * height_ * 3;
 }
 
 bool XvfbDisplay::WaitFor(const std::function<bool(const Image&)>& test, int timeoutMs,
@@ -324,15 +366,7 @@ bool XvfbDisplay::Click(int x, int y) const {
 
 std::vector<std::string> XvfbDisplay::ShownWindowsOfType(const std::string& type) const {
   std::vector<std::string> found;
-  platform::ProcessOptions find;
-  find.argv = {"xdotool", "search", "--onlyvisible", "--name", ""};
-  find.env = Environment();
-  find.err = platform::StreamMode::kNull;
-  std::string ids;
-  if (platform::RunAndCapture(find, ids) != 0) return found;
-  std::istringstream lines(ids);
-  for (std::string id; std::getline(lines, id);) {
-    if (id.empty()) continue;
+  for (const std::string& id : ShownWindows("--name", "")) {
     platform::ProcessOptions prop;
     prop.argv = {"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"};
     prop.env = Environment();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,19 +34,28 @@ struct Image {
   }
 };
 
+// A window's rectangle on the screen, in pixels.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
 class XvfbDisplay {
  public:
+  // The screen size unless the test asks for another.
   static constexpr int kWidth = 1024;
   static constexpr int kHeight = 768;
 
-  // Starts Xvfb and waits until it serves its display; `root` is the test's
-  // own scratch folder.
-  explicit XvfbDisplay(const std::string& root);
+  // Starts Xvfb with a screen of `width` x `height` and waits until it
+  // serves its display; `root` is the test's own scratch folder.
+  explicit XvfbDisplay(const std::string& root, int width = kWidth, int height = kHeight);
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
   bool Ok() const { return !display_.empty(); }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   // Starts a window manager (openbox) on the display and waits until it
   // manages the screen: for tests where stacking, focus or the placement of
   // dialogs matters, which the toolkit handles differently without one.
@@ -94,12 +104,23 @@ class XvfbDisplay {
                         std::string& lowerId) const;
   // The id of the transient-for window of `id` (decimal), or empty.
   std::string TransientFor(const std::string& id) const;
+  // The ids of the shown windows of the process `pid`.
+  std::vector<std::string> ShownWindowsOfProcess(int pid) const;
+  // Where window `id` is on the screen with the frame the window manager
+  // puts around it (none without one); nothing when it cannot be read.
+  std::optional<ScreenRect> FrameRect(const std::string& id) const;
 
  private:
+  // The ids of the shown windows xdotool's search finds by `option` (its
+  // "--name" or "--pid") and `value`.
+  std::vector<std::string> ShownWindows(const std::string& option, const std::string& value) const;
+
   std::string root_;
   std::string runtime_;
   std::string display_;
   std::string error_;
+  int width_ = kWidth;
+  int height_ = kHeight;
   platform::Process server_;
   platform::Process manager_;
 };
