@@ -13,8 +13,10 @@
 //   source stopped, so no pacing) with the five windows open, against its
 //   rate with no window open, measured in turns in the same run; goal a
 //   ratio of at least 0.9. It runs the sample program on from its first
-//   break, trace on, past its end, where every pass runs the peripheral
-//   models: a figure of the models' rate, not of the instructions'.
+//   break, trace on, past its end, where it runs away through the whole
+//   address space (fetches out of the ROM, undefined words, SFR accesses
+//   and the peripheral models they wake): a figure of that path, not of a
+//   program's loop.
 // - BM_LoopToBreak: a 200 M-instruction loop typed in as a user would, run
 //   with G to its break, trace off and on, with no window and with the five
 //   windows: the instructions per second the user gets.
