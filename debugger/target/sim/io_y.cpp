@@ -174,7 +174,7 @@ void CIoY::SimRunThread() {
     bool can_run = true;
     bool handed_over = false;
     bool ticking = false;  // the ticker paces this run
-    bool ran = false;      // passes ran since the wake-up
+    bool ran = false;      // passes ran since the wake-up or the last notice
     Clock::time_point released{};
     while (can_run) {
       // Every pass runs wholly under the lock. While nobody waits the thread
@@ -212,12 +212,18 @@ void CIoY::SimRunThread() {
         // turn the waiter sits it out, so the batches are short and do not
         // look at it, and the clock ends the turn.
         const bool waited_for = m_nLockWaiters.load(std::memory_order_relaxed) != 0;
+        const bool awake = m_sim.m_wCpuMode == kModeRun;
         if (!waited_for)
           m_sim.SimRunPasses(kBatchPasses, m_nLockWaiters, slice_end);
         else if (lent != Clock::duration::zero())
           m_sim.SimRunPasses(kTurnBatchPasses, kNobodyWaits, slice_end);
         else
           m_sim.SimRunPasses(1, m_nLockWaiters, slice_end);
+        // Gone to sleep (HALT, HOLD): told as a stop is, once.
+        if (awake && m_sim.m_wCpuMode != kModeRun && m_fnStopNotice) {
+          m_fnStopNotice();
+          ran = false;
+        }
         if (slice_end) {
           m_sim.m_qwTickMark += kSimSliceNs;
           break;

@@ -90,7 +90,7 @@ class CIoY : public CIo {
   // Where the simulator's trace-log lines go (a level and a line).
   void SetTraceLog(std::function<void(int, const std::string&)> log);
   // Called on the run thread, under the simulator lock, when the core has
-  // stopped after running.
+  // stopped after running or gone to sleep.
   void SetStopNotice(std::function<void()> notice) override;
   // Runs `work` on the simulated core under the simulator lock.
   template <typename Work>

@@ -318,9 +318,10 @@ TEST_F(IoYTest, ProgramConditionalBranchTable) {
 }
 
 // The run thread tells of each stop after running, whether the program
-// stopped itself or a stop was asked for, so that the user interface need
-// not wait for its next poll; a single step, which it does not run, and a
-// run after the notice is taken away tell nothing.
+// stopped itself or a stop was asked for, and of the core going to sleep,
+// so that the user interface need not wait for its next poll; a single
+// step, which it does not run, and a run after the notice is taken away
+// tell nothing.
 TEST_F(IoYTest, TheRunThreadTellsOfAStopAfterRunning) {
   Open();
   std::atomic<int> notices{0};
@@ -349,12 +350,31 @@ TEST_F(IoYTest, TheRunThreadTellsOfAStopAfterRunning) {
   io_->IoStop();
   ASSERT_TRUE(wait_notices(2));
 
+  // Asleep in HALT the core goes on running its sleep passes: told once.
+  Assemble(0x8010, {"NOP", "HALT"});
+  SetPC(0x8010);
+  io_->IoGo();
+  ASSERT_TRUE(wait_notices(3));
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wCpuMode, kModeHalt);
+  // Thirty sleep passes later (1 ms of simulated time each), still once.
+  auto sim_time = [&] { return io_->WithSimLock([](CSimCore& c) { return c.m_qwSimTime; }); };
+  const uint64_t asleep_at = sim_time();
+  for (int i = 0; i < 10000 && sim_time() < asleep_at + 30 * kSimSleepStepNs; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(sim_time(), asleep_at + 30 * kSimSleepStepNs);
+  EXPECT_EQ(notices.load(), 3);
+
   io_->SetStopNotice(nullptr);
+  const int told = notices.load();  // the reset may have been told too
+  io_->IoAssertReset();
+  io_->IoReleaseReset();
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
   SetPC(0x8000);
   io_->IoGo();
   ASSERT_TRUE(WaitForStop(status));
   EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);
-  EXPECT_EQ(notices.load(), 2);
+  EXPECT_EQ(notices.load(), told);
 }
 
 }  // namespace
