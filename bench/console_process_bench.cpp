@@ -5,7 +5,9 @@
 // --debug-dump=info,line` of the same file: 4,000 functions with a row per
 // 6 bytes of code (1.7 MB) and 41,000 functions with a row per 2 bytes
 // (9.0 MB), and each again with a few look-ups after the LOAD (a symbol
-// list, a disassembly, a global's value, which makes the name index).
+// list, a disassembly, a global's value, which makes the name index); and
+// the simulator's rate on a 200 M-instruction loop typed in and run to its
+// break.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "bench/large_program.h"
 #include "bench/process_pair.h"
+#include "bench/user_loop.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -53,6 +56,8 @@ struct ConsoleFolder {
         .write(reinterpret_cast<const char*>(image.data()),
                static_cast<std::streamsize>(image.size()));
     folder.Write("quit.txt", "Q\n");
+    folder.Write("loop_typed.txt", std::string(bench_support::kUserLoopLines) + "Q\n");
+    folder.Write("loop_run.txt", std::string(bench_support::kUserLoopLines) + "G\nWAIT\nQ\n");
     folder.Write("load.txt", "LOAD large.elf\nQ\n");
     folder.Write("queries.txt",
                  "LOAD large.elf\nSYMBOL C function_300?\nU 8072\nVARVAL global_150\nQ\n");
@@ -73,6 +78,27 @@ BENCHMARK(BM_ConsoleStartUp)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+
+// The user's loop (bench/user_loop.h) typed in and run with G to its break:
+// the instructions per second the user gets, from the console's time with
+// the run less its time with the same lines but the G.
+void BM_ConsoleLoopToBreak(benchmark::State& state) {
+  ConsoleFolder f;
+  double run_total = 0, typed_total = 0;
+  for (auto _ : state) {
+    const bench_support::ProcessRun typed = bench_support::RunProcess(
+        {QENTRA_CONSOLE_PROGRAM}, f.folder.Path(), f.folder.File("loop_typed.txt"));
+    const bench_support::ProcessRun run = bench_support::RunProcess(
+        {QENTRA_CONSOLE_PROGRAM}, f.folder.Path(), f.folder.File("loop_run.txt"));
+    if (!typed.ok || !run.ok) return state.SkipWithError("the console failed");
+    state.SetIterationTime(run.seconds - typed.seconds);
+    run_total += run.seconds;
+    typed_total += typed.seconds;
+  }
+  const double loop_seconds = (run_total - typed_total) / static_cast<double>(state.iterations());
+  state.counters["instr_per_s"] = bench_support::kUserLoopInstructions / loop_seconds;
+}
+BENCHMARK(BM_ConsoleLoopToBreak)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Arguments: the program's functions, and 1 for the look-ups after the LOAD.
 void BM_ConsoleLoadAgainstReadelf(benchmark::State& state) {

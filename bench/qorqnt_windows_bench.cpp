@@ -12,7 +12,14 @@
 // - BM_RunRateWithWindows: the simulator running flat out (its clock
 //   source stopped, so no pacing) with the five windows open, against its
 //   rate with no window open, measured in turns in the same run; goal a
-//   ratio of at least 0.9.
+//   ratio of at least 0.9. It runs the sample program on from its first
+//   break, trace on, past its end, where it runs away through the whole
+//   address space (fetches out of the ROM, undefined words, SFR accesses
+//   and the peripheral models they wake): a figure of that path, not of a
+//   program's loop.
+// - BM_LoopToBreak: a 200 M-instruction loop typed in as a user would, run
+//   with G to its break, trace off and on, with no window and with the five
+//   windows: the instructions per second the user gets.
 //
 // Per step: step_ms is the time until the debugger saw the target stopped
 // and delivered what the stop posted; the iteration time runs until every
@@ -22,6 +29,7 @@
 // windows (the toolkit's, frames and panels included) that painted.
 #include <benchmark/benchmark.h>
 
+#include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -40,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/user_loop.h"
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_windows.h"
 #include "debugger/core/app/target_io.h"
@@ -211,6 +220,9 @@ class Session {
     const std::string batch = m_temp.Write("b" + std::to_string(m_batches) + ".cmd",
                                            lines + "? " + std::to_string(1000 + m_batches) + "\n");
     App().ExecuteTypedCommand("EX \"" + batch + "\"");
+    // The batch's lines run in the idle calls, which a typed line's key
+    // events would have asked for.
+    wxWakeUpIdle();
     if (PumpUntil([&] { return m_console.Has(marker); }, std::chrono::seconds(60))) return true;
     std::fprintf(stderr, "%s did not end:\n%s\n", lines.c_str(), m_console.Text().c_str());
     return false;
@@ -402,33 +414,74 @@ double RunRate(Session& s, std::chrono::milliseconds wall) {
   return static_cast<double>(c1 - c0) / seconds;
 }
 
+// Three turns of `rate`, each with no window open and then with the five
+// windows; false when the windows did not open or close.
+bool RatesInTurns(Session& s, const std::function<double(Session&)>& rate,
+                  std::vector<double>& free, std::vector<double>& with) {
+  for (int turn = 0; turn < 3; ++turn) {
+    if (!s.Run("WINDOW CLOSE ALL\n")) return false;
+    s.Pump(std::chrono::milliseconds(200));
+    free.push_back(rate(s));
+    if (!s.OpenWindows(kDebugWindows)) return false;
+    with.push_back(rate(s));
+  }
+  return true;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void BM_RunRateWithWindows(benchmark::State& state) {
   Session& s = *g_session;
   // The main oscillator chosen but stopped: the core runs unpaced.
   if (!LoadSample(s, QENTRA_COUNTER_ELF) || !s.Run("TRACE START\nE 7F0A 40 00\n"))
     return state.SkipWithError("no session");
   std::vector<double> free, with;
-  for (auto _ : state) {
-    for (int turn = 0; turn < 3; ++turn) {
-      if (!s.Run("WINDOW CLOSE ALL\n")) return state.SkipWithError("no close");
-      s.Pump(std::chrono::milliseconds(200));
-      free.push_back(RunRate(s, std::chrono::milliseconds(1500)));
-      if (!s.OpenWindows(kDebugWindows)) return state.SkipWithError("no windows");
-      with.push_back(RunRate(s, std::chrono::milliseconds(1500)));
-    }
-  }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-  };
-  state.counters["free_cycles_per_s"] = median(free);
-  state.counters["with_windows_cycles_per_s"] = median(with);
-  state.counters["ratio"] = median(free) > 0 ? median(with) / median(free) : 0;
+  auto rate = [](Session& s) { return RunRate(s, std::chrono::milliseconds(1500)); };
+  for (auto _ : state)
+    if (!RatesInTurns(s, rate, free, with)) return state.SkipWithError("no windows");
+  state.counters["free_cycles_per_s"] = Median(free);
+  state.counters["with_windows_cycles_per_s"] = Median(with);
+  state.counters["ratio"] = Median(free) > 0 ? Median(with) / Median(free) : 0;
   double lowest = 1e9;
   for (size_t i = 0; i < free.size() && i < with.size(); ++i) lowest = std::min(lowest, with[i] / free[i]);
   state.counters["lowest_turn_ratio"] = lowest;
 }
 BENCHMARK(BM_RunRateWithWindows)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Instructions per second from G to the break, as a batch file's G and
+// WAIT see them; 0 when the loop did not end at its break.
+double LoopRate(Session& s) {
+  const Clock::time_point t0 = Clock::now();
+  if (!s.Run("R PC=8000\nG\nWAIT\n")) return 0;
+  const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  auto* sim = dynamic_cast<CIoY*>(s.App().m_pIo->Io());
+  const bool ended = sim != nullptr && sim->WithSimLock([](CSimCore& c) {
+    return c.m_dwPC == bench_support::kUserLoopEnd && c.m_wCpuMode == 0;
+  });
+  return ended ? bench_support::kUserLoopInstructions / seconds : 0;
+}
+
+// The user's loop (bench/user_loop.h) run with G to its break: the rate the
+// user gets, trace off (argument 0) and on (1), with no window open and with
+// the five windows, in turns.
+void BM_LoopToBreak(benchmark::State& state) {
+  Session& s = *g_session;
+  const bool trace = state.range(0) != 0;
+  if (!LoadSample(s, QENTRA_COUNTER_ELF) || !s.Run(bench_support::kUserLoopLines) ||
+      !s.Run(trace ? "TRACE START\n" : "TRACE STOP\n"))
+    return state.SkipWithError("no session");
+  std::vector<double> free, with;
+  for (auto _ : state)
+    if (!RatesInTurns(s, LoopRate, free, with)) return state.SkipWithError("no windows");
+  if (std::count(free.begin(), free.end(), 0.0) + std::count(with.begin(), with.end(), 0.0) > 0)
+    return state.SkipWithError("the loop did not end at its break");
+  state.counters["free_instr_per_s"] = Median(free);
+  state.counters["with_windows_instr_per_s"] = Median(with);
+}
+BENCHMARK(BM_LoopToBreak)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,6 +43,7 @@
 #include "debugger/core/frame/status_texts.h"
 #include "debugger/core/frame/window_templates.h"
 #include "debugger/core/settings/ini_info.h"
+#include "debugger/target/cio.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/system_clipboard.h"
@@ -311,6 +312,7 @@ void QorQntHost::Shutdown() {
   if (m_shell) m_shell->Stop();
   m_wheelMark.reset();
   if (m_app) {
+    if (m_app->m_pIo && m_app->m_pIo->Io() != nullptr) m_app->m_pIo->Io()->SetStopNotice(nullptr);
     m_dbgFrame->Frame().CloseEndpoint();
     m_app->ExitInstance();
     m_dbgFrame.reset();
@@ -364,7 +366,14 @@ void QorQntHost::DestroySplash() {
 }
 
 std::unique_ptr<ITargetIo> QorQntHost::CreateTarget(bool emulation, IoHost& host) {
-  return debugger_front::MakeTarget(emulation, host);
+  std::unique_ptr<ITargetIo> target = debugger_front::MakeTarget(emulation, host);
+  if (target && target->Io() != nullptr) {
+    target->Io()->SetStopNotice([this] {
+      m_bStopNoticed.store(true, std::memory_order_release);
+      wxWakeUpIdle();  // may be called from any thread
+    });
+  }
+  return target;
 }
 
 std::unique_ptr<CExtIf> QorQntHost::CreateExternalInterface(int version) {
@@ -1062,6 +1071,7 @@ std::optional<std::string> QorQntHost::GetText() {
 
 int QorQntHost::Idle(int count) {
   if (!m_app) return 0;
+  if (m_bStopNoticed.exchange(false, std::memory_order_acquire)) OnStopPoll();
   // A start made since the last pass is looked at before the events go
   // out: a single step has ended by now, so its start and its stop reach
   // the windows together and they paint once, not once for each.
@@ -1114,7 +1124,7 @@ void QorQntHost::OnStopPoll() {
   m_app->m_pIo->UpdateRunState();
   UpdateStatePanes();
   m_bTargetStopped = m_app->m_pIo->ReadRunState().Stopped();
-  if (!m_bTargetStopped && std::chrono::steady_clock::now() - m_runStart < kStopPollSpan)
+  if (m_stopPoll && !m_bTargetStopped && std::chrono::steady_clock::now() - m_runStart < kStopPollSpan)
     m_stopPoll->StartOnce(kStopPollMs);
   // What the stop posted goes out with the next idle call.
   if (m_shell) m_shell->WakeIdle();

@@ -8,6 +8,7 @@
 
 #include <wx/frame.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -241,6 +242,9 @@ class QorQntHost : public IAppHost,
   std::unique_ptr<wxTimer> m_endRetry;
   std::chrono::steady_clock::time_point m_runStart{};
   bool m_bTargetStopped = true;
+  // Set by the simulator's run thread when the core stopped: the next idle
+  // call polls the run state, so a long run's end shows at once too.
+  std::atomic<bool> m_bStopNoticed{false};
   KindMenu m_kindMenu;
   // The recent program files, kept in the per-user store.
   std::unique_ptr<platform::RecentFileList> m_recent;

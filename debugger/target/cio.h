@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -163,6 +164,13 @@ class CIo {
   virtual int IoMonitor(uint32_t baudRate);
   virtual int IoSendConsoleText(const char* text);
   virtual uint16_t IoReadPort();
+  // Where a back end that runs the core on a thread of its own says, from
+  // that thread, that the core has stopped running or gone to sleep (HALT,
+  // HOLD), so that the user interface polls the run state at once rather
+  // than at its next timer tick. The call may come on any thread and must not block; nullptr ends
+  // the calls, and none is in progress once this returns. A back end polled
+  // by the user interface alone ignores it.
+  virtual void SetStopNotice(std::function<void()> notice) { (void)notice; }
 
   // ---- Accessors; each takes `Lock` for its whole run.
   int RawAccess(int operation, uint16_t* buffer, int function, int subAddress, int words);

@@ -42,6 +42,9 @@ void LowerThisThreadsPriority() {
   setpriority(PRIO_PROCESS, tid, std::min(nice_now + kRunThreadNiceIncrement, 19));
 }
 
+// The waiters the run thread's passes look at during its own turn: none.
+const std::atomic<int> kNobodyWaits{0};
+
 // Waits until `done` holds. The other side of the lock's hand-over is
 // usually running on another processor and answers within microseconds, so
 // the wait first spins without giving the processor up (yielding would let
@@ -82,6 +85,11 @@ void CIoY::SetConsolePrinter(std::function<void(const std::string&)> printer) {
 void CIoY::SetTraceLog(std::function<void(int, const std::string&)> log) {
   SimLock lock(*this);
   m_fnTraceLog = std::move(log);
+}
+
+void CIoY::SetStopNotice(std::function<void()> notice) {
+  SimLock lock(*this);
+  m_fnStopNotice = std::move(notice);
 }
 
 int CIoY::OpenZem(int ramRandom, int optionO) {
@@ -146,8 +154,10 @@ void CIoY::UnlockForPrimitive() {
 
 void CIoY::SimRunThread() {
   using Clock = std::chrono::steady_clock;
-  // How often a turn that has to last checks the clock, in passes.
-  constexpr unsigned kClockCheckPasses = 8;
+  // Passes run between two looks at the clock in a turn that has to last
+  // while a primitive waits: short enough to end the turn close to its
+  // length, long enough to run them as a stretch.
+  constexpr unsigned kTurnBatchPasses = 128;
   // Passes run back to back while nobody waits for the lock: the quit flag
   // is read between batches (it is set under the lock, so a batch ends on it).
   constexpr unsigned kBatchPasses = 4096;
@@ -164,6 +174,7 @@ void CIoY::SimRunThread() {
     bool can_run = true;
     bool handed_over = false;
     bool ticking = false;  // the ticker paces this run
+    bool ran = false;      // passes ran since the wake-up or the last notice
     Clock::time_point released{};
     while (can_run) {
       // Every pass runs wholly under the lock. While nobody waits the thread
@@ -182,25 +193,44 @@ void CIoY::SimRunThread() {
           handed_over ? std::min<Clock::duration>(kTurnShare * (turn_start - released), kLongestTurn)
                       : Clock::duration::zero();
       m_bRunThreadTurn.store(false, std::memory_order_relaxed);
-      for (unsigned passes = 0;;) {
+      for (;;) {
         can_run = CanRun();
-        if (!can_run) break;
+        if (!can_run) {
+          // The user interface hears of the stop at once, not at its next
+          // poll; the lock is held, so the notice cannot be going away.
+          if (ran && m_fnStopNotice) m_fnStopNotice();
+          break;
+        }
+        ran = true;
         if (!ticking && m_pacing == Pacing::kTicker) {
           ticking = true;
           m_ticker.Resume();
         }
-        // While nobody waits, the passes run in batches; once somebody
-        // does, one at a time, so that the turn ends at the pass it should.
+        // While nobody waits, the passes run in batches that end when
+        // somebody does; then, outside a turn owed to this thread, one pass
+        // at a time, so that the lock goes at the pass it should; in such a
+        // turn the waiter sits it out, so the batches are short and do not
+        // look at it, and the clock ends the turn.
         const bool waited_for = m_nLockWaiters.load(std::memory_order_relaxed) != 0;
-        passes += m_sim.SimRunPasses(waited_for ? 1 : kBatchPasses, m_nLockWaiters, slice_end);
+        const bool awake = m_sim.m_wCpuMode == kModeRun;
+        if (!waited_for)
+          m_sim.SimRunPasses(kBatchPasses, m_nLockWaiters, slice_end);
+        else if (lent != Clock::duration::zero())
+          m_sim.SimRunPasses(kTurnBatchPasses, kNobodyWaits, slice_end);
+        else
+          m_sim.SimRunPasses(1, m_nLockWaiters, slice_end);
+        // Gone to sleep (HALT, HOLD): told as a stop is, once.
+        if (awake && m_sim.m_wCpuMode != kModeRun && m_fnStopNotice) {
+          m_fnStopNotice();
+          ran = false;
+        }
         if (slice_end) {
           m_sim.m_qwTickMark += kSimSliceNs;
           break;
         }
         if (m_bQuit.load(std::memory_order_relaxed)) break;
         if (m_nLockWaiters.load(std::memory_order_relaxed) != 0 &&
-            (lent == Clock::duration::zero() ||
-             (passes % kClockCheckPasses == 0 && Clock::now() - turn_start >= lent))) {
+            (lent == Clock::duration::zero() || Clock::now() - turn_start >= lent)) {
           break;
         }
       }

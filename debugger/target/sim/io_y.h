@@ -89,6 +89,9 @@ class CIoY : public CIo {
   void SetConsolePrinter(std::function<void(const std::string&)> printer);
   // Where the simulator's trace-log lines go (a level and a line).
   void SetTraceLog(std::function<void(int, const std::string&)> log);
+  // Called on the run thread, under the simulator lock, when the core has
+  // stopped after running or gone to sleep.
+  void SetStopNotice(std::function<void()> notice) override;
   // Runs `work` on the simulated core under the simulator lock.
   template <typename Work>
   auto WithSimLock(Work&& work) {
@@ -149,5 +152,6 @@ class CIoY : public CIo {
   std::thread m_thread;
   std::function<void(const std::string&)> m_fnPrintConsole;
   std::function<void(int, const std::string&)> m_fnTraceLog;
+  std::function<void()> m_fnStopNotice;
   const ChipRecord* m_pTraceDepthNoted = nullptr;  // the last chip whose ring depth was noted
 };

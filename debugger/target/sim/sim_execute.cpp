@@ -393,10 +393,12 @@ constexpr bool SimRowInLocals(int row) { return SimRowKeepsPc(row) && SimRowRegi
 
 // Flattened, and threaded: every row's handler is inlined with its own copy
 // of the pass's end and of the next fetch and dispatch, so that each row's
-// jump to the next has its own prediction.
-__attribute__((flatten)) void CSimCore::SimRunQuietPasses(unsigned& passes, unsigned maxPasses,
-                                                          const std::atomic<int>& waiters,
-                                                          uint64_t& cycles) {
+// jump to the next has its own prediction. Aligned to a cache line, with its
+// rows on 32-byte bounds (the file's options), so that where the linker puts
+// it does not move the rows across cache lines: the rate changed by some 3%
+// with the code placed before it.
+__attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
+    unsigned& passes, unsigned maxPasses, const std::atomic<int>& waiters, uint64_t& cycles) {
   // Nothing of the step but the instruction can happen until an instruction
   // changes something the step tests (an SFR or the console state, which
   // marks the models dirty; a stop cause; the CPU mode) or the simulated

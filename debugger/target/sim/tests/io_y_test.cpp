@@ -2,6 +2,7 @@
 // and small programs from the line assembler run to a known state.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -314,6 +315,66 @@ TEST_F(IoYTest, ProgramConditionalBranchTable) {
     EXPECT_EQ(reg.awR[2], c.r2);
     EXPECT_EQ(reg.awR[3], c.r3);
   }
+}
+
+// The run thread tells of each stop after running, whether the program
+// stopped itself or a stop was asked for, and of the core going to sleep,
+// so that the user interface need not wait for its next poll; a single
+// step, which it does not run, and a run after the notice is taken away
+// tell nothing.
+TEST_F(IoYTest, TheRunThreadTellsOfAStopAfterRunning) {
+  Open();
+  std::atomic<int> notices{0};
+  io_->SetStopNotice([&] { notices.fetch_add(1); });
+  auto wait_notices = [&](int n) {
+    for (int i = 0; i < 20000 && notices.load() < n; ++i) std::this_thread::sleep_for(1ms);
+    return notices.load() >= n;
+  };
+  const uint8_t ocr0 = 0x40;  // main oscillator selected, not running: flat out
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
+  // 65,536 rounds, then the break.
+  Assemble(0x8000, {"MOV R1,#0", "DEC R1,#0", "BNZ 8002", "BRK", "INC R0,#0", "BR 8008"});
+  SetPC(0x8000);
+  io_->IoGo();
+  ASSERT_TRUE(wait_notices(1));
+  IoStatusBlock status{};
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);
+  EXPECT_EQ(status.dwPC, 0x8008u);  // after the break
+
+  io_->IoStep(&status);
+  EXPECT_EQ(status.dwPC, 0x800Au);
+  SetPC(0x8008);  // the endless loop, stopped by request
+  io_->IoGo();
+  ASSERT_TRUE(WaitForClock(Clock() + 100000));
+  io_->IoStop();
+  ASSERT_TRUE(wait_notices(2));
+
+  // Asleep in HALT the core goes on running its sleep passes: told once.
+  Assemble(0x8010, {"NOP", "HALT"});
+  SetPC(0x8010);
+  io_->IoGo();
+  ASSERT_TRUE(wait_notices(3));
+  io_->IoReadStatus(&status);
+  EXPECT_EQ(status.wCpuMode, kModeHalt);
+  // Thirty sleep passes later (1 ms of simulated time each), still once.
+  auto sim_time = [&] { return io_->WithSimLock([](CSimCore& c) { return c.m_qwSimTime; }); };
+  const uint64_t asleep_at = sim_time();
+  for (int i = 0; i < 10000 && sim_time() < asleep_at + 30 * kSimSleepStepNs; ++i)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_GE(sim_time(), asleep_at + 30 * kSimSleepStepNs);
+  EXPECT_EQ(notices.load(), 3);
+
+  io_->SetStopNotice(nullptr);
+  const int told = notices.load();  // the reset may have been told too
+  io_->IoAssertReset();
+  io_->IoReleaseReset();
+  io_->IoWriteMemory(&ocr0, kSfrOcr0, 1);
+  SetPC(0x8000);
+  io_->IoGo();
+  ASSERT_TRUE(WaitForStop(status));
+  EXPECT_EQ(status.wStopCause, kSimStopSoftwareBreak);
+  EXPECT_EQ(notices.load(), told);
 }
 
 }  // namespace
