@@ -307,6 +307,44 @@ TEST_F(FlashorWindow, EscAndCancelCloseTheWindow) {
   }
 }
 
+// On a screen smaller than the window's own size, under a window manager
+// that frames it, the tree gives up height: the whole window with its
+// Cancel button lies on the screen, and Cancel closes it.
+TEST_F(FlashorWindow, OnASmallScreenTheWholeWindowAndItsCancelAreReached) {
+  desktop_.reset();
+  display_.reset();
+  display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path(), 640, 480);
+  ASSERT_TRUE(display_->Ok()) << display_->Error();
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  Config("");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(shown = display_->ShownWindowsNamed("^Adapter Firmware Update$")).empty(); }, kTimeoutMs));
+  // The window manager may still move or size the frame after it shows.
+  std::optional<testing_gui::ScreenRect> frame, last;
+  int still = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        frame = display_->FrameRect(shown.front());
+        still = frame && frame == last ? still + 1 : 0;
+        last = frame;
+        return still >= 5;
+      },
+      kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("small_screen.png"));
+  EXPECT_GE(frame->x, 0);
+  EXPECT_GE(frame->y, 0);
+  EXPECT_LE(frame->x + frame->width, 640);
+  EXPECT_LE(frame->y + frame->height, 480) << "frame " << frame->height << " high from " << frame->y;
+  // Cancel sits in the bottom right corner, inside the frame's border.
+  ASSERT_TRUE(display_->Click(frame->x + frame->width - 40, frame->y + frame->height - 28));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !first_.Running(); }, kTimeoutMs));
+}
+
 // A path written bare keeps its case: the HEX file in a folder of mixed
 // case is found.
 TEST_F(FlashorWindow, ABarePathKeepsItsCase) {

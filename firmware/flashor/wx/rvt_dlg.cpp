@@ -13,6 +13,7 @@
 #include "firmware/flashor/flashor_strings.h"
 #include "firmware/flashor/wx/tree_images.h"
 #include "gui/common_dialogs.h"
+#include "gui/screen_placement.h"
 
 namespace flashor {
 
@@ -144,10 +145,21 @@ void CRvtDlg::BuildControls() {
   buttons->Add(new wxButton(this, kIdCancel, Ui(Text(kStrCancelButton))), 0);
   top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
   SetSizerAndFit(top);
-  SetMinSize(GetSize());
+  // The tree gives up height on a screen too small for the whole window;
+  // everything else keeps the size its content asks.
+  const wxSize full = GetSize();
+  const int tree_least = tree_->FromDIP(96);
+  const wxSize least(full.x, full.y - (tree_->GetSize().y - tree_least));
+  tree_->SetMinSize(wxSize(tree_->GetSize().x, tree_least));
+  SetMinSize(least);
+  const gui::Rect first = gui::FirstFrameRect({0, 0, full.x, full.y}, {least.x, least.y});
+  first_size_ = wxSize(first.w, first.h);
 }
 
 void CRvtDlg::OnInitDialog() {
+  // Given once shown: before, the toolkit sizes the window afresh from the
+  // tree's least height when it shows it.
+  SetSize(first_size_);
   model_.InitDialog();
   if (parts_.config->replace_running) TakeOverRunningWindow();
 }

@@ -76,6 +76,7 @@ class CRvtDlg : public wxDialog, public DialogView {
   gui::WxEventLoop& loop_;
   CRvtDlgModel model_;
   wxTreeCtrl* tree_ = nullptr;
+  wxSize first_size_;  // the content's size fitted into the work area
   wxTextCtrl* instruction_ = nullptr;
   wxStaticText* status_ = nullptr;
   wxGauge* progress_ = nullptr;
