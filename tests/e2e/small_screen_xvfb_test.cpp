@@ -20,6 +20,24 @@ namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 30000;
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 
+// A tool folder of the test's own: the delivered one's files linked into
+// `tool`, so what a program writes beside itself (the IDE makes its chip
+// headers there) stays out of the folder the other tests use.
+void MirrorToolFolder(const fs::path& suite, const fs::path& tool) {
+  for (auto it = fs::recursive_directory_iterator(suite); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path to = tool / it->path().lexically_relative(suite);
+    if (it->is_symlink()) {
+      fs::create_symlink(fs::read_symlink(it->path()), to);
+    } else if (it->is_directory()) {
+      fs::create_directories(to);
+    } else {
+      std::error_code linked;
+      fs::create_hard_link(it->path(), to, linked);
+      if (linked) fs::copy_file(it->path(), to);
+    }
+  }
+}
+
 std::string Text(const testing_gui::ScreenRect& r) {
   std::ostringstream s;
   s << r.width << "x" << r.height << " at " << r.x << "," << r.y;
@@ -67,8 +85,9 @@ TEST_P(SmallScreen, EveryProgramOpensWhollyOnTheScreen) {
       ASSERT_TRUE(display.StartWindowManager()) << display.Error();
     }
     fs::create_directories(temp.File("work"));
+    MirrorToolFolder(QENTRA_SUITE_FOLDER, temp.File("tool"));
     platform::Process process;
-    ASSERT_TRUE(display.Start(process, {std::string(QENTRA_SUITE_FOLDER) + "/" + program}, temp.File("work"),
+    ASSERT_TRUE(display.Start(process, {temp.File("tool") + "/" + program}, temp.File("work"),
                               temp.File("program.log")));
     const std::optional<testing_gui::ScreenRect> frame = SettledMainWindow(display, process.Pid());
     display.SavePng(testing_gui::ArtefactPath(program + (manager ? "-managed" : "-bare") + ".png"));
