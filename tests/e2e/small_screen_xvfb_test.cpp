@@ -12,6 +12,7 @@
 
 #include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
+#include "testing/linked_folder.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -19,24 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 30000;
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
-
-// A tool folder of the test's own: the delivered one's files linked into
-// `tool`, so what a program writes beside itself (the IDE makes its chip
-// headers there) stays out of the folder the other tests use.
-void MirrorToolFolder(const fs::path& suite, const fs::path& tool) {
-  for (auto it = fs::recursive_directory_iterator(suite); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path to = tool / it->path().lexically_relative(suite);
-    if (it->is_symlink()) {
-      fs::create_symlink(fs::read_symlink(it->path()), to);
-    } else if (it->is_directory()) {
-      fs::create_directories(to);
-    } else {
-      std::error_code linked;
-      fs::create_hard_link(it->path(), to, linked);
-      if (linked) fs::copy_file(it->path(), to);
-    }
-  }
-}
 
 std::string Text(const testing_gui::ScreenRect& r) {
   std::ostringstream s;
@@ -85,7 +68,8 @@ TEST_P(SmallScreen, EveryProgramOpensWhollyOnTheScreen) {
       ASSERT_TRUE(display.StartWindowManager()) << display.Error();
     }
     fs::create_directories(temp.File("work"));
-    MirrorToolFolder(QENTRA_SUITE_FOLDER, temp.File("tool"));
+    // A tool folder of its own: the IDE writes its chip headers beside itself.
+    testing_support::LinkFolder(QENTRA_SUITE_FOLDER, temp.File("tool"));
     platform::Process process;
     ASSERT_TRUE(display.Start(process, {temp.File("tool") + "/" + program}, temp.File("work"),
                               temp.File("program.log")));
