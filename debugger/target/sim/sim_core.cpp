@@ -1,9 +1,31 @@
 #include "debugger/target/sim/sim_core.h"
 
 #include <algorithm>
+#include <bit>
 #include <new>
 
 #include "debugger/target/sim/sim_exec_counters.h"
+
+namespace {
+
+constexpr uint8_t SimResultFlags(uint32_t v, bool word) {
+  const bool parity = (std::popcount(v) & 1) != 0;
+  uint32_t bits = (parity ? kPswPT : 0u) | ((v & (word ? 0x8000u : 0x80u)) ? kPswS : 0u);
+  // Z16 needs the low byte zero too; a byte's zero sets both.
+  if ((v & 0xFF) == 0) bits |= (!word || v == 0) ? kPswZ8 | kPswZ16 : kPswZ8;
+  return static_cast<uint8_t>(bits);
+}
+
+constexpr SimResultFlagTable SimMakeResultFlagTable() {
+  SimResultFlagTable table{};
+  for (uint32_t v = 0; v < 0x10000; ++v) table.word[v] = SimResultFlags(v, true);
+  for (uint32_t v = 0; v < 0x100; ++v) table.byte[v] = SimResultFlags(v, false);
+  return table;
+}
+
+}  // namespace
+
+constinit const SimResultFlagTable kSimResultFlagTable = SimMakeResultFlagTable();
 
 CSimCore::CSimCore(const ChipRecord* chip)
     : m_pCurrentChip(chip),

@@ -103,17 +103,17 @@ struct SimTriggerBlock {
 static_assert(sizeof(SimTriggerBlock) == 36);
 
 // One instruction word decoded: the word it was decoded from (the first
-// 16-bit word in bits 31-16), its handler, length and base cycles. A fetch
-// uses the record of its address only while the word in memory is still the
-// one decoded, so every change of code memory, by the program, the debugger,
-// flash programming or an erase, has its new instruction decoded at its next
-// fetch.
+// 16-bit word in bits 31-16) and its decode row, kept as the row's key (the
+// row XOR the row of the word 0), so that a record nobody wrote, all zeros,
+// is the true decode of the word 0 and a fetch checks the word alone. A
+// fetch uses the record of its address only while the word in memory is
+// still the one decoded, so every change of code memory, by the program,
+// the debugger, flash programming or an erase, has its new instruction
+// decoded at its next fetch. The length and cycles are the row's.
 struct SimDecoded {
   uint32_t word;
-  uint8_t row;     // the decode row
-  uint8_t length;  // bytes; 0: nothing decoded here yet
-  uint8_t cycles;
-  uint8_t spare;
+  uint8_t key;
+  uint8_t spare[3];
 };
 static_assert(sizeof(SimDecoded) == 8);
 
@@ -329,10 +329,10 @@ class CSimCore {
   // and adds the instructions' cycles to `cycles`.
   void SimRunQuietPasses(unsigned& passes, unsigned maxPasses, const std::atomic<int>& waiters,
                          uint64_t& cycles);
+  // The fetch at the PC: counts it, sets the instruction word, its address,
+  // the PC after it and its base cycles, and returns its decode row.
   template <bool kOverride>
-  const SimDecoded& SimFetch(SimDecoded& outOfRange);
-  template <bool kOverride>
-  const SimDecoded& SimFetchAt(uint32_t pc, SimDecoded& outOfRange, uint32_t& next);
+  int SimFetch();
   // Decodes `word` into `record` by the decode table.
   void SimDecodeInto(SimDecoded& record, uint32_t word) const;
 
@@ -366,14 +366,20 @@ inline void CSimCore::SimWriteData(uint32_t address, uint16_t value, bool word) 
   SimWriteSlow(address, value, word);
 }
 
+// The flags a result sets by itself (PT, S, Z8 and Z16) for each word and
+// each byte: one look-up in place of the parity, sign and zero tests.
+struct SimResultFlagTable {
+  uint8_t word[0x10000];
+  uint8_t byte[0x100];
+};
+extern const SimResultFlagTable kSimResultFlagTable;
+
 // The flags are worked out from the result alone and merged into the PSW
 // in one step, so that an instruction's PSW waits for the one before it
 // only for that merge.
 inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
-  const uint32_t v = value & (word ? 0xFFFFu : 0xFFu);
-  uint32_t bits = (__builtin_parity(v) ? kPswPT : 0u) | ((v & (word ? 0x8000u : 0x80u)) ? kPswS : 0u);
-  // A zero result is the rare one; Z16 needs the low byte zero too.
-  if (__builtin_expect((v & 0xFF) == 0, 0)) bits |= (!word || v == 0) ? kPswZ8 | kPswZ16 : kPswZ8;
+  uint32_t bits =
+      word ? kSimResultFlagTable.word[value & 0xFFFF] : kSimResultFlagTable.byte[value & 0xFF];
   uint32_t mask = kPswZ8 | kPswZ16 | kPswPT | kPswS;
   if (reg >= 0) {
     bits |= static_cast<uint32_t>(reg) << 12;
@@ -382,15 +388,16 @@ inline void CSimCore::SimSetFlags(uint32_t value, int reg, bool word) {
   m_awReg[kRegPsw] = static_cast<uint16_t>((m_awReg[kRegPsw] & ~mask) | bits);
 }
 
+// The carries of A + B + carry-in are the bits of A ^ B ^ sum: bit 4 is the
+// carry into bit 4 (HC), bit 16 the carry out (CY), and bit 15 XOR bit 16
+// the overflow.
 inline void CSimCore::SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool subtract) {
   a &= 0xFFFF;
   b &= 0xFFFF;
-  const uint32_t sum = a + b + carryIn;
-  const bool ov = (~(a ^ b) & (a ^ sum) & 0x8000) != 0;
-  const bool hc = (((a & 0xF) + (b & 0xF) + carryIn) & 0x10) != 0;
-  const bool cy = (sum & 0x10000) != 0;
-  const uint32_t bits =
-      (ov ? kPswOV : 0u) | (hc != subtract ? kPswHC : 0u) | (cy != subtract ? kPswCY : 0u);
+  const uint32_t carries = a ^ b ^ (a + b + carryIn);
+  uint32_t bits = ((carries >> 1) & kPswHC) | ((carries >> 14) & kPswCY) |
+                  (((carries ^ (carries >> 1)) >> 11) & kPswOV);
+  if (subtract) bits ^= kPswHC | kPswCY;  // borrows
   m_awReg[kRegPsw] =
       static_cast<uint16_t>((m_awReg[kRegPsw] & ~uint32_t{kPswOV | kPswHC | kPswCY}) | bits);
 }

@@ -22,6 +22,11 @@ extern const SimDecodeRow SimDecodeTable[kSimDecodeRows];
 // Decode rows with a fixed meaning outside the opcode table.
 inline constexpr int kSimRowSysCall = 158;
 inline constexpr int kSimRowUndefined = 159;
+// The rows of two words the simulator meets without a program: 0x00000000
+// (cleared memory, and the key of a decoded-word record never written) and
+// 0xFFFFFFFF (an out-of-range fetch, and erased flash).
+inline constexpr int kSimRowOfZeroWord = 122;
+inline constexpr int kSimRowOfErasedWord = 147;
 
 // The opcode-table row that each decode row mirrors, -1 for the merged
 // conditional-branch rows (108-111) and the trap and catch-all rows.

@@ -2,19 +2,22 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+
 // Page-aligned and a whole number of pages, so that a clear can hand the
 // pages back to the system.
-alignas(4096) std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
+alignas(4096) std::atomic<uint64_t> g_adwSimExecCounters[kSimExecCounterCount];
 static_assert(sizeof(g_adwSimExecCounters) % 4096 == 0);
 
 uint32_t SimReadExecCounter(uint32_t address) {
   if (address >= kSimExecCounterCount) return 0;
-  return g_adwSimExecCounters[address].load(std::memory_order_relaxed);
+  const uint64_t count = g_adwSimExecCounters[address].load(std::memory_order_relaxed);
+  return static_cast<uint32_t>(std::min<uint64_t>(count, kSimExecCounterLimit));
 }
 
 void SimClearExecCounters() {
   // Dropped pages read as zero when next touched: a clear costs nothing for
-  // counters never counted, and leaves no 8 MB resident at every reset. A
+  // counters never counted, and leaves no 16 MB resident at every reset. A
   // reader meanwhile sees each counter either as it was or as zero.
   // Where the system's pages are larger than the alignment, madvise
   // refuses and the counters are cleared one by one.

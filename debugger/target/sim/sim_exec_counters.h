@@ -10,19 +10,20 @@
 inline constexpr uint32_t kSimExecCounterCount = 0x200000;
 inline constexpr uint32_t kSimExecCounterLimit = 999999;
 
-extern std::atomic<uint32_t> g_adwSimExecCounters[kSimExecCounterCount];
+// A counter counts every fetch and is read as its limit when above it: the
+// fetch then adds one without a test, and 64 bits never wrap.
+extern std::atomic<uint64_t> g_adwSimExecCounters[kSimExecCounterCount];
 
 // Counts one fetch at `address`. Only the simulator (under its lock) writes,
-// so a load and a store suffice; the counter stops at its limit.
+// so a load and a store suffice.
 inline void SimCountFetchInRange(uint32_t address) {  // address < kSimExecCounterCount
-  std::atomic<uint32_t>& counter = g_adwSimExecCounters[address];
-  const uint32_t value = counter.load(std::memory_order_relaxed);
-  counter.store(value + (value < kSimExecCounterLimit ? 1 : 0), std::memory_order_relaxed);
+  std::atomic<uint64_t>& counter = g_adwSimExecCounters[address];
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 inline void SimCountFetch(uint32_t address) {
   if (address < kSimExecCounterCount) SimCountFetchInRange(address);
 }
 
-// The counter of one address; 0 above the counted range.
+// The count of one address, at most the limit; 0 above the counted range.
 uint32_t SimReadExecCounter(uint32_t address);
 void SimClearExecCounters();

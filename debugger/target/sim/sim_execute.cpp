@@ -204,12 +204,19 @@ constexpr SimDecodeRow SimDecodeTable[kSimDecodeRows] = {
     {0x00000000, 0x00000000, 2, 1, UndefinedOp},
 };
 
+// First fit by a linear search, at compile time.
+constexpr int SimFirstFit(uint32_t word) {
+  for (int row = 0; row < kSimDecodeRows; ++row) {
+    if ((word & SimDecodeTable[row].mask) == SimDecodeTable[row].match) return row;
+  }
+  return kSimRowUndefined;
+}
+static_assert(SimFirstFit(0x00000000) == kSimRowOfZeroWord);
+static_assert(SimFirstFit(0xFFFFFFFF) == kSimRowOfErasedWord);
+
 void CSimCore::SimDecodeInto(SimDecoded& record, uint32_t word) const {
-  const int row = SimDecodeIndexed(*m_pIndex, word);
   record.word = word;
-  record.row = static_cast<uint8_t>(row);
-  record.length = static_cast<uint8_t>(SimDecodeTable[row].length);
-  record.cycles = static_cast<uint8_t>(SimDecodeTable[row].cycles);
+  record.key = static_cast<uint8_t>(SimDecodeIndexed(*m_pIndex, word) ^ kSimRowOfZeroWord);
 }
 
 namespace {
@@ -241,25 +248,16 @@ inline __attribute__((always_inline)) void DispatchRow(CSimCore& s, unsigned row
 
 }  // namespace
 
-// The fetch of the instruction at PC, inlined into the step and the run
-// thread's passes: counts the fetch, finds the decoded record of the word in
-// memory (decoding it when the word changed) and sets the instruction word,
-// its address, the PC after it and its base cycles. An out-of-range fetch
-// decodes into `outOfRange`. `kOverride`: whether the fetch override may be
-// enabled (the quiet passes run only while it is not).
+// The fetch of the instruction at PC, inlined into the step: counts the
+// fetch, finds the decoded record of the word in memory (decoding it when
+// the word changed) and sets the instruction word, its address, the PC
+// after it and its base cycles. An out-of-range fetch reads 0xFFFFFFFF.
+// `kOverride`: whether the fetch override may be enabled.
 template <bool kOverride>
-inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetch(
-    SimDecoded& outOfRange) {
-  uint32_t next;
-  return SimFetchAt<kOverride>(m_dwPC, outOfRange, next);
-}
-
-// The fetch at `pc`, which is the PC; `next` receives the PC after it.
-template <bool kOverride>
-inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetchAt(
-    uint32_t pc, SimDecoded& outOfRange, uint32_t& next) {
+inline __attribute__((always_inline)) int CSimCore::SimFetch() {
+  const uint32_t pc = m_dwPC;
   uint32_t word;
-  const SimDecoded* decoded;
+  int row;
   const uint32_t offset = pc - kRomStart;
   if (offset < m_dwRomSize) [[likely]] {
     uint32_t raw;
@@ -271,8 +269,9 @@ inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetchAt(
     // The record decodes a word, not an address: an odd PC sharing the
     // record of the even one below is checked by the same comparison.
     SimDecoded& record = m_pDecoded[offset >> 1];
-    if (record.word != word || record.length == 0) [[unlikely]] SimDecodeInto(record, word);
-    decoded = &record;
+    if (record.word != word) [[unlikely]]
+      SimDecodeInto(record, word);
+    row = record.key ^ kSimRowOfZeroWord;
     // The ROM window lies wholly below the end of the counters.
     static_assert(kRomStart + kSimMaxRomSize <= kSimExecCounterCount);
     SimCountFetchInRange(pc);
@@ -280,21 +279,18 @@ inline __attribute__((always_inline)) const SimDecoded& CSimCore::SimFetchAt(
     SimCountFetch(pc);
     SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
     word = 0xFFFFFFFF;
-    SimDecodeInto(outOfRange, word);
-    decoded = &outOfRange;
+    row = kSimRowOfErasedWord;
   }
   m_dwInst = word;
   m_dwInstAddr = pc;
-  next = (pc + decoded->length) & m_dwH;
-  m_dwPC = next;
-  m_nInstCycles = static_cast<int32_t>(decoded->cycles);
-  return *decoded;
+  m_dwPC = (pc + SimDecodeTable[row].length) & m_dwH;
+  m_nInstCycles = static_cast<int32_t>(SimDecodeTable[row].cycles);
+  return row;
 }
 
 // The caller adds the cycles returned to the clock counter.
 inline __attribute__((always_inline)) int32_t CSimCore::SimExecuteInline() {
-  SimDecoded out_of_range;
-  DispatchRow(*this, SimFetch<true>(out_of_range).row);
+  DispatchRow(*this, SimFetch<true>());
   return m_nInstCycles;
 }
 
@@ -377,6 +373,9 @@ static_assert(SimDecodeTable[36].handler == MovRegReg &&
 // PC, the instruction's address, its cycles and the simulated time stay in
 // locals across them.
 constexpr bool SimRowInLocals(int row) { return SimRowKeepsPc(row) && SimRowRegistersOnly(row); }
+// An out-of-range fetch raises an exception, which the test after its row
+// must see.
+static_assert(!SimRowRegistersOnly(kSimRowOfErasedWord));
 
 // Labels of the quiet passes' rows, two digits at a time.
 #define SIM_LABELS10(t)                                                                   \
@@ -417,6 +416,12 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
   SimDecoded* const records = m_pDecoded.get();
   const uint32_t rom_size = m_dwRomSize;
   const uint32_t h = m_dwH;
+  // The part of the ROM window whose addresses the address mask leaves as
+  // they are: a PC there needs no masking, so the PC after an instruction is
+  // masked only when its fetch falls outside (all of the window with a mask
+  // of low bits that covers it; none with any other mask).
+  uint32_t fast_rom = 0;
+  if ((h & (h + 1)) == 0 && h >= kRomStart) fast_rom = std::min(rom_size, h - kRomStart + 1);
   unsigned left = maxPasses - passes;  // at least 1
   uint64_t run = 0;                    // cycles of the passes run here
   // Only a reset changes the simulated time but the passes, and a reset
@@ -429,107 +434,126 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
   } else if (period != 0) {
     run_end = (stretch_end - start + period - 1) / period;
   }
-  // The pass's state in registers: its PC, its word and its cycles. Each row that may read or change them in the core gets them
+  // The pass's state in registers: its PC and its word; its cycles are its
+  // row's. Each row that may read or change them in the core gets them
   // written there first, and the time with them.
   uint32_t pc = m_dwPC;
   uint32_t word = 0;
-  int32_t inst_cycles = 0;
   uint64_t before = start;  // the time at the start of the last pass
-  SimDecoded out_of_range;
 
-// The fetch at `pc`: counts it, finds the record of the word in memory
-// (decoding it when the word changed) and jumps to its row. An
-// out-of-range fetch decodes into `out_of_range`.
-#define SIM_QUIET_FETCH()                                                               \
-  do {                                                                                  \
-    const SimDecoded* decoded;                                                          \
-    const uint32_t offset = pc - kRomStart;                                             \
-    if (offset < rom_size) [[likely]] {                                                 \
-      uint32_t raw;                                                                     \
-      std::memcpy(&raw, mem + pc, 4); /* little-endian host */                         \
-      word = std::rotl(raw, 16);                                                        \
-      SimDecoded& record = records[offset >> 1];                                        \
-      if (record.word != word || record.length == 0) [[unlikely]]                       \
-        SimDecodeInto(record, word);                                                    \
-      decoded = &record;                                                                \
-      SimCountFetchInRange(pc);                                                         \
-    } else {                                                                            \
-      SimCountFetch(pc);                                                                \
-      SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange); \
-      word = 0xFFFFFFFF;                                                                \
-      SimDecodeInto(out_of_range, word);                                                \
-      decoded = &out_of_range;                                                          \
-    }                                                                                   \
-    inst_cycles = static_cast<int32_t>(decoded->cycles);                                \
-    goto* kRows[decoded->row];                                                          \
+// The fetch at `pc`, in the window part that needs no mask, of a word
+// decoded before: counts it and jumps to its row. Anything else is taken
+// by the fetch's slow path, once for all rows.
+#define SIM_QUIET_FETCH()                                    \
+  do {                                                       \
+    const uint32_t offset = pc - kRomStart;                  \
+    if (offset >= fast_rom) [[unlikely]]                     \
+      goto fetch_slow;                                       \
+    uint32_t raw;                                            \
+    std::memcpy(&raw, mem + pc, 4); /* little-endian host */ \
+    word = std::rotl(raw, 16);                               \
+    const SimDecoded& record = records[offset >> 1];         \
+    if (record.word != word) [[unlikely]]                    \
+      goto fetch_decode;                                     \
+    SimCountFetchInRange(pc);                                \
+    goto* kRows[record.key ^ kSimRowOfZeroWord];             \
   } while (0)
 
 // The PC after the instruction of row `n` at `pc`: every word of a row has
 // the row's length, so the next fetch need not wait for the record's.
 #define SIM_QUIET_AFTER(n) ((pc + static_cast<uint32_t>(SimDecodeTable[n].length)) & h)
+// The same while it stays in the part of the window that needs no mask; the
+// fetch masks it when it does not.
+#define SIM_QUIET_AFTER_UNMASKED(n) (pc + static_cast<uint32_t>(SimDecodeTable[n].length))
+#define SIM_QUIET_CYCLES(n) static_cast<int32_t>(SimDecodeTable[n].cycles)
 
 // A row's start: the word for its handler; unless it keeps to the registers
 // and the PC, the PC, the instruction's address and cycles, which a jump
 // reads; and unless it keeps to the registers, the previous PC and the time.
-#define SIM_QUIET_ENTER(n)                                                              \
-  do {                                                                                  \
-    m_dwInst = word;                                                                    \
-    if constexpr (!SimRowInLocals(n)) {                                                 \
-      m_dwInstAddr = pc;                                                                \
-      m_dwPC = SIM_QUIET_AFTER(n);                                                      \
-      m_nInstCycles = inst_cycles;                                                      \
-    }                                                                                   \
-    if constexpr (!SimRowRegistersOnly(n)) {                                            \
-      m_dwPrevPC = pc;                                                                  \
-      m_qwSimTime = start + run * period;                                               \
-    }                                                                                   \
+#define SIM_QUIET_ENTER(n)                   \
+  do {                                       \
+    m_dwInst = word;                         \
+    if constexpr (!SimRowInLocals(n)) {      \
+      m_dwInstAddr = pc;                     \
+      m_dwPC = SIM_QUIET_AFTER(n);           \
+      m_nInstCycles = SIM_QUIET_CYCLES(n);   \
+    }                                        \
+    if constexpr (!SimRowRegistersOnly(n)) { \
+      m_dwPrevPC = pc;                       \
+      m_qwSimTime = start + run * period;    \
+    }                                        \
   } while (0)
 
 // The end of a pass of row `n`, and the next pass's fetch and dispatch.
 // Only a row that may touch memory or stop the core is followed by the test
 // of the core's state; the waiters are looked at after every row that may
 // jump, or touches memory, so at least once a loop.
-#define SIM_QUIET_NEXT(n)                                                                     \
-  do {                                                                                        \
-    constexpr bool kRegistersOnly = SimRowRegistersOnly(n);                                   \
-    constexpr bool kInLocals = SimRowInLocals(n);                                             \
-    const int32_t c = kInLocals ? inst_cycles : m_nInstCycles;                                \
-    if constexpr ((n) == kSimResetRow) {                                                      \
-      /* the reset starts the time again, and ends the passes */                              \
-      before = start + run * period;                                                          \
-      run += static_cast<uint64_t>(c);                                                        \
-      m_qwSimTime += static_cast<uint64_t>(c) * period;                                       \
-      --left;                                                                                 \
-      goto done;                                                                              \
-    }                                                                                         \
-    run += static_cast<uint64_t>(c);                                                          \
-    --left;                                                                                   \
-    if (__builtin_expect(                                                                     \
-            (!kRegistersOnly && (m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0) ||         \
-                run >= run_end || left == 0 ||                                                \
-                (!kInLocals && waiters.load(std::memory_order_relaxed) != 0),                 \
-            0)) {                                                                             \
-      if constexpr (kInLocals) {                                                              \
-        m_dwInstAddr = pc;                                                                    \
-        m_dwPC = SIM_QUIET_AFTER(n);                                                          \
-        m_nInstCycles = inst_cycles;                                                          \
-      }                                                                                       \
-      if constexpr (kRegistersOnly) m_dwPrevPC = pc;                                          \
-      m_qwSimTime = start + run * period;                                                     \
-      before = m_qwSimTime - static_cast<uint64_t>(c) * period;                               \
-      goto done;                                                                              \
-    }                                                                                         \
-    pc = SimRowKeepsPc(n) ? SIM_QUIET_AFTER(n) : m_dwPC;                                      \
-    SIM_QUIET_FETCH();                                                                        \
+#define SIM_QUIET_NEXT(n)                                                                          \
+  do {                                                                                             \
+    constexpr bool kRegistersOnly = SimRowRegistersOnly(n);                                        \
+    constexpr bool kInLocals = SimRowInLocals(n);                                                  \
+    const int32_t c = kInLocals ? SIM_QUIET_CYCLES(n) : m_nInstCycles;                             \
+    if constexpr ((n) == kSimResetRow) {                                                           \
+      /* the reset starts the time again, and ends the passes */                                   \
+      before = start + run * period;                                                               \
+      run += static_cast<uint64_t>(c);                                                             \
+      m_qwSimTime += static_cast<uint64_t>(c) * period;                                            \
+      --left;                                                                                      \
+      goto done;                                                                                   \
+    }                                                                                              \
+    run += static_cast<uint64_t>(c);                                                               \
+    --left;                                                                                        \
+    if (__builtin_expect((!kRegistersOnly && (m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0) || \
+                             run >= run_end || left == 0 ||                                        \
+                             (!kInLocals && waiters.load(std::memory_order_relaxed) != 0),         \
+                         0)) {                                                                     \
+      if constexpr (kInLocals) {                                                                   \
+        m_dwInstAddr = pc;                                                                         \
+        m_dwPC = SIM_QUIET_AFTER(n);                                                               \
+        m_nInstCycles = SIM_QUIET_CYCLES(n);                                                       \
+      }                                                                                            \
+      if constexpr (kRegistersOnly) m_dwPrevPC = pc;                                               \
+      m_qwSimTime = start + run * period;                                                          \
+      before = m_qwSimTime - static_cast<uint64_t>(c) * period;                                    \
+      goto done;                                                                                   \
+    }                                                                                              \
+    pc = SimRowKeepsPc(n) ? SIM_QUIET_AFTER_UNMASKED(n) : m_dwPC;                                  \
+    SIM_QUIET_FETCH();                                                                             \
   } while (0)
 
+  // clang-format off
   SIM_QUIET_FETCH();
   SIM_QUIET_ROWS10() SIM_QUIET_ROWS10(1) SIM_QUIET_ROWS10(2) SIM_QUIET_ROWS10(3)
   SIM_QUIET_ROWS10(4) SIM_QUIET_ROWS10(5) SIM_QUIET_ROWS10(6) SIM_QUIET_ROWS10(7)
   SIM_QUIET_ROWS10(8) SIM_QUIET_ROWS10(9) SIM_QUIET_ROWS10(10) SIM_QUIET_ROWS10(11)
   SIM_QUIET_ROWS10(12) SIM_QUIET_ROWS10(13) SIM_QUIET_ROWS10(14) SIM_QUIET_ROWS10(15)
+  // clang-format on
+
+// The fetch's slow path: a PC that may need the mask, out of the ROM window
+// (which reads 0xFFFFFFFF), or a word not decoded before.
+fetch_slow:
+  pc &= h;
+  if (pc - kRomStart >= rom_size) {
+    SimCountFetch(pc);
+    SimRaiseException(kExcplOutOfRange, m_Trigger.wBreakOutOfRange, kSimStopOutOfRange);
+    word = 0xFFFFFFFF;
+    goto* kRows[kSimRowOfErasedWord];
+  }
+  {
+    uint32_t raw;
+    std::memcpy(&raw, mem + pc, 4);  // little-endian host
+    word = std::rotl(raw, 16);
+  }
+fetch_decode: {
+  SimDecoded& record = records[(pc - kRomStart) >> 1];
+  if (record.word != word) SimDecodeInto(record, word);
+  SimCountFetchInRange(pc);
+  goto* kRows[record.key ^ kSimRowOfZeroWord];
+}
 #undef SIM_QUIET_NEXT
 #undef SIM_QUIET_ENTER
+#undef SIM_QUIET_CYCLES
+#undef SIM_QUIET_AFTER_UNMASKED
 #undef SIM_QUIET_AFTER
 #undef SIM_QUIET_FETCH
 done:

@@ -102,6 +102,11 @@ TEST_F(SimCoreTest, ExecutionCountersCountFetchesAndStop) {
   s().SimExecuteInstruction();
   s().SimExecuteInstruction();
   EXPECT_EQ(SimReadExecCounter(0x9000), 999999u);
+  // A loop on itself fetches 2^32 times within a minute; the count stays at
+  // the limit past that.
+  g_adwSimExecCounters[0x9000].store(0xFFFFFFFF);
+  s().SimExecuteInstruction();
+  EXPECT_EQ(SimReadExecCounter(0x9000), 999999u);
   // A fetch outside ROM still counts at its address.
   s().m_dwPC = 0x0100;
   s().SimExecuteInstruction();

@@ -42,6 +42,8 @@ struct PassCase {
   bool romWritable = false;
   bool dataBreak = false;  // a write of 0x30 to byte 0x0200 stops the CPU
   unsigned passes = 30000;
+  uint32_t addressMask = 0;  // the chip's PC mask instead of its own
+  bool breakOutOfRange = false;
 };
 
 // The boot vectors of the built-in chip: its ROM size + 0x7E00.
@@ -166,6 +168,39 @@ std::vector<PassCase> Cases() {
        false,
        false,
        3000},
+      // A loop in the last words of the ROM window, then on past its top,
+      // where the 19-bit mask wraps the PC to 0: out of range, and a break.
+      {"through the top of the address space",
+       [](const CSimCore& s) {
+         EXPECT_EQ(s.m_wStopCause, kSimStopOutOfRange);
+         EXPECT_EQ(s.m_dwInstAddr, 0u);
+         EXPECT_EQ(s.m_awReg[4], 100);
+       },
+       {{0x8000, {"MOV R1,#64", "JMPF 7FFF8"}},
+        {0x7FFF8, {"INC R4,#0", "DEC R1,#0", "BNZ 7FFF8", "INC R5,#0"}}},
+       {},
+       {},
+       0,
+       false,
+       false,
+       2000,
+       0,
+       true},
+      // A mask without bit 14: the PC after 0xBFFE is 0x8000 again.
+      {"a mask of other bits",
+       [](const CSimCore& s) {
+         EXPECT_GT(s.m_awReg[4], 1000);
+         EXPECT_GT(s.m_awReg[5], 10);
+       },
+       {{0x8000, {"MOV R1,#64", "JMPF BFF8"}},
+        {0xBFF8, {"INC R4,#0", "DEC R1,#0", "BNZ BFF8", "INC R5,#0"}}},
+       {},
+       {},
+       0,
+       false,
+       false,
+       30000,
+       0x7BFFF},
       {"reset instruction",
        [](const CSimCore& s) {
          EXPECT_EQ(s.m_awReg[1], 0);  // cleared by the reset after two INCs
@@ -202,10 +237,13 @@ std::unique_ptr<CSimCore> Prepare(const ChipRecord& chip, const PassCase& c) {
   }
   for (const SfrValue& v : c.sfrs) s.m_abMem[v.address] = v.value;
   s.SimModelsChanged();
-  if (c.dataBreak) {
+  if (c.dataBreak || c.breakOutOfRange) {
     SimTriggerBlock trigger{};
-    trigger.aEntry[0] = {0x0200, kAccessWrite, 0x0030, 0x00FF, 0};
-    trigger.wEnable = 1;
+    if (c.dataBreak) {
+      trigger.aEntry[0] = {0x0200, kAccessWrite, 0x0030, 0x00FF, 0};
+      trigger.wEnable = 1;
+    }
+    trigger.wBreakOutOfRange = c.breakOutOfRange ? 1 : 0;
     s.SimSetTrigger(trigger);
   }
   s.m_awReg[kRegPsw] = c.psw;
@@ -281,9 +319,10 @@ void ExpectSameCore(const RunResult& a, const RunResult& b) {
 }  // namespace
 
 TEST(SimPassesTest, PassesEndInTheStateOfAsManySteps) {
-  const ChipRecord chip = SimTestChip();
   for (const PassCase& c : Cases()) {
     SCOPED_TRACE(c.name);
+    ChipRecord chip = SimTestChip();
+    if (c.addressMask != 0) chip.dwH = c.addressMask;
     const RunResult steps = RunSteps(chip, c);
     for (const unsigned batch : {1u, 7u, 1000u, 4096u}) {
       SCOPED_TRACE("batch " + std::to_string(batch));
