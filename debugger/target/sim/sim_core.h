@@ -405,7 +405,7 @@ inline void CSimCore::SetAddFlags(uint32_t a, uint32_t b, uint32_t carryIn, bool
 inline int CSimCore::SimTestCondition(int condition) const {
   if (condition < 0 || condition > 15) return 0;
   const uint16_t p = m_awReg[kRegPsw];
-  // Index the five flags the conditions read: Z8, Z16, CY, OV, S.
-  const unsigned index = (p & 0x7) | ((p >> 1) & 0x8) | ((p >> 2) & 0x10);
-  return (kSimConditionTable[condition] >> index) & 1;
+  // Index the flags the conditions read (Z8, Z16, CY, OV, S) with HC.
+  const unsigned index = (p & 0x1F) | ((p >> 1) & 0x20);
+  return static_cast<int>((kSimConditionTable[condition] >> index) & 1);
 }

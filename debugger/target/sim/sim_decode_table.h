@@ -51,9 +51,8 @@ inline int SimDecodeIndexed(const SimDecodeIndex& index, uint32_t word) {
   return (word & first.mask) == first.match ? candidates[0] : candidates[1];
 }
 
-// Condition number 0-15 ("BGE" .. "BZ") to a 32-bit set over the flag index
-// Z8 | Z16 << 1 | CY << 2 | OV << 3 | S << 4: bit i set when the condition
-// holds for that combination.
+// Whether condition number 0-15 ("BGE" .. "BZ") holds for the flags
+// Z8 | Z16 << 1 | CY << 2 | OV << 3 | S << 4.
 constexpr bool SimConditionHolds(int c, unsigned f) {
   const bool z8 = f & 1, z16 = f & 2, cy = f & 4, ov = f & 8, s = f & 16;
   switch (c) {
@@ -75,14 +74,18 @@ constexpr bool SimConditionHolds(int c, unsigned f) {
     default: return z16;                    // BZ
   }
 }
-constexpr uint32_t SimConditionSet(int c) {
-  uint32_t set = 0;
-  for (unsigned f = 0; f < 32; ++f) {
-    if (SimConditionHolds(c, f)) set |= uint32_t{1} << f;
+// A condition's 64-bit set over the PSW's low five bits and S in bit 5
+// (Z8, Z16, CY, HC, OV, S: the PSW's bits 0-4 and 6), HC left open: bit i
+// set when the condition holds for that combination, so a test takes two
+// bit fields of the PSW as they stand.
+constexpr uint64_t SimConditionSet(int c) {
+  uint64_t set = 0;
+  for (unsigned i = 0; i < 64; ++i) {
+    if (SimConditionHolds(c, (i & 7) | ((i >> 1) & 0x18))) set |= uint64_t{1} << i;
   }
   return set;
 }
-inline constexpr uint32_t kSimConditionTable[16] = {
+inline constexpr uint64_t kSimConditionTable[16] = {
     SimConditionSet(0),  SimConditionSet(1),  SimConditionSet(2),  SimConditionSet(3),
     SimConditionSet(4),  SimConditionSet(5),  SimConditionSet(6),  SimConditionSet(7),
     SimConditionSet(8),  SimConditionSet(9),  SimConditionSet(10), SimConditionSet(11),

@@ -423,17 +423,20 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
   uint32_t fast_rom = 0;
   if ((h & (h + 1)) == 0 && h >= kRomStart) fast_rom = std::min(rom_size, h - kRomStart + 1);
   unsigned left = maxPasses - passes;  // at least 1
-  uint64_t run = 0;                    // cycles of the passes run here
   // Only a reset changes the simulated time but the passes, and a reset
   // ends them, so the time is the stretch's start plus the cycles run, and
-  // the stretch's end is a number of cycles (none while the clock stands).
+  // the stretch's end is a number of cycles (out of reach while the clock
+  // stands), which the passes count down.
   const uint64_t start = m_qwSimTime;
-  uint64_t run_end = UINT64_MAX;
+  int64_t budget = INT64_MAX;
   if (start >= stretch_end) {
-    run_end = 0;
+    budget = 0;
   } else if (period != 0) {
-    run_end = (stretch_end - start + period - 1) / period;
+    budget = static_cast<int64_t>(
+        std::min<uint64_t>((stretch_end - start + period - 1) / period, INT64_MAX));
   }
+  const int64_t budget_at_start = budget;
+#define SIM_QUIET_RUN() static_cast<uint64_t>(budget_at_start - budget)  // cycles run here
   // The pass's state in registers: its PC and its word; its cycles are its
   // row's. Each row that may read or change them in the core gets them
   // written there first, and the time with them.
@@ -470,18 +473,18 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
 // A row's start: the word for its handler; unless it keeps to the registers
 // and the PC, the PC, the instruction's address and cycles, which a jump
 // reads; and unless it keeps to the registers, the previous PC and the time.
-#define SIM_QUIET_ENTER(n)                   \
-  do {                                       \
-    m_dwInst = word;                         \
-    if constexpr (!SimRowInLocals(n)) {      \
-      m_dwInstAddr = pc;                     \
-      m_dwPC = SIM_QUIET_AFTER(n);           \
-      m_nInstCycles = SIM_QUIET_CYCLES(n);   \
-    }                                        \
-    if constexpr (!SimRowRegistersOnly(n)) { \
-      m_dwPrevPC = pc;                       \
-      m_qwSimTime = start + run * period;    \
-    }                                        \
+#define SIM_QUIET_ENTER(n)                            \
+  do {                                                \
+    m_dwInst = word;                                  \
+    if constexpr (!SimRowInLocals(n)) {               \
+      m_dwInstAddr = pc;                              \
+      m_dwPC = SIM_QUIET_AFTER(n);                    \
+      m_nInstCycles = SIM_QUIET_CYCLES(n);            \
+    }                                                 \
+    if constexpr (!SimRowRegistersOnly(n)) {          \
+      m_dwPrevPC = pc;                                \
+      m_qwSimTime = start + SIM_QUIET_RUN() * period; \
+    }                                                 \
   } while (0)
 
 // The end of a pass of row `n`, and the next pass's fetch and dispatch.
@@ -495,16 +498,16 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
     const int32_t c = kInLocals ? SIM_QUIET_CYCLES(n) : m_nInstCycles;                             \
     if constexpr ((n) == kSimResetRow) {                                                           \
       /* the reset starts the time again, and ends the passes */                                   \
-      before = start + run * period;                                                               \
-      run += static_cast<uint64_t>(c);                                                             \
+      before = start + SIM_QUIET_RUN() * period;                                                   \
+      budget -= c;                                                                                 \
       m_qwSimTime += static_cast<uint64_t>(c) * period;                                            \
       --left;                                                                                      \
       goto done;                                                                                   \
     }                                                                                              \
-    run += static_cast<uint64_t>(c);                                                               \
+    budget -= c;                                                                                   \
     --left;                                                                                        \
     if (__builtin_expect((!kRegistersOnly && (m_bModelsDirty | m_wStopCause | m_wCpuMode) != 0) || \
-                             run >= run_end || left == 0 ||                                        \
+                             budget <= 0 || left == 0 ||                                           \
                              (!kInLocals && waiters.load(std::memory_order_relaxed) != 0),         \
                          0)) {                                                                     \
       if constexpr (kInLocals) {                                                                   \
@@ -513,7 +516,7 @@ __attribute__((flatten, aligned(64))) void CSimCore::SimRunQuietPasses(
         m_nInstCycles = SIM_QUIET_CYCLES(n);                                                       \
       }                                                                                            \
       if constexpr (kRegistersOnly) m_dwPrevPC = pc;                                               \
-      m_qwSimTime = start + run * period;                                                          \
+      m_qwSimTime = start + SIM_QUIET_RUN() * period;                                              \
       before = m_qwSimTime - static_cast<uint64_t>(c) * period;                                    \
       goto done;                                                                                   \
     }                                                                                              \
@@ -558,7 +561,8 @@ fetch_decode: {
 #undef SIM_QUIET_FETCH
 done:
   passes = maxPasses - left;
-  cycles += run;
+  cycles += SIM_QUIET_RUN();
+#undef SIM_QUIET_RUN
   SimRunModels(true, before);  // the last pass's models, as its step runs them
 }
 #undef SIM_QUIET_ROWS10

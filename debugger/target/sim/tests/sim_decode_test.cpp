@@ -186,7 +186,8 @@ TEST(SimDecode, Conditions) {
       {0x0001, 0x6333},  // Z8 only: BZ.B, not BZ
       {0x0040, 0x3666},  // S without OV
       {0x0054, 0x3C99},  // S, OV and CY
-      {0xFF88, 0x3333},  // N, WS, IL, IE, HC do not count
+      {0x005C, 0x3C99},  // the same with HC
+      {0xFFA8, 0x3333},  // N, WS, IL, IE, PT, HC do not count
   };
   for (const auto& r : rows) {
     core->m_awReg[kRegPsw] = r.psw;
