@@ -1,0 +1,271 @@
+// The frame's project and its tree: the title, the project folder, the save
+// question, the recent projects, opening a project file, the tree rebuilt
+// from the project with its expanded folders kept, the selected item, the
+// tree's context menu, and the items dragged and the files dropped onto it.
+#include <unistd.h>
+#include <wx/menu.h>
+#include <wx/treectrl.h>
+
+#include <functional>
+#include <set>
+
+#include "gui/menu_builder.h"
+#include "ide/app/ide_frame.h"
+#include "ide/app/ide_models.h"
+#include "ide/app/ide_resources.h"
+#include "ide/app/wx_utf8.h"
+#include "ide/core/ide_paths.h"
+#include "platform/ini.h"
+
+namespace ideapp {
+namespace {
+
+class KeyData : public wxTreeItemData {
+ public:
+  explicit KeyData(uint32_t key) : key(key) {}
+  uint32_t key;
+};
+
+}  // namespace
+
+void IdeFrame::UpdateTitle() {
+  title_ = doc_ && doc_->m_bOpen ? doc_->m_strProjectName : Text(kStrUntitled);
+  SetTitle(gui::ToWx(title_ + " - " + Text(kStrAppTitle)));
+  if (endpoint_) endpoint_->SetTitle(Utf8(GetTitle()));
+}
+
+void IdeFrame::EnterProjectFolder() {
+  if (doc_->m_bOpen && ::chdir(doc_->m_strDirectory.c_str()) != 0) {
+    // The folder is gone; paths stay full, so nothing depends on it.
+  }
+}
+
+void IdeFrame::CloseEditorsAndOfferStop() {
+  // The editors go first; then the user may stop the debugger, whose answer
+  // does not hold the project back.
+  steering_->CloseAllEditors();
+  steering_->StopOwnDebugger(1);
+}
+
+bool IdeFrame::SaveModified() {
+  if (!doc_->m_bOpen || !doc_->m_bModified) return true;
+  const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
+  if (a == wxCANCEL) return false;
+  if (a == wxYES) return doc_->SaveProject(doc_->ProjectFilePath());
+  return true;
+}
+
+void IdeFrame::RememberProject(const std::string& path) {
+  recent_.Add(path);
+  platform::UserStore store = platform::UserStore::AtFile(settings_.ini_path);
+  recent_.WriteList(store);
+  ShowRecentProjects();
+}
+
+void IdeFrame::ShowRecentProjects() {
+  wxMenu* file = GetMenuBar() ? GetMenuBar()->GetMenu(0) : nullptr;
+  if (!file) return;
+  if (recent_separator_) {
+    file->Destroy(recent_separator_);
+    recent_separator_ = nullptr;
+  }
+  // Between the project commands and Exit, with a line of their own.
+  gui::ShowRecentFiles(file, kCmdRecentFile1, recent_.Size(), recent_.Entries(), 1);
+  if (!recent_.Entries().empty())
+    recent_separator_ = file->InsertSeparator(file->GetMenuItemCount() - 1);
+}
+
+void IdeFrame::OpenRecentProject(size_t index) {
+  if (index >= recent_.Entries().size()) return;
+  const std::string path = recent_.Entries()[index];
+  if (!ide::IsExistingFile(path)) {
+    // A project that is gone leaves the list, as one that cannot be read.
+    Message(Text(kStrRecentGone) + "\n" + path);
+    recent_.Remove(index);
+    platform::UserStore store = platform::UserStore::AtFile(settings_.ini_path);
+    recent_.WriteList(store);
+    ShowRecentProjects();
+    return;
+  }
+  OpenProjectFile(path);
+}
+
+bool IdeFrame::OpenProjectFile(const std::string& path) {
+  const std::string full = ide::NormalisePath(path);
+  if (!SaveModified()) return false;
+  CloseEditorsAndOfferStop();
+  if (!doc_->OpenProject(full)) return false;
+  if (!doc_->m_bOpen) {
+    // An empty project file: a new project of that name in that folder,
+    // asked for once the frame is up.
+    CallAfter([this, full] { NewProject(full); });
+    return true;
+  }
+  platform::IniWriteString(settings_.ini_path, ide::kIdeSection, "PROJECT_DIRECTORY",
+                           ide::NormalisePath(ide::GetParentPath(doc_->m_strDirectory)));
+  EnterProjectFolder();
+  UpdateTitle();
+  OnHint(ide::kHintReplaced);
+  RememberProject(full);
+  return true;
+}
+
+void IdeFrame::OnHint(uint32_t hint) {
+  if (hint == ide::kHintReplaced) {
+    if (view_) view_->Clear();
+    if (console_) console_->Clear();
+    results_->Clear();
+    shown_results_ = 0;
+  }
+  UpdateTitle();
+  RebuildTree(hint == ide::kHintReplaced ? 0 : hint);
+}
+
+void IdeFrame::RebuildTree(uint32_t hint) {
+  std::set<std::string> expanded;
+  std::vector<wxTreeItemId> stack;
+  if (tree_->GetRootItem().IsOk()) stack.push_back(tree_->GetRootItem());
+  while (!stack.empty()) {
+    const wxTreeItemId id = stack.back();
+    stack.pop_back();
+    auto* data = static_cast<KeyData*>(tree_->GetItemData(id));
+    const int type = data ? ide::ItemKeyType(data->key) : 0;
+    if (type >= 1 && type <= 5 && tree_->ItemHasChildren(id) && tree_->IsExpanded(id))
+      expanded.insert(Utf8(tree_->GetItemText(id)));
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(id, cookie); c.IsOk();
+         c = tree_->GetNextChild(id, cookie))
+      stack.push_back(c);
+  }
+  tree_->DeleteAllItems();
+  const std::vector<TreeRow> rows = BuildTreeRows(*doc_, title_);
+  std::vector<wxTreeItemId> ids;
+  wxTreeItemId select;
+  for (const TreeRow& r : rows) {
+    wxTreeItemId id = r.parent < 0
+                          ? tree_->AddRoot(gui::ToWx(r.text), r.image, r.image, new KeyData(r.key))
+                          : tree_->AppendItem(ids[r.parent], gui::ToWx(r.text), r.image, r.image,
+                                              new KeyData(r.key));
+    ids.push_back(id);
+    if (hint != 0 && r.key == hint) select = id;
+  }
+  for (size_t i = ids.size(); i-- > 0;) {
+    const int type = rows[i].image;
+    if ((type == kItemSourceFolder || type == kItemCfgFolder || type == kItemRoot) ||
+        (type >= 1 && type <= 5 && expanded.count(rows[i].text)))
+      if (tree_->ItemHasChildren(ids[i])) tree_->Expand(ids[i]);
+  }
+  if (select.IsOk()) tree_->SelectItem(select);
+}
+
+uint32_t IdeFrame::SelectedKey() const {
+  const wxTreeItemId id = tree_->GetSelection();
+  if (!id.IsOk()) return ide::ItemKey(kItemNone, 0, 0);
+  auto* data = static_cast<KeyData*>(tree_->GetItemData(id));
+  return data ? data->key : ide::ItemKey(kItemNone, 0, 0);
+}
+
+bool IdeFrame::SelectTreeText(const std::string& text) {
+  std::vector<wxTreeItemId> stack;
+  if (tree_->GetRootItem().IsOk()) stack.push_back(tree_->GetRootItem());
+  while (!stack.empty()) {
+    const wxTreeItemId id = stack.back();
+    stack.pop_back();
+    if (Utf8(tree_->GetItemText(id)) == text) {
+      tree_->SelectItem(id);
+      return true;
+    }
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(id, cookie); c.IsOk();
+         c = tree_->GetNextChild(id, cookie))
+      stack.push_back(c);
+  }
+  return false;
+}
+
+std::vector<std::string> IdeFrame::TreeTexts() const {
+  std::vector<std::string> out;
+  std::function<void(wxTreeItemId, int)> walk = [&](wxTreeItemId id, int depth) {
+    out.push_back(std::string(depth * 2, ' ') + (tree_->IsExpanded(id) ? "+" : "") +
+                  Utf8(tree_->GetItemText(id)));
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(id, cookie); c.IsOk();
+         c = tree_->GetNextChild(id, cookie))
+      walk(c, depth + 1);
+  };
+  if (tree_->GetRootItem().IsOk()) walk(tree_->GetRootItem(), 0);
+  return out;
+}
+
+ide::CSrcInfo* IdeFrame::SelectedEntry(std::string* path) {
+  const uint32_t key = SelectedKey();
+  const int type = ide::ItemKeyType(key);
+  const int pos = ide::ItemKeyPosition(key);
+  const int inc = ide::ItemKeyInclude(key);
+  ide::CSrcInfo* entry = nullptr;
+  std::string p;
+  if (type >= 1 && type <= 5) {
+    entry = doc_->GetEntry(pos);
+    if (entry) p = entry->m_strPath;
+  } else if (type == ide::kTypeCfg) {
+    entry = &doc_->m_cfgEntry;
+    p = entry->m_strPath;
+  } else if (type == ide::kTypeAsmInclude || type == ide::kTypeCInclude) {
+    entry = pos == ide::kPosCfg ? &doc_->m_cfgEntry : doc_->GetEntry(pos);
+    if (entry && inc >= 0 && inc < static_cast<int>(entry->m_includes.size()))
+      p = entry->m_includes[inc];
+  } else if (type == ide::kTypeOption) {
+    p = doc_->m_strOptFile;
+  } else if (type == ide::kTypeCrd) {
+    p = doc_->m_strCrdFile;
+  }
+  if (path) *path = p;
+  return entry;
+}
+
+void IdeFrame::OnTreeMenu(wxTreeEvent& event) {
+  if (event.GetItem().IsOk()) tree_->SelectItem(event.GetItem());
+  const ContextMenu which = ContextMenuFor(ide::ItemKeyType(SelectedKey()));
+  if (which == ContextMenu::kNone) return;
+  std::unique_ptr<wxMenu> menu(gui::BuildMenu(ContextMenuRows(which), gui::CurrentLanguage()));
+  tree_->PopupMenu(menu.get(), event.GetPoint());
+}
+
+void IdeFrame::OnTreeBeginDrag(wxTreeEvent& event) {
+  auto* data = static_cast<KeyData*>(tree_->GetItemData(event.GetItem()));
+  const int type = data ? ide::ItemKeyType(data->key) : 0;
+  if (type < 1 || type > 5) return;
+  drag_key_ = data->key;
+  dragging_ = true;
+  event.Allow();
+}
+
+void IdeFrame::OnTreeEndDrag(wxTreeEvent& event) {
+  if (!dragging_) return;
+  dragging_ = false;
+  // Half a row up, so that a drop between two rows lands after the upper one.
+  wxPoint at = event.GetPoint();
+  wxRect row;
+  if (tree_->GetRootItem().IsOk() && tree_->GetBoundingRect(tree_->GetRootItem(), row))
+    at.y -= row.height / 2;
+  int flags = 0;
+  const wxTreeItemId target = tree_->HitTest(at, flags);
+  if (!target.IsOk()) return;
+  auto* data = static_cast<KeyData*>(tree_->GetItemData(target));
+  if (!data) return;
+  if (std::optional<std::pair<int, int>> move = DragMove(drag_key_, data->key))
+    doc_->MoveSource(move->first, move->second);
+}
+
+void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
+  if (!doc_ || !doc_->m_bOpen) return;
+  int flags = 0;
+  const wxTreeItemId target = tree_->HitTest(wxPoint(x, y), flags);
+  uint32_t key = ide::ItemKey(kItemNone, 0, 0);
+  if (target.IsOk())
+    if (auto* data = static_cast<KeyData*>(tree_->GetItemData(target))) key = data->key;
+  const int position = DropPosition(key);
+  for (const std::string& f : files) doc_->AddProjectFile(ide::NormalisePath(f), position);
+}
+
+}  // namespace ideapp
