@@ -1,0 +1,91 @@
+// The host's dialogs for the application (IUiServices): the file dialog,
+// the error and confirmation boxes with Help, the beep, the abort key and
+// the wait cursor.
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "debugger/app/qorqnt_host.h"
+#include "debugger/app/qorqnt_main_frame.h"
+#include "debugger/app/qorqnt_resources.h"
+#include "gui/common_dialogs.h"
+#include "gui/gtk_stacking.h"
+#include "gui/menu_builder.h"
+
+namespace qorqnt {
+
+// ---- IUiServices
+
+bool QorQntHost::ShowFileDialog(FileDialogKind kind, const std::string& default_ext,
+                                const std::string& filter, std::string& path) {
+  return gui::ShowFileDialog(
+      m_frame,
+      kind == FileDialogKind::kOpen ? gui::FileDialogMode::kOpen : gui::FileDialogMode::kSaveAs,
+      default_ext, filter, path);
+}
+
+wxDialog* QorQntHost::MakeMessageDialog(const std::string& text, const std::string& caption,
+                                        bool cancel) {
+  auto* box = new wxDialog(m_frame, wxID_ANY, gui::ToWx(caption));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(
+      new wxStaticBitmap(box, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)),
+      0, wxALL, 12);
+  row->Add(new wxStaticText(box, wxID_ANY, gui::ToWx(text)), 1, wxALL, 12);
+  sizer->Add(row, 1, wxEXPAND);
+  auto* buttons = new wxStdDialogButtonSizer;
+  auto* ok = new wxButton(box, wxID_OK);
+  buttons->AddButton(ok);
+  if (cancel) buttons->AddButton(new wxButton(box, wxID_CANCEL));
+  buttons->AddButton(new wxButton(box, wxID_HELP));
+  buttons->Realize();
+  sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 8);
+  box->SetSizerAndFit(sizer);
+  // OK is the default button and has the focus when the box opens, so
+  // Return closes it (Help stands first in the row and would take it).
+  ok->SetDefault();
+  box->Bind(wxEVT_INIT_DIALOG, [ok](wxInitDialogEvent& e) {
+    e.Skip();
+    ok->SetFocus();
+  });
+  // Help leaves the box open: the manual is read beside it.
+  box->Bind(
+      wxEVT_BUTTON, [this](wxCommandEvent&) { OpenHelp(); }, wxID_HELP);
+  return box;
+}
+
+void QorQntHost::ShowErrorDialog(int, const std::string& text, bool modal) {
+  const std::string caption(FrameText(kStrErrorCaption));
+  wxDialog* box = MakeMessageDialog(text, caption, false);
+  if (modal) {
+    box->ShowModal();
+    box->Destroy();
+    return;
+  }
+  // A modeless box owns itself; several may be open.
+  box->Bind(
+      wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, wxID_OK);
+  box->Bind(wxEVT_CLOSE_WINDOW, [box](wxCloseEvent&) { box->Destroy(); });
+  box->Show();
+}
+
+bool QorQntHost::ShowConfirmation(int, const std::string& text) {
+  wxDialog* box = MakeMessageDialog(text, std::string(FrameText(kStrConfirmationCaption)), true);
+  const bool ok = box->ShowModal() == wxID_OK;
+  box->Destroy();
+  return ok;
+}
+
+void QorQntHost::Beep() { wxBell(); }
+bool QorQntHost::PollKeyDown() { return gui::TakePendingKeyPress(); }
+void QorQntHost::BeginWaitCursor() { wxBeginBusyCursor(); }
+void QorQntHost::EndWaitCursor() {
+  if (wxIsBusy()) wxEndBusyCursor();
+}
+
+}  // namespace qorqnt

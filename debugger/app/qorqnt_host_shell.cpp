@@ -1,0 +1,152 @@
+// The host as the application shell's client (gui::IShellClient): the idle
+// passes, the stop polls after a start, the timer, the input filter and
+// the wheel; and the session's end.
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "debugger/app/qorqnt_host.h"
+#include "debugger/app/qorqnt_main_frame.h"
+#include "debugger/core/app/zem_app.h"
+#include "debugger/core/settings/ini_info.h"
+#include "debugger/target/cio.h"
+#include "debugger/windows/wx/wheel_mark_window.h"
+
+namespace qorqnt {
+
+// ---- gui::IShellClient
+
+int QorQntHost::Idle(int count) {
+  if (!m_app) return 0;
+  if (m_bStopNoticed.exchange(false, std::memory_order_acquire)) OnStopPoll();
+  // A start made since the last pass is looked at before the events go
+  // out: a single step has ended by now, so its start and its stop reach
+  // the windows together and they paint once, not once for each.
+  FollowRunStart();
+  m_app->DeliverPostedEvents();
+  const int more = m_app->OnIdle(count);
+  // Starts made by this pass (a batch line); what their stop posted goes
+  // out with the next pass, which is asked for.
+  FollowRunStart();
+  return more != 0 || m_app->PostedEventsPending() ? 1 : 0;
+}
+
+namespace {
+
+// How often, and how long after a start, the stop is polled for: a single
+// step or a short run ends well inside the span.
+constexpr int kStopPollMs = 2;
+constexpr std::chrono::milliseconds kStopPollSpan{250};
+// How soon the end of the session looks again for a dialog's loop to end.
+constexpr int kEndRetryMs = 20;
+
+class CallbackTimer : public wxTimer {
+ public:
+  explicit CallbackTimer(std::function<void()> notify) : m_notify(std::move(notify)) {}
+  void Notify() override { m_notify(); }
+
+ private:
+  std::function<void()> m_notify;
+};
+
+}  // namespace
+
+void QorQntHost::FollowRunStart() {
+  if (!m_app || !m_app->m_pIo || m_bClosing) return;
+  const bool stopped = m_app->m_pIo->ReadRunState().Stopped();
+  if (!stopped && m_bTargetStopped) {
+    m_runStart = std::chrono::steady_clock::now();
+    if (!m_stopPoll) m_stopPoll = std::make_unique<CallbackTimer>([this] { OnStopPoll(); });
+    // A single step has usually ended already: the first look is at once.
+    if (!m_stopPoll->IsRunning()) {
+      OnStopPoll();
+      return;
+    }
+  }
+  m_bTargetStopped = stopped;
+}
+
+void QorQntHost::OnStopPoll() {
+  if (!m_app || !m_app->m_pIo || m_bClosing) return;
+  m_app->m_pIo->UpdateRunState();
+  UpdateStatePanes();
+  m_bTargetStopped = m_app->m_pIo->ReadRunState().Stopped();
+  if (m_stopPoll && !m_bTargetStopped &&
+      std::chrono::steady_clock::now() - m_runStart < kStopPollSpan)
+    m_stopPoll->StartOnce(kStopPollMs);
+  // What the stop posted goes out with the next idle call.
+  if (m_shell) m_shell->WakeIdle();
+}
+
+void QorQntHost::EndSession() {
+  if (m_frame == nullptr || m_bClosing || !m_dbgFrame) return;
+  // A box or sheet waiting for an answer is cancelled; the frame closes once
+  // its loop has returned, never from inside it.
+  if (wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog != nullptr && dialog->IsModal()) {
+        dialog->EndModal(wxID_CANCEL);
+      }
+    }
+    if (!m_endRetry) m_endRetry = std::make_unique<CallbackTimer>([this] { EndSession(); });
+    m_endRetry->StartOnce(kEndRetryMs);
+    return;
+  }
+  m_dbgFrame->Frame().OnEndSession();
+}
+
+int QorQntHost::IdleWaitMs() { return m_app && m_app->IdleOnlyWaiting() ? m_app->IdleWaitMs() : 0; }
+
+void QorQntHost::Timer() {
+  if (!m_dbgFrame) return;
+  m_dbgFrame->Frame().OnTimer();
+  UpdateStatePanes();
+}
+
+bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
+  m_bInputSinceKeys = true;
+  m_bInputSinceButtons = true;
+  if (!m_app) return false;
+  InputKind k = InputKind::kOther;
+  switch (kind) {
+    case gui::InputKind::kKeyDown:
+      k = InputKind::kKeyDown;
+      break;
+    case gui::InputKind::kKeyUp:
+      k = InputKind::kKeyUp;
+      break;
+    case gui::InputKind::kMouseMove:
+      k = InputKind::kMouseMove;
+      break;
+    case gui::InputKind::kButtonDown:
+      k = InputKind::kButtonDown;
+      break;
+    case gui::InputKind::kButtonUp:
+      k = InputKind::kButtonUp;
+      break;
+    case gui::InputKind::kWheel:
+      k = InputKind::kWheel;
+      break;
+    case gui::InputKind::kDoubleClick:
+      k = InputKind::kDoubleClick;
+      break;
+    default:
+      break;
+  }
+  return m_app->PreTranslateInput(k, key == WXK_ESCAPE ? kKeyEscape : key);
+}
+
+bool QorQntHost::WheelConversion() {
+  return m_app && m_app->m_pIniInfo && m_app->m_pIniInfo->m_bUseWheel != 0;
+}
+
+bool QorQntHost::MiddleButtonDown(int screenX, int screenY) {
+  return WheelConversion() && m_wheelMark && m_wheelMark->OnMiddleButtonDown(screenX, screenY);
+}
+
+}  // namespace qorqnt

@@ -1,0 +1,303 @@
+// C-watch: our split-column tree on a canvas of its own, with the in-place
+// value and alias edits.
+#include <wx/dcclient.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "debugger/app/qorqnt_services.h"
+#include "debugger/app/qorqnt_view_makers.h"
+#include "debugger/core/command/notify_codes.h"
+#include "debugger/windows/clipboard.h"
+#include "debugger/windows/colour_letters.h"
+#include "debugger/windows/cwatch_tree.h"
+#include "debugger/windows/wx/view_windows.h"
+
+namespace qorqnt {
+
+namespace {
+
+class TreeCanvas : public wxWindow {
+ public:
+  TreeCanvas(wxWindow* parent, dbgwin::CTreeWch& tree)
+      : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+        m_tree(tree) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetFont(dbgwin_wx::WindowFont());
+    m_edit =
+        new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_edit->SetFont(dbgwin_wx::WindowFont());
+    m_edit->Hide();
+    m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+      Edit().text = dbgwin::Utf8ToAnsi(m_edit->GetValue().utf8_string());
+      m_tree.OnEditEnter();
+      Sync();
+    });
+    m_edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      CallAfter([this] {
+        // Focus that came back meanwhile keeps the edit.
+        if (FindFocus() == m_edit) return;
+        m_tree.OnEditKillFocus();
+        Sync();
+      });
+    });
+    Bind(wxEVT_PAINT, &TreeCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      m_tree.SetClientSize(GetClientSize().x, GetClientSize().y);
+      Refresh(false);
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      // A press on an item hands it to the frame's drag, which holds the
+      // mouse until the release, so the toolkit never pairs two presses
+      // into a double click here: the second press of a quick pair is one.
+      const wxLongLong now = wxGetLocalTimeMillis();
+      const wxPoint p = e.GetPosition();
+      if (now - m_lastPress < kDoubleClickMs && std::abs(p.x - m_lastPoint.x) <= 4 &&
+          std::abs(p.y - m_lastPoint.y) <= 4) {
+        m_lastPress = 0;
+        m_tree.OnLButtonDblClk(p.x, p.y, e.ShiftDown(), e.ControlDown());
+        Sync();
+        return;
+      }
+      m_lastPress = now;
+      m_lastPoint = p;
+      SetFocus();
+      // Right of the split bar a press only selects: the value column is
+      // where a double click edits, and a drag there would hold the mouse
+      // between the two presses.
+      if (p.x > m_tree.m_nOrigin + m_tree.m_nSplitPos + 2 && !m_tree.InSplitZone(p.x)) {
+        m_tree.HideEdits();
+        const int item = m_tree.ItemFromPoint(p.x, p.y);
+        if (item >= 0) m_tree.Select(item);
+        m_tree.m_bHasFocus = true;
+        Sync();
+        return;
+      }
+      m_tree.OnLButtonDown(e.GetX(), e.GetY());
+      if (m_tree.m_bDragging) CaptureMouse();
+      Sync();
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      SetCursor(m_tree.InSplitZone(e.GetX()) || m_tree.m_bDragging ? wxCursor(wxCURSOR_SIZEWE)
+                                                                   : wxNullCursor);
+      if (e.Dragging()) {
+        m_tree.OnMouseMove(e.GetX(), e.GetY());
+        Sync();
+      }
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) {
+      if (HasCapture()) ReleaseMouse();
+      m_tree.OnLButtonUp(e.GetX(), e.GetY(), GetClientRect().Contains(e.GetPosition()));
+      Sync();
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+      if (m_lastPress == 0) return;  // the pair was taken at its second press
+      m_lastPress = 0;
+      m_tree.OnLButtonDblClk(e.GetX(), e.GetY(), e.ShiftDown(), e.ControlDown());
+      Sync();
+    });
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+      m_tree.OnRButtonDown(e.GetX(), e.GetY());
+      Sync();
+      e.Skip();  // the window's context menu follows
+    });
+    // A repaint closes an open in-place edit (the model's rule for a
+    // changed tree), so the focus moving into the edit repaints nothing.
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_tree.m_bHasFocus = true;
+      if (!m_edit->IsShown()) Refresh(false);
+    });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_tree.m_bHasFocus = false;
+      if (!m_edit->IsShown()) Refresh(false);
+    });
+    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      switch (e.GetKeyCode()) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+          m_tree.OnKey(dbgwin::CTreeWch::Key::Enter);
+          break;
+        case WXK_INSERT:
+          m_tree.OnKey(dbgwin::CTreeWch::Key::Insert);
+          break;
+        case WXK_DELETE:
+          m_tree.OnKey(dbgwin::CTreeWch::Key::Delete);
+          break;
+        default:
+          e.Skip();
+          return;
+      }
+      Sync();
+    });
+  }
+  // After the model changed: repaint and show the in-place edit it asks for.
+  void Sync() {
+    dbgwin::InPlaceEdit* edit = m_tree.m_valueEdit.shown   ? &m_tree.m_valueEdit
+                                : m_tree.m_aliasEdit.shown ? &m_tree.m_aliasEdit
+                                                           : nullptr;
+    if (edit != nullptr) {
+      const dbgwin::TreeRect& r = edit->rect;
+      // Over the rectangle the model gives: one row high.
+      m_edit->SetSize(r.left, r.top, std::max(r.right - r.left, 40), r.bottom - r.top);
+      if (!m_edit->IsShown()) {
+        m_edit->ChangeValue(wxString::FromUTF8(dbgwin::AnsiToUtf8(edit->text)));
+        m_edit->Show();
+        m_edit->SetFocus();
+        // No selection: the caret at the text's end, in view.
+        m_edit->SetInsertionPointEnd();
+        m_edit->ShowPosition(m_edit->GetLastPosition());
+        // The tree under the new edit is laid out now, while the model is
+        // editing: the idle call that ends its editing flag comes before
+        // the toolkit paints, and a plan built then would close the edit.
+        m_plan = m_tree.BuildPaint();
+        m_bPlanned = true;
+        m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+        Refresh(false);
+        return;
+      }
+    } else if (m_edit->IsShown()) {
+      m_edit->Hide();
+    }
+    // What the model did is drawn from a fresh plan.
+    ++m_tree.m_nInvalidations;
+    Refresh(false);
+  }
+  void OnIdleRefresh() {
+    if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0) Refresh(false);
+  }
+
+ private:
+  dbgwin::InPlaceEdit& Edit() {
+    return m_tree.m_valueEdit.shown ? m_tree.m_valueEdit : m_tree.m_aliasEdit;
+  }
+
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    const gui::Palette& palette = dbgwin_wx::PanePalette();
+    const wxSize size = GetClientSize();
+    dc.SetBackground(wxBrush(palette[dbgwin::kViewBackground]));
+    dc.Clear();
+    dc.SetFont(dbgwin_wx::WindowFont());
+    // A paint the toolkit asks for by itself (the edit shown over the tree,
+    // an exposed corner) draws the last rows again: asking the model would
+    // close its open edit, which only a change of the tree should do.
+    const bool modelAsked = m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0;
+    if (!m_edit->IsShown() || modelAsked || !m_bPlanned) {
+      m_plan = m_tree.BuildPaint();
+      m_bPlanned = true;
+      m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+      if (m_edit->IsShown() && !m_tree.m_valueEdit.shown && !m_tree.m_aliasEdit.shown)
+        CallAfter([this] { Sync(); });
+    }
+    const dbgwin::TreePaintPlan& plan = m_plan;
+    const wxColour text = palette[dbgwin::ColourIndex('A')];
+    const wxPen dotted(wxColour(0x80, 0x80, 0x80), 1, wxPENSTYLE_DOT);
+    for (const dbgwin::TreePaintRow& r : plan.rows) {
+      const int mid = (r.text.top + r.text.bottom) / 2;
+      // Lines to the parent and the siblings below.
+      dc.SetPen(dotted);
+      const int indent = m_tree.m_nIndent;
+      const int x = plan.origin + r.level * indent + indent / 2;
+      if (r.level > 0 || r.hasNextSibling) {
+        dc.DrawLine(x, r.text.top, x, r.hasNextSibling ? r.text.bottom : mid);
+        dc.DrawLine(x, mid, x + indent / 2, mid);
+      }
+      for (size_t l = 0; l < r.ancestorHasNext.size(); ++l) {
+        if (!r.ancestorHasNext[l]) continue;
+        const int ax = plan.origin + static_cast<int>(l + 1) * indent + indent / 2;
+        dc.DrawLine(ax, r.text.top, ax, r.text.bottom);
+      }
+      if (r.boxHalf > 0) {
+        dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(r.boxX - r.boxHalf, r.boxY - r.boxHalf, 2 * r.boxHalf + 1,
+                         2 * r.boxHalf + 1);
+        dc.SetPen(wxPen(text));
+        dc.DrawLine(r.boxX - r.boxHalf + 2, r.boxY, r.boxX + r.boxHalf - 1, r.boxY);
+        if (!r.expanded)
+          dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
+      }
+      const wxString name = wxString::FromUTF8(dbgwin::AnsiToUtf8(r.name));
+      // The name column ends 2 pixels left of the split bar.
+      const int nameEnd = std::max(plan.splitX - 2, 0);
+      if (r.selected) {
+        // The bar is as wide as the name shown (an alias may be shorter
+        // or longer than the variable's identifier), cut at the column's end.
+        const int right = std::min(r.text.left + dc.GetTextExtent(name).x + 4, nameEnd);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(
+            wxBrush(m_tree.m_bHasFocus ? wxColour(0x00, 0x00, 0x80) : wxColour(0xC0, 0xC0, 0xC0)));
+        if (right > r.text.left)
+          dc.DrawRectangle(r.text.left, r.text.top, right - r.text.left,
+                           r.text.bottom - r.text.top);
+        dc.SetTextForeground(m_tree.m_bHasFocus ? *wxWHITE : text);
+      } else {
+        dc.SetTextForeground(text);
+      }
+      dc.SetClippingRegion(wxRect(0, r.text.top, nameEnd, r.text.bottom - r.text.top));
+      dc.DrawText(name, r.text.left + 2, r.text.top + 1);
+      dc.DestroyClippingRegion();
+      dc.SetTextForeground(text);
+      dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(r.value)), plan.valueLeft, r.text.top + 1);
+    }
+    dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+    dc.DrawLine(plan.splitX, 0, plan.splitX, size.y);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(plan.splitX + 1, 0, plan.splitX + 1, size.y);
+  }
+
+  static constexpr int kDoubleClickMs = 500;
+  dbgwin::CTreeWch& m_tree;
+  wxTextCtrl* m_edit;
+  wxLongLong m_lastPress = 0;
+  wxPoint m_lastPoint;
+  dbgwin::TreePaintPlan m_plan;
+  bool m_bPlanned = false;
+};
+
+}  // namespace
+
+WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewCwh>>(Services(), TheServices().CWatchProgram());
+  ModelWindow* w = NewWindow(frame, *view, kind, 4100, 1, 0, 0);
+  w->Own(view);
+  w->AddCheck(view->m_checkStatic, 0, 0);
+  w->AddCheck(view->m_checkAuto, 0, 13);
+  w->AddCheck(view->m_checkHex, 0, 26);
+  auto* tree = new TreeCanvas(w, view->Tree());
+  w->AttachContent(tree);
+  view->afterIdle = [tree] { tree->OnIdleRefresh(); };
+  // A CWP word shows at once, active window or not, and an alias edit it
+  // opens shows before the next idle call could close it.
+  view->afterCommand = [tree] { tree->Sync(); };
+  // Delete clears the selected watch entry, as the tree's own key does.
+  w->SetDeleteKey(
+      [v = view.get()] {
+        std::string id;
+        int index = 0;
+        return v->Tree().GetSelection(id, index) == 2;
+      },
+      [v = view.get(), tree] {
+        v->Tree().OnKey(dbgwin::CTreeWch::Key::Delete);
+        tree->Sync();
+      });
+  view->afterNotify = [w, tree](int) {
+    w->RefreshControls();
+    tree->Sync();
+  };
+  // The tree starts from the program already loaded.
+  view->OnNotify(ZN_PROGRAM_LOADED, 4);
+  return {w, view.get()};
+}
+
+}  // namespace qorqnt

@@ -1,0 +1,71 @@
+// The trigger and trace condition forms (_TRCMASK, _TRCSEARCH, _HBP, _SBP):
+// OK and CANCEL beside their fields; the form canvas draws the panes at
+// their form line height with the boxes round the fields.
+#include <memory>
+
+#include "debugger/app/qorqnt_view_makers.h"
+#include "debugger/windows/break_forms.h"
+#include "debugger/windows/trace_forms.h"
+#include "debugger/windows/wx/form_canvas.h"
+#include "debugger/windows/wx/view_windows.h"
+
+namespace qorqnt {
+
+namespace {
+
+template <class Pane>
+dbgwin_wx::PaneCanvas* AttachForm(ModelWindow* w, Pane& pane) {
+  auto* canvas = new dbgwin_wx::FormCanvas(w, pane, dbgwin_wx::WindowFont(),
+                                           [&pane] { return pane.PaintExtra(); });
+  return w->AttachPane(pane, canvas);
+}
+
+}  // namespace
+
+WindowContent MakeMask(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewMsk>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, kind == "_TRCSEARCH" ? 5100 : 5000, 0, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  // The pane over the whole width, OK and CANCEL on the line below it.
+  const int cell = Services().Metrics().cellWidth;
+  w->AddLastRowButton(view->m_ok, [cell](int) { return ModelWindow::Span{5 * cell, 7 * cell}; });
+  w->AddLastRowButton(view->m_cancel, [cell](int) {
+    return ModelWindow::Span{14 * cell, 7 * cell};
+  });
+  AttachForm(w, view->MaskPane());
+  w->SetCharHandler([v = view.get()](int ch) { return v->MaskPane().OnChar(ch); });
+  view->OnCreate(kind);
+  return {w, view.get()};
+}
+
+WindowContent MakeHbp(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewHbp>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 5200, 1, 0, 0);
+  w->Own(view);
+  RefreshOnHeader(*view, w);
+  w->SetHeader([v = view.get()] { return v->BuildLabels(); });
+  w->AddCombo(view->m_combo, 0, 11, 4);
+  w->AddButton(view->m_ok, 0, -1);
+  w->AddButton(view->m_cancel, 0, -1);
+  AttachForm(w, view->TriggerPane());
+  w->SetCharHandler([v = view.get()](int ch) { return v->TriggerPane().OnChar(ch); });
+  view->OnCreate();
+  return {w, view.get()};
+}
+
+WindowContent MakeSbp(wxWindow* frame, const std::string& kind) {
+  auto view = std::make_shared<Hooked<dbgwin::CViewSbp>>(Services(), Context());
+  ModelWindow* w = NewWindow(frame, *view, kind, 5300, 2, 0, 0);
+  w->Own(view);
+  w->AddCombo(view->m_combo, 0, 0, 24);
+  w->AddButton(view->m_ok, 1, 0);
+  w->AddButton(view->m_cancel, 1, -1);
+  view->OnCreate();
+  // The form is its field and its buttons.
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  w->SetMaxClientSize(w->ControlsEnd(0) + m.cellWidth, 2 * m.formLineHeight + m.edgeY);
+  return {w, view.get()};
+}
+
+}  // namespace qorqnt
