@@ -19,13 +19,13 @@
 
 #include "gui/common_dialogs.h"
 #include "gui/menu_builder.h"
+#include "ide/app/wx_utf8.h"
 #include "ide/core/ide_paths.h"
 #include "platform/ini.h"
 
 namespace ideapp {
 namespace {
 
-std::string Utf8(const wxString& s) { return s.utf8_string(); }
 // A dialog text in the language the IDE shows.
 wxString T(int id) { return gui::ToWx(Text(id)); }
 

@@ -1,5 +1,5 @@
 // A toolkit string as the UTF-8 text the IDE's logic works in; shared by the
-// files of the main frame.
+// files of the main frame and the dialogs.
 #pragma once
 
 #include <wx/string.h>
