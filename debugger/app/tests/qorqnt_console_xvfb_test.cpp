@@ -189,7 +189,7 @@ TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
     ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 1; }, kTimeoutMs, &before));
     ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "300", "click", "3"}));
     ASSERT_TRUE(display_->WaitFor(
-        [&](const Image& i) { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
+        [&](const Image&) { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
     Shot(std::string("menu-") + kind);
     // The last one closes its own window with its item "Close This Window".
     ASSERT_TRUE(display_->Xdotool({"key", std::string(kind) == "TRACE" ? "x" : "Escape"}));

@@ -206,7 +206,8 @@ TEST_P(TreeToChannel, MatchesAndQueuesTheCompositesFunctions) {
     ASSERT_GE(item, 0);
     const TreeItem& shown = view_.shown[static_cast<size_t>(item)];
     EXPECT_EQ(shown.device_path, path);
-    EXPECT_EQ(shown.image, *path ? kImageToUpdate : kEntryDevice);
+    // An item's image is an update state's, or its entry type's while none.
+    EXPECT_EQ(shown.image, *path ? int{kImageToUpdate} : int{kEntryDevice});
     if (std::string(key).find(':') != std::string::npos) composite = shown.parent;
   }
   ASSERT_GE(composite, 0);

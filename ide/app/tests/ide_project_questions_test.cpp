@@ -188,7 +188,9 @@ TEST_F(IdeProjectQuestions, OneReturnInTheFileDialogsTakesTheTypedName) {
   };
   for (const Case& c : cases) {
     // Demo, with its new source, is saved before another project opens.
-    if (c.command == 40002) ASSERT_EQ(Order("answer yes"), 0);
+    if (c.command == 40002) {
+      ASSERT_EQ(Order("answer yes"), 0);
+    }
     ASSERT_NO_FATAL_FAILURE(OpenFileDialog(c.command));
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "20", c.typed}));
     Shot(c.shot);
