@@ -54,7 +54,6 @@ constexpr std::chrono::milliseconds kSearchBudget{20};
 // program's idle passes, and a timer comes before that.
 constexpr int kWorkTickMs = 25;
 constexpr int kWorkTimerId = 9001;
-constexpr int kRefreshTicks = 1;
 
 // What a typed key sends to a build's input: its character as UTF-8, Enter
 // as a line end, Backspace, Tab, Escape and the Ctrl letters as their
