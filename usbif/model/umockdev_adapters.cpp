@@ -96,6 +96,13 @@ void Deliver(Served& s) {
   }
 }
 
+// Fails the call as the kernel fails one whose pointer it cannot read: the
+// emulation gives no data when it could not reach the caller's memory.
+gboolean Fault(UMockdevIoctlClient* client) {
+  umockdev_ioctl_client_complete(client, -1, EFAULT);
+  return TRUE;
+}
+
 gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user_data) {
   Served& s = *static_cast<Served*>(user_data);
   std::lock_guard<std::mutex> lock(*s.mutex);
@@ -104,6 +111,7 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
       UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint32), nullptr);
+      if (d == nullptr) return Fault(client);
       *reinterpret_cast<guint32*>(d->data) =
           USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
           USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
@@ -136,10 +144,16 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         return TRUE;
       }
       UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+      if (data == nullptr) return Fault(client);
       usbdevfs_urb* urb = UrbOf(data);
       UMockdevIoctlData* buffer =
           umockdev_ioctl_data_resolve(data, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
                                       static_cast<gsize>(urb->buffer_length), nullptr);
+      if (buffer == nullptr && urb->buffer_length > 0) {
+        // The URB's buffer would still point into the caller.
+        umockdev_ioctl_data_unref(data);
+        return Fault(client);
+      }
       if (buffer != nullptr) umockdev_ioctl_data_unref(buffer);  // kept alive by `data`
       const Urb submitted{client, data};
       if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
@@ -172,9 +186,12 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         umockdev_ioctl_client_complete(client, -1, EAGAIN);
         return TRUE;
       }
+      // The finished URB stays to be reaped again when the answer cannot be
+      // written.
+      UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
+      if (pointer == nullptr) return Fault(client);
       UMockdevIoctlData* data = mine->data;
       s.finished.erase(mine);
-      UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
       umockdev_ioctl_data_set_ptr(pointer, 0, data);
       umockdev_ioctl_data_unref(pointer);
       umockdev_ioctl_data_unref(data);
@@ -182,6 +199,7 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
       return TRUE;
     }
     case USBDEVFS_DISCARDURB: {
+      if (arg == nullptr || arg->data == nullptr) return Fault(client);
       const gulong address = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
       for (auto it = s.in_flight.begin(); it != s.in_flight.end(); ++it) {
         if (it->client != client || it->data->client_addr != address) continue;
