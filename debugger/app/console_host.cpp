@@ -86,6 +86,12 @@ bool ConsoleUi::ShowConfirmation(int code, const std::string& text) {
 
 void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
 
+void StdoutConsole::SetCommandLineText(const std::string& text) {
+  if (!terminal) return;
+  prompt = text;
+  WriteAll(STDOUT_FILENO, text);
+}
+
 int ConsoleFrameWords::Execute(FrameWord word, CDialogCommand& command) {
   if (word == FrameWord::kWindow && command.TokenCount() >= 2) {
     // The forms that arrange, switch auto-popup or keep a layout file work
@@ -353,6 +359,7 @@ int ConsoleHost::Run() {
   }
   InstallAbortKey();
   m_bPipedInput = ::isatty(STDIN_FILENO) == 0;
+  m_console.terminal = !m_bPipedInput;
   // The application clears the console target at start; console text from
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
@@ -401,7 +408,9 @@ int ConsoleHost::Run() {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.
       if (app->m_pIo) app->m_pIo->UpdateRunState();
-      const std::string line = std::move(m_typed.front());
+      // A line typed behind a prompt is the prompt's line, as in the
+      // windowed program's command line.
+      const std::string line = m_console.TakePrompt() + m_typed.front();
       m_typed.pop_front();
       RunInputLine(*app, line);
       continue;

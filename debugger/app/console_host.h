@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/core/app/app_host.h"
@@ -49,11 +50,18 @@ class NoWindows : public IWindowSystem {
   void BringFrameToTop(FrameHandle) override {}
 };
 
-// Console text to standard output, as it is written.
+// Console text to standard output, as it is written. At a terminal the
+// prompt of the line assembler and of memory entry is shown as the windowed
+// program's command line shows it, and the next typed line follows it.
 class StdoutConsole : public IConsoleTarget {
  public:
   void AppendText(const std::string& text) override;
-  void SetCommandLineText(const std::string&) override {}
+  void SetCommandLineText(const std::string& text) override;
+  // The prompt the typed line completes; empty when none was shown.
+  std::string TakePrompt() { return std::exchange(prompt, {}); }
+
+  bool terminal = false;  // standard input is a terminal
+  std::string prompt;
 };
 
 // The frame's words as the console has them: the window forms that open,

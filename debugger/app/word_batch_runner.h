@@ -20,7 +20,7 @@ class BatchWordRunner : public dbgwin::IWordBatchRunner {
   }
   void EndAllBatches() override { m_batch.PopAll(); }
   void WaitTimed(uint32_t ms) override { m_batch.StartWait(kBatchWaitTime, ms); }
-  void WaitForKey() override { m_batch.WaitForKey(0); }
+  void WaitForKey() override { m_batch.WaitForKey(); }
 
  private:
   CBatch& m_batch;

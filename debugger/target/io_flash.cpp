@@ -221,6 +221,12 @@ int CIo::WriteFlashImage(const uint8_t* source, uint32_t page) {
     IoFlashWriteLPage(static_cast<int>(page), data);
   }
   std::memcpy(known, data, kFlashPage);
+  // The flash now holds this page: an UPLOAD takes the program from here.
+  // The break words of a flash image are not the program's.
+  if (source != m_abFlashFound.data()) {
+    const uint8_t* program = source == m_abFlash.data() ? m_abRom + offset : data;
+    std::memcpy(m_abFlashFound + offset, program, kFlashPage);
+  }
   if (page == m_flash.dwPageCount - 1 && m_pDefaultProfile != nullptr) {
     // The option block identifies this program at the next start.
     uint8_t optionBlock[kOptionBlockSize];
@@ -318,4 +324,5 @@ void CIo::FollowWrittenPage(uint32_t page) {
     }
   }
   std::memcpy(m_abRom + offset, words, kFlashPage);
+  std::memcpy(m_abFlashFound + offset, words, kFlashPage);
 }

@@ -359,7 +359,9 @@ void CIo::PrintStopReport() {
     default:
       break;
   }
-  if (ClassifyAddressRange(m_reg.dwPC, m_reg.dwPC) & isa::kCodeKindBits) {
+  // No instruction starts at an odd PC: the register line above is all
+  // there is to show of it.
+  if ((m_reg.dwPC & 1) == 0 && (ClassifyAddressRange(m_reg.dwPC, m_reg.dwPC) & isa::kCodeKindBits)) {
     m_pHost->ExecuteCommand("@u . .");
   }
   m_step.bActive = active;

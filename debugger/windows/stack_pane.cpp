@@ -52,6 +52,9 @@ void CTextStk::Rebuild() {
       ::DtIodReg caller = current;
       uint32_t start = kUnknown;
       if (!PdUnwindFrame(caller, start)) break;
+      // The frame's own CFA, which the unwind of this very frame gives: a
+      // double click evaluates its locals against it.
+      frame.registers.dwSpare = caller.dwSpare;
       frame.kind = 1;
       frame.functionStart = start;
       ++m_nCount;
@@ -61,6 +64,8 @@ void CTextStk::Rebuild() {
       StackFrame& last = m_frames[static_cast<size_t>(m_nCount++)];
       last.kind = 0;
       last.registers = current;
+      // Nothing unwinds it: its variables are read from its SP.
+      last.registers.dwSpare = current.awR[15];
       last.functionStart = NearestCodeSymbolBelow(current.dwPC);
     }
   }

@@ -30,8 +30,10 @@ class DialogAssembleCommand : public isa::IAssembleCommand {
     high = range.end;
     return r;
   }
-  void SetError(int code, const std::string&, const std::string& parameter) override {
+  void SetError(int code, const std::string& commandWord, const std::string& parameter) override {
     m_command.m_nErrorCode = code;
+    // A line that starts with its address is reported as the A command.
+    if (!commandWord.empty()) m_command.m_strCommandWord = commandWord;
     m_command.m_strErrorParam = parameter;
   }
   bool ConvertOperand(char conversion, std::string_view text, uint32_t& value) override {

@@ -97,10 +97,16 @@ bool CBatch::StartWait(int kind, uint32_t timeoutMs) {
   return true;
 }
 
-bool CBatch::WaitForKey(uint32_t timeoutMs) {
+bool CBatch::WaitForKey() {
   if (m_nDepth == 0) return false;
   m_host.SetKeyWaitFlag(true);
-  return StartWait(timeoutMs == 0 ? kBatchWaitKey : kBatchWaitKeyOrTime, timeoutMs);
+  return StartWait(kBatchWaitKey, 0);
+}
+
+bool CBatch::WaitForKeyOrTime(uint32_t timeoutMs) {
+  if (m_nDepth == 0) return false;
+  m_host.SetKeyWaitFlag(true);
+  return StartWait(kBatchWaitKeyOrTime, timeoutMs);
 }
 
 bool CBatch::WaitOver(uint32_t now) {

@@ -65,8 +65,10 @@ class CBatch : public IBatchState {
   bool WaitAfterCommand() { return StartWait(kBatchWaitTime, kCommandWaitMs); }
   // RESET, the LOAD forms and CPU: the next line waits for the stop.
   bool WaitUntilStopped() { return StartWait(kBatchWaitStopped, 0); }
-  // PAUSE: sets the key-wait flag; with a time-out the wait also ends then.
-  bool WaitForKey(uint32_t timeoutMs);
+  // PAUSE: sets the key-wait flag; the wait ends with a key, or with a key
+  // or the time-out (0 ms included) in the second form.
+  bool WaitForKey();
+  bool WaitForKeyOrTime(uint32_t timeoutMs);
 
   int Depth() const { return m_nDepth; }
   bool Running() const { return m_nDepth > 0; }

@@ -1,5 +1,7 @@
 #include "debugger/core/app/cio_target.h"
 
+#include "debugger/program/dwarf/zem_pd.h"
+
 CIoTarget::CIoTarget(std::unique_ptr<CIo> io) : m_pIo(std::move(io)) {}
 
 RunStateSnapshot CIoTarget::ReadRunState() { return m_pIo->ReadRunStateSnapshot(); }
@@ -11,7 +13,15 @@ bool CIoTarget::ReadPc(uint32_t& pc) {
   return true;
 }
 
-bool CIoTarget::UnwindReturnAddress(uint32_t&) { return false; }
+bool CIoTarget::UnwindReturnAddress(uint32_t& address) {
+  ::DtIodReg block{};
+  if (m_pIo->DtIodReg(&block, CIo::kOpGet) != 1 || block.dwRunState != CIo::BREAK) return false;
+  // One frame unwound from the stop: its PC is where the function returns to.
+  uint32_t functionStart = 0;
+  if (!PdUnwindFrame(block, functionStart)) return false;
+  address = block.dwPC;
+  return true;
+}
 
 uint32_t CIoTarget::ClassifyAddressRange(uint32_t low, uint32_t high) {
   return m_pIo->ClassifyAddressRange(low, high);

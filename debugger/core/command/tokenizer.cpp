@@ -108,12 +108,8 @@ std::string ExpandCommandMacros(std::string_view raw, int code_page) {
 
 namespace {
 
-// Blanks separate tokens (the end-of-file mark 0x1A that old editors leave
-// counts as one); any other control byte stays in its token, so a command
-// that cannot take it refuses the token instead of reading a part of it.
-bool IsBlankOrComma(unsigned char c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == ',';
-}
+// Blanks, every control byte and the comma separate tokens.
+bool IsBlankOrComma(unsigned char c) { return c <= 0x20 || c == ','; }
 
 }  // namespace
 

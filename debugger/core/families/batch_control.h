@@ -14,7 +14,8 @@ class CBatchControl : public IBatchControl {
   void Pop() override { batch_.Pop(); }
   int PopAll() override { return batch_.PopAll(); }
   bool StartWait(int kind, uint32_t timeoutMs) override { return batch_.StartWait(kind, timeoutMs); }
-  bool WaitForKey(uint32_t timeoutMs) override { return batch_.WaitForKey(timeoutMs); }
+  bool WaitForKey() override { return batch_.WaitForKey(); }
+  bool WaitForKeyOrTime(uint32_t timeoutMs) override { return batch_.WaitForKeyOrTime(timeoutMs); }
 
  private:
   CBatch& batch_;

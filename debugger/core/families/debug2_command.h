@@ -83,9 +83,13 @@ class CDebug2Command : public ICommandFamily {
  private:
   // The restore line of one breakpoint; false when it gives none.
   bool SbpRestoreLine(uint32_t address, bool enabled, std::string& line);
-  // Writes bytes from `address` on, one at a time, until one is refused;
-  // broadcasts the memory events. The address after the last written byte.
-  uint32_t WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes);
+  // Writes bytes from `address` on, one at a time, leaving out (and then
+  // reporting) those that reach no memory; broadcasts the memory events.
+  // The address after the last byte.
+  uint32_t WriteBytes(CDialogCommand& command, uint32_t address, const std::vector<uint32_t>& bytes);
+  // The end of E, F and M: the memory events, then the report of the first
+  // byte left out (its address as `leftOut`; none when empty).
+  void EndWrite(CDialogCommand& command, bool rom, const std::string& leftOut);
   void PromptAt(uint32_t address);
   // A wait of the running batch file before its next line (kinds of the
   // batch stack); nothing outside batch files.

@@ -50,7 +50,9 @@ class IBatchControl {
   virtual void Pop() = 0;
   virtual int PopAll() = 0;  // 1 when a level was running
   virtual bool StartWait(int kind, uint32_t timeoutMs) = 0;
-  virtual bool WaitForKey(uint32_t timeoutMs) = 0;  // sets the key-wait flag
+  // Both set the key-wait flag; the second ends with the time-out too.
+  virtual bool WaitForKey() = 0;
+  virtual bool WaitForKeyOrTime(uint32_t timeoutMs) = 0;
 };
 
 struct FamilyContext {

@@ -54,6 +54,65 @@ constexpr CommandWord kMemoryWords[] = {
 };
 static_assert(kWordEntry - kWordFirstDump == std::size(kDumpFormats));
 
+// The first address beyond the chip's map: no address from it up holds
+// memory (kind 15 runs from there to the top).
+uint64_t MapEnd(CIo& io) {
+  constexpr uint32_t kBeyond = MemoryKindBit(kKindNone);
+  uint64_t low = 0, high = uint64_t{1} << 32;
+  while (low < high) {
+    const uint64_t mid = (low + high) / 2;
+    if (io.ClassifyAddressRange(static_cast<uint32_t>(mid), 0xFFFFFFFFu) == kBeyond) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+// The bytes of one E, F or M go in one at a time wherever there is memory
+// to take them; a byte in a gap of the map or beyond it, or one the target
+// refuses, is left out and the write goes on.
+class ByteWriter {
+ public:
+  explicit ByteWriter(CIo& io) : io_(io), mapEnd_(MapEnd(io)) {}
+
+  // No address from here up holds memory.
+  uint64_t End() const { return mapEnd_; }
+  void Write(uint64_t address, uint32_t value) {
+    constexpr uint32_t kNoMemory =
+        MemoryKindBit(kKindRamGap) | MemoryKindBit(kKindXGap) | MemoryKindBit(kKindNone);
+    const uint32_t at = static_cast<uint32_t>(address);
+    const uint32_t kinds = address < mapEnd_ ? io_.ClassifyAddressRange(at, at) : kNoMemory;
+    if ((kinds & kNoMemory) != 0 || io_.WriteValue(at, value, 1) == 0) {
+      LeftOut(address);
+      return;
+    }
+    rom_ = rom_ || (kinds & MemoryKindBit(kKindRom)) != 0;
+  }
+  // A byte (the first of a run, say) that reaches no memory; the lowest
+  // such address is the one reported.
+  void LeftOut(uint64_t address) {
+    if (!leftOut_ || address < first_) first_ = address;
+    leftOut_ = true;
+  }
+  bool Rom() const { return rom_; }
+  // The address of the first byte left out, for the report; empty when
+  // every byte went in.
+  std::string LeftOutText() const {
+    return leftOut_ ? platform::StrPrintf("%llX", static_cast<unsigned long long>(first_))
+                    : std::string();
+  }
+
+ private:
+  CIo& io_;
+  const uint64_t mapEnd_;
+  bool leftOut_ = false;
+  bool rom_ = false;
+  uint64_t first_ = 0;
+};
+
+
 int UnitSize(int format) {
   switch (format) {
     case kDumpWords:
@@ -171,17 +230,19 @@ void CDebug2Command::PromptAt(uint32_t address) {
       platform::StrPrintf("[%08X]-%02X ", address, m_ctx.io->ReadValue(address, 1) & 0xFF));
 }
 
-uint32_t CDebug2Command::WriteBytes(uint32_t address, const std::vector<uint32_t>& bytes) {
-  bool rom = false;
-  uint32_t a = address;
-  for (uint32_t byte : bytes) {
-    if (m_ctx.io->WriteValue(a, byte, 1) == 0) break;
-    rom = rom || TouchesRom(a, a);
-    ++a;
-  }
+void CDebug2Command::EndWrite(CDialogCommand& command, bool rom, const std::string& leftOut) {
   if (rom) Broadcast(ZN_MEMORY_RELOADED);
   Broadcast(ZN_MEMORY_CHANGED);
-  return a;
+  if (!leftOut.empty()) Report(command, kStrInvalidParameter, leftOut);
+}
+
+uint32_t CDebug2Command::WriteBytes(CDialogCommand& command, uint32_t address,
+                                    const std::vector<uint32_t>& bytes) {
+  ByteWriter writer(*m_ctx.io);
+  uint64_t a = address;
+  for (uint32_t byte : bytes) writer.Write(a++, byte);
+  EndWrite(command, writer.Rom(), writer.LeftOutText());
+  return static_cast<uint32_t>(a);
 }
 
 int CDebug2Command::Entry(CDialogCommand& command) {
@@ -192,7 +253,7 @@ int CDebug2Command::Entry(CDialogCommand& command) {
     return 1;
   }
   if (command.Match(1, "%V %X", &address, &bytes) == -1) {
-    m_dwEditAddress = WriteBytes(address, bytes);
+    m_dwEditAddress = WriteBytes(command, address, bytes);
     return 1;
   }
   if (command.Match(1, "%V", &address) == -1) {
@@ -222,7 +283,7 @@ int CDebug2Command::EntryPrompt(CDialogCommand& command) {
   }
   std::vector<uint32_t> bytes;
   if (command.Match(next, "%X", &bytes) == -1) {
-    PromptAt(WriteBytes(address, bytes));
+    PromptAt(WriteBytes(command, address, bytes));
     return 1;
   }
   return 0;
@@ -232,17 +293,17 @@ int CDebug2Command::Fill(CDialogCommand& command) {
   AddressRange range;
   std::vector<uint32_t> bytes;
   if (command.Match(1, "%Y %X", &range, &bytes) != -1 || bytes.empty()) return 0;
-  bool rom = false;
+  ByteWriter writer(*m_ctx.io);
+  // Nothing beyond the map is tried, byte by byte.
+  const uint64_t end = std::min<uint64_t>(uint64_t{range.end} + 1, writer.End());
+  if (range.end >= writer.End()) writer.LeftOut(std::max<uint64_t>(range.start, writer.End()));
   size_t next = 0;
-  for (uint64_t a = range.start; a <= range.end; ++a) {
+  for (uint64_t a = range.start; a < end; ++a) {
     if (CheckAbortKey() != 0) break;
-    const uint32_t at = static_cast<uint32_t>(a);
-    if (m_ctx.io->WriteValue(at, bytes[next], 1) == 0) break;
-    rom = rom || TouchesRom(at, at);
+    writer.Write(a, bytes[next]);
     next = (next + 1) % bytes.size();
   }
-  if (rom) Broadcast(ZN_MEMORY_RELOADED);
-  Broadcast(ZN_MEMORY_CHANGED);
+  EndWrite(command, writer.Rom(), writer.LeftOutText());
   return 1;
 }
 
@@ -253,17 +314,19 @@ int CDebug2Command::Move(CDialogCommand& command) {
   const uint64_t length = uint64_t{range.end} - range.start + 1;
   // Copying away from the overlap keeps the source intact.
   const bool upward = range.start > destination;
-  bool rom = TouchesRom(range.start, range.end);
-  for (uint64_t i = 0; i < length; ++i) {
+  const bool rom = TouchesRom(range.start, range.end);
+  ByteWriter writer(*m_ctx.io);
+  // The part of the destination beyond the map is not tried byte by byte.
+  const uint64_t reachable = writer.End() > destination ? writer.End() - destination : 0;
+  if (length > reachable) writer.LeftOut(uint64_t{destination} + reachable);
+  const uint64_t count = std::min(length, reachable);
+  for (uint64_t i = 0; i < count; ++i) {
     if (CheckAbortKey() != 0) break;
-    const uint64_t offset = upward ? i : length - 1 - i;
+    const uint64_t offset = upward ? i : count - 1 - i;
     const uint32_t from = static_cast<uint32_t>(range.start + offset);
-    const uint32_t to = static_cast<uint32_t>(destination + offset);
-    if (m_ctx.io->WriteValue(to, m_ctx.io->ReadValue(from, 1), 1) == 0) break;
-    rom = rom || TouchesRom(to, to);
+    writer.Write(destination + offset, m_ctx.io->ReadValue(from, 1));
   }
-  if (rom) Broadcast(ZN_MEMORY_RELOADED);
-  Broadcast(ZN_MEMORY_CHANGED);
+  EndWrite(command, rom || writer.Rom(), writer.LeftOutText());
   return 1;
 }
 

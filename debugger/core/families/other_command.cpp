@@ -1,5 +1,7 @@
 #include "debugger/core/families/other_command.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "debugger/target/cio.h"
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -268,7 +271,15 @@ int COtherCommand::Pause(CDialogCommand& command) {
   int words = 1;
   const int next = command.TokenCount() > 1 ? command.Match(1, "%n", &seconds) : 0;
   if (next != 0) words = next == -1 ? command.TokenCount() : next;
-  if (m_ctx.batch != nullptr) m_ctx.batch->WaitForKey(next != 0 ? seconds * 1000 : 0);
+  if (m_ctx.batch != nullptr) {
+    // A number, 0 included, limits the wait; without one only a key ends it.
+    if (next != 0) {
+      const uint64_t ms = std::min<uint64_t>(uint64_t{seconds} * 1000, UINT32_MAX);
+      m_ctx.batch->WaitForKeyOrTime(static_cast<uint32_t>(ms));
+    } else {
+      m_ctx.batch->WaitForKey();
+    }
+  }
   if (words < command.TokenCount()) {
     std::string text;
     for (int i = words; i < command.TokenCount(); ++i) text += command.m_astrTokens[i] + " ";
@@ -340,6 +351,15 @@ int COtherCommand::SaveStatus(CDialogCommand& command) {
   // The words after the file name choose what of the target is kept.
   std::vector<std::string> options;
   if (next > 0) options.assign(command.m_astrTokens.begin() + next, command.m_astrTokens.end());
+  // A word it does not know is refused before anything is written: "SAVE a
+  // b.zds" (a name cut by a blank or a control byte) must not write a.zds.
+  for (const std::string& word : options) {
+    bool known = false;
+    for (const char* option : {"TRACE", "RAM", "PORT", "ALL"}) {
+      known = known || platform::EqualsNoCase(word, option);
+    }
+    if (!known) return Reject(command, kStrInvalidParameter, word);
+  }
 
   CProfile profile;
   profile.Open(path, /*load=*/false, /*save_on_close=*/true);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr size_t kMaxChipListLength = sizeof(ChipRecord::szChipList) - 1;
-constexpr size_t kMaxNameLength = sizeof(ChipRecord::szName) - 1;
 // A description larger than this is not a description.
 constexpr uint64_t kMaxFileSize = uint64_t{16} << 20;
 
@@ -136,11 +135,12 @@ void DescriptionReader::RecordKey(char key, std::string_view value, ChipRecord& 
   switch (key) {
     case 'A':
     case 'B':
-      if (value.size() > kMaxNameLength) {
-        Refuse(platform::StrPrintf("chip name \"%.*s\" is longer than 31 characters",
-                                   static_cast<int>(value.size()), value.data()));
+      // A longer name is cut to its field, as any text value is.
+      if (key == 'A') {
+        CopyText(rec.szName, value);
+      } else {
+        CopyText(rec.szSubName, value);
       }
-      CopyText(key == 'A' ? rec.szName : rec.szSubName, value);
       return;
     case 'C': {
       const size_t used = std::strlen(rec.szChipList);
@@ -229,7 +229,8 @@ std::string CheckRecord(const ChipRecord& r) {
     return StrPrintf("flash ROM of %X bytes holds no page", r.dwRomSize);
   }
   if (r.dwM != 0 && (!IsPowerOfTwo(r.dwM) || r.dwM > kMaxTraceDepth)) {
-    return StrPrintf("trace depth %X is not a power of two of at most 80", r.dwM);
+    return StrPrintf("trace depth %Xh is not a power of two of at most %Xh (%u)", r.dwM,
+                     kMaxTraceDepth, kMaxTraceDepth);
   }
   if (r.dwN > kMaxTriggerGroups) return StrPrintf("%X trigger groups, at most 2", r.dwN);
   if (r.dwXStart != 0 &&

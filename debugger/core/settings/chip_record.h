@@ -22,7 +22,9 @@ inline constexpr uint32_t kRomStart = 0x8000;
 
 struct ChipRecord {
   char szName[32];
-  char szSubName[32];
+  // The companion program's file, a path as often as not: it holds a whole
+  // value of the file.
+  char szSubName[1024];
   char szChipList[1024];  // chip names, each followed by '/'
   uint32_t dwRamEnd;
   uint32_t dwSfrStart;

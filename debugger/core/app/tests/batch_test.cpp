@@ -156,7 +156,8 @@ TEST_F(BatchTest, WaitsEndAsTheirKindSays) {
 
 TEST_F(BatchTest, WaitsStartOnlyInsideABatchAndTellTheTimeLeft) {
   EXPECT_FALSE(batch.WaitAfterCommand());
-  EXPECT_FALSE(batch.WaitForKey(0));
+  EXPECT_FALSE(batch.WaitForKey());
+  EXPECT_FALSE(batch.WaitForKeyOrTime(0));
   EXPECT_FALSE(host.key_wait);
   batch.Push(false, folder.Write("t.cmd", "x\n"), std::vector<std::string>{});
   ASSERT_TRUE(batch.WaitAfterCommand());
@@ -167,9 +168,11 @@ TEST_F(BatchTest, WaitsStartOnlyInsideABatchAndTellTheTimeLeft) {
   EXPECT_EQ(batch.WaitRemainingMs(), 0);
   ASSERT_TRUE(batch.WaitUntilStopped());
   EXPECT_EQ(batch.WaitRemainingMs(), -1);
-  ASSERT_TRUE(batch.WaitForKey(0));
+  ASSERT_TRUE(batch.WaitForKey());
   EXPECT_TRUE(host.key_wait);
   EXPECT_EQ(batch.WaitKind(), kBatchWaitKey);
+  ASSERT_TRUE(batch.WaitForKeyOrTime(0));
+  EXPECT_EQ(batch.WaitKind(), kBatchWaitKeyOrTime);
   EXPECT_EQ(batch.PopAll(), 1);
   EXPECT_EQ(batch.PopAll(), 0);
 }

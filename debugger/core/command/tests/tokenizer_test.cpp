@@ -24,8 +24,8 @@ TEST(TokenizeCommandText, Table) {
   const TokenCase cases[] = {
       {"comma, blank and semicolon", "A,B C;D", {"A", "B", "C"}},
       {"blanks separate", "  D\t8000\r 10\v\f2  \x1A", {"D", "8000", "10", "2"}},
-      {"other control bytes stay in the token", "SAVE keep\x01me.zds \x1B",
-       {"SAVE", "keep\x01me.zds", "\x1B"}},
+      {"every control byte separates", "PAUSE a\x01" "b\x08" "c\x1B" "d\x1F" "e \x1B",
+       {"PAUSE", "a", "b", "c", "d", "e"}},
       {"newline ends the line", "A B\nC", {"A", "B"}},
       {"empty line", "", {}},
       {"blanks only", "   ", {}},

@@ -38,7 +38,12 @@ bool FamilyBatchControl::StartWait(int kind, uint32_t timeoutMs) {
   return running;
 }
 
-bool FamilyBatchControl::WaitForKey(uint32_t timeoutMs) {
+bool FamilyBatchControl::WaitForKey() {
+  log.push_back("key");
+  return running;
+}
+
+bool FamilyBatchControl::WaitForKeyOrTime(uint32_t timeoutMs) {
   log.push_back("key " + std::to_string(timeoutMs));
   return running;
 }

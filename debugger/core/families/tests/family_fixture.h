@@ -64,7 +64,8 @@ struct FamilyBatchControl : IBatchControl {
     return running ? 1 : 0;
   }
   bool StartWait(int kind, uint32_t timeoutMs) override;
-  bool WaitForKey(uint32_t timeoutMs) override;
+  bool WaitForKey() override;
+  bool WaitForKeyOrTime(uint32_t timeoutMs) override;
   std::vector<std::string> log;
   bool running = true;
   bool full = false;  // the stack is at its full depth

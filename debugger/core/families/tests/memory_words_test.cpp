@@ -111,10 +111,12 @@ TEST_F(MemoryWordsTest, FillRepeatsTheList) {
   EXPECT_EQ(host.events, (std::vector<NotifyCode>{ZN_MEMORY_CHANGED}));
 }
 
-TEST_F(MemoryWordsTest, FillStopsAtARefusedWrite) {
-  // RAM ends at 0x800: the gap after it refuses.
-  Run("F 7FE 801 9");
+TEST_F(MemoryWordsTest, FillWritesWhatItCanAndReportsTheGap) {
+  // RAM ends at 0x800: the gap after it takes nothing, and says so.
+  const std::string text = Run("F 7FE 801 9");
   EXPECT_EQ(Peek(0x7FE, 2), (std::vector<uint8_t>{9, 9}));
+  EXPECT_EQ(LastErrorCode(text), 21051) << text;
+  EXPECT_NE(text.find("Paramater : 800"), std::string::npos) << text;
 }
 
 TEST_F(MemoryWordsTest, MoveKeepsOverlappingSource) {

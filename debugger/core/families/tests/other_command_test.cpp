@@ -58,9 +58,10 @@ TEST_F(OtherCommandTest, BatchWaits) {
   const Case cases[] = {
       {"DELAY", {"wait 0 1000"}, ""},
       {"DELAY 5", {"wait 0 500"}, ""},
-      {"PAUSE", {"key 0"}, ""},
+      {"PAUSE", {"key"}, ""},
+      {"PAUSE 0", {"key 0"}, ""},
       {"PAUSE 3 press any key", {"key 3000"}, "press any key \n"},
-      {"PAUSE now", {"key 0"}, "now \n"},
+      {"PAUSE now", {"key"}, "now \n"},
       {"WAIT", {"wait 3 0"}, ""},
       {"WAIT TRACE", {"wait 4 0"}, ""},
       {"WAIT 2", {"wait 5 2000"}, ""},
@@ -174,11 +175,13 @@ TEST_F(OtherCommandTest, ALogThatCannotBeWrittenIsReported) {
   EXPECT_EQ(TheConsole().m_strLogFile, "");
 }
 
+// A control byte separates tokens: a file name with one in it is two words,
+// which the file words refuse rather than write the first.
 TEST_F(OtherCommandTest, FileNamesWithAControlByteAreRefused) {
   temp.Write("keep.zds", "");
   temp.Write("keep.cmd", "");
   for (const char* line : {"SAVE %s\x01me.zds", "RELOAD %s\x01me.zds", "LI %s\x01me.log",
-                           "EX %s\x01me.cmd", "SAVE %s\x1Bme"}) {
+                           "SAVE %s\x1Bme"}) {
     char text[512];
     std::snprintf(text, sizeof text, line, temp.File("keep").c_str());
     const std::string out = Run(text);

@@ -252,9 +252,8 @@ TEST(ChipDescription, HostileValuesRefuseTheRecord) {
       {"E:FFFFFF00-200", true}, {"E:7F00-100", false},
       {"O:100000-1FFFFF", true}, {"O:200000-100000", true}, {"O:100000-10FFFF", false},
       {"J:1\nF:3FF", true},   {"J:1\nF:400", false},  {"J:0\nF:0", false},
-      {"A:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", true},
-      {"B:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", true},
-      {"A:ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", false},  // 31 characters
+      {"A:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", false},
+      {"B:ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -278,6 +277,28 @@ TEST(ChipDescription, HostileValuesRefuseTheRecord) {
   ReadChipDescription("A:ONLY\nI:9\nZ:\n", t);
   ExpectBuiltIn(t);
   EXPECT_EQ(t.problems.size(), 1u);
+}
+
+// A long chip name is cut to its field without a word; the companion
+// program's file keeps its whole path.
+TEST(ChipDescription, LongNamesAreCopiedNotRefused) {
+  const std::string name(40, 'N');
+  const std::string path = "/a/folder/deep/enough/to/pass/thirty-one/characters/TQ71F000.elf";
+  ChipTables t;
+  ReadChipDescription("A:" + name + "\nB:" + path + "\nZ:\n", t);
+  ASSERT_EQ(t.count, 1);
+  EXPECT_EQ(std::string(t.records[0].szName), name.substr(0, 31));
+  EXPECT_EQ(std::string(t.records[0].szSubName), path);
+  EXPECT_TRUE(t.problems.empty()) << t.problems[0];
+}
+
+TEST(ChipDescription, TheTraceDepthMessageSaysItsBase) {
+  ChipTables t;
+  ReadChipDescription("A:X\nM:100\nZ:\n", t);
+  ASSERT_EQ(t.problems.size(), 1u);
+  EXPECT_NE(t.problems[0].find("trace depth 100h is not a power of two of at most 80h (128)"),
+            std::string::npos)
+      << t.problems[0];
 }
 
 TEST(ChipDescription, LimitsCutTheTablesNeverOverrun) {

@@ -1,0 +1,148 @@
+// qorqnt-console on the sample chip and the counter program, in a folder of
+// the test's own: a script through a pipe, or a user at a terminal (a
+// pseudo-terminal the test types into and reads the screen text of).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/process.h"
+#include "testing/temp_folder.h"
+
+namespace console_run {
+
+class ConsoleRun {
+ public:
+  ConsoleRun() {
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
+    std::string chips;
+    EXPECT_TRUE(platform::ReadWholeFile(QENTRA_SAMPLE_ZLD, chips));
+    zld = chips;
+    std::filesystem::create_directories(folder.File("config/QorQnt"));
+  }
+  ~ConsoleRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  // A script through a pipe: the output (standard error merged in) and the
+  // exit code.
+  std::string Piped(const std::string& script, std::optional<int>* exitCode = nullptr) {
+    platform::ProcessOptions options = Options();
+    options.in = platform::StreamMode::kPipe;
+    options.out = platform::StreamMode::kPipe;
+    options.err = platform::StreamMode::kStdout;
+    platform::Process process;
+    std::string error;
+    if (!process.Start(options, &error)) {
+      ADD_FAILURE() << error;
+      return {};
+    }
+    for (size_t done = 0; done < script.size();) {
+      const ssize_t n = ::write(process.StdinFd(), script.data() + done, script.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    process.CloseStdin();
+    std::string output;
+    ReadAll(process.StdoutFd(), output, "");
+    const std::optional<int> code = process.Wait(60000);
+    if (exitCode != nullptr) *exitCode = code;
+    return output;
+  }
+
+  // A user at a terminal: the console's standard streams are a
+  // pseudo-terminal.
+  bool StartTerminal() {
+    const platform::ProcessOptions options = Options();
+    std::vector<char*> argv, envp;
+    std::vector<std::string> env = *options.env;
+    for (const std::string& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      if (::chdir(folder.Path().c_str()) != 0) ::_exit(127);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return true;
+  }
+  void Type(const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(master_, text.data() + done, text.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  // The terminal's text from the start; true once `marker` is in it.
+  bool ReadUntil(const std::string& marker) { return ReadAll(master_, screen, marker); }
+  // Ends the session with Q and the end of input; the exit code.
+  std::optional<int> FinishTerminal() {
+    Type("QQ\n");
+    ReadAll(master_, screen, "");
+    int status = 0;
+    const pid_t pid = std::exchange(pid_, -1);
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+  }
+
+  testing_support::TempFolder folder;
+  std::string zld;     // the chip description, written at the start
+  std::string screen;  // what the terminal showed
+
+ private:
+  platform::ProcessOptions Options() {
+    folder.Write("chips.zld", zld);
+    folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +
+                                   "\r\nENV_PATH=" + folder.File("config") + "\r\n");
+    platform::ProcessOptions options;
+    options.argv = {QENTRA_CONSOLE_PROGRAM};
+    options.cwd = folder.Path();
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
+    env.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
+    options.env = env;
+    return options;
+  }
+  // Reads until `marker` is in `out` (an empty marker: to the end); a
+  // console silent for 60 s fails the test instead of hanging it.
+  static bool ReadAll(int fd, std::string& out, const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    char buffer[65536];
+    while (marker.empty() || out.find(marker) == std::string::npos) {
+      pollfd p{fd, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 60000) <= 0) {
+        ADD_FAILURE() << "no \"" << marker << "\" within the time; the console showed:\n" << out;
+        return false;
+      }
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) return marker.empty();  // a terminal's end reads as an error
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+};
+
+}  // namespace console_run
