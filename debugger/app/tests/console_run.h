@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -92,15 +93,30 @@ class ConsoleRun {
       done += static_cast<size_t>(n);
     }
   }
-  // The terminal's text from the start; true once `marker` is in it.
-  bool ReadUntil(const std::string& marker) { return ReadAll(master_, screen, marker); }
+  // Reads the terminal until `marker` shows after what the last call found.
+  bool ReadUntil(const std::string& marker) {
+    if (!ReadAll(master_, screen, marker, seen_)) return false;
+    seen_ = screen.find(marker, seen_) + marker.size();
+    return true;
+  }
   // Ends the session with Q and the end of input; the exit code.
   std::optional<int> FinishTerminal() {
     Type("QQ\n");
     ReadAll(master_, screen, "");
+    // A console that does not end within a minute is ended here.
     int status = 0;
     const pid_t pid = std::exchange(pid_, -1);
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the console did not end; it showed:\n" << screen;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return std::nullopt;
+      }
+      ::usleep(20000);
+    }
+    if (!WIFEXITED(status)) return std::nullopt;
     return WEXITSTATUS(status);
   }
 
@@ -125,10 +141,10 @@ class ConsoleRun {
   }
   // Reads until `marker` is in `out` (an empty marker: to the end); a
   // console silent for 60 s fails the test instead of hanging it.
-  static bool ReadAll(int fd, std::string& out, const std::string& marker) {
+  static bool ReadAll(int fd, std::string& out, const std::string& marker, size_t from = 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     char buffer[65536];
-    while (marker.empty() || out.find(marker) == std::string::npos) {
+    while (marker.empty() || out.find(marker, from) == std::string::npos) {
       pollfd p{fd, POLLIN, 0};
       if (std::chrono::steady_clock::now() > deadline || ::poll(&p, 1, 60000) <= 0) {
         ADD_FAILURE() << "no \"" << marker << "\" within the time; the console showed:\n" << out;
@@ -141,6 +157,7 @@ class ConsoleRun {
     return true;
   }
 
+  size_t seen_ = 0;  // the screen text up to the last marker found
   pid_t pid_ = -1;
   int master_ = -1;
 };

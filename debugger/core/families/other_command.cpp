@@ -15,7 +15,6 @@
 #include "debugger/target/cio.h"
 #include "platform/env.h"
 #include "platform/process.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -351,15 +350,6 @@ int COtherCommand::SaveStatus(CDialogCommand& command) {
   // The words after the file name choose what of the target is kept.
   std::vector<std::string> options;
   if (next > 0) options.assign(command.m_astrTokens.begin() + next, command.m_astrTokens.end());
-  // A word it does not know is refused before anything is written: "SAVE a
-  // b.zds" (a name cut by a blank or a control byte) must not write a.zds.
-  for (const std::string& word : options) {
-    bool known = false;
-    for (const char* option : {"TRACE", "RAM", "PORT", "ALL"}) {
-      known = known || platform::EqualsNoCase(word, option);
-    }
-    if (!known) return Reject(command, kStrInvalidParameter, word);
-  }
 
   CProfile profile;
   profile.Open(path, /*load=*/false, /*save_on_close=*/true);

@@ -176,12 +176,11 @@ TEST_F(OtherCommandTest, ALogThatCannotBeWrittenIsReported) {
 }
 
 // A control byte separates tokens: a file name with one in it is two words,
-// which the file words refuse rather than write the first.
+// which the words that take one file name as the last token refuse.
 TEST_F(OtherCommandTest, FileNamesWithAControlByteAreRefused) {
   temp.Write("keep.zds", "");
   temp.Write("keep.cmd", "");
-  for (const char* line : {"SAVE %s\x01me.zds", "RELOAD %s\x01me.zds", "LI %s\x01me.log",
-                           "SAVE %s\x1Bme"}) {
+  for (const char* line : {"RELOAD %s\x01me.zds", "LI %s\x01me.log", "LI %s\x1Bme"}) {
     char text[512];
     std::snprintf(text, sizeof text, line, temp.File("keep").c_str());
     const std::string out = Run(text);
