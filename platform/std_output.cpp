@@ -1,6 +1,7 @@
 #include "platform/std_output.h"
 
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -42,14 +43,18 @@ std::string StandardOutputError() {
 }
 
 std::string CloseStandardOutput() {
-  const bool failed_before = std::ferror(stdout) != 0;
   const bool pending = __fpending(stdout) != 0;
   errno = 0;
-  const bool close_failed = std::fclose(stdout) != 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Reason(errno);
+  // The descriptor itself, so that a file system that reports at the last
+  // close (NFS) is heard. The stream stays: what flushes it at exit (the
+  // C++ streams) finds nothing to write.
+  errno = 0;
+  const bool close_failed = ::close(STDOUT_FILENO) != 0;
   const int error = errno;
   // A standard output closed from the start (">&-") that nothing was
   // written to has lost nothing.
-  if (failed_before || (close_failed && (pending || error != EBADF))) return Reason(error);
+  if (close_failed && (pending || error != EBADF)) return Reason(error);
   return {};
 }
 

@@ -16,8 +16,9 @@ bool WriteStandardOutput(std::string_view text);
 // through stdio (std::cout included) has arrived, else the reason.
 std::string StandardOutputError();
 
-// Flushes and closes standard output, as the last step of a tool's main;
-// the same result. Nothing may be written to standard output afterwards.
+// Flushes standard output and closes its descriptor, as the last step of a
+// tool's main; the same result. Nothing may be written to standard output
+// afterwards.
 std::string CloseStandardOutput();
 
 // "ERROR : Fail to write standard output (<reason>)\n".
