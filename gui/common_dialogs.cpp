@@ -10,6 +10,7 @@
 
 #include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
+#include "gui/string_tables.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/user_folders.h"
@@ -144,7 +145,13 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
                                                    : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   WaitUntilMapped(parent);
   const FileDialogStart start = FileDialogStartOf(path);
-  wxFileDialog dialog(parent, ToWx(title), ToWx(start.folder), ToWx(start.name),
+  // GTK leaves a dialog without a title of its own empty: the common
+  // dialogs' titles, as the programs' users know them.
+  const bool ja = CurrentLanguage() == Language::kJapanese;
+  const std::string shown = !title.empty()                  ? title
+                            : mode == FileDialogMode::kOpen ? (ja ? "ファイルを開く" : "Open")
+                                                            : (ja ? "名前を付けて保存" : "Save As");
+  wxFileDialog dialog(parent, ToWx(shown), ToWx(start.folder), ToWx(start.name),
                       ToWx(FileDialogWildcard(filter)), style);
   TypedOnReturn typed{&dialog, mode != FileDialogMode::kOpen, defaultExt, {}};
   if (GTK_IS_DIALOG(dialog.GetHandle())) {

@@ -26,7 +26,7 @@ enum class FileDialogMode {
 // True with the chosen full path on OK. The dialog starts where `path`
 // says (see FileDialogStartOf; empty: the working folder, no name).
 // `defaultExt` ("hex", ".hex") is added to a name typed without an
-// extension; `title` names the dialog (empty: the toolkit's own title).
+// extension; `title` names the dialog (empty: "Open" or "Save As").
 bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& defaultExt,
                     const std::string& filter, std::string& path, const std::string& title = "");
 

@@ -139,11 +139,15 @@ void ConsoleUi::OpenHelp(const std::string& help_file) {
   options.argv = {"xdg-open", help_file};
   platform::Process viewer;
   std::string error;
+  // A viewer that cannot start, or gives up at once, leaves the user
+  // nothing but this line: it names the manual to open by other means.
+  const std::string where = "The help viewer did not start; the manual is " + help_file;
   if (!viewer.Start(options, &error)) {
-    Print("The help viewer did not start: " + error + "\n");
+    Print(where + " (" + error + ")\n");
     return;
   }
-  viewer.Wait();
+  const std::optional<int> code = viewer.Wait();
+  if (!code || *code != 0) Print(where + "\n");
 }
 
 void ConsoleUi::RunDialog(CZem71Dlg& dialog) {

@@ -1,3 +1,8 @@
+#include "platform/std_output.h"
 #include "wrappers/link_driver.h"
+#include "wrappers/tool_runner.h"
 
-int main(int argc, char** argv) { return wrappers::LinkDriverMain(argc, argv); }
+int main(int argc, char** argv) {
+  return platform::FinishStandardOutput(wrappers::LinkDriverMain(argc, argv),
+                                        wrappers::kExitStartFailure);
+}

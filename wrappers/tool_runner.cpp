@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/std_output.h"
 
 namespace wrappers {
 
@@ -69,11 +70,14 @@ void PipeReader(int fd) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    std::string text;
     for (ssize_t i = 0; i < n; ++i) {
-      if (buf[i] != '\r') std::fputc(static_cast<unsigned char>(buf[i]), stdout);
+      if (buf[i] != '\r') text.push_back(buf[i]);
     }
+    // Drained to the end even when the output is lost, so the child never
+    // blocks; the caller checks the output at its end.
+    platform::WriteStandardOutput(text);
   }
-  std::fflush(stdout);
 }
 
 int RunProgram(const std::vector<std::string>& argv, bool piped, bool& started,

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/strformat.h"
+#include "platform/write_failure.h"
 
 namespace drivalo {
 
@@ -77,8 +78,9 @@ int InstallRules(const InstallRequest& request, std::string* message) {
   const std::string path = request.rules_folder + "/" + kRulesFileName;
   std::string error;
   if (!platform::AtomicWriteFile(path, RulesText(SuiteUsbIds(request.tool_folder)), &error)) {
-    *message = platform::StrPrintf(Say(ja, "Cannot write %s\n%s\n", "%s を書き込めません\n%s\n"),
-                                   path.c_str(), error.c_str());
+    // One line for one failure: the path and why.
+    *message = platform::StrPrintf(Say(ja, "Cannot write %s (%s)\n", "%s を書き込めません (%s)\n"),
+                                   path.c_str(), platform::WriteFailureReason(error).c_str());
     return kExitFailure;
   }
   for (const std::vector<std::string>& args :

@@ -126,14 +126,10 @@ bool CFuiFirm::ReadHexText(std::string_view text, uint32_t start, uint32_t end, 
 }
 
 bool CFuiFirm::ReadHexFile(const std::string& path, uint32_t start, uint32_t end, uint32_t dest) {
+  // The name as the configuration writes it (the tokenizer keeps a path's
+  // case), byte for byte: another file that differs only in case is not it.
   std::string text;
-  if (!platform::ReadWholeFile(path, text)) {
-    // Bare words of the configuration are upper case; the file system may
-    // hold the name in another case.
-    std::string folder = platform::FolderOf(path);
-    auto found = platform::FindFileNoCase(folder.empty() ? "." : folder, platform::FileNameOf(path));
-    if (!found || !platform::ReadWholeFile(*found, text)) return false;
-  }
+  if (!platform::ReadWholeFile(path, text)) return false;
   return ReadHexText(text, start, end, dest);
 }
 

@@ -58,13 +58,15 @@ GlfCommandLine ParseGlfCommandLine(const std::vector<std::string>& args,
 }
 
 std::string GlfHelpFilePath(const std::string& program_folder, const std::string& base) {
+  const std::string name = "Manuals/" + base + ".html";
   std::string own = program_folder;
   if (!own.empty() && own.back() != '/') own += '/';
-  own += base + ".chm";
+  own += name;
   std::error_code ec;
   if (std::filesystem::exists(own, ec)) return own;
   std::string tools = chipdb::ToolFolderFromRezavive();
-  return tools.empty() ? own : tools + base + ".chm";
+  if (!tools.empty() && tools.back() != '/') tools += '/';
+  return tools.empty() ? own : tools + name;
 }
 
 }  // namespace glyph

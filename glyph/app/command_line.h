@@ -29,9 +29,10 @@ bool HasQuickFlag(const std::vector<std::string>& args);
 
 namespace glyph {
 
-// The help file: `program_folder` + `base` + ".chm" when that exists, else
-// the same name in the tool folder of REZAVIVE.INI (whether it exists or
-// not); the first path when that folder is not set.
+// The manual: `program_folder` + "Manuals/" + `base` + ".html" when that
+// exists (beside the other programs' manuals), else the same name in the
+// tool folder of REZAVIVE.INI (whether it exists or not); the first path
+// when that folder is not set.
 std::string GlfHelpFilePath(const std::string& program_folder, const std::string& base);
 
 }  // namespace glyph

@@ -130,6 +130,12 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
   Bind(wxEVT_CHAR_HOOK, &GlfFrame::OnCharHook, this);
   Bind(wxEVT_MENU_OPEN, &GlfFrame::OnMenuOpen, this);
   Bind(wxEVT_CLOSE_WINDOW, &GlfFrame::OnClose, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    // Before the frame's own layout, which follows.
+    const int height = m_tools->HeightFor(GetClientSize().x);
+    if (m_tools->GetMinSize().y != height) m_tools->SetMinSize(wxSize(-1, height));
+    e.Skip();
+  });
   auto track = [this](wxEvent& e) {
     if (!IsMaximized() && !IsIconized()) m_normal = GetRect();
     e.Skip();
@@ -237,6 +243,22 @@ void GlfFrame::CloseAll() {
     w->child->Destroy();
   }
   m_docs.clear();
+}
+
+// The manual is shown by the desktop's viewer, as the other programs show
+// theirs; one viewer start at a time.
+void GlfFrame::OpenManual(const std::string& path) {
+  if (!platform::IsRegularFile(path)) {
+    Report(path + " : Help file not found");
+    return;
+  }
+  if (m_viewer.Started() && m_viewer.Running()) return;
+  m_viewer = platform::Process();
+  platform::ProcessOptions options;
+  options.argv = {"xdg-open", path};
+  options.in = platform::StreamMode::kNull;
+  std::string error;
+  if (!m_viewer.Start(options, &error)) Report("No viewer could be started for the manual " + path + ": " + error);
 }
 
 void GlfFrame::Report(const std::string& text) {
@@ -606,10 +628,7 @@ void GlfFrame::OnCommand(wxCommandEvent& event) {
       return;
     case kCmdHelpTopics: {
       const char* base = gui::CurrentLanguage() == gui::Language::kJapanese ? "GLF2_J" : "GLF2_E";
-      std::string path = GlfHelpFilePath(platform::ProgramFolder(), base);
-      if (!wxFileExists(wxString::FromUTF8(path)) || !wxLaunchDefaultApplication(wxString::FromUTF8(path))) {
-        Report(path + " : Help file not found");
-      }
+      OpenManual(GlfHelpFilePath(platform::ProgramFolder(), base));
       return;
     }
     case kCmdAbout:

@@ -14,6 +14,7 @@
 
 #include "glyph/app/command_line.h"
 #include "glyph/edit/edit_ops.h"
+#include "platform/process.h"
 #include "platform/user_store.h"
 
 class wxMenu;
@@ -71,6 +72,7 @@ class GlfFrame : public wxFrame {
   // Views go before their documents.
   void CloseAll();
   void Report(const std::string& text);
+  void OpenManual(const std::string& path);
   void OnCommand(wxCommandEvent& event);
   bool DocumentCommand(int id, DocWindow& w);
   void QueryCommand(int id, bool& enabled, bool& checked);
@@ -96,6 +98,7 @@ class GlfFrame : public wxFrame {
   void UpdateRecentMenu();
 
   GlfAppContext& m_app;
+  platform::Process m_viewer;  // the manual's viewer start
   GlfCommandLine m_line;
   TransferBlock m_clip;
   gui::MdiClient* m_client = nullptr;

@@ -9,6 +9,7 @@
 #include <wx/wrapsizer.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <span>
 
 #include "glyph/app/glf_view.h"
@@ -288,9 +289,16 @@ GlfToolBar::GlfToolBar(wxWindow* parent, wxWindow* target, CommandState state)
     m_mode = -1;
   });
   auto* outer = new wxBoxSizer(wxVERTICAL);
-  outer->Add(bar, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
-  outer->Add(new wxStaticLine(this), 0, wxEXPAND);
+  outer->Add(bar, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, kRowsBorder);
+  m_edge = new wxStaticLine(this);
+  outer->Add(m_edge, 0, wxEXPAND);
   SetSizer(outer);
+  m_rows = bar;
+}
+
+int GlfToolBar::HeightFor(int width) {
+  m_rows->InformFirstDirection(wxHORIZONTAL, std::max(1, width - kRowsBorder), -1);
+  return m_rows->CalcMin().y + 2 * kRowsBorder + m_edge->GetBestSize().y;
 }
 
 void GlfToolBar::AddButtons(wxSizer* group, std::span<const ToolButton> buttons) {

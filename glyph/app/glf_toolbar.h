@@ -51,6 +51,11 @@ class GlfToolBar : public wxPanel {
   GlfPaletteWindow* Palette() { return m_palette; }
   wxChoice* ConfigList() { return m_configs; }
   wxChoice* ModeList() { return m_modes; }
+  // The bar's height when its buttons wrap at `width`: the frame sets it at
+  // every size, since the panel would keep the height of the narrowest
+  // width it met (the frame's first, before the window manager sized it)
+  // and leave an empty band below the buttons.
+  int HeightFor(int width);
 
  private:
   void Post(int command);
@@ -67,6 +72,9 @@ class GlfToolBar : public wxPanel {
   GlfPaletteWindow* m_palette = nullptr;
   wxChoice* m_configs = nullptr;
   wxChoice* m_modes = nullptr;
+  static constexpr int kRowsBorder = 3;
+  wxSizer* m_rows = nullptr;  // the wrapping rows of buttons
+  wxWindow* m_edge = nullptr;  // the line below them
   const chipdb::CChipDB* m_chip = nullptr;
   int m_config = -1, m_mode = -1;
   bool m_had_view = true;

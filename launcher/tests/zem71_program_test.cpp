@@ -73,7 +73,8 @@ class Zem71Program : public ::testing::Test {
   }
 
   // Starts the launcher as the IDE does, with `input` typed at its console.
-  LaunchRun Launch(const std::vector<std::string>& args, const std::string& input) {
+  LaunchRun Launch(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& path = {}) {
     platform::ProcessOptions options;
     // A launcher that never ends fails the test instead of hanging it.
     options.argv = {"timeout", "60", tool_.File("Zem71")};
@@ -88,6 +89,7 @@ class Zem71Program : public ::testing::Test {
     // The console front end: no display to open a window on.
     platform::RemoveFromBlock(env, "DISPLAY");
     platform::RemoveFromBlock(env, "WAYLAND_DISPLAY");
+    if (!path.empty()) platform::SetInBlock(env, "PATH", path);
     options.env = std::move(env);
     options.in = platform::StreamMode::kPipe;
     options.out = platform::StreamMode::kPipe;
@@ -167,6 +169,37 @@ TEST_F(Zem71Program, WithoutAnAdapterTheEmulationRecordNeedsAYes) {
   EXPECT_EQ(Key("DRIVER"), "EMULATION");
   EXPECT_EQ(Key("ZCB_ID"), "----");
   EXPECT_EQ(Key("ZLD_FILE"), tool_.File("zld/sim.zld"));
+}
+
+// Probing 16 devices of each library with no adapter is routine: the
+// library's lines belong to the trace log at DEBUG_LEVEL 1 or less, not on
+// the user's terminal at the default level.
+TEST_F(Zem71Program, LibraryTraceLinesFollowTheDebugLevel) {
+  tool_.Write("zld/sim.zld", kEmulationRecord);
+  Ini();
+  LaunchRun run = Launch({"/CTQ71F001"}, "");
+  EXPECT_NE(run.output.find("Code : 20001"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("BiOpenInterface("), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("OpenUnivUsbDevice"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("DllMain("), std::string::npos) << run.output;
+
+  Ini("DEBUG_LEVEL=1\r\n");
+  run = Launch({"/CTQ71F001"}, "");
+  EXPECT_NE(run.output.find("BiOpenInterface(15)"), std::string::npos) << run.output;
+}
+
+// No help viewer can start (none on PATH): the launcher says where the
+// manual is instead of ending silently.
+TEST_F(Zem71Program, HelpWithoutAViewerNamesTheManual) {
+  const std::string manual = tool_.Write("Manuals/ZEM71_E.html", "<html></html>");
+  tool_.Write("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+  fs::permissions(tool_.File("bin/xdg-open"), fs::perms::owner_all);
+  Ini();
+  const LaunchRun run = Launch({"/?"}, "", tool_.File("bin") + ":/usr/bin:/bin");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("The help viewer did not start; the manual is " + manual),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(Zem71Program, OptionTProbesNoAdapterAndTheDebuggerComesUpOnTheSimulator) {

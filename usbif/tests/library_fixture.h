@@ -10,6 +10,7 @@
 #include "usbif/interface_library.h"
 #include "usbif/model/adapter_model.h"
 #include "usbif/model/in_process_transport.h"
+#include "usbif/trace.h"
 
 namespace usbif_test {
 
@@ -24,6 +25,7 @@ class LibraryFixture {
     for (int i = 0; i < adapters; ++i)
       models_.push_back(std::make_unique<AdapterModel>(generation));
     platform::SetDebugOutputSink([this](const std::string& line) { traces_.push_back(line); });
+    usbif::SetTraceThreshold(0);  // every line, whatever the user's INI says
     Reload();
   }
   ~LibraryFixture() {

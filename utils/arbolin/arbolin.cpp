@@ -5,6 +5,7 @@
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
+#include "platform/write_failure.h"
 #include "utils/arbolin/dependency_tree.h"
 #include "utils/arbolin/link_graph.h"
 #include "utils/arbolin/member_sizes.h"
@@ -96,8 +97,11 @@ int RunArbolin(const std::vector<std::string>& args,
       file.Append(piece.Bytes());
     piece.Clear();
   });
-  if (!console && !file.Commit()) {
-    err(StrPrintf("ERROR : Fail to open %s\n", options.output_path.c_str()));
+  std::string why;
+  if (!console && !file.Commit(&why)) {
+    // Made but not written (a full disk): not an open failure.
+    err(StrPrintf("ERROR : Fail to write %s (%s)\n", options.output_path.c_str(),
+                  platform::WriteFailureReason(why).c_str()));
     return 2;
   }
   return 0;

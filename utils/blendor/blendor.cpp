@@ -7,6 +7,7 @@
 #include "ide/regex/myreg.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/std_output.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 
@@ -76,8 +77,14 @@ int Blendor::Run(const std::vector<std::string>& commands) {
     console_.err(kUsage);
     return -1;
   }
-  for (size_t i = 0; i < commands.size(); ++i)
+  for (size_t i = 0; i < commands.size(); ++i) {
     if (RunOne(commands[i]) != 0) return static_cast<int>(i + 1);
+    const std::string lost = console_.out_error ? console_.out_error() : std::string();
+    if (!lost.empty()) {
+      console_.err(platform::LostOutputLine(lost));
+      return static_cast<int>(i + 1);
+    }
+  }
   return 0;
 }
 

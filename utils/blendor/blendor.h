@@ -18,6 +18,9 @@ namespace blendor {
 struct Console {
   std::function<void(const std::string&)> out;
   std::function<void(const std::string&)> err;
+  // Empty while everything given to `out` has arrived, else the reason; a
+  // command whose verbose lines were lost fails. None: never lost.
+  std::function<std::string()> out_error;
 };
 
 class Blendor {

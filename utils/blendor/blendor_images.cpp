@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/cursor.h"
+#include "formats/elf_file.h"
 #include "formats/elf32.h"
 #include "formats/intel_hex.h"
 #include "formats/text_writer.h"
@@ -25,7 +26,6 @@ constexpr size_t kMaxHexLine = 1023;
 // HEX files are text of a few characters per byte of the 2 MB space; much
 // larger files hold no image this program can use.
 constexpr uint64_t kMaxHexFile = uint64_t{256} << 20;
-constexpr uint64_t kMaxElfFile = uint64_t{1} << 30;
 
 enum class ReadOutcome { kRead, kOpenFailed, kReadFailed };
 
@@ -125,11 +125,16 @@ LoadResult LoadBinaryImage(const std::string& path, std::span<uint8_t> buffer) {
 }
 
 LoadResult LoadElfImage(const std::string& path, std::span<uint8_t> buffer) {
-  std::string bytes;
-  LoadResult failure;
-  if (!ReadWholeImage(path, kMaxElfFile, bytes, failure)) return failure;
-  return LoadElfBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, path,
-                      buffer);
+  formats::MappedElfFile file;
+  switch (file.Open(platform::ToSlashes(path))) {
+    case formats::MappedElfFile::Status::kOk: break;
+    case formats::MappedElfFile::Status::kOpenFailed: return OpenFailed(path);
+    case formats::MappedElfFile::Status::kTooLarge:
+      return Failed(StrPrintf("ERROR : Fail to read %s (%s)\n", path.c_str(), file.Error().c_str()));
+    case formats::MappedElfFile::Status::kReadFailed:
+      return Failed(StrPrintf("ERROR : Fail to read %s\n", path.c_str()));
+  }
+  return LoadElfBytes(file.Bytes(), path, buffer);
 }
 
 LoadResult LoadElfBytes(std::span<const uint8_t> file, const std::string& path,

@@ -3,18 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/std_output.h"
 #include "utils/blendor/blendor.h"
 
 int main(int argc, char** argv) {
   blendor::Console console{
-      [](const std::string& s) {
-        std::fputs(s.c_str(), stdout);
-        std::fflush(stdout);
-      },
+      [](const std::string& s) { platform::WriteStandardOutput(s); },
       [](const std::string& s) {
         std::fputs(s.c_str(), stderr);
         std::fflush(stderr);
-      }};
+      },
+      [] { return platform::StandardOutputError(); }};
   blendor::Blendor tool(std::move(console));
-  return blendor::ExitStatus(tool.Run(std::vector<std::string>(argv + 1, argv + argc)));
+  const int result = tool.Run(std::vector<std::string>(argv + 1, argv + argc));
+  if (result != 0) {
+    platform::CloseStandardOutput();
+    return blendor::ExitStatus(result);
+  }
+  // Lost only at the close: the last command's output did not arrive.
+  return platform::FinishStandardOutput(0, blendor::ExitStatus(argc - 1));
 }

@@ -6,9 +6,11 @@
 
 #include <span>
 
+#include "formats/elf_file.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/write_failure.h"
 #include "utils/hexora/bios_object.h"
 #include "utils/hexora/hex_file.h"
 #include "wrappers/link_driver.h"
@@ -35,15 +37,33 @@ bool ParseFillByte(std::string_view digits, uint8_t& fill) {
   return true;
 }
 
-// An input that is there but is no regular file cannot be opened as one.
-bool CanOpenInput(const std::string& path) {
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
+
+int Hexora::WriteOutput(const std::string& path, int code,
+                        const std::function<void(const HexSink&)>& fill) {
+  // Build outputs the next link makes again: replaced whole, not flushed,
+  // and written as they are made.
+  platform::AtomicFileWriter file(platform::ToSlashes(path), platform::WriteSync::kReplaceOnly);
+  if (!file.Open()) {
+    console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
+    return code;
+  }
+  bool written = true;
+  fill([&](std::string_view piece) { return written = file.Append(piece); });
+  std::string why;
+  if (!file.Commit(&why)) {
+    // Opened but not written (a full disk, a quota): say so, with the
+    // reason. Written but not put in place (a folder of that name): the
+    // file could not be made there.
+    if (written)
+      console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
+    else
+      console_.Errf("ERROR : Fail to write output file : %s (%s)\n", path.c_str(),
+                    platform::WriteFailureReason(why).c_str());
+    return code;
+  }
+  return kExitOk;
+}
 
 int Hexora::Usage() {
   console_.Outf("Qentra Series ELF-file to HEX-file converter  Version %s\n", kHexoraVersion);
@@ -120,19 +140,22 @@ int Hexora::LoadElfImage() {
   timestamp_ = FormatTimestamp(st.st_mtime);
   console_.Trace("Input file size : %lld\n", static_cast<long long>(st.st_size));
   console_.Trace("Timestamp : %s\n", timestamp_.c_str());
-  if (!CanOpenInput(file)) {
-    console_.Errf("ERROR : Fail to open input file : %s\n", path.c_str());
-    return kExitInput;
-  }
-  std::string bytes;
-  if (!platform::ReadWholeFile(file, bytes, nullptr, kMaxInputSize)) {
-    console_.Errf("ERROR : Fail to read input file : %s\n", path.c_str());
-    return kExitInput;
+  formats::MappedElfFile input;
+  switch (input.Open(file)) {
+    case formats::MappedElfFile::Status::kOk: break;
+    case formats::MappedElfFile::Status::kOpenFailed:
+      console_.Errf("ERROR : Fail to open input file : %s\n", path.c_str());
+      return kExitInput;
+    case formats::MappedElfFile::Status::kTooLarge:
+      console_.Errf("ERROR : Fail to read input file : %s (%s)\n", path.c_str(),
+                    input.Error().c_str());
+      return kExitInput;
+    case formats::MappedElfFile::Status::kReadFailed:
+      console_.Errf("ERROR : Fail to read input file : %s\n", path.c_str());
+      return kExitInput;
   }
   if (image_.size() != kImageSize) image_ = NewRomImage(settings_.fill);
-  const std::span<const uint8_t> elf(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                     bytes.size());
-  if (!PlaceElfImage(elf, image_, console_)) return InvalidFormat();
+  if (!PlaceElfImage(input.Bytes(), image_, console_)) return InvalidFormat();
   if (!ReadChipValues(image_, chip_)) return InvalidFormat();
   console_.Trace("Chip name : %s\n", chip_.chip_name.c_str());
   console_.Trace("ROM size : %dKB\n", static_cast<int>(chip_.rom_kb));
@@ -147,20 +170,9 @@ int Hexora::WriteHexFile() {
   // rather than cut: a cut file would lack what the chip expects.
   if (hex_size > image_.size()) return InvalidFormat();
   HexHeader header{settings_.input_name, timestamp_, chip_.chip_name};
-  // A build output the next link makes again: replaced whole, not flushed,
-  // and written as it is made.
-  platform::AtomicFileWriter file(platform::ToSlashes(settings_.output_path),
-                                  platform::WriteSync::kReplaceOnly);
-  const bool written =
-      file.Open() &&
-      WriteHexText(image_, hex_size, settings_.no_header ? nullptr : &header,
-                   [&file](std::string_view piece) { return file.Append(piece); }) &&
-      file.Commit();
-  if (!written) {
-    console_.Errf("ERROR : Fail to open output file : %s\n", settings_.output_path.c_str());
-    return kExitHexOutput;
-  }
-  return kExitOk;
+  return WriteOutput(settings_.output_path, kExitHexOutput, [&](const HexSink& sink) {
+    WriteHexText(image_, hex_size, settings_.no_header ? nullptr : &header, sink);
+  });
 }
 
 int Hexora::WriteBiosObject() {
@@ -175,11 +187,7 @@ int Hexora::WriteBiosObject() {
   console_.Trace("Bios-obj file name : %s\n", path.c_str());
   const std::string object = BuildBiosObject(std::span<const uint8_t>(
       image_.data() + chip_.bios_start, chip_.option_pos - chip_.bios_start));
-  if (!platform::AtomicWriteFile(path, object, nullptr, platform::WriteSync::kReplaceOnly)) {
-    console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
-    return kExitBiosOutput;
-  }
-  return kExitOk;
+  return WriteOutput(path, kExitBiosOutput, [&](const HexSink& sink) { sink(object); });
 }
 
 }  // namespace hexora

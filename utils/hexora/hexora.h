@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "utils/hexora/console.h"
 #include "utils/hexora/elf_image.h"
+#include "utils/hexora/hex_file.h"
 
 namespace hexora {
 
@@ -24,9 +26,6 @@ inline constexpr int kExitFormat = 2;
 inline constexpr int kExitHexOutput = 3;
 inline constexpr int kExitBiosOutput = 4;
 inline constexpr int kExitAborted = 128;
-
-// The largest input read; a linked program of a 1 MB chip is far smaller.
-inline constexpr uint64_t kMaxInputSize = uint64_t{256} << 20;
 
 struct HexoraSettings {
   uint8_t fill = 0xFF;
@@ -54,6 +53,10 @@ class Hexora {
   const RomImage& Image() const { return image_; }
 
  private:
+  // Writes one output file through `fill`; a file that cannot be made and
+  // one whose writing failed each get their own message, both `code`.
+  int WriteOutput(const std::string& path, int code,
+                  const std::function<void(const HexSink&)>& fill);
   int Usage();
   int UnknownParameter(const std::string& arg);
   int InvalidFormat();

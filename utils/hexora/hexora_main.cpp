@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/std_output.h"
 #include "utils/hexora/console.h"
 #include "utils/hexora/hexora.h"
 #include "wrappers/tool_runner.h"
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
   hexora::StdConsole console;
   console.tracing = wrappers::VerboseFromEnvironment();
   hexora::Hexora converter(console);
-  return converter.Run(std::vector<std::string>(argv + 1, argv + argc));
+  const int code = converter.Run(std::vector<std::string>(argv + 1, argv + argc));
+  // Lost usage or trace lines fail the run like a lost HEX file.
+  return platform::FinishStandardOutput(code, hexora::kExitHexOutput);
 }

@@ -1,6 +1,7 @@
 #include "utils/spanora/spanora.h"
 
 #include "formats/chip_info.h"
+#include "formats/elf_file.h"
 #include "formats/elf32_reader.h"
 #include "platform/debug_out.h"
 #include "platform/file.h"
@@ -55,12 +56,18 @@ int RunSpanora(const std::vector<std::string>& args, std::string& out, std::stri
     err += "  Usage : Spanora.exe elf-file-name\n";
     return kExitUsage;
   }
-  std::string bytes;
-  if (!platform::ReadWholeFile(args[0], bytes)) {
+  formats::MappedElfFile file;
+  const formats::MappedElfFile::Status status = file.Open(args[0]);
+  if (status == formats::MappedElfFile::Status::kTooLarge) {
+    platform::StrAppendf(err, "ERROR : Fail to read %s (%s)\n", args[0].c_str(),
+                         file.Error().c_str());
+    return kExitRead;
+  }
+  if (status != formats::MappedElfFile::Status::kOk) {
     platform::StrAppendf(err, "ERROR : Fail to read %s\n", args[0].c_str());
     return kExitRead;
   }
-  const Report r = ReportUsage({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  const Report r = ReportUsage(file.Bytes());
   if (r.code != kExitOk) {
     platform::OutputDebugLine(r.diagnostic);
     err += "ERROR : Invalid file format.\n";

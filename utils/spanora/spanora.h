@@ -15,6 +15,8 @@ inline constexpr int kExitUsage = -1;
 inline constexpr int kExitRead = 1;
 inline constexpr int kExitHeader = 2;
 inline constexpr int kExitChipInfo = 3;
+// The report could not be written to standard output.
+inline constexpr int kExitOutput = 4;
 
 // The two report lines for a program image; on failure the exit code, the
 // diagnostic for the debug output and no lines.

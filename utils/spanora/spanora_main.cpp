@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/std_output.h"
 #include "utils/spanora/spanora.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,5 @@ int main(int argc, char** argv) {
   const int code = spanora::RunSpanora(args, out, err);
   std::fputs(out.c_str(), stdout);
   std::fputs(err.c_str(), stderr);
-  return code;
+  return platform::FinishStandardOutput(code, spanora::kExitOutput);
 }

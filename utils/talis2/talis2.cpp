@@ -20,6 +20,8 @@ namespace talis2 {
 namespace {
 
 constexpr size_t kMaxChipName = 255;
+// In place of a name the prompt never received.
+constexpr char kEndOfInput[] = "(end of input)";
 
 void PrintUsage(std::ostream& out) {
   out << "\n"
@@ -131,13 +133,14 @@ int RunTalis2(const std::vector<std::string>& args, const std::string& program_f
       return 0;
     }
     if (options.input.empty()) out << "TALIS2 ROM data Check Program " << kTalisVersion << "\n\n";
-    // At the end of the input the answer can never come: the run ends.
+    // At the end of the input the answer can never come: the run ends, and
+    // the message says why there is no name to show.
     if (options.chip.empty() && !Prompt(in, out, "    [Chip name ] ", options.chip)) {
-      TALIS_ERR(3, "%s chip name illegal\n", "");
+      TALIS_ERR(3, "%s chip name illegal\n", kEndOfInput);
     }
     options.chip.resize(std::min(options.chip.size(), kMaxChipName));
     if (options.input.empty() && !Prompt(in, out, "    [Input file] ", options.input)) {
-      TALIS_ERR(2, "%s file open error\n", "");
+      TALIS_ERR(2, "%s file open error\n", kEndOfInput);
     }
     rc.hex_path = InputPath(options.input);
     if (options.output.empty()) {

@@ -129,7 +129,11 @@ TEST_F(DrivaloProgram, FailuresExitWithTheFailureCodeAndCleanUp) {
   Settings("[Drivalo]\nRULES_FOLDER=" + temp_.File("no/such/folder") + "\n");
   run = Run({});
   EXPECT_EQ(run.code, drivalo::kExitFailure);
-  EXPECT_NE(run.err.find("Cannot write"), std::string::npos) << run.err;
+  // One line for the one failure: the file and why.
+  EXPECT_NE(run.err.find("Cannot write " + temp_.File("no/such/folder") + "/"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" (No such file or directory)\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("cannot write"), std::string::npos) << run.err;
   EXPECT_TRUE(TempLeftEmpty());
 }
 

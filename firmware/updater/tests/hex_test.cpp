@@ -57,6 +57,13 @@ TEST(HexSpec, PartsAndRejectedForms) {
   }
   firm.file_spec = "dump%d.hex";
   EXPECT_TRUE(firm.LoadHex(nullptr));  // a read-out loads nothing
+
+  // Names are byte-exact: Boot.HEX is not boot.hex.
+  std::vector<std::string> shown;
+  firm.file_spec = "Boot.HEX";
+  EXPECT_FALSE(firm.LoadHex([&](int, const std::string& t) { shown.push_back(t); }));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "HEX file reading error\nBoot.HEX");
 }
 
 TEST(ReadOut, FileNamesAndRecords) {

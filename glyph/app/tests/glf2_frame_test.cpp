@@ -77,12 +77,13 @@ class Glf2Frame : public Glf2Session {
     for (int i = 0; i < 4; ++i) g[i] = std::stoi(m[i + 1]);
     return true;
   }
-  void StartOn(const std::string& path, std::vector<std::string> extra = {}) {
+  void StartOn(const std::string& path, std::vector<std::string> extra = {},
+               const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv{QENTRA_GLF2_PROGRAM};
     argv.insert(argv.end(), extra.begin(), extra.end());
     if (!path.empty()) argv.push_back(path);
     glf2_ = platform::Process();  // a run before this one has ended
-    ASSERT_TRUE(display_->Start(glf2_, argv, temp_.Path(), temp_.File("glf2.log")));
+    ASSERT_TRUE(display_->Start(glf2_, argv, temp_.Path(), temp_.File("glf2.log"), env));
   }
   void ExitByMenu() {
     ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
@@ -205,6 +206,57 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
     EXPECT_EQ(written->normal, (glyph::FrameRect{c.x, c.y, c.x + c.w, c.y + c.h}));
     EXPECT_EQ(store.GetInt(glyph::kBarSettingsSection, "Bar59392", -1), 1);
   }
+}
+
+// Help Topics shows Glf2's manual from the tool folder's Manuals, beside
+// the other programs' manuals, with the desktop's viewer.
+TEST_F(Glf2Frame, HelpTopicsOpensTheShippedManual) {
+  namespace fs = std::filesystem;
+  const std::string seen = temp_.File("viewed.txt");
+  fs::create_directories(temp_.File("bin"));
+  temp_.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n");
+  fs::permissions(temp_.File("bin/xdg-open"), fs::perms::owner_all);
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  StartOn(path, {}, {"PATH=" + temp_.File("bin") + ":/usr/bin:/bin"});
+  ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$")) << Log();
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+h"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+  const std::string manual = fs::path(QENTRA_GLF2_PROGRAM).parent_path() / "Manuals/GLF2_E.html";
+  EXPECT_TRUE(fs::is_regular_file(manual)) << manual;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("viewed.txt") == manual + "\n"; }, 30000))
+      << "viewed: " << temp_.Read("viewed.txt") << "\n" << Log();
+  Shot("help-topics");
+  EXPECT_FALSE(Visible("Help file not found"));
+}
+
+// Under a window manager the frame first meets a narrow width, where the
+// tool bar's buttons wrap into several rows. Made wide, the bar takes the
+// height of its one row again: the document window starts just below it,
+// with no empty band between. The Save As dialog is titled.
+TEST_F(Glf2Frame, WideFrameHasNoBandUnderTheToolBarAndSaveAsATitle) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  StartOn(path);
+  ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$")) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2", "windowsize", "1000", "700"}));
+  // The palette (24 high) sits in the bar's one row; below it come the
+  // bar's edge, the document window's title bar and border.
+  int px = 0, py = 0, left = 0, top = 0;
+  const bool close = display_->WaitFor(
+      [&](const Image& i) {
+        return FindPalette(i, px, py) && FindFirstCell(i, left, top) && top - (py + 24) < 45;
+      },
+      30000);
+  Shot("wide-frame");
+  EXPECT_TRUE(close) << "palette at y " << py << ", first cell at y " << top;
+
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "a"}));
+  EXPECT_TRUE(WaitVisible("^Save As$")) << Log();
+  Shot("save-as");
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
 }
 
 TEST_F(Glf2Frame, OpenedFilesAreRecentExceptUnderTheIde) {

@@ -27,6 +27,20 @@ ProgramFolder::ProgramFolder() : runtime_(temp_.File(".runtime")) {
 
 RunResult ProgramFolder::Run(const std::vector<std::string>& args,
                              const std::vector<std::string>& env) const {
+  return Start({HEXORA_PROGRAM}, args, env);
+}
+
+RunResult ProgramFolder::RunOnFullDisk(const std::vector<std::string>& args, int blocks) const {
+  // An ignored SIGXFSZ stays ignored across exec.
+  return Start({"/bin/sh", "-c",
+                "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                HEXORA_PROGRAM},
+               args, {});
+}
+
+RunResult ProgramFolder::Start(const std::vector<std::string>& program,
+                               const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) const {
   std::vector<std::string> block = platform::EnvironmentBlock();
   platform::RemoveFromBlock(block, "KIWAN_GCC_STUB_DEBUG");
   platform::SetInBlock(block, "XDG_RUNTIME_DIR", runtime_);
@@ -39,7 +53,7 @@ RunResult ProgramFolder::Run(const std::vector<std::string>& args,
       platform::SetInBlock(block, e.substr(0, eq), e.substr(eq + 1));
   }
   platform::ProcessOptions options;
-  options.argv.push_back(HEXORA_PROGRAM);
+  options.argv = program;
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.cwd = temp_.Path();
   options.env = block;

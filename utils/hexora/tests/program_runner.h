@@ -30,10 +30,16 @@ class ProgramFolder {
   // are set, a bare "NAME" is removed.
   RunResult Run(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const;
+  // The same with files limited to `blocks` of 512 bytes, as on a nearly
+  // full disk: writes past it fail (EFBIG) instead of ending the program.
+  RunResult RunOnFullDisk(const std::vector<std::string>& args, int blocks) const;
   // Raises the build abort atom in this folder's runtime folder.
   void AddAbortAtom() const;
 
  private:
+  RunResult Start(const std::vector<std::string>& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env) const;
+
   testing_support::TempFolder temp_;
   std::string runtime_;
 };

@@ -255,9 +255,9 @@ void Prepare(const ProgramFolder& folder) {
   platform::MakeDirectories(folder.File("bios_TQ710000_BIOS.o"));  // in the object's way
   platform::MakeDirectories(folder.File("adir.elf"));
   ::mkfifo(folder.File("fifo.elf").c_str(), 0600);  // refused, not waited on
-  // Larger than any program is read; sparse, so it costs no disk.
+  // Past what an ELF32 file can address; sparse, so it costs no disk.
   const std::string huge = folder.Write("huge.elf", "\x7F" "ELF");
-  if (::truncate(huge.c_str(), off_t{300} << 20) != 0) ADD_FAILURE() << "cannot grow " << huge;
+  if (::truncate(huge.c_str(), (off_t{4} << 30) + 1) != 0) ADD_FAILURE() << "cannot grow " << huge;
 }
 
 TEST(HexoraProgram, ExitCodesAndMessages) {
@@ -267,7 +267,9 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"missing input", {"nothere.elf"}, 1, "ERROR : Input file not found : nothere.elf\n"},
       {"folder as input", {"adir.elf"}, 1, "ERROR : Fail to open input file : adir.elf\n"},
       {"FIFO as input", {"fifo.elf"}, 1, "ERROR : Fail to open input file : fifo.elf\n"},
-      {"input too large", {"huge.elf"}, 1, "ERROR : Fail to read input file : huge.elf\n"},
+      {"input too large", {"huge.elf"}, 1,
+       "ERROR : Fail to read input file : huge.elf (larger than 4 GB, the limit of an ELF32 "
+       "file)\n"},
       {"not ELF", {"notelf.elf"}, 2, "ERROR : Invalid file format : notelf.elf\n"},
       {"relocatable", {"object.elf"}, 2, "ERROR : Invalid file format : object.elf\n"},
       {"64-bit class", {"wide.elf"}, 2, "ERROR : Invalid file format : wide.elf\n"},
@@ -307,6 +309,17 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
   Prepare(folder);
   folder.Run({"-BIOSOBJ", "sneaky.elf"});
   EXPECT_FALSE(platform::FileExists(folder.File("../x_BIOS.o")));
+}
+
+// The output opens but the disk fills: the message says the write failed
+// and why, and nothing half written is left.
+TEST(HexoraProgram, FullDiskIsAWriteFailure) {
+  ProgramFolder folder;
+  Prepare(folder);
+  RunResult r = folder.RunOnFullDisk({"prog.elf", "p.hex"}, 64);
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "ERROR : Fail to write output file : p.hex (File too large)\n");
+  EXPECT_FALSE(platform::FileExists(folder.File("p.hex")));
 }
 
 TEST(HexoraProgram, NoArgumentsShowTheUsage) {

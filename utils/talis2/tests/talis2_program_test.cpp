@@ -157,7 +157,11 @@ TEST_F(Talis2Program, PromptsDefaultNamesAndTheExactReport) {
   r = Talis({}, "");
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "TALIS2 ROM data Check Program 2.21 \n\n    [Chip name ] "
-                   "TALIS_ERR(3): chip name illegal\n\n");
+                   "TALIS_ERR(3):(end of input) chip name illegal\n\n");
+  r = Talis({"TQ710000"}, "");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.out, "TALIS2 ROM data Check Program 2.21 \n\n    [Input file] "
+                   "TALIS_ERR(2):(end of input) file open error\n\n");
 }
 
 TEST_F(Talis2Program, SynonymsFlashNamesAndIdentification) {
