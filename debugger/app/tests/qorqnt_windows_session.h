@@ -25,6 +25,7 @@
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
+#include "testing/read_number.h"
 #include "testing/temp_folder.h"
 
 namespace qorqnt_windows {
@@ -215,9 +216,10 @@ class WindowsSession : public ::testing::Test {
     const size_t open = log.find('(', echo + line.size());
     const size_t close = log.find(")h", open);
     EXPECT_NE(close, std::string::npos) << log;
-    return close == std::string::npos ? 0
-                                      : static_cast<uint32_t>(std::stoul(
-                                            log.substr(open + 1, close - open - 1), nullptr, 16));
+    if (close == std::string::npos) return 0;
+    const auto value = testing_support::NumberIn(log.substr(open + 1, close - open - 1), 16);
+    EXPECT_TRUE(value.has_value()) << temp_.File("console.log") << " held \"" << log << "\"";
+    return static_cast<uint32_t>(value.value_or(0));
   }
   bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
   // The x of RAM byte i's first digit (pane column 3i right of the address column).
