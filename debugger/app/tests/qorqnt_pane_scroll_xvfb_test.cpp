@@ -13,6 +13,9 @@ namespace {
 
 using namespace qorqnt_windows;
 
+// Below the title bar, the tool bar and a window's control row.
+constexpr int kAreaTopRows = 73 + 30;
+
 // What text shows in a band of the screen: pixels well away from the
 // light backgrounds of the panes and their headers.
 bool Ink(Rgb c) { return c.r + c.g + c.b < 500; }
@@ -30,6 +33,41 @@ double ShiftedShare(const Image& before, const Image& after, int dx, int x0, int
     }
   }
   return ink < 200 ? 0.0 : static_cast<double>(same) / ink;
+}
+
+// The vertical shift (1 to 200 pixels) under which the band of `after`
+// shows best what `before` showed `dy` pixels lower, with its share.
+std::pair<int, double> BestRise(const Image& before, const Image& after, int x0, int x1, int y0, int y1) {
+  std::pair<int, double> best{0, 0.0};
+  for (int dy = 1; dy < 200 && dy < y1 - y0 - 40; ++dy) {
+    int ink = 0, same = 0;
+    for (int y = y0; y + dy < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb a = after.At(x, y), b = before.At(x, y + dy);
+        if (!Ink(a) && !Ink(b)) continue;
+        ++ink;
+        same += a.r == b.r && a.g == b.g && a.b == b.b;
+      }
+    }
+    const double share = ink < 200 ? 0.0 : static_cast<double>(same) / ink;
+    if (share > best.second) best = {dy, share};
+  }
+  return best;
+}
+
+// The middle row of the C-watch tree's selection bar (navy while the tree
+// has the focus) below the window's check boxes, or -1.
+int SelectionRow(const Image& i) {
+  int first = -1, last = -1;
+  for (int y = kAreaTopRows; y < i.height - 60; ++y) {
+    int navy = 0;
+    for (int x = 20; x < 150; ++x) navy += i.Near(x, y, Rgb{0, 0, 0x80}, 8);
+    if (navy > 12) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return first < 0 ? -1 : (first + last) / 2;
 }
 
 // The whole-cell shift (1 to 79 cells of 10 pixels) under which the band
@@ -113,6 +151,126 @@ TEST_F(PaneScroll, EndScrollsTheRowsOfTraceAndCodeSideways) {
   Shot("code-before-end");
   ASSERT_TRUE(Key("End"));
   ExpectShiftedLeft(before, kCodeTextX + 2, kRight, kAreaTop + 40, kAreaTop + 560, "code-scrolled-right");
+}
+
+// The C-watch tree scrolls as a tree control does: more watch entries than
+// the window holds are reached with End, Page Down, the wheel and the
+// scroll bar, and the selection stays in view.
+TEST_F(PaneScroll, TheCWatchTreeScrollsToEntriesBelowItsEdge) {
+  std::string lines = "WINDOW NEW CWATCH\nWINDOW TILE\nCWP STATIC OFF\nCWP AUTO OFF\n";
+  for (int n = 1; n <= 40; ++n) lines += "CWP ADD level a" + std::to_string(n) + "\n";
+  Run(lines);
+  const Image full = Steady();
+  Shot("cwatch-forty-entries");
+  // The first entry selected; End takes the selection to the last entry,
+  // which the tree scrolls into view at its bottom.
+  Click(32, kAreaTop + 35);
+  int top = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (top = SelectionRow(i)) > 0; }, kTimeoutMs));
+  ASSERT_TRUE(Key("End"));
+  int bottom = -1;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return (bottom = SelectionRow(i)) > full.height / 2; },
+                                kTimeoutMs))
+      << "the selection at " << bottom;
+  Shot("cwatch-end");
+  // Home goes back to the first; a wheel notch down moves it out of view,
+  // one up brings it back.
+  ASSERT_TRUE(Key("Home"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(SelectionRow(i) - top) < 4; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", std::to_string(kAreaTop + 200), "click", "5"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) < 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"click", "4"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(SelectionRow(i) - top) < 4; }, kTimeoutMs));
+  // Page Down moves the selection down a page less a row, kept in view.
+  ASSERT_TRUE(Key("Next"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) > full.height / 2; }, kTimeoutMs));
+  // The bar's thumb dragged back to the top shows the first entry again.
+  ASSERT_TRUE(Key("Home"));
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) > full.height / 2; }, kTimeoutMs));
+  const Image atEnd = Steady();
+  Shot("cwatch-scroll-bar");
+  // The thumb: the bar's darker run at the window's right edge, at the
+  // bottom of its trough.
+  constexpr int kBarX = 988;
+  int thumb = -1;
+  for (int y = full.height - 120; y > kAreaTopRows && thumb < 0; --y)
+    if (atEnd.At(kBarX, y).r < 160) thumb = y - 10;
+  ASSERT_GT(thumb, 0);
+  const std::string x = std::to_string(kBarX);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(thumb), "mousedown", "1", "sleep", "0.2",
+                                 "mousemove", x, std::to_string(kAreaTopRows + 100), "sleep", "0.2", "mousemove",
+                                 x, std::to_string(kAreaTop), "sleep", "0.2", "mouseup", "1"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) < 0; }, kTimeoutMs));
+  Shot("cwatch-thumb-dragged");
+}
+
+// A middle press over USER's output, which is no text pane, shows the
+// wheel mark there and pans the output toward the pointer.
+TEST_F(PaneScroll, AMiddlePressOverUsersOutputPansIt) {
+  std::string lines;
+  for (int n = 0; n < 60; ++n) lines += "? " + std::to_string(2000 + n) + "\n";
+  Run(lines);
+  // USER takes the console's output from here on: it is opened last.
+  const std::string open = temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("EX \"" + open + "\"").has_value());
+  constexpr int kX = 300, kY = 400;
+  const bool shown = display_->WaitFor(
+      [](const Image& i) { return DarkShare(i, 20, 500, kAreaTop + 10, kY) > 0.01; }, kTimeoutMs);
+  Shot("user-output");
+  ASSERT_TRUE(shown);
+  const Image before = Steady();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kX), std::to_string(kY), "mousedown", "2"}));
+  const auto markShown = [&](const Image& i) {
+    int blue = 0;
+    for (int y = kY - 10; y <= kY + 10; ++y)
+      for (int x = kX - 10; x <= kX + 10; ++x) blue += i.Near(x, y, Rgb{0, 0, 0xFF}, 40);
+    return blue > 40;
+  };
+  EXPECT_TRUE(display_->WaitFor(markShown, kTimeoutMs));
+  Shot("user-wheel-mark");
+  // Above the mark: lines up, the earlier output comes down.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kX), std::to_string(kY - 30)}));
+  std::pair<int, double> best;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        best = BestRise(i, before, 20, 500, kAreaTop + 10, kY - 40);
+        return best.first > 0 && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "best rise " << best.first << " shows " << best.second;
+  Shot("user-panned");
+  ASSERT_TRUE(display_->Xdotool({"mouseup", "2"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !markShown(i); }, kTimeoutMs));
+}
+
+// The default settings leave the wheel to the toolkit, which brings it to
+// the window under the pointer: a notch over RAM scrolls it three lines.
+class PaneScrollDefaultWheel : public PaneScroll {
+ protected:
+  std::string WheelSetting() override { return {}; }
+};
+
+TEST_F(PaneScrollDefaultWheel, AWheelNotchOverRamScrollsItThreeLines) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 10, 70, kRamFirstLineY, kRamFirstLineY + 200) > 0.05; },
+                                kTimeoutMs));
+  const Image before = Steady();
+  // The address column's lines.
+  const int pitch = LinePitch(before, 10, 70);
+  ASSERT_GT(pitch, 8);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "400", std::to_string(kAreaTop + 300), "click", "5"}));
+  std::pair<int, double> best;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        // The address column: its lines differ from each other, the
+        // bytes may not.
+        best = BestRise(before, i, 4, 80, kRamFirstLineY - 8, kAreaTop + 560);
+        return best.first == 3 * pitch && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "best rise " << best.first << " pixels shows " << best.second << "; a line is " << pitch;
+  Shot("ram-default-wheel");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class WindowsSession : public ::testing::Test {
     const std::string batch =
         temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     // The wheel scrolls the windows by lines.
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nUSE_WHEEL=YES\r\nZLD_FILE=" +
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\n" + WheelSetting() + "ZLD_FILE=" +
                                   temp_.File("chips.zld") + "\r\nENV_PATH=" +
                                   temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
     display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
@@ -73,6 +73,8 @@ class WindowsSession : public ::testing::Test {
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   virtual std::string ChipLines() { return {}; }
+  // The INI's wheel line (with its line end); empty leaves the default.
+  virtual std::string WheelSetting() { return "USE_WHEEL=YES\r\n"; }
   void TearDown() override {
     if (qorqnt_.Started() && qorqnt_.Running()) {
       Send("QQ");
