@@ -273,4 +273,51 @@ TEST_F(PaneScrollDefaultWheel, AWheelNotchOverRamScrollsItThreeLines) {
   Shot("ram-default-wheel");
 }
 
+// The first and last row with text-dark pixels between x0 and x1 around
+// row y; a row dark across half the width or more is a box's edge.
+std::pair<int, int> InkRows(const Image& i, int x0, int x1, int y) {
+  int first = -1, last = -1;
+  for (int row = y - 12; row <= y + 12; ++row) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = i.At(x, row);
+      dark += c.r < 90 && c.g < 90 && c.b < 90;
+    }
+    if (dark == 0 || 2 * dark >= x1 - x0) continue;
+    if (first < 0) first = row;
+    last = row;
+  }
+  return {first, last};
+}
+
+// The H/W trigger form's mode label is drawn in the form's own font, from
+// the field's first cell ("Disable" is cut where the gap column ending its
+// box begins): as tall as the address digits beside it.
+TEST_F(PaneScroll, TheTriggerModeLabelHasTheFormsFont) {
+  ASSERT_TRUE(Send("WINDOW NEW _HBP").has_value());
+  int line = -1;
+  std::vector<std::pair<int, int>> boxes;
+  Image form;
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        const int top = FormTop(i);
+        if (top < 0) return false;
+        const auto [x0, x1] = TitleSpan(i, top + 5);
+        line = FindFieldRow(i, top + 20, x0, x1, 30, [&](const std::vector<std::pair<int, int>>& runs) {
+          if (runs.size() != 4 || runs[0].second - runs[0].first < 40) return false;
+          boxes = runs;
+          return true;
+        });
+        return line > 0 && InkRows(i, boxes[0].first, boxes[0].second, line).first > 0;
+      },
+      kTimeoutMs, &form);
+  Shot("hbp-mode-label");
+  ASSERT_TRUE(shown);
+  const auto label = InkRows(form, boxes[0].first, boxes[0].second, line);
+  const auto digits = InkRows(form, boxes[1].first, boxes[1].second, line);
+  EXPECT_EQ(label.second - label.first, digits.second - digits.first)
+      << "the label's text spans rows " << label.first << "-" << label.second << ", the digits' "
+      << digits.first << "-" << digits.second;
+}
+
 }  // namespace
