@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "gui/wheel.h"
 #include "platform/codepage.h"
 
 namespace gui {
@@ -46,6 +47,17 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   Bind(wxEVT_PAINT, &CellCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &CellCanvas::OnSize, this);
   Bind(wxEVT_IDLE, &CellCanvas::OnIdle, this);
+  // Where the program leaves the wheel to the toolkit, the toolkit brings it
+  // to the window under the pointer: it scrolls by lines, as the program's
+  // own routing of the wheel would.
+  Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+    if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
+      e.Skip();
+      return;
+    }
+    const WheelLines lines = WheelToLines(e.GetWheelRotation());
+    for (int i = 0; i < lines.count; ++i) WheelScrollLine(lines.up);
+  });
   for (wxScrollBar* bar : {m_vbar, m_hbar}) {
     bar->Bind(wxEVT_SCROLL_LINEUP, &CellCanvas::OnScroll, this);
     bar->Bind(wxEVT_SCROLL_LINEDOWN, &CellCanvas::OnScroll, this);

@@ -1,6 +1,7 @@
 // C-watch: our split-column tree on a canvas of its own, with the in-place
 // value and alias edits.
 #include <wx/dcclient.h>
+#include <wx/scrolbar.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
@@ -16,12 +17,14 @@
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/cwatch_tree.h"
 #include "debugger/windows/wx/view_windows.h"
+#include "gui/app_shell.h"
+#include "gui/wheel.h"
 
 namespace qorqnt {
 
 namespace {
 
-class TreeCanvas : public wxWindow {
+class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
  public:
   TreeCanvas(wxWindow* parent, dbgwin::CTreeWch& tree)
       : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -33,6 +36,20 @@ class TreeCanvas : public wxWindow {
         new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_edit->SetFont(dbgwin_wx::WindowFont());
     m_edit->Hide();
+    // A bar of its own beside the rows, as the text panes have: the
+    // toolkit's overlay bars would cover the values.
+    m_bar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    m_bar->Hide();
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
+      m_bar->Bind(type, &TreeCanvas::OnBar, this);
+    }
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+      const gui::WheelLines lines = gui::WheelToLines(e.GetWheelRotation());
+      ScrollLines(lines.up ? -lines.count : lines.count);
+    });
     m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
       Edit().text = dbgwin::Utf8ToAnsi(m_edit->GetValue().utf8_string());
       m_tree.OnEditEnter();
@@ -50,8 +67,7 @@ class TreeCanvas : public wxWindow {
     Bind(wxEVT_PAINT, &TreeCanvas::OnPaint, this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       e.Skip();
-      m_tree.SetClientSize(GetClientSize().x, GetClientSize().y);
-      Refresh(false);
+      PlaceBar();
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
       // A press on an item hands it to the frame's drag, which holds the
@@ -122,7 +138,16 @@ class TreeCanvas : public wxWindow {
       if (!m_edit->IsShown()) Refresh(false);
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+      using Move = dbgwin::CSplitTree::Move;
       switch (e.GetKeyCode()) {
+        case WXK_UP: case WXK_NUMPAD_UP: m_tree.MoveSelection(Move::Up); break;
+        case WXK_DOWN: case WXK_NUMPAD_DOWN: m_tree.MoveSelection(Move::Down); break;
+        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: m_tree.MoveSelection(Move::PageUp); break;
+        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: m_tree.MoveSelection(Move::PageDown); break;
+        case WXK_HOME: case WXK_NUMPAD_HOME: m_tree.MoveSelection(Move::Home); break;
+        case WXK_END: case WXK_NUMPAD_END: m_tree.MoveSelection(Move::End); break;
+        case WXK_LEFT: case WXK_NUMPAD_LEFT: m_tree.MoveSelection(Move::Left); break;
+        case WXK_RIGHT: case WXK_NUMPAD_RIGHT: m_tree.MoveSelection(Move::Right); break;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
           m_tree.OnKey(dbgwin::CTreeWch::Key::Enter);
@@ -175,10 +200,49 @@ class TreeCanvas : public wxWindow {
   void OnIdleRefresh() {
     if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0) Refresh(false);
   }
+  // Lines and pages down (positive) or up, from the wheel, the bar and the
+  // wheel mark's pan.
+  bool ScrollLines(int lines) override {
+    m_tree.ScrollRows(lines);
+    Sync();
+    return true;
+  }
+  bool ScrollPages(int pages) override { return ScrollLines(pages * m_tree.PageRows()); }
+  void WheelScrollLine(bool up) override { ScrollLines(up ? -1 : 1); }
 
  private:
   dbgwin::InPlaceEdit& Edit() {
     return m_tree.m_valueEdit.shown ? m_tree.m_valueEdit : m_tree.m_aliasEdit;
+  }
+
+  void OnBar(wxScrollEvent& e) {
+    const wxEventType t = e.GetEventType();
+    if (t == wxEVT_SCROLL_LINEUP || t == wxEVT_SCROLL_LINEDOWN) {
+      ScrollLines(t == wxEVT_SCROLL_LINEUP ? -1 : 1);
+    } else if (t == wxEVT_SCROLL_PAGEUP || t == wxEVT_SCROLL_PAGEDOWN) {
+      ScrollPages(t == wxEVT_SCROLL_PAGEUP ? -1 : 1);
+    } else {
+      m_tree.SetFirstRow(e.GetPosition());
+      Sync();
+    }
+  }
+  // The bar at the right edge while rows lie outside the window; the rows
+  // take the rest.
+  void PlaceBar() {
+    const wxSize size = GetClientSize();
+    const int bar = m_bar->IsShown() ? m_bar->GetBestSize().x : 0;
+    if (bar > 0) m_bar->SetSize(size.x - bar, 0, bar, std::max(size.y, 1));
+    m_tree.SetClientSize(std::max(size.x - bar, 0), size.y);
+    Refresh(false);
+  }
+  void UpdateBar() {
+    const int rows = m_tree.RowCount(), page = m_tree.PageRows();
+    const bool show = rows > page;
+    if (show) m_bar->SetScrollbar(m_tree.FirstRow(), page, rows, page);
+    if (show != m_bar->IsShown()) {
+      m_bar->Show(show);
+      PlaceBar();
+    }
   }
 
   void OnPaint(wxPaintEvent&) {
@@ -198,6 +262,7 @@ class TreeCanvas : public wxWindow {
       m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
       if (m_edit->IsShown() && !m_tree.m_valueEdit.shown && !m_tree.m_aliasEdit.shown)
         CallAfter([this] { Sync(); });
+      UpdateBar();
     }
     const dbgwin::TreePaintPlan& plan = m_plan;
     const wxColour text = palette[dbgwin::ColourIndex('A')];
@@ -259,6 +324,7 @@ class TreeCanvas : public wxWindow {
   static constexpr int kDoubleClickMs = 500;
   dbgwin::CTreeWch& m_tree;
   wxTextCtrl* m_edit;
+  wxScrollBar* m_bar;
   wxLongLong m_lastPress = 0;
   wxPoint m_lastPoint;
   dbgwin::TreePaintPlan m_plan;

@@ -217,6 +217,8 @@ TreePaintPlan CSplitTree::BuildPaint() {
   plan.splitX = m_nOrigin + m_nSplitPos;
   plan.valueLeft = plan.splitX + 4;
   const std::vector<int> items = VisibleItems();
+  // A collapse or a smaller window leaves no room below the last row.
+  m_nFirstVisible = std::clamp(m_nFirstVisible, 0, std::max(static_cast<int>(items.size()) - PageRows(), 0));
   const int32_t h = m_nItemHeight, n = m_nIndent;
   auto hasNext = [this](int item) {
     const int parent = Parent(item);

@@ -115,6 +115,21 @@ class CSplitTree {
   void ScrollTo(int item);
   int FirstVisible() const;
 
+  // Scrolling as a tree control scrolls (cwatch_tree_scroll.cpp): rows are
+  // indexes into VisibleItems(); the first shown row stays within
+  // 0..rows - whole rows the client area shows.
+  int RowCount() const { return static_cast<int>(VisibleItems().size()); }
+  int PageRows() const;  // whole rows that fit, at least 1
+  int FirstRow() const { return m_nFirstVisible; }
+  void SetFirstRow(int row);
+  void ScrollRows(int delta) { SetFirstRow(m_nFirstVisible + delta); }
+  // The keys that move the selection (Left collapses or goes to the parent,
+  // Right expands or goes to the first child); the selection is scrolled
+  // into view. False when nothing changed.
+  enum class Move { Up, Down, PageUp, PageDown, Home, End, Left, Right };
+  bool MoveSelection(Move move);
+  void EnsureVisible(int item);
+
   // Mouse input from the canvas, in client pixels.
   bool InSplitZone(int32_t x) const;
   void OnLButtonDown(int32_t x, int32_t y);

@@ -4,12 +4,15 @@
 // reported state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
+#include "testing/read_number.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -52,13 +55,23 @@ class MdiDemo : public ::testing::Test {
     ASSERT_EQ(*result, 1) << command;
   }
 
-  std::vector<ChildState> State() {
+  // The children as the demo writes them, one line each. A file that does
+  // not hold at least `atLeast` whole lines fails the test with what it
+  // held, and the missing entries read as empty ones.
+  std::vector<ChildState> State(size_t atLeast = 1) {
     const std::string path = temp_.File("state.txt");
     Send("state " + path);
-    std::ifstream in(path);
+    const std::string text = temp_.Read("state.txt");
+    std::istringstream in(text);
     std::vector<ChildState> out;
     ChildState s;
     while (in >> s.title >> s.state >> s.x >> s.y >> s.w >> s.h) out.push_back(s);
+    in.clear();
+    in >> std::ws;
+    if (out.size() < atLeast || !in.eof()) {
+      ADD_FAILURE() << path << " held \"" << text << "\"";
+      out.resize(std::max(out.size(), atLeast));
+    }
     return out;
   }
 
@@ -104,7 +117,7 @@ TEST_F(MdiDemo, AClickRaisesAChildAndItIsDrawnOnTop) {
 TEST_F(MdiDemo, MinimiseAndRestoreKeepTheNormalRectangle) {
   Send("open A FF0000");
   Send("open B 0000FF");
-  const ChildState before = State()[1];  // A, under B
+  const ChildState before = State(2)[1];  // A, under B
   Send("top A");
   ExpectPixel(before.x + 150, before.y + 150, kRed, "a-top");
   Send("min A");
@@ -184,23 +197,28 @@ TEST_F(MdiDemo, AWheelNotchScrollsTheCellCanvasThreeLines) {
   // blue (even rows blue, odd rows green).
   const int cx = t.x + 12, cy = t.y + kBelowTitle + 10;
   ExpectPixel(cx, cy, kBlue, "cells");
-  auto top = [&] {
+  // The canvas's top row as the demo writes it; what the file held is kept
+  // for the message when it holds no number.
+  std::string held;
+  auto top = [&]() -> std::optional<int64_t> {
     const std::string path = temp_.File("top.txt");
     Send("cellstate " + path);
-    return std::stoi(temp_.Read("top.txt"));
+    held = temp_.Read("top.txt");
+    return testing_support::NumberIn(held);
   };
-  EXPECT_EQ(top(), 0);
+  const auto heldText = [&] { return temp_.File("top.txt") + " held \"" + held + "\""; };
+  EXPECT_EQ(top(), 0) << heldText();
   // One notch down over the canvas: three lines, and what is drawn follows:
   // ROW 3 at the top, on green.
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
                                  "click", "5"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 3; }, kTimeoutMs)) << top();
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 3; }, kTimeoutMs)) << heldText();
   ExpectPixel(cx, cy, kGreen, "after-wheel");
   // Over the empty work area nothing happens; back up over the canvas.
   ASSERT_TRUE(display_->Xdotool({"mousemove", "850", "600", "click", "5"}));
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(t.x + 100), std::to_string(t.y + 100),
                                  "click", "4"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 0; }, kTimeoutMs)) << top();
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return top() == 0; }, kTimeoutMs)) << heldText();
   ExpectPixel(cx, cy, kBlue, "after-wheel-up");
 }
 

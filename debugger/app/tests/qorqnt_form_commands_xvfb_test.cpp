@@ -160,7 +160,9 @@ TEST_F(WindowsSession, ATriggerSetInTheFormStopsTheRun) {
   const std::string registers = Log();
   const size_t at = registers.rfind("SP=");
   ASSERT_NE(at, std::string::npos) << registers;
-  const uint32_t sp = static_cast<uint32_t>(std::stoul(registers.substr(at + 3, 4), nullptr, 16));
+  const auto spValue = testing_support::NumberIn(registers.substr(at + 3, 4), 16);
+  ASSERT_TRUE(spValue.has_value()) << temp_.File("console.log") << " held \"" << registers << "\"";
+  const uint32_t sp = static_cast<uint32_t>(*spValue);
   Run("HBP BREAK\n");
   ASSERT_TRUE(Send("WINDOW NEW _HBP").has_value());
   // TG0's line: the mode box, then the address box and the two data boxes.

@@ -378,15 +378,17 @@ TEST_F(QorQntSession, TheRecentFilesOfTheFileMenuLoadAgain) {
   EXPECT_NE(Log().find("counter.elf"), std::string::npos) << Log();
 }
 
-// USE_WHEEL, and option W, which inverts it, switch the wheel's line
-// scrolls: a notch over a RAM window scrolls it three lines, or not at all.
+// USE_WHEEL, and option W, which inverts it, switch whether the program
+// turns the wheel into line scrolls itself or leaves it to the toolkit,
+// which brings it to the window under the pointer: either way a notch over
+// a RAM window scrolls it.
 TEST_F(QorQntSession, UseWheelAndOptionWSwitchTheWheelsLineScrolls) {
   struct Case {
     bool useWheel;
     std::vector<std::string> args;
     bool scrolls;
   };
-  const Case cases[] = {{false, {}, false}, {false, {"-W"}, true}, {true, {}, true}};
+  const Case cases[] = {{false, {}, true}, {false, {"-W"}, true}, {true, {}, true}};
   const std::string ini = temp_.Read("QTMZ71.INI");
   // Every start only shows the registers: no program needs loading.
   temp_.Write("start.cmd", "R\n");

@@ -25,6 +25,7 @@
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
+#include "testing/read_number.h"
 #include "testing/temp_folder.h"
 
 namespace qorqnt_windows {
@@ -57,7 +58,7 @@ class WindowsSession : public ::testing::Test {
     const std::string batch =
         temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     // The wheel scrolls the windows by lines.
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nUSE_WHEEL=YES\r\nZLD_FILE=" +
+    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\n" + WheelSetting() + "ZLD_FILE=" +
                                   temp_.File("chips.zld") + "\r\nENV_PATH=" +
                                   temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
     display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
@@ -72,6 +73,8 @@ class WindowsSession : public ::testing::Test {
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   virtual std::string ChipLines() { return {}; }
+  // The INI's wheel line (with its line end); empty leaves the default.
+  virtual std::string WheelSetting() { return "USE_WHEEL=YES\r\n"; }
   void TearDown() override {
     if (qorqnt_.Started() && qorqnt_.Running()) {
       Send("QQ");
@@ -215,9 +218,10 @@ class WindowsSession : public ::testing::Test {
     const size_t open = log.find('(', echo + line.size());
     const size_t close = log.find(")h", open);
     EXPECT_NE(close, std::string::npos) << log;
-    return close == std::string::npos ? 0
-                                      : static_cast<uint32_t>(std::stoul(
-                                            log.substr(open + 1, close - open - 1), nullptr, 16));
+    if (close == std::string::npos) return 0;
+    const auto value = testing_support::NumberIn(log.substr(open + 1, close - open - 1), 16);
+    EXPECT_TRUE(value.has_value()) << temp_.File("console.log") << " held \"" << log << "\"";
+    return static_cast<uint32_t>(value.value_or(0));
   }
   bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
   // The x of RAM byte i's first digit (pane column 3i right of the address column).

@@ -219,7 +219,10 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   ASSERT_NE(second, std::string::npos) << log;
   // "* 0000010F XX": the byte after the address.
   const auto byteAfter = [&](size_t from) {
-    return std::stoul(log.substr(log.find("* ", from) + 11, 2), nullptr, 16);
+    const size_t at = log.find("* ", from);
+    const auto value = testing_support::NumberIn(at == std::string::npos ? "" : log.substr(at + 11, 2), 16);
+    EXPECT_TRUE(value.has_value()) << temp_.File("console.log") << " held \"" << log << "\"";
+    return value.value_or(-1);
   };
   EXPECT_EQ(byteAfter(second), (byteAfter(first) & 0x07u) | (3u << 3)) << log;
 }

@@ -16,18 +16,6 @@ const wxColour& Colour(char letter, char fallback) {
   return PanePalette()[static_cast<size_t>(index >= 0 ? index : dbgwin::ColourIndex(fallback))];
 }
 
-// The label's font: the pane's, made smaller until the text fits `width`.
-wxFont FittedFont(wxDC& dc, const wxFont& font, const wxString& text, int width) {
-  wxFont fitted = font;
-  for (int i = 0; i < 8 && dc.GetTextExtent(text).x > width; ++i) {
-    const double size = fitted.GetFractionalPointSize();
-    if (size <= 5.0) break;
-    fitted.SetFractionalPointSize(size * 0.92);
-    dc.SetFont(fitted);
-  }
-  return fitted;
-}
-
 }  // namespace
 
 FormCanvas::FormCanvas(wxWindow* parent, dbgwin::CWndText& pane, const wxFont& font, BoxSource boxes)
@@ -65,13 +53,14 @@ void FormCanvas::DrawForm(wxDC& dc) {
   const dbgwin::PaintPlan plan = pane.PrepareFullPaint();
   const int lineHeight = std::max(pane.m_nLineHeight, 1);
   const int textTop = (lineHeight - m.cellHeight) / 2;
+  const int shownX = pane.m_ptShownOrigin.col * m.cellWidth;
   for (const dbgwin::PaintRow& row : plan.rows) {
     const int y = row.row * lineHeight;
     for (const dbgwin::PaintRun& run : row.runs) {
       // A run on an undrawn background is a gap between fields: neither
       // its background nor its text shows.
       if (!run.draw) continue;
-      const int x = run.col * m.cellWidth;
+      const int x = run.col * m.cellWidth - shownX;
       const int width = static_cast<int>(run.bytes.size()) * m.cellWidth;
       dc.SetBrush(wxBrush(Colour(run.bg, 'P')));
       dc.DrawRectangle(x, y + textTop - m.edgeY, width, m.cellHeight + 2 * m.edgeY);
@@ -90,7 +79,8 @@ void FormCanvas::DrawForm(wxDC& dc) {
     const int l = std::max(b.left - originX, 0), t = b.top - originY;
     const int r = std::min(b.right - originX, client.x) - 1, bt = std::min(b.bottom - originY, client.y) - 1;
     if (!b.label.empty()) {
-      // The whole label inside the box; the cells under it would cut it.
+      // The label in the pane's font from the field's first cell, as the
+      // cells show it: what runs into the gap column ending the box is cut.
       const bool caretHere = !m_caretRect.IsEmpty() && m_caretRect.y + m_caretRect.height / 2 >= t &&
                              m_caretRect.y + m_caretRect.height / 2 <= bt && m_caretRect.x >= l &&
                              m_caretRect.x < r;
@@ -99,14 +89,12 @@ void FormCanvas::DrawForm(wxDC& dc) {
       dc.DrawRectangle(l + 2, t + 2, r - l - 3, bt - t - 3);
       const wxString text = wxString::FromUTF8(dbgwin::AnsiToUtf8(b.label));
       dc.SetFont(GetFont());
-      const int inner = r - l - 4;
-      const wxFont font = FittedFont(dc, GetFont(), text, inner);
-      dc.SetFont(font);
       const wxSize extent = dc.GetTextExtent(text);
       dc.SetTextForeground(Colour(caretHere ? 'P' : 'A', 'A'));
-      const int x = extent.x + 2 <= inner ? b.firstCol * m.cellWidth - originX : l + 2;
+      const int x = b.firstCol * m.cellWidth - originX;
+      dc.SetClippingRegion(wxRect(x, t, std::max(b.lastCol * m.cellWidth - originX - x, 0), bt - t + 1));
       dc.DrawText(text, x, t + (bt - t + 1 - extent.y) / 2);
-      dc.SetFont(GetFont());
+      dc.DestroyClippingRegion();
     }
     // Sunken: shadow above and left, light below and right.
     dc.SetPen(shadow);
@@ -137,8 +125,9 @@ void FormCanvas::DrawForm(wxDC& dc) {
     if (!inLabel && found != plan.rows.end()) {
       const dbgwin::PaintRow& row = *found;
       const int cells = std::max(m_caretRect.width / std::max(m.cellWidth, 1), 1);
-      for (int c = col; c < col + cells && c < static_cast<int>(row.text.size()); ++c) {
-        const size_t i = static_cast<size_t>(c);
+      const int from = pane.m_ptShownOrigin.col;
+      for (int c = col; c < col + cells && c + from < static_cast<int>(row.text.size()); ++c) {
+        const size_t i = static_cast<size_t>(c + from);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(Colour(row.fg[i], 'A')));
         dc.DrawRectangle(c * m.cellWidth, m_caretRect.y, m.cellWidth, m_caretRect.height);

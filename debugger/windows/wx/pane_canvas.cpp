@@ -127,7 +127,18 @@ void PaneCanvas::FillRows(std::vector<gui::CellRow>& rows) {
   const dbgwin::PaintPlan plan = m_pane.PrepareFullPaint();
   rows.clear();
   rows.reserve(plan.rows.size());
-  for (const dbgwin::PaintRow& row : plan.rows) rows.push_back(ToCellRow(row));
+  // The rows hold the whole grid from column 0; the canvas shows them from
+  // the origin column, so a horizontal scroll changes what every row draws.
+  const size_t from = static_cast<size_t>(std::max(m_pane.m_ptShownOrigin.col, 0));
+  for (const dbgwin::PaintRow& row : plan.rows) {
+    gui::CellRow cells = ToCellRow(row);
+    if (from > 0) {
+      for (std::string* s : {&cells.text, &cells.fg, &cells.bg}) s->erase(0, std::min(from, s->size()));
+      // Half a double-byte character left of the origin: its other half blank.
+      if (from <= row.kind.size() && row.kind[from - 1] == dbgwin::kLeadCell && !cells.text.empty()) cells.text[0] = ' ';
+    }
+    rows.push_back(std::move(cells));
+  }
   m_pane.FinishPaint(plan);
 }
 

@@ -5,6 +5,7 @@
 
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/wx/pane_canvas.h"
+#include "gui/app_shell.h"
 #include "gui/mdi_client.h"
 
 namespace dbgwin_wx {
@@ -13,11 +14,14 @@ namespace {
 
 constexpr int kMarkSize = 20;
 
-PaneCanvas* PaneAt(int32_t x, int32_t y) {
-  for (wxWindow* w = wxFindWindowAtPoint(wxPoint(x, y)); w != nullptr; w = w->GetParent()) {
-    if (auto* pane = dynamic_cast<PaneCanvas*>(w)) return pane;
+// The window a pan scrolls: the pane or line-scrolled window that holds the
+// point (its scroll bar included), else the window under it.
+wxWindow* TargetAt(int32_t x, int32_t y) {
+  wxWindow* under = wxFindWindowAtPoint(wxPoint(x, y));
+  for (wxWindow* w = under; w != nullptr && !w->IsTopLevel(); w = w->GetParent()) {
+    if (dynamic_cast<PaneCanvas*>(w) != nullptr || dynamic_cast<gui::IWheelScrollable*>(w) != nullptr) return w;
   }
-  return nullptr;
+  return under;
 }
 
 }  // namespace
@@ -33,7 +37,7 @@ WheelMarkController::~WheelMarkController() {
 
 bool WheelMarkController::OnMiddleButtonDown(int32_t x, int32_t y) {
   if (m_mark != nullptr) return true;
-  m_target = PaneAt(x, y);
+  m_target = TargetAt(x, y);
   return m_model->Start(x, y) == 1;
 }
 
@@ -47,7 +51,6 @@ bool WheelMarkController::ClassNameAt(int32_t x, int32_t y, std::string& name) {
 }
 
 bool WheelMarkController::CreateMark(int32_t x, int32_t y) {
-  // Only a pane scrolls by the model's scroll messages.
   if (m_target.get() == nullptr) return false;
   wxWindow* frame = wxGetTopLevelParent(m_target.get());
   if (frame == nullptr) return false;
@@ -84,15 +87,27 @@ bool WheelMarkController::CreateMark(int32_t x, int32_t y) {
 }
 
 void WheelMarkController::SendScroll(const dbgwin::WheelScroll& scroll) {
-  if (PaneCanvas* pane = m_target.get()) {
+  wxWindow* target = m_target.get();
+  if (auto* pane = dynamic_cast<PaneCanvas*>(target)) {
     // 0xFFFF is read as a negative position: the scroll came from the wheel.
     const bool fromWheel = scroll.position == 0xFFFF;
     pane->Model().OnScroll(scroll.vertical, scroll.code, fromWheel ? -1 : scroll.position, fromWheel);
+    return;
+  }
+  // Other windows scroll by the toolkit's own lines and pages (up and down).
+  if (target == nullptr || !scroll.vertical) return;
+  using dbgwin::ScrollCode;
+  switch (scroll.code) {
+    case ScrollCode::LineUp: target->ScrollLines(-1); break;
+    case ScrollCode::LineDown: target->ScrollLines(1); break;
+    case ScrollCode::PageUp: target->ScrollPages(-1); break;
+    case ScrollCode::PageDown: target->ScrollPages(1); break;
+    default: break;
   }
 }
 
 void WheelMarkController::RepaintTarget() {
-  if (PaneCanvas* pane = m_target.get()) pane->Refresh(false);
+  if (wxWindow* target = m_target.get()) target->Refresh(false);
 }
 
 void WheelMarkController::RepaintMark() {

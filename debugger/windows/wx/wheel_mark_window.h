@@ -1,6 +1,8 @@
 // The wheel mark on the toolkit: a small window over the middle-press
 // point, holding the mouse while the pan runs; every 100 ms the model turns
-// the pointer's offset into scrolls of the pane under the press point.
+// the pointer's offset into scrolls of the window under the press point: a
+// text pane through its model, any other window by the toolkit's line and
+// page scrolls (USER's output, the C-watch tree).
 #pragma once
 
 #include <wx/timer.h>
@@ -12,8 +14,6 @@
 #include "debugger/windows/wheel_mark.h"
 
 namespace dbgwin_wx {
-
-class PaneCanvas;
 
 class WheelMarkController : public dbgwin::IWheelHost {
  public:
@@ -40,7 +40,7 @@ class WheelMarkController : public dbgwin::IWheelHost {
   void OnTimer(wxTimerEvent& event);
 
   std::unique_ptr<dbgwin::CWndWheel> m_model;
-  wxWeakRef<PaneCanvas> m_target;
+  wxWeakRef<wxWindow> m_target;
   wxWindow* m_mark = nullptr;
   wxTimer m_timer;
   bool m_bClosing = false;

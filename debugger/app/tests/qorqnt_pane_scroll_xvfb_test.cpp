@@ -1,0 +1,323 @@
+// The text panes of QorQnt scroll as a user scrolls them: sideways with End
+// and the scroll bar, the rows with their header. Screenshots go to the
+// test's artefact folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "debugger/app/tests/qorqnt_windows_session.h"
+
+namespace {
+
+using namespace qorqnt_windows;
+
+// Below the title bar, the tool bar and a window's control row.
+constexpr int kAreaTopRows = 73 + 30;
+
+// What text shows in a band of the screen: pixels well away from the
+// light backgrounds of the panes and their headers.
+bool Ink(Rgb c) { return c.r + c.g + c.b < 500; }
+
+// The share of the ink in the band x0..x1, y0..y1 that `after` shows `dx`
+// pixels left of where `before` showed it.
+double ShiftedShare(const Image& before, const Image& after, int dx, int x0, int x1, int y0, int y1) {
+  int ink = 0, same = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x + dx < x1; ++x) {
+      const Rgb a = after.At(x, y), b = before.At(x + dx, y);
+      if (!Ink(a) && !Ink(b)) continue;
+      ++ink;
+      same += a.r == b.r && a.g == b.g && a.b == b.b;
+    }
+  }
+  return ink < 200 ? 0.0 : static_cast<double>(same) / ink;
+}
+
+// The vertical shift (1 to 200 pixels) under which the band of `after`
+// shows best what `before` showed `dy` pixels lower, with its share.
+std::pair<int, double> BestRise(const Image& before, const Image& after, int x0, int x1, int y0, int y1) {
+  std::pair<int, double> best{0, 0.0};
+  for (int dy = 1; dy < 200 && dy < y1 - y0 - 40; ++dy) {
+    int ink = 0, same = 0;
+    for (int y = y0; y + dy < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const Rgb a = after.At(x, y), b = before.At(x, y + dy);
+        if (!Ink(a) && !Ink(b)) continue;
+        ++ink;
+        same += a.r == b.r && a.g == b.g && a.b == b.b;
+      }
+    }
+    const double share = ink < 200 ? 0.0 : static_cast<double>(same) / ink;
+    if (share > best.second) best = {dy, share};
+  }
+  return best;
+}
+
+// The middle row of the C-watch tree's selection bar (navy while the tree
+// has the focus) below the window's check boxes, or -1.
+int SelectionRow(const Image& i) {
+  int first = -1, last = -1;
+  for (int y = kAreaTopRows; y < i.height - 60; ++y) {
+    int navy = 0;
+    for (int x = 20; x < 150; ++x) navy += i.Near(x, y, Rgb{0, 0, 0x80}, 8);
+    if (navy > 12) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
+// The whole-cell shift (1 to 79 cells of 10 pixels) under which the band
+// of `after` shows best what `before` showed, with its share.
+std::pair<int, double> BestShift(const Image& before, const Image& after, int x0, int x1, int y0, int y1) {
+  std::pair<int, double> best{0, 0.0};
+  for (int cells = 1; cells < 80 && cells * 10 < x1 - x0 - 60; ++cells) {
+    const double share = ShiftedShare(before, after, cells * 10, x0, x1, y0, y1);
+    if (share > best.second) best = {cells, share};
+  }
+  return best;
+}
+
+class PaneScroll : public WindowsSession {
+ protected:
+  // The screen once two grabs half a second apart agree.
+  Image Steady() {
+    Image last, now;
+    testing_gui::WaitUntil(
+        [&] {
+          now = Grab();
+          if (!last.rgb.empty() && now.rgb == last.rgb) return true;
+          last = now;
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          return false;
+        },
+        kTimeoutMs);
+    return now;
+  }
+  // The frame narrowed so that the tiled windows are narrower than their
+  // text, and the windows given tiled.
+  void NarrowAndTile(const std::string& windows) {
+    ASSERT_TRUE(display_->Xdotool(
+        {"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowsize", "--sync", "600", "720"}));
+    Run(windows + "WINDOW TILE\n");
+  }
+  // Waits until what the band shows is `before` moved left by whole cells;
+  // keeps the screenshot `shot`.
+  void ExpectShiftedLeft(const Image& before, int x0, int x1, int y0, int y1, const std::string& shot) {
+    std::pair<int, double> best;
+    Image after;
+    const bool moved = display_->WaitFor(
+        [&](const Image& i) {
+          best = BestShift(before, i, x0, x1, y0, y1);
+          return best.second > 0.9;
+        },
+        kTimeoutMs, &after);
+    display_->SavePng(testing_gui::ArtefactPath(shot + ".png"));
+    EXPECT_TRUE(moved) << shot << ": best shift " << best.first << " cells shows " << best.second
+                       << " of the text";
+  }
+};
+
+// End on TRACE's cursor line and on a long source line of CODE: the rows
+// and TRACE's header move left together, the line's end comes into view.
+TEST_F(PaneScroll, EndScrollsTheRowsOfTraceAndCodeSideways) {
+  Run("TRACE START\nSBP 8004\nG\nWAIT\nG\nWAIT\nG\nWAIT\nSBP CLEAR ALL\n");
+  ASSERT_NO_FATAL_FAILURE(NarrowAndTile("WINDOW NEW TRACE\n"));
+  // TRACE alone: its header and rows from the top of the work area.
+  constexpr int kTop = kAreaTop + 30, kBottom = kAreaTop + 300, kLeft = 8, kRight = 560;
+  Image before;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, kLeft, kRight, kTop, kBottom) > 0.01; },
+                                kTimeoutMs, &before));
+  Shot("trace-before-end");
+  Click(200, kAreaTop + 60);
+  before = Steady();
+  ASSERT_TRUE(Key("End"));
+  ExpectShiftedLeft(before, kLeft, kRight, kTop, kBottom, "trace-scrolled-right");
+
+  Run("WINDOW CLOSE ALL\nWINDOW NEW CODE\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) >= 0; }, kTimeoutMs, &before));
+  // The comments at the head of the source are wider than the window: the
+  // cursor goes onto the first line whose text reaches the window's edge,
+  // then to its end.
+  int longLine = -1;
+  for (int y = kAreaTop + 40; y < kAreaTop + 560 && longLine < 0; y += 2)
+    if (DarkShare(before, kRight - 10, kRight + 10, y - 3, y + 3) > 0.05) longLine = y;
+  ASSERT_GT(longLine, 0);
+  Click(kCodeTextX + 30, longLine);
+  before = Steady();
+  Shot("code-before-end");
+  ASSERT_TRUE(Key("End"));
+  ExpectShiftedLeft(before, kCodeTextX + 2, kRight, kAreaTop + 40, kAreaTop + 560, "code-scrolled-right");
+}
+
+// The C-watch tree scrolls as a tree control does: more watch entries than
+// the window holds are reached with End, Page Down, the wheel and the
+// scroll bar, and the selection stays in view.
+TEST_F(PaneScroll, TheCWatchTreeScrollsToEntriesBelowItsEdge) {
+  std::string lines = "WINDOW NEW CWATCH\nWINDOW TILE\nCWP STATIC OFF\nCWP AUTO OFF\n";
+  for (int n = 1; n <= 40; ++n) lines += "CWP ADD level a" + std::to_string(n) + "\n";
+  Run(lines);
+  const Image full = Steady();
+  Shot("cwatch-forty-entries");
+  // The first entry selected; End takes the selection to the last entry,
+  // which the tree scrolls into view at its bottom.
+  Click(32, kAreaTop + 35);
+  int top = -1;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return (top = SelectionRow(i)) > 0; }, kTimeoutMs));
+  ASSERT_TRUE(Key("End"));
+  int bottom = -1;
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return (bottom = SelectionRow(i)) > full.height / 2; },
+                                kTimeoutMs))
+      << "the selection at " << bottom;
+  Shot("cwatch-end");
+  // Home goes back to the first; a wheel notch down moves it out of view,
+  // one up brings it back.
+  ASSERT_TRUE(Key("Home"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(SelectionRow(i) - top) < 4; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", std::to_string(kAreaTop + 200), "click", "5"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) < 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"click", "4"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return std::abs(SelectionRow(i) - top) < 4; }, kTimeoutMs));
+  // Page Down moves the selection down a page less a row, kept in view.
+  ASSERT_TRUE(Key("Next"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) > full.height / 2; }, kTimeoutMs));
+  // The bar's thumb dragged back to the top shows the first entry again.
+  ASSERT_TRUE(Key("Home"));
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) > full.height / 2; }, kTimeoutMs));
+  const Image atEnd = Steady();
+  Shot("cwatch-scroll-bar");
+  // The thumb: the bar's darker run at the window's right edge, at the
+  // bottom of its trough.
+  constexpr int kBarX = 988;
+  int thumb = -1;
+  for (int y = full.height - 120; y > kAreaTopRows && thumb < 0; --y)
+    if (atEnd.At(kBarX, y).r < 160) thumb = y - 10;
+  ASSERT_GT(thumb, 0);
+  const std::string x = std::to_string(kBarX);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(thumb), "mousedown", "1", "sleep", "0.2",
+                                 "mousemove", x, std::to_string(kAreaTopRows + 100), "sleep", "0.2", "mousemove",
+                                 x, std::to_string(kAreaTop), "sleep", "0.2", "mouseup", "1"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return SelectionRow(i) < 0; }, kTimeoutMs));
+  Shot("cwatch-thumb-dragged");
+}
+
+// A middle press over USER's output, which is no text pane, shows the
+// wheel mark there and pans the output toward the pointer.
+TEST_F(PaneScroll, AMiddlePressOverUsersOutputPansIt) {
+  std::string lines;
+  for (int n = 0; n < 60; ++n) lines += "? " + std::to_string(2000 + n) + "\n";
+  Run(lines);
+  // USER takes the console's output from here on: it is opened last.
+  const std::string open = temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("EX \"" + open + "\"").has_value());
+  constexpr int kX = 300, kY = 400;
+  const bool shown = display_->WaitFor(
+      [](const Image& i) { return DarkShare(i, 20, 500, kAreaTop + 10, kY) > 0.01; }, kTimeoutMs);
+  Shot("user-output");
+  ASSERT_TRUE(shown);
+  const Image before = Steady();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kX), std::to_string(kY), "mousedown", "2"}));
+  const auto markShown = [&](const Image& i) {
+    int blue = 0;
+    for (int y = kY - 10; y <= kY + 10; ++y)
+      for (int x = kX - 10; x <= kX + 10; ++x) blue += i.Near(x, y, Rgb{0, 0, 0xFF}, 40);
+    return blue > 40;
+  };
+  EXPECT_TRUE(display_->WaitFor(markShown, kTimeoutMs));
+  Shot("user-wheel-mark");
+  // Above the mark: lines up, the earlier output comes down.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kX), std::to_string(kY - 30)}));
+  std::pair<int, double> best;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        best = BestRise(i, before, 20, 500, kAreaTop + 10, kY - 40);
+        return best.first > 0 && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "best rise " << best.first << " shows " << best.second;
+  Shot("user-panned");
+  ASSERT_TRUE(display_->Xdotool({"mouseup", "2"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !markShown(i); }, kTimeoutMs));
+}
+
+// The default settings leave the wheel to the toolkit, which brings it to
+// the window under the pointer: a notch over RAM scrolls it three lines.
+class PaneScrollDefaultWheel : public PaneScroll {
+ protected:
+  std::string WheelSetting() override { return {}; }
+};
+
+TEST_F(PaneScrollDefaultWheel, AWheelNotchOverRamScrollsItThreeLines) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return DarkShare(i, 10, 70, kRamFirstLineY, kRamFirstLineY + 200) > 0.05; },
+                                kTimeoutMs));
+  const Image before = Steady();
+  // The address column's lines.
+  const int pitch = LinePitch(before, 10, 70);
+  ASSERT_GT(pitch, 8);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "400", std::to_string(kAreaTop + 300), "click", "5"}));
+  std::pair<int, double> best;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        // The address column: its lines differ from each other, the
+        // bytes may not.
+        best = BestRise(before, i, 4, 80, kRamFirstLineY - 8, kAreaTop + 560);
+        return best.first == 3 * pitch && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "best rise " << best.first << " pixels shows " << best.second << "; a line is " << pitch;
+  Shot("ram-default-wheel");
+}
+
+// The first and last row with text-dark pixels between x0 and x1 around
+// row y; a row dark across half the width or more is a box's edge.
+std::pair<int, int> InkRows(const Image& i, int x0, int x1, int y) {
+  int first = -1, last = -1;
+  for (int row = y - 12; row <= y + 12; ++row) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = i.At(x, row);
+      dark += c.r < 90 && c.g < 90 && c.b < 90;
+    }
+    if (dark == 0 || 2 * dark >= x1 - x0) continue;
+    if (first < 0) first = row;
+    last = row;
+  }
+  return {first, last};
+}
+
+// The H/W trigger form's mode label is drawn in the form's own font, from
+// the field's first cell ("Disable" is cut where the gap column ending its
+// box begins): as tall as the address digits beside it.
+TEST_F(PaneScroll, TheTriggerModeLabelHasTheFormsFont) {
+  ASSERT_TRUE(Send("WINDOW NEW _HBP").has_value());
+  int line = -1;
+  std::vector<std::pair<int, int>> boxes;
+  Image form;
+  const bool shown = display_->WaitFor(
+      [&](const Image& i) {
+        const int top = FormTop(i);
+        if (top < 0) return false;
+        const auto [x0, x1] = TitleSpan(i, top + 5);
+        line = FindFieldRow(i, top + 20, x0, x1, 30, [&](const std::vector<std::pair<int, int>>& runs) {
+          if (runs.size() != 4 || runs[0].second - runs[0].first < 40) return false;
+          boxes = runs;
+          return true;
+        });
+        return line > 0 && InkRows(i, boxes[0].first, boxes[0].second, line).first > 0;
+      },
+      kTimeoutMs, &form);
+  Shot("hbp-mode-label");
+  ASSERT_TRUE(shown);
+  const auto label = InkRows(form, boxes[0].first, boxes[0].second, line);
+  const auto digits = InkRows(form, boxes[1].first, boxes[1].second, line);
+  EXPECT_EQ(label.second - label.first, digits.second - digits.first)
+      << "the label's text spans rows " << label.first << "-" << label.second << ", the digits' "
+      << digits.first << "-" << digits.second;
+}
+
+}  // namespace
