@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
@@ -30,6 +31,12 @@ void OutputDebugLine(std::string_view text) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+}
+
+void OutputDebugLineAt(int level, std::string_view text) {
+  const char* threshold = std::getenv(kTraceLevelVariable);
+  if (threshold != nullptr && *threshold != '\0' && level < std::atoi(threshold)) return;
+  OutputDebugLine(text);
 }
 
 void SetDebugOutputSink(std::function<void(const std::string&)> sink) {

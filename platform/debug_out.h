@@ -9,6 +9,14 @@
 namespace platform {
 
 void OutputDebugLine(std::string_view text);
+
+// A program that loads a library writing to this channel names its trace
+// threshold (DEBUG_LEVEL) here, so the library's lines show only at the
+// levels the program's own trace lines show.
+inline constexpr const char* kTraceLevelVariable = "QENTRA_TRACE_LEVEL";
+// OutputDebugLine for a line of `level`: dropped while the threshold named
+// in kTraceLevelVariable is above it; without one every line shows.
+void OutputDebugLineAt(int level, std::string_view text);
 // Tests catch the channel with a sink; an empty function restores stderr.
 void SetDebugOutputSink(std::function<void(const std::string&)> sink);
 

@@ -7,12 +7,16 @@
 
 namespace usbif {
 
+namespace {
+constexpr int kLibraryTraceLevel = 1;
+}  // namespace
+
 void Trace(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   std::string line = platform::StrVPrintf(fmt, args);
   va_end(args);
-  platform::OutputDebugLine(line);
+  platform::OutputDebugLineAt(kLibraryTraceLevel, line);
 }
 
 }  // namespace usbif

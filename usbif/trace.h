@@ -3,6 +3,8 @@
 
 namespace usbif {
 
+// At trace level 1 (adapter detail): a host's trace threshold above it
+// hides the line (platform::kTraceLevelVariable).
 void Trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace usbif

@@ -228,7 +228,11 @@ void QorQntHost::ShowAbout() {
 }
 
 void QorQntHost::OpenHelp() {
-  if (OpenHelpFile(m_strHelpFile)) return;
+  // The frame's timer looks at the viewer's outcome (TakeFailure).
+  if (!m_helpViewer.Open(m_strHelpFile)) ShowHelpNotOpened();
+}
+
+void QorQntHost::ShowHelpNotOpened() {
   // Failing quietly would look like a help command that does nothing.
   const std::string text =
       FormatMessageText(FrameText(kStrHelpNotOpened), {std::string_view(m_strHelpFile)});

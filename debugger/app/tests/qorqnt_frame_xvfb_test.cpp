@@ -229,6 +229,40 @@ TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
   EXPECT_TRUE(LogHas("(0064)h")) << Log();
 }
 
+// A viewer that starts but cannot show the manual (xdg-open's "no method
+// available") gets the same box as a missing one: HELP and Help > Help
+// Topics do not end in nothing.
+TEST_F(QorQntSession, AHelpViewerThatFailsGetsTheBoxNamingTheManual) {
+  std::filesystem::create_directories(temp_.File("viewer"));
+  const std::string script = temp_.Write(
+      "viewer/xdg-open", "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("viewer") + ":/usr/bin:/bin"}));
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
+  ASSERT_TRUE(Send("HELP").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("help-viewer-failed");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  ASSERT_TRUE(Send("? 65").has_value());
+  EXPECT_TRUE(LogHas("(0065)h")) << Log();
+}
+
+// The RAM and ROM windows name the address they do not show, not a
+// parameter that was never missing.
+TEST_F(QorQntSession, AnAddressTheMemoryWindowDoesNotShowIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("mem.cmd", "ERROR USER\nWINDOW NEW RAM\nWINDOW NEW ROM\n? 66\n", "(0066)h");
+  for (const auto& [line, token] : std::vector<std::pair<std::string, std::string>>{
+           {"RAM ENABLE 8000", "8000"}, {"ROM ENABLE 100", "100"}, {"RAM ENABLE 10 8000", "8000"}}) {
+    ASSERT_TRUE(Send(line).has_value());
+    EXPECT_TRUE(ConsoleHas("Paramater : " + token)) << line << "\n" << Console();
+  }
+  Shot("memory-window-address-named");
+  EXPECT_EQ(Console().find("Code:21052"), std::string::npos) << Console();
+}
+
 // The row pitch of the text in a column of a window: from the starts of
 // the first two bands of dark text below `top`.
 int TextPitch(const Image& i, int x0, int x1, int top, int bottom) {

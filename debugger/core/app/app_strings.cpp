@@ -20,6 +20,9 @@ const AppStringRow kRows[] = {
     {kStrSettingsLocked,
      "Settings folder %s stayed locked by another program; the settings were written "
      "without waiting for it\n"},
+    {kStrDriverNotUnderstood,
+     "    DRIVER=%s names no adapter (a device number, a comma and the interface library): "
+     "the simulator is used\n"},
 };
 
 }  // namespace
