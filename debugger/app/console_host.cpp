@@ -165,8 +165,7 @@ void ConsoleHost::PostFrameCommand(int id) {
 
 void ConsoleHost::ShowAbout() {
   // The program's identification, as the banner shows it.
-  m_console.AppendText(std::string(AppStringText(kStrBannerTitle)) +
-                       std::string(AppStringText(kStrBannerVersion)));
+  m_console.AppendText(IdentificationText());
 }
 
 bool ConsoleHost::RunCommandShell(const std::string& shell) {

@@ -217,16 +217,8 @@ TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
 TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
   std::filesystem::create_directories(temp_.File("empty"));
   ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("empty")}));
-  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
-  ASSERT_TRUE(Send("HELP").has_value());
-  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
-  Shot("help-no-viewer");
+  ASSERT_NO_FATAL_FAILURE(HelpBoxShownAndClosed("help-no-viewer", "64"));
   EXPECT_NE(Log().find("Manuals/EQorQnt.html"), std::string::npos) << Log();
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
-              display_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
-  ASSERT_TRUE(Send("? 64").has_value());
-  EXPECT_TRUE(LogHas("(0064)h")) << Log();
 }
 
 // A viewer that starts but cannot show the manual (xdg-open's "no method
@@ -238,15 +230,23 @@ TEST_F(QorQntSession, AHelpViewerThatFailsGetsTheBoxNamingTheManual) {
       "viewer/xdg-open", "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("viewer") + ":/usr/bin:/bin"}));
-  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
-  ASSERT_TRUE(Send("HELP").has_value());
+  ASSERT_NO_FATAL_FAILURE(HelpBoxShownAndClosed("help-viewer-failed", "65"));
+}
+
+// HELP ABOUT shows the About box with the program's title and the version
+// the banner shows.
+TEST_F(QorQntSession, TheAboutBoxNamesTheProgramAndItsVersion) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(LogHas("  Version 2.02\n")) << Log();  // the banner
+  auto findBox = [&] {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^About ZEM Debugger$"});
+  };
+  ASSERT_TRUE(Send("HELP ABOUT").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
-  Shot("help-viewer-failed");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+  Shot("about-box");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^About ZEM Debugger$", "windowfocus"}) &&
               display_->Xdotool({"key", "Return"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
-  ASSERT_TRUE(Send("? 65").has_value());
-  EXPECT_TRUE(LogHas("(0065)h")) << Log();
 }
 
 // The RAM and ROM windows name the address they do not show, not a

@@ -27,6 +27,10 @@ const AppStringRow kRows[] = {
 
 }  // namespace
 
+std::string IdentificationText() {
+  return std::string(AppStringText(kStrBannerTitle)) + std::string(AppStringText(kStrBannerVersion));
+}
+
 std::string_view AppStringText(int id) {
   std::string_view text = LoadStringText(id);
   if (!text.empty()) return text;

@@ -3,6 +3,7 @@
 // read from there.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum AppStringId : int {
@@ -21,3 +22,7 @@ enum AppStringId : int {
 inline constexpr const char* kBannerFixedLine = "  ------------------------------------------------\n";
 
 std::string_view AppStringText(int id);
+
+// The program's identification as the banner shows it: its title line and
+// its version line, each ending in "\n"; the About box shows the same.
+std::string IdentificationText();
