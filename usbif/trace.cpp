@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
 
 #include "platform/debug_out.h"
 #include "platform/env.h"
@@ -29,6 +30,10 @@ int ReadThreshold() {
 }  // namespace
 
 int TraceThreshold() {
+  // A host that keeps a trace level of its own (the debugger's DEBUG_LEVEL)
+  // hands it down, and it may change while the library is loaded.
+  const char* host = std::getenv(platform::kTraceLevelVariable);
+  if (host != nullptr && *host != '\0') return std::atoi(host);
   int level = g_threshold.load();
   if (level == kUnread) {
     level = ReadThreshold();

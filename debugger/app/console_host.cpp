@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "debugger/app/target_factory.h"
+#include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/command_reference.h"
 #include "debugger/core/app/ext_if.h"
 #include "debugger/core/app/idle_driver.h"
@@ -22,9 +23,11 @@
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/frame/frame_words.h"
 #include "debugger/core/frame/pf_keys.h"
+#include "debugger/core/frame/window_templates.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/env.h"
+#include "platform/process.h"
 #include "platform/tick.h"
 #include "platform/user_folders.h"
 
@@ -57,6 +60,12 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) { g_nInterrupts.fetch_add(1, std::memory_order_relaxed); }
 
+// The kind a window's title names: "CODE:2" and "code" are CODE windows.
+std::string WindowKindOf(const std::string& title) {
+  const size_t colon = title.find(':');
+  return colon == std::string::npos ? title : title.substr(0, colon);
+}
+
 // A typed line that stands for the Esc key: Esc alone, blanks around it
 // allowed.
 bool IsEscLine(const std::string& line) {
@@ -75,13 +84,17 @@ bool ConsoleUi::ShowFileDialog(FileDialogKind, const std::string&, const std::st
 
 void ConsoleUi::ShowErrorDialog(int code, const std::string& text, bool) {
   ++errors;
-  WriteAll(STDERR_FILENO, "ERROR " + std::to_string(code) + ": " + text + "\n");
+  WriteAll(STDERR_FILENO, "ERROR " + std::to_string(code) + ": " + LineBreaksOf(text) + "\n");
 }
 
 bool ConsoleUi::ShowConfirmation(int code, const std::string& text) {
   WriteAll(STDERR_FILENO,
            "CONFIRMATION " + std::to_string(code) + ": " + text + " -- refused (no user)\n");
   return false;
+}
+
+void ConsoleUi::ShowInformation(const std::string& text) {
+  WriteAll(STDOUT_FILENO, LineBreaksOf(text) + "\n");
 }
 
 void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
@@ -104,13 +117,19 @@ int ConsoleFrameWords::Execute(FrameWord word, CDialogCommand& command) {
         command.Match(2, "ALL") != 0) {
       return m_words.Execute(word, command);
     }
-    std::string line;
-    for (const std::string& token : command.m_astrTokens) line += (line.empty() ? "" : " ") + token;
-    ++m_ui.errors;
-    WriteAll(STDERR_FILENO, "qorqnt-console: " + line +
-                                ": the console has no windows; windows open in QorQnt\n");
-    command.m_nErrorCode = 1;  // reported here
-    return 0;
+    // The words that open, close or bring forward a window of a kind do
+    // nothing here, as the bars' words do, so that a batch file written for
+    // QorQnt runs on; a name that is no window kind is still wrong.
+    const bool named = command.TokenCount() == 3 &&
+                       (command.Match(1, "NEW") != 0 || command.Match(1, "CLOSE") != 0);
+    if (command.TokenCount() == 2 && command.Match(1, "CLOSE") != 0) return 1;
+    if (named || (command.TokenCount() == 2 && command.Match(1, "NEW") == 0)) {
+      const int at = named ? 2 : 1;
+      if (WindowTemplateOfKind(WindowKindOf(command.m_astrTokens[static_cast<size_t>(at)])) != nullptr)
+        return 1;
+      command.SetParamError(at);
+      return 0;
+    }
   }
   return m_words.Execute(word, command);
 }
@@ -148,6 +167,31 @@ void ConsoleHost::PostFrameCommand(int id) {
     default:
       break;
   }
+}
+
+void ConsoleHost::ShowAbout() {
+  // The program's identification, as the banner shows it.
+  m_console.AppendText(IdentificationText());
+}
+
+bool ConsoleHost::RunCommandShell(const std::string& shell) {
+  // Started beside the console the shell would read the same terminal; it
+  // runs in the console's place until it ends. Without a terminal it gets
+  // no input: the script's next lines are the console's, not the shell's.
+  platform::ProcessOptions options;
+  options.argv = {shell};
+  options.new_process_group = false;  // Ctrl+C and the terminal are the shell's
+  if (m_bPipedInput) options.in = platform::StreamMode::kNull;
+  platform::Process process;
+  std::string error;
+  if (!process.Start(options, &error)) {
+    WriteAll(STDERR_FILENO, "qorqnt-console: " + shell + " cannot start: " + error + "\n");
+    return true;
+  }
+  process.Wait(-1);
+  // The Ctrl+C presses meant for the shell are not the console's abort key.
+  g_nInterrupts.store(0);
+  return true;
 }
 
 void ConsoleHost::WaitForInput(int ms) {
@@ -247,7 +291,9 @@ bool ConsoleHost::InputLeft() {
 int ConsoleHost::ExitCode(CZemApp&, bool profileWritten) const {
   if (!profileWritten) return kExitProfileNotWritten;
   // A command stopped by the abort key did not do what it was asked.
-  if (ErrorsSoFar() > 0 || TheConsole().m_nCommandsAborted > 0) return kExitCommandError;
+  if (ErrorsSoFar() > 0 || TheConsole().m_nCommandsAborted > 0 ||
+      TheConsole().m_nComparesFailed > 0)
+    return kExitCommandError;
   return kExitOk;
 }
 
@@ -395,7 +441,11 @@ int ConsoleHost::Run() {
     if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
     // A script from a pipe ends at its first error, as a batch file does:
     // its later lines (a G, a SAVE) would run on a state it did not expect.
-    if (m_bPipedInput && !pipeStopped && ErrorsSoFar() > 0) {
+    // A failed COMPARE with its stop switch set ends the pipe as it ends
+    // the batch files.
+    if (m_bPipedInput && !pipeStopped &&
+        (ErrorsSoFar() > TheConsole().m_nErrorsKeepingBatches ||
+         TheConsole().m_nCompareStops > 0)) {
       pipeStopped = true;
       if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
         WriteAll(STDERR_FILENO,

@@ -33,6 +33,8 @@ class ConsoleUi : public IUiServices {
                       const std::string& filter, std::string& path) override;
   void ShowErrorDialog(int code, const std::string& text, bool modal) override;
   bool ShowConfirmation(int code, const std::string& text) override;
+  // A notice on standard output; it counts as no error.
+  void ShowInformation(const std::string& text) override;
   void Beep() override {}
   // The abort key: Ctrl+C, or a line holding only Esc, since the last poll.
   bool PollKeyDown() override { return take_key ? take_key() : false; }
@@ -111,7 +113,9 @@ class ConsoleHost : public IAppHost {
   bool MouseButtonsDown() override { return false; }
   void PfKeyCommand(int) override {}
   void CloseMainFrameQuietly() override { m_bQuit = true; }
-  void ShowAbout() override {}
+  void ShowAbout() override;
+  // The shell gets the console's terminal until it ends.
+  bool RunCommandShell(const std::string& shell) override;
   bool BarVisible(int) override { return false; }
   bool CanOpenNewWindow(const std::string&) override { return false; }
   bool HasWindowTemplate(const std::string&) override { return false; }

@@ -7,11 +7,13 @@
 #include <wx/utils.h>
 
 #include <array>
+#include <sstream>
 
 #include "debugger/app/qorqnt_main_frame.h"
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/target_factory.h"
+#include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/help_file.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
@@ -224,11 +226,23 @@ void QorQntHost::PostClose() {
 }
 
 void QorQntHost::ShowAbout() {
-  gui::ShowMessageBox(m_frame, std::string(FrameText(kStrFrameTitle)), "About", gui::kMbOk);
+  // The banner's identification, each line without the banner's indent.
+  std::string text;
+  std::istringstream lines(IdentificationText());
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos) text += (text.empty() ? "" : "\n") + line.substr(first);
+  }
+  gui::ShowMessageBox(m_frame, text, "About " + std::string(FrameText(kStrFrameTitle)),
+                      gui::kMbOk | gui::kMbIconInformation);
 }
 
 void QorQntHost::OpenHelp() {
-  if (OpenHelpFile(m_strHelpFile)) return;
+  // The frame's timer looks at the viewer's outcome (TakeFailure).
+  if (!m_helpViewer.Open(m_strHelpFile)) ShowHelpNotOpened();
+}
+
+void QorQntHost::ShowHelpNotOpened() {
   // Failing quietly would look like a help command that does nothing.
   const std::string text =
       FormatMessageText(FrameText(kStrHelpNotOpened), {std::string_view(m_strHelpFile)});

@@ -17,6 +17,7 @@
 #include "debugger/app/console_host.h"
 #include "debugger/app/qorqnt_kind_menu.h"
 #include "debugger/core/app/app_host.h"
+#include "debugger/core/app/help_file.h"
 #include "debugger/core/app/window_system.h"
 #include "debugger/core/command/ui_services.h"
 #include "debugger/core/frame/debugger_frame.h"
@@ -79,6 +80,8 @@ class QorQntHost : public IAppHost,
   // The help commands open the manual with the desktop's viewer; a box
   // names the manual when the viewer cannot be started.
   void OpenHelp();
+  // The box that names the manual the viewer did not show.
+  void ShowHelpNotOpened();
   CZemApp* App() { return m_app.get(); }
   CDebuggerFrame& Debugger() { return *m_dbgFrame; }
 
@@ -121,6 +124,7 @@ class QorQntHost : public IAppHost,
                       const std::string& filter, std::string& path) override;
   void ShowErrorDialog(int code, const std::string& text, bool modal) override;
   bool ShowConfirmation(int code, const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
   void Beep() override;
   bool PollKeyDown() override;
   void BeginWaitCursor() override;
@@ -218,6 +222,7 @@ class QorQntHost : public IAppHost,
 
   std::string m_strProgramPath;
   std::string m_strHelpFile;
+  HelpViewer m_helpViewer;
   std::vector<std::string> m_arguments;
   console_front::StdoutConsole m_console;
   std::unique_ptr<CZemApp> m_app;

@@ -81,6 +81,10 @@ bool QorQntHost::ShowConfirmation(int, const std::string& text) {
   return ok;
 }
 
+void QorQntHost::ShowInformation(const std::string& text) {
+  MessageBox(LineBreaksOf(text), std::string(FrameText(kStrFrameTitle)), MessageBoxKind::kOkInformation);
+}
+
 void QorQntHost::Beep() { wxBell(); }
 bool QorQntHost::PollKeyDown() { return gui::TakePendingKeyPress(); }
 void QorQntHost::BeginWaitCursor() { wxBeginBusyCursor(); }

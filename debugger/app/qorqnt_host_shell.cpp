@@ -106,6 +106,7 @@ void QorQntHost::Timer() {
   if (!m_dbgFrame) return;
   m_dbgFrame->Frame().OnTimer();
   UpdateStatePanes();
+  if (m_helpViewer.TakeFailure()) ShowHelpNotOpened();
 }
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {

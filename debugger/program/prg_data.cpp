@@ -252,7 +252,17 @@ void CPrgData::ClearForNewProgram() {
 
 void CPrgData::LoadDebugInfoTraced() {
   std::string error;
-  if (!LoadDebugInfo(m_abFile, &error)) DebugTrace(3, "%s\n", error.c_str());
+  if (!LoadDebugInfo(m_abFile, &error)) {
+    DebugTrace(3, "%s\n", error.c_str());
+    // A program built without it says nothing; one whose information is
+    // there but unreadable is said once, or the user would take the missing
+    // variables and lines for a fault of the program.
+    formats::Elf32Reader elf;
+    const formats::Elf32Section* info =
+        elf.Parse(m_abFile) ? elf.FindSection(".debug_info") : nullptr;
+    if (info != nullptr && info->header.size != 0)
+      PrintConsole("* The program's debug information is damaged; it was loaded without it\n");
+  }
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
 }

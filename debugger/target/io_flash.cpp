@@ -145,6 +145,9 @@ void CIo::CheckMaskRom() {
   SyncFlashPages(1);
   const size_t known = size_t(m_flash.dwReadBack) * kFlashPage;
   if (std::memcmp(m_abFlashTarget, m_abRom, known) == 0) return;
+  // The companion program loaded in its place is checked too; the user has
+  // been told once already.
+  if (m_bInFlashFallback) return;
   ReportFlashError(kErrMaskRomDiffers);
   LoadCompanionProgram();
 }

@@ -204,13 +204,19 @@ int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) 
     case kOpSet:
       if (m_runState != BREAK) return 0;
       std::memcpy(m_abRom + offset, buffer, count);
+      // The edited pages are written to the flash again, in the idle work
+      // or before a read-back.
+      if (count > 0) m_flash.dwWriteIndex = std::min(m_flash.dwWriteIndex, offset / kFlashPage);
       return whole;
     case kOpFlashRead:
       // The flash as the target holds it now. The as-found image would not
       // do: it is only filled when the flash matched at start-up, and keeps
       // the old program after the debugger erased and wrote a new one.
       if (m_runState != BREAK) return 0;
-      SyncFlashPages(1);
+      // Read back what is not known yet, and write the debugger's own edits
+      // first, so the flash holds the loaded program with them.
+      while (SyncFlashPages(0) != 0) {
+      }
       if (!FlashFullyKnown()) return 0;
       std::memcpy(buffer, m_abFlashTarget + offset, count);
       return whole;

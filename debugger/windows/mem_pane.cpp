@@ -410,6 +410,15 @@ int CViewMem::OnCommand(CDialogCommand& command) {
     if (command.Match(1, one, &address) == -1) {
       range = {address, address};
     } else if (command.Match(1, two, &range) != -1) {
+      // The word with an address the window does not show: that address is
+      // wrong, not missing (the start when it is no address of the window,
+      // else the end).
+      const int tokens = command.TokenCount();
+      if (command.Match(1, w.name) == 2 && (tokens == 3 || tokens == 4)) {
+        const bool startShown = command.Match(1, one, &address) == 3;
+        command.SetParamError(tokens == 4 && startShown ? 3 : 2);
+        return 0;
+      }
       continue;
     }
     if (w.mark) {

@@ -217,16 +217,50 @@ TEST_F(QorQntSession, TheHelpCommandsAndTheHelpMenuOpenTheManual) {
 TEST_F(QorQntSession, WithoutAHelpViewerABoxNamesTheManual) {
   std::filesystem::create_directories(temp_.File("empty"));
   ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("empty")}));
-  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
-  ASSERT_TRUE(Send("HELP").has_value());
-  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
-  Shot("help-no-viewer");
+  ASSERT_NO_FATAL_FAILURE(HelpBoxShownAndClosed("help-no-viewer", "64"));
   EXPECT_NE(Log().find("Manuals/EQorQnt.html"), std::string::npos) << Log();
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+}
+
+// A viewer that starts but cannot show the manual (xdg-open's "no method
+// available") gets the same box as a missing one: HELP and Help > Help
+// Topics do not end in nothing.
+TEST_F(QorQntSession, AHelpViewerThatFailsGetsTheBoxNamingTheManual) {
+  std::filesystem::create_directories(temp_.File("viewer"));
+  const std::string script = temp_.Write(
+      "viewer/xdg-open", "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ASSERT_NO_FATAL_FAILURE(Launch({"PATH=" + temp_.File("viewer") + ":/usr/bin:/bin"}));
+  ASSERT_NO_FATAL_FAILURE(HelpBoxShownAndClosed("help-viewer-failed", "65"));
+}
+
+// HELP ABOUT shows the About box with the program's title and the version
+// the banner shows.
+TEST_F(QorQntSession, TheAboutBoxNamesTheProgramAndItsVersion) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(LogHas("  Version 2.02\n")) << Log();  // the banner
+  auto findBox = [&] {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^About ZEM Debugger$"});
+  };
+  ASSERT_TRUE(Send("HELP ABOUT").has_value());
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("about-box");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^About ZEM Debugger$", "windowfocus"}) &&
               display_->Xdotool({"key", "Return"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
-  ASSERT_TRUE(Send("? 64").has_value());
-  EXPECT_TRUE(LogHas("(0064)h")) << Log();
+}
+
+// The RAM and ROM windows name the address they do not show, not a
+// parameter that was never missing.
+TEST_F(QorQntSession, AnAddressTheMemoryWindowDoesNotShowIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("mem.cmd", "ERROR USER\nWINDOW NEW RAM\nWINDOW NEW ROM\n? 66\n", "(0066)h");
+  for (const auto& [line, token] : std::vector<std::pair<std::string, std::string>>{
+           {"RAM ENABLE 8000", "8000"}, {"ROM ENABLE 100", "100"}, {"RAM ENABLE 10 8000", "8000"}}) {
+    ASSERT_TRUE(Send(line).has_value());
+    EXPECT_TRUE(ConsoleHas("Paramater : " + token)) << line << "\n" << Console();
+  }
+  Shot("memory-window-address-named");
+  EXPECT_EQ(Console().find("Code:21052"), std::string::npos) << Console();
 }
 
 // The row pitch of the text in a column of a window: from the starts of

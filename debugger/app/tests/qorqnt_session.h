@@ -203,6 +203,19 @@ class QorQntSession : public ::testing::Test {
     ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
     ASSERT_TRUE(LogHas(marker)) << Log();
   }
+  // HELP shows the box naming the manual; Return closes it and the
+  // program goes on (a "? value" line answers with it).
+  void HelpBoxShownAndClosed(const std::string& shot, const std::string& value) {
+    auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$"}); };
+    ASSERT_TRUE(Send("HELP").has_value());
+    ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+    Shot(shot);
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Help$", "windowfocus"}) &&
+                display_->Xdotool({"key", "Return"}));
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+    ASSERT_TRUE(Send("? " + value).has_value());
+    EXPECT_TRUE(LogHas("(00" + value + ")h")) << Log();
+  }
   // A pixel of a child window's title bar, active or not.
   static bool IsTitle(const Image& i, int x, int y) {
     return i.Near(x, y, kActiveTitle) || i.Near(x, y, kInactiveTitle);

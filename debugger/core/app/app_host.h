@@ -81,6 +81,10 @@ class IAppHost {
   virtual void PostFrameCommand(int) {}
   // The main frame's close with its confirmation.
   virtual void CloseMainFrame() {}
+  // Runs the command shell of "!" alone where starting it beside the host
+  // would not do (a console sharing its terminal); false: start it as any
+  // other program.
+  virtual bool RunCommandShell(const std::string& /*shell*/) { return false; }
 
   // The frame words (KD, WINdow, TOOL, ...) and what the status files do to
   // the windows; null leaves those words untaken.

@@ -20,9 +20,16 @@ const AppStringRow kRows[] = {
     {kStrSettingsLocked,
      "Settings folder %s stayed locked by another program; the settings were written "
      "without waiting for it\n"},
+    {kStrDriverNotUnderstood,
+     "    DRIVER=%s names no adapter (a device number, a comma and the interface library): "
+     "the simulator is used\n"},
 };
 
 }  // namespace
+
+std::string IdentificationText() {
+  return std::string(AppStringText(kStrBannerTitle)) + std::string(AppStringText(kStrBannerVersion));
+}
 
 std::string_view AppStringText(int id) {
   std::string_view text = LoadStringText(id);

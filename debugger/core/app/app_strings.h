@@ -3,6 +3,7 @@
 // read from there.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum AppStringId : int {
@@ -14,9 +15,14 @@ enum AppStringId : int {
   kStrProfileKept = 21106,     // "Settings file %s could not be read; it was kept as %s\n"
   kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
   kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
+  kStrDriverNotUnderstood = 21109,  // "DRIVER=%s names no adapter ...: the simulator is used\n"
 };
 
 // The banner's fixed line between the two identification lines.
 inline constexpr const char* kBannerFixedLine = "  ------------------------------------------------\n";
 
 std::string_view AppStringText(int id);
+
+// The program's identification as the banner shows it: its title line and
+// its version line, each ending in "\n"; the About box shows the same.
+std::string IdentificationText();

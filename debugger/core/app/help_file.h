@@ -4,6 +4,20 @@
 
 #include <string>
 
-// Starts xdg-open on the file; false (with a trace) when it cannot start or
-// the file is missing.
-bool OpenHelpFile(const std::string& path);
+#include "platform/process.h"
+
+// xdg-open on the manual. It ends soon after handing the file on; ending
+// with a failure (3: no method available, the usual case on a desktop
+// without a browser) means nothing showed the manual.
+class HelpViewer {
+ public:
+  // False (with a trace) when the file is missing or the viewer cannot
+  // start.
+  bool Open(const std::string& path);
+  // True once, when the viewer started last has ended without showing the
+  // file; false while it runs.
+  bool TakeFailure();
+
+ private:
+  platform::Process m_process;
+};

@@ -78,7 +78,7 @@ void CPrgDataAdapter::SetExternalCommand(const std::string& text) { m_app.SetExt
 void CPrgDataAdapter::ExecuteCommand(const std::string& text) { ::ExecuteCommand(text); }
 
 void CPrgDataAdapter::MessageBox(const std::string& text) {
-  CommandEnv().ui->ShowErrorDialog(0, text, true);
+  CommandEnv().ui->ShowInformation(text);
 }
 
 void CPrgDataAdapter::NotifyProviders(int code, intptr_t lParam) {

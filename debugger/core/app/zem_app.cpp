@@ -23,7 +23,9 @@
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/core/settings/settings_trace.h"
+#include "platform/debug_out.h"
 #include "platform/desktop.h"
+#include "platform/env.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/tick.h"
@@ -60,6 +62,8 @@ CZemApp::CZemApp(IAppHost& host) : m_host(host), m_fnTick([] { return platform::
   m_pIniInfo = std::make_unique<CIniInfo>();
   TheConsole().SetDebugLevel(m_pIniInfo->m_nDebugLevel);
   SetSettingsTraceThreshold(m_pIniInfo->m_nDebugLevel);
+  // The interface library's trace lines follow the same threshold.
+  platform::SetEnv(platform::kTraceLevelVariable, std::to_string(m_pIniInfo->m_nDebugLevel));
   m_pProfile = std::make_unique<CProfile>();
   m_pBatch = std::make_unique<CBatch>(*this);
   m_pPrgData = std::make_unique<CNullProgramData>();

@@ -34,6 +34,7 @@ void CZemApp::CreateFamilies() {
   ctx.batch = m_pBatchControl.get();
   ctx.default_profile = m_pProfile.get();
   ctx.post_frame_command = [this](int id) { m_host.PostFrameCommand(id); };
+  ctx.run_command_shell = [this](const std::string& shell) { return m_host.RunCommandShell(shell); };
   ctx.close_main_window = [this](bool quiet) {
     if (quiet) {
       m_host.CloseMainFrameQuietly();

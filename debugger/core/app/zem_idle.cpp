@@ -11,6 +11,10 @@ void CZemApp::PrintBanner() {
   ::PrintConsole("%s", std::string(AppStringText(kStrBannerTitle)).c_str());
   ::PrintConsole("%s", kBannerFixedLine);
   ::PrintConsole("%s", std::string(AppStringText(kStrBannerVersion)).c_str());
+  if (!m_pIniInfo->m_strDriverNotUnderstood.empty()) {
+    TheConsole().Write(FormatMessageText(AppStringText(kStrDriverNotUnderstood),
+                                         {m_pIniInfo->m_strDriverNotUnderstood}));
+  }
   if (!m_pIniInfo->m_bEmulation) {
     TheConsole().Write(FormatMessageText(AppStringText(kStrBannerTargetId), {m_pIniInfo->m_strZcbId}));
     TheConsole().Write(FormatMessageText(AppStringText(kStrBannerCfgFile), {m_pIniInfo->m_strZldFile}));

@@ -65,8 +65,15 @@ class CConsole {
   // Command errors reported to the user (not into a capture) since start;
   // front ends without windows turn them into their exit status.
   int m_nErrorsReported = 0;
+  // Of those, the ones that let the running batch files go on
+  // (THROUGHIOERROR); they end no script either.
+  int m_nErrorsKeepingBatches = 0;
   // Commands the abort key stopped, for the same exit status.
   int m_nCommandsAborted = 0;
+  // COMPARE lines that found a difference, for the same exit status.
+  int m_nComparesFailed = 0;
+  // Of those, the ones that ended the batch files (the compare-stop switch set).
+  int m_nCompareStops = 0;
 
  private:
   void AppendToBuffer(std::string_view text);

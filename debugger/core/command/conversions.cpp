@@ -150,14 +150,17 @@ bool ConvertC(MatchCursor& c) { return Character(c, true); }
 bool Convertc(MatchCursor& c) { return Character(c, false); }
 
 // A signed decimal run ("-0123456789"): an optional minus, then digits up
-// to the first other character, wrapping at 32 bits.
-uint32_t SignedDecimal(std::string_view run) {
+// to the first other character; false when the digits need more than 32
+// bits, which would otherwise be cut without a word.
+bool SignedDecimal(std::string_view run, uint32_t& out) {
   bool negative = !run.empty() && run[0] == '-';
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (size_t i = negative ? 1 : 0; i < run.size() && run[i] >= '0' && run[i] <= '9'; ++i) {
     value = value * 10 + static_cast<uint32_t>(run[i] - '0');
+    if (value > 0xFFFFFFFFu) return false;
   }
-  return negative ? 0u - value : value;
+  out = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  return true;
 }
 
 size_t RunLength(std::string_view text, std::string_view set) {
@@ -171,7 +174,8 @@ constexpr std::string_view kHexChars = "0123456789ABCDEFabcdef";
 bool ConvertN(MatchCursor& c) {
   std::string_view rest = c.RestOfToken();
   size_t n = RunLength(rest, kDecimalChars);
-  if (n == 0 || !c.StoreValue(SignedDecimal(rest.substr(0, n)))) return false;
+  uint32_t value = 0;
+  if (n == 0 || !SignedDecimal(rest.substr(0, n), value) || !c.StoreValue(value)) return false;
   c.char_pos += n;
   return true;
 }
@@ -179,7 +183,8 @@ bool ConvertN(MatchCursor& c) {
 bool Convertn(MatchCursor& c) {
   std::string_view rest = c.RestOfToken();
   if (rest.empty() || RunLength(rest, kDecimalChars) != rest.size()) return false;
-  if (!c.StoreValue(SignedDecimal(rest))) return false;
+  uint32_t value = 0;
+  if (!SignedDecimal(rest, value) || !c.StoreValue(value)) return false;
   c.MoveToToken(c.token + 1);
   return true;
 }
@@ -188,12 +193,13 @@ bool ConvertP(MatchCursor& c) {
   std::string_view rest = c.RestOfToken();
   size_t n = RunLength(rest, kHexChars);
   if (n == 0) return false;
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (char ch : rest.substr(0, n)) {
     int d = ch <= '9' ? ch - '0' : (platform::AsciiUpper(ch) - 'A' + 10);
     value = value * 16 + static_cast<uint32_t>(d);
+    if (value > 0xFFFFFFFFu) return false;  // wider than the 32-bit value
   }
-  if (!c.StoreValue(value)) return false;
+  if (!c.StoreValue(static_cast<uint32_t>(value))) return false;
   c.char_pos += n;
   return true;
 }

@@ -25,6 +25,7 @@ void ReportCommandError(int format, int code, const std::string& text1, const st
   }
 
   ++console.m_nErrorsReported;
+  if (keepBatches) ++console.m_nErrorsKeepingBatches;
   DebugTrace(0, "ERROR-MESSAGE : %d %.*s\n", code, static_cast<int>(message.size()),
              message.data());
   if (!keepBatches && env.ui != nullptr) env.ui->Beep();

@@ -22,15 +22,18 @@ int DigitValue(char c) {
 }
 
 // Reads digits in `base`, stopping silently at the first that does not
-// belong to it.
-uint32_t DigitsValue(std::string_view digits, uint32_t base) {
-  uint32_t value = 0;
+// belong to it; false for a number wider than 32 bits, which would
+// otherwise be cut without a word.
+bool DigitsValue(std::string_view digits, uint32_t base, uint32_t& value) {
+  uint64_t wide = 0;
   for (char c : digits) {
     int d = DigitValue(c);
     if (d < 0 || static_cast<uint32_t>(d) >= base) break;
-    value = value * base + static_cast<uint32_t>(d);
+    wide = wide * base + static_cast<uint32_t>(d);
+    if (wide > 0xFFFFFFFFu) return false;
   }
-  return value;
+  value = static_cast<uint32_t>(wide);
+  return true;
 }
 
 bool SymbolValue(const std::string& name, uint32_t& value) {
@@ -47,7 +50,8 @@ bool ProgramCounter(uint32_t& pc) {
 // name (after the last '/') equals the given one, ignoring case.
 bool SourceLineAddress(std::string_view digits, std::string_view name, uint32_t& address) {
   IProgramInfo* program = CommandEnv().program;
-  uint32_t line = DigitsValue(digits, 10);
+  uint32_t line = 0;
+  if (!DigitsValue(digits, 10, line)) return false;
   if (program == nullptr || !program->IsLoaded() || line == 0) return false;
   std::vector<std::string> files = program->SourceFiles();
   for (size_t i = 0; i < files.size(); ++i) {
@@ -156,7 +160,9 @@ uint32_t EvalOperand(std::string_view text, size_t& pos, int& depth, bool& ok) {
         break;
     }
   }
-  return DigitsValue(digits, base);
+  uint32_t value = 0;
+  if (!DigitsValue(digits, base, value)) ok = false;
+  return value;
 }
 
 int BinaryPrecedence(char c) {

@@ -10,6 +10,20 @@ enum class FileDialogKind {
   kSaveAs,  // asks before overwriting; read-only box hidden
 };
 
+// A box text with its line breaks as "\n": a "\r" or "\r\n" of a message
+// written for the Windows message box breaks the line there too.
+inline std::string LineBreaksOf(const std::string& text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      lines += '\n';
+    }
+  }
+  return lines;
+}
+
 class IUiServices {
  public:
   virtual ~IUiServices() = default;
@@ -26,6 +40,10 @@ class IUiServices {
   // The confirmation box (dialog 11001, caption "CONFIRMATION"), modal. True
   // only when it ended with OK (Cancel, Esc and the close box give false).
   virtual bool ShowConfirmation(int code, const std::string& text) = 0;
+  // A modal information box with OK: a notice, not an error. A "\r" in the
+  // text breaks the line. Hosts without a box of their own use the error
+  // box.
+  virtual void ShowInformation(const std::string& text) { ShowErrorDialog(0, text, true); }
 
   virtual void Beep() = 0;  // the system's exclamation sound
 

@@ -84,6 +84,9 @@ struct FamilyContext {
   std::function<void(bool quiet)> close_main_window;
   // Starts a program from an argument vector; false when it cannot start.
   std::function<bool(const std::vector<std::string>& argv)> start_program;
+  // Runs the command shell of "!" alone in the host's own way; false when
+  // the host has none.
+  std::function<bool(const std::string& shell)> run_command_shell;
   // Status files: the windows, the frame layout (without its placement) and
   // the program data write into or read from a profile.
   std::function<void(CProfile& profile)> save_views;

@@ -190,8 +190,11 @@ int COtherCommand::Execute(CDialogCommand& command) {
   if (is(kWordWait)) return Wait(command);
   if (is(kWordWindow)) return FrameWordOf(FrameWord::kWindow, command);
   if (is(kWordCancel) || is(kWordCancelBatch)) {
-    // Outside batch files CANCEL belongs to the target's own words.
-    return m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0 ? 1 : 0;
+    // Outside batch files CANCEL belongs to the target's own words;
+    // CANCELBATCH has no other owner, and with no batch file running there
+    // is nothing to end and nothing wrong.
+    const bool ended = m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0;
+    return ended || is(kWordCancelBatch) ? 1 : 0;
   }
   for (const FrameWordRow& row : kClipboardWords) {
     if (!is(row.word)) continue;
@@ -210,7 +213,11 @@ int COtherCommand::FrameWordOf(FrameWord word, CDialogCommand& command) {
 
 int COtherCommand::Shell(CDialogCommand& command) {
   std::vector<std::string> argv(command.m_astrTokens.begin() + 1, command.m_astrTokens.end());
-  if (argv.empty()) argv.push_back(CommandShell());
+  if (argv.empty()) {
+    const std::string shell = CommandShell();
+    if (m_ctx.run_command_shell && m_ctx.run_command_shell(shell)) return 1;
+    argv.push_back(shell);
+  }
   if (m_ctx.start_program) {
     m_ctx.start_program(argv);
   } else {
@@ -327,8 +334,12 @@ int COtherCommand::Compare(CDialogCommand& command) {
   if (command.Match(1, "%H %H", &first, &second) != -1) return 0;
   if (first != second) {
     PrintConsole("* === Different %04X <> %04X\n", first, second);
+    ++TheConsole().m_nComparesFailed;
     if (IUiServices* ui = CommandEnv().ui) ui->Beep();
-    if (m_bCompareStop && m_ctx.batch != nullptr) m_ctx.batch->PopAll();
+    if (m_bCompareStop) {
+      ++TheConsole().m_nCompareStops;
+      if (m_ctx.batch != nullptr) m_ctx.batch->PopAll();
+    }
   }
   return 1;
 }

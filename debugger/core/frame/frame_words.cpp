@@ -111,6 +111,8 @@ int CFrameWords::Window(CDialogCommand& command) {
     std::string name;
     if (command.Match(2, "%S", &name) != -1 || windows == nullptr) return 0;
     const WindowTemplate* tmpl = windows->FindWindowTemplate(name);
+    // A name that is no window kind is the wrong token.
+    if (tmpl == nullptr && windows->FindTemplateByName(name) == nullptr) command.SetParamError(2);
     return tmpl != nullptr && windows->OpenWindow(*tmpl) != nullptr ? 1 : 0;
   }
   if (command.Match(1, "CLOSE") != 0) {
@@ -130,7 +132,10 @@ int CFrameWords::Window(CDialogCommand& command) {
     std::string name;
     if (command.Match(2, "%S", &name) != -1 || windows == nullptr) return 0;
     CDocBas* doc = windows->FindOpenWindow(name);
-    if (doc == nullptr) return 0;
+    if (doc == nullptr) {
+      command.SetParamError(2);  // names no open window
+      return 0;
+    }
     windows->CloseWindow(*doc);
     return 1;
   }

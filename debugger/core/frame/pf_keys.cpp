@@ -194,7 +194,10 @@ int CPfkGuide::Command(CDialogCommand& command) {
     std::string label;
     std::string text;
     if (command.Match(1, form.pattern, &key, &label, &text) != -1) continue;
-    if (key < 1 || key > kPfKeys) return 0;
+    if (key < 1 || key > kPfKeys) {
+      command.SetParamError(1);  // no such key: the key is wrong, not missing
+      return 0;
+    }
     const int entry = form.state * kPfKeys + static_cast<int>(key) - 1;
     Cut(label, kPfLabelChars);
     Cut(text, kPfCommandChars);
@@ -208,7 +211,10 @@ int CPfkGuide::Command(CDialogCommand& command) {
   std::string text;
   if (command.Match(1, "^%C %s", &letter, &text) == -1) {
     letter = platform::AsciiUpper(letter);
-    if (letter < 'A' || letter > 'Z') return 0;
+    if (letter < 'A' || letter > 'Z') {
+      command.SetParamError(1);
+      return 0;
+    }
     Cut(text, kPfCommandChars);
     m_table.ctrl_commands[letter - 'A'] = std::move(text);
     return 1;

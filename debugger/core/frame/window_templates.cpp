@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/text.h"
+
 namespace {
 
 constexpr WindowTemplate kTemplates[] = {
@@ -58,6 +60,13 @@ std::span<const WindowTemplate> WindowTemplateTable() { return kTemplates; }
 const WindowTemplate* WindowTemplateById(int id) {
   for (const WindowTemplate& t : kTemplates) {
     if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+const WindowTemplate* WindowTemplateOfKind(std::string_view kind) {
+  for (const WindowTemplate& t : kTemplates) {
+    if (platform::EqualsNoCase(t.kind, kind)) return &t;
   }
   return nullptr;
 }

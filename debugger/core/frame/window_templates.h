@@ -29,6 +29,9 @@ struct WindowTemplate {
 // Every template, by id.
 std::span<const WindowTemplate> WindowTemplateTable();
 const WindowTemplate* WindowTemplateById(int id);
+// The template of a window kind ("CODE", "_HBP"), ignoring case; null for a
+// name that is no kind.
+const WindowTemplate* WindowTemplateOfKind(std::string_view kind);
 // The templates in the order the debugger registers them (USER first).
 std::span<const int> WindowTemplateRegistrationOrder();
 

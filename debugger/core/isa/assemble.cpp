@@ -122,6 +122,9 @@ int CAssemble::CommandU(IAssembleCommand& command) {
   } else if (command.MatchRange(0, "U %w", start, end) == -1) {
     limit = 0;  // a range lists every instruction in it
   } else {
+    // One operand that is neither a code address nor a code range: that
+    // operand is wrong, not missing.
+    if (command.TokenCount() == 2) command.SetError(kErrorInvalidParameter, "U", command.Token(1));
     return 0;
   }
   start &= ~1u;

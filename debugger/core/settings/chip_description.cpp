@@ -319,7 +319,9 @@ void ChipTables::InstallBuiltIn() {
   Clear();
   ChipRecord& r = records[0];
   CopyText(r.szName, "TQ710000");
-  CopyText(r.szSubName, "D710000");
+  // No companion program: the suite ships none for the default chip, and
+  // start-up's "+CPU *" then finds the chip selected already instead of
+  // failing on a load nobody asked for.
   CopyText(r.szChipList, "TQ710000/");
   r.dwRamEnd = 0x800;
   r.dwSfrStart = 0x7F00;

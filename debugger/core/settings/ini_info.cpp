@@ -68,6 +68,7 @@ void CIniInfo::Load() {
       }
     }
     if (scan.Fields() < 2) {
+      if (!platform::EqualsNoCase(driver, "EMULATION")) m_strDriverNotUnderstood = driver;
       m_nDriverNo = 0;
       m_strDriverPath = "Emulation";
       m_bEmulation = 1;

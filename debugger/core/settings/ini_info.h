@@ -40,6 +40,9 @@ class CIniInfo {
   int m_nCkDivLimit = 3;
   int m_nDriverNo = 0;
   std::string m_strDriverPath;
+  // A DRIVER value other than EMULATION that names no device ("%d,%s"):
+  // the simulator is used, and start-up says so.
+  std::string m_strDriverNotUnderstood;
   int m_nFontSize = 0;
   std::string m_strEnvPath;
   std::string m_strInitialBatch;

@@ -151,7 +151,7 @@ void ExpectBuiltIn(const ChipTables& t) {
   ASSERT_EQ(t.count, 1);
   const ChipRecord& r = t.records[0];
   EXPECT_STREQ(r.szName, "TQ710000");
-  EXPECT_STREQ(r.szSubName, "D710000");
+  EXPECT_STREQ(r.szSubName, "");  // no companion program to load
   EXPECT_STREQ(r.szChipList, "TQ710000/");
   EXPECT_EQ(r.dwRamEnd, 0x800u);
   EXPECT_EQ(r.dwSfrStart, 0x7F00u);

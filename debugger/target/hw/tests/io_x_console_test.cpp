@@ -72,6 +72,9 @@ TEST(IoXConsole, RunsABatchOnTheAdapterDriverNames) {
   const size_t batch = run.output.find("RESET\n");
   ASSERT_NE(batch, std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("ERROR", batch), std::string::npos) << run.output;
+  // The library's trace lines stay below the default DEBUG_LEVEL.
+  EXPECT_EQ(run.output.find("DllMain(DLL_PROCESS_ATTACH)"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("BiOpenInterface(0)"), std::string::npos) << run.output;
   EXPECT_EQ(hw.FramesAt(usbif::kOpRead, 0xF70002).size(), 1u);
   EXPECT_EQ(hw.HostWord(0xFD0010), 0xABCD);
   // The start-up script switched the console monitor on; the exit closed
