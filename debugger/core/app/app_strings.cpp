@@ -20,6 +20,7 @@ const AppStringRow kRows[] = {
     {kStrSettingsLocked,
      "Settings folder %s stayed locked by another program; the settings were written "
      "without waiting for it\n"},
+    {kStrIniUnusable, "The INI file is not used (%s); the defaults apply\n"},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ enum AppStringId : int {
   kStrProfileKept = 21106,     // "Settings file %s could not be read; it was kept as %s\n"
   kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
   kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
+  kStrIniUnusable = 21109,     // "The INI file is not used (%s); the defaults apply\n"
 };
 
 // The banner's fixed line between the two identification lines.

@@ -1,0 +1,144 @@
+// A run of the console front end as a user runs it: the real program with
+// the sample's chip description and the counter program, settings in a
+// folder of the test's own, commands from a batch file and standard input.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/process.h"
+#include "testing/temp_folder.h"
+#include "testing/test_user.h"
+
+namespace console_test {
+
+// What one run of the console printed (standard error merged in) and how it
+// ended.
+struct RunResult {
+  std::string output;
+  std::optional<int> exit_code;
+};
+
+struct Session {
+  testing_support::TempFolder folder;
+  platform::Process process;
+  RunResult result;
+  // Settings: the folder named by ENV_PATH (its QorQnt/ subfolder made
+  // unless told not to).
+  std::string config = folder.File("config");
+  bool make_settings_folder = true;
+  // ENV_PATH in the INI; without it the settings go to XDG_CONFIG_HOME.
+  bool write_env_path = true;
+  std::vector<std::string> arguments;
+  // Runs the console as this user (the test's folder given to it) when set.
+  const testing_support::TestUser* user = nullptr;
+  // Words that run the program inside another (a shell that prepares its
+  // surroundings and runs "$@", say): put before it.
+  std::vector<std::string> wrapper;
+
+  // Starts the console with `batch` as the initial batch file (none when
+  // empty); standard input stays open. `extraEnv` adds NAME=value lines.
+  bool Start(const std::string& batch, const std::vector<std::string>& extraEnv = {}) {
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
+                               std::filesystem::copy_options::overwrite_existing);
+    if (make_settings_folder) std::filesystem::create_directories(config + "/QorQnt");
+    std::string ini = "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") + "\r\n";
+    if (write_env_path) ini += "ENV_PATH=" + config + "\r\n";
+    if (!batch.empty()) ini += "INITIAL_BATCH=" + folder.Write("run.cmd", batch) + "\r\n";
+    folder.Write("QTMZ71.INI", ini);
+
+    platform::ProcessOptions options;
+    if (user != nullptr) {
+      if (!user->Own(folder.Path())) ADD_FAILURE() << "cannot give the folder to " << user->Name();
+      options.argv = user->RunAs();
+    }
+    options.argv.insert(options.argv.end(), wrapper.begin(), wrapper.end());
+    options.argv.push_back(QENTRA_CONSOLE_PROGRAM);
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.cwd = folder.Path();
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
+    env.push_back("XDG_CONFIG_HOME=" + config);
+    // An extra NAME=value replaces the one set above.
+    for (const std::string& entry : extraEnv) {
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos) continue;
+      platform::SetInBlock(env, entry.substr(0, eq), entry.substr(eq + 1));
+    }
+    options.env = env;
+    options.in = platform::StreamMode::kPipe;
+    options.out = platform::StreamMode::kPipe;
+    options.err = platform::StreamMode::kStdout;
+    std::string error;
+    if (!process.Start(options, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return true;
+  }
+
+  void Type(const std::string& input) {
+    for (size_t done = 0; done < input.size();) {
+      const ssize_t n = ::write(process.StdinFd(), input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  // Reads output until `marker` appears (true) or the output ends; a
+  // console that stays silent for 60 s, or still writes after 300 s, fails
+  // the test instead of hanging it.
+  bool ReadUntil(const std::string& marker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    char buffer[65536];
+    // Only the text that came since the last look is searched: a dump
+    // writes megabytes.
+    size_t from = 0;
+    while (marker.empty() || result.output.find(marker, from) == std::string::npos) {
+      from = result.output.size() > marker.size() ? result.output.size() - marker.size() : 0;
+      pollfd fd{process.StdoutFd(), POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "still writing after 300 s";
+        process.Terminate(9);
+        return false;
+      }
+      if (::poll(&fd, 1, 60000) <= 0) {
+        ADD_FAILURE() << "no output for 60 s:\n" << result.output.substr(0, 4000);
+        process.Terminate(9);
+        return false;
+      }
+      const ssize_t n = ::read(process.StdoutFd(), buffer, sizeof buffer);
+      if (n <= 0) return false;
+      result.output.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  // Ends the input, reads the rest of the output and waits for the exit.
+  RunResult Finish() {
+    process.CloseStdin();
+    ReadUntil("");
+    result.exit_code = process.Wait(60000);
+    return result;
+  }
+
+  RunResult Run(const std::string& batch, const std::string& input,
+                const std::vector<std::string>& extraEnv = {}) {
+    if (!Start(batch, extraEnv)) return result;
+    Type(input);
+    return Finish();
+  }
+};
+
+}  // namespace console_test
