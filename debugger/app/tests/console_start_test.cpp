@@ -115,4 +115,29 @@ TEST(ConsoleStart, ASquattedInterfaceBlockIsReportedAndDoesNotHoldTheStart) {
   EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
 }
 
+// Too little address space for the start: said on standard error, the
+// start-up failure's exit code, and no file left half-written in the
+// settings folder. (The sanitizers need more address space than any limit
+// that would let the program get far: not run under them.)
+TEST(ConsoleStart, RunningOutOfMemoryAtStartIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  for (const char* limit_kb : {"30000", "50000"}) {
+    SCOPED_TRACE(limit_kb);
+    Session session;
+    session.wrapper = {"sh", "-c", std::string("ulimit -v ") + limit_kb + " && exec \"$@\"", "sh"};
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const bool said = run.output.find("out of memory") != std::string::npos ||
+                      run.output.find("cannot start its run thread") != std::string::npos;
+    EXPECT_TRUE(said) << run.output;
+    // A temporary file of a save would be ".<name>.<pid>.XXXXXX".
+    for (const auto& e : std::filesystem::recursive_directory_iterator(session.config)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.rfind(".", 0) == std::string::npos || name == ".lock") << e.path();
+    }
+  }
+}
+
 }  // namespace
