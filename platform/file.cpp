@@ -69,6 +69,46 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
   ::closedir(dir);
 }
 
+// The file a save of `path` writes: `path` itself, or the end of its chain
+// of symbolic links, so that a link is written through and kept. A link in
+// a sticky folder open to everyone (/tmp) that belongs neither to us nor to
+// the folder's owner is not followed: another user could have planted it
+// there to make us write somewhere else. ELOOP for a chain that never ends.
+int ResolveSaveTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (hops == 40) return ELOOP;
+    const size_t end = target.rfind('/');
+    const std::string folder = end == std::string::npos ? "." : target.substr(0, end + 1);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0) return errno;
+    if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
+        st.st_uid != dir.st_uid)
+      return EACCES;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;  // changed under us
+    link.resize(static_cast<size_t>(n));
+    // Joined by hand: a link's text is a system path, taken as it is.
+    const size_t slash = target.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? link
+                                                           : target.substr(0, slash + 1) + link;
+  }
+}
+
+// The permission bits a new file of `st` keeps: those of a regular file of
+// our own, never set-user-id, set-group-id or sticky; else the umask's.
+mode_t ModeFor(const struct stat* st) {
+  if (st && S_ISREG(st->st_mode) && st->st_uid == ::geteuid()) return st->st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 // EACCES or EROFS when `path` exists and this process may not write to it;
 // 0 when it may, or when there is no such file yet.
 int WriteProtection(const std::string& path) {
@@ -172,22 +212,35 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 void AtomicFileWriter::Discard() {
   if (fd_ < 0) return;
   ::close(fd_);
-  ::unlink(temp_.c_str());
+  if (!in_place_) ::unlink(temp_.c_str());
   fd_ = -1;
 }
 
 bool AtomicFileWriter::Open(std::string* error) {
   Discard();
   error_ = 0;
+  in_place_ = false;
+  if (const int err = ResolveSaveTarget(path_, target_)) {
+    if (err == EACCES && error)
+      *error = StrPrintf("cannot write %s: it is a link another user placed in a shared folder",
+                         path_.c_str());
+    else
+      SetError(error, "cannot write", path_, err);
+    error_ = err;
+    return false;
+  }
+  struct stat st {};
+  const bool exists = ::lstat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return OpenInPlace(st, error);
   // The rename would replace a file its owner has made read-only (the
   // folder's permission is all it asks for): such a file is refused, as
   // writing to it in place would be.
-  if (const int err = WriteProtection(path_)) {
+  if (const int err = WriteProtection(target_)) {
     SetError(error, "cannot write", path_, err);
     error_ = err;
     return false;
   }
-  PathParts parts = SplitPath(path_);
+  PathParts parts = SplitPath(target_);
   folder_ = parts.folder.empty() ? "." : parts.folder;
   const std::string prefix = "." + parts.name + parts.ext + ".";
   RemoveStaleTemporaries(folder_, prefix);
@@ -197,16 +250,36 @@ bool AtomicFileWriter::Open(std::string* error) {
     SetError(error, "cannot create a file in", folder_, errno);
     return false;
   }
-  mode_t mode = 0644;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  if (::fchmod(fd_, ModeFor(exists ? &st : nullptr)) != 0) error_ = errno;
+  return true;
+}
+
+// A device or FIFO cannot be replaced by a file without losing what it is:
+// it is written as it stands. A FIFO nobody reads would hold the save for
+// ever, and a folder or socket cannot take data: those are refused.
+bool AtomicFileWriter::OpenInPlace(const struct stat& st, std::string* error) {
+  if (S_ISDIR(st.st_mode)) {
+    SetError(error, "cannot write", path_, EISDIR);
+    error_ = EISDIR;
+    return false;
   }
-  if (::fchmod(fd_, mode) != 0) error_ = errno;
+  if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    if (error) *error = StrPrintf("cannot write %s: not a regular file", path_.c_str());
+    error_ = EINVAL;
+    return false;
+  }
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    error_ = errno;
+    if (error_ == ENXIO && S_ISFIFO(st.st_mode) && error)
+      *error = StrPrintf("cannot write %s: no program reads from this FIFO", path_.c_str());
+    else
+      SetError(error, "cannot write", path_, error_);
+    return false;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  in_place_ = true;
   return true;
 }
 
@@ -222,11 +295,17 @@ bool AtomicFileWriter::Commit(std::string* error) {
     return false;
   }
   int err = error_;
+  if (in_place_) {
+    if (::close(fd_) != 0 && err == 0) err = errno;
+    fd_ = -1;
+    if (err != 0) SetError(error, "cannot write", path_, err);
+    return err == 0;
+  }
   if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd_) != 0) err = errno;
   if (::close(fd_) != 0 && err == 0) err = errno;
   fd_ = -1;
-  if (err == 0) err = WriteProtection(path_);
-  if (err == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) err = errno;
+  if (err == 0) err = WriteProtection(target_);
+  if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp_.c_str());
     SetError(error, "cannot write", path_, err);

@@ -2,6 +2,8 @@
 // a temporary file, fsync and rename, so a failed write loses nothing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,10 +33,15 @@ int OpenRegularFile(const std::string& path, std::string* error = nullptr);
 enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
 
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
-// over `path`. An existing file keeps its permission bits; one this process
-// may not write to (read-only to its user) is refused and left as it was. On
-// failure the old file is untouched and the temporary file is removed. Temporary files of the
-// same file left by a process that no longer runs are removed first.
+// over `path`. A symbolic link is written through: the temporary file goes
+// beside the link's target and replaces it, the link stays (a link another
+// user left in a shared sticky folder is refused). A device or FIFO is
+// written in place. An existing file of our own keeps its permission bits
+// (without set-id or sticky bits); any other file, and a new one, gets the
+// umask's. One this process may not write to (read-only to its user) is
+// refused and left as it was. On failure the old file is untouched and the
+// temporary file is removed. Temporary files of the same file left by a
+// process that no longer runs are removed first.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr, WriteSync sync = WriteSync::kDurable);
 
@@ -57,13 +64,16 @@ class AtomicFileWriter {
 
  private:
   void Discard();
+  bool OpenInPlace(const struct stat& st, std::string* error);
 
   std::string path_;
   WriteSync sync_;
+  std::string target_;  // the file written: `path_`, or where its links lead
   std::string temp_;
   std::string folder_;
   int fd_ = -1;
   int error_ = 0;  // the errno of the first failed write
+  bool in_place_ = false;  // a device or FIFO, written without a temporary file
 };
 
 bool FileExists(const std::string& path);       // any kind of file

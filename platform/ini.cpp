@@ -231,9 +231,10 @@ bool IsValidProfileText(std::string_view section, std::string_view key, std::str
   return true;
 }
 
-IniDocument IniReadDocument(const std::string& file) {
+IniDocument IniReadDocument(const std::string& file, std::string* error) {
   std::string bytes;
-  if (!ReadWholeFile(file, bytes, nullptr, 64u << 20)) bytes.clear();
+  if (error) error->clear();
+  if (!ReadWholeFile(file, bytes, error, 64u << 20)) bytes.clear();
   return IniDocument(bytes);
 }
 

@@ -66,8 +66,8 @@ int ParseProfileInt(std::string_view value);
 bool IsValidProfileText(std::string_view section, std::string_view key, std::string_view value);
 
 // A file read once for several look-ups; a missing or unreadable file is an
-// empty document.
-IniDocument IniReadDocument(const std::string& file);
+// empty document (`error` then says why).
+IniDocument IniReadDocument(const std::string& file, std::string* error = nullptr);
 // The look-ups of IniGetString and IniGetInt on a document read before.
 std::string IniGetString(const IniDocument& doc, std::string_view section, std::string_view key,
                          std::string_view def = {});

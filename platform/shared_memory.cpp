@@ -11,8 +11,27 @@
 #include <utility>
 
 #include "platform/strformat.h"
+#include "platform/tick.h"
 
 namespace platform {
+
+namespace {
+
+constexpr int kLockWaitMs = 2000;
+
+// A shared lock on `fd`, polled so that a holder that never lets go costs a
+// bounded wait; false when it could not be had.
+bool LockShared(int fd) {
+  const uint64_t deadline = GetTickCount64() + kLockWaitMs;
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || GetTickCount64() >= deadline) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
+}  // namespace
 
 SharedMemory::SharedMemory(SharedMemory&& other) noexcept { *this = std::move(other); }
 
@@ -66,21 +85,24 @@ bool SharedMemory::Map(std::string_view name, size_t size, bool create, std::str
       if (fd_ < 0 && errno == ENOENT && create) continue;  // removed meanwhile
     }
     if (fd_ < 0) return fail(std::strerror(errno));
-    // The shared lock marks us as a user; the last closer takes it
-    // exclusively and removes the name. A lock won on an object whose name
-    // was removed meanwhile is worthless: start again.
-    while (::flock(fd_, LOCK_SH) != 0) {
-      if (errno != EINTR) return fail(std::strerror(errno));
-    }
+    // Whose it is, before anything waits on it: an object another user
+    // made under our name is refused at once, whatever lock it holds.
     struct stat st {};
+    if (::fstat(fd_, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return fail("belongs to another user");
+    if ((st.st_mode & 077) != 0) return fail("is open to other users");
+    // The shared lock marks us as a user; the last closer takes it
+    // exclusively, for as long as it takes to remove the name. One held
+    // longer is not ours to wait for.
+    if (!LockShared(fd_)) return fail("is held locked by another process");
+    // A lock won on an object whose name was removed meanwhile is
+    // worthless: start again.
     if (::fstat(fd_, &st) != 0) return fail(std::strerror(errno));
     if (st.st_nlink == 0) {
       ::close(fd_);
       fd_ = -1;
       continue;
     }
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid()) return fail("belongs to another user");
-    if ((st.st_mode & 077) != 0) return fail("is open to other users");
     // An opener may come between the creator's open and its ftruncate; both
     // grow the object to the same size, which is harmless.
     if (static_cast<uint64_t>(st.st_size) < size && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) {

@@ -1,7 +1,8 @@
 // Named shared memory of the user, the stand-in for a page-file-backed file
 // mapping: a POSIX shared-memory object named "/qentra-<uid>-<name>",
 // created 0600 and refused when it belongs to another user or is open to
-// others. Outside programs open the same object by that name.
+// others (checked before anything waits on it), or when another process
+// keeps it locked. Outside programs open the same object by that name.
 //
 // The object lives while any of our processes has it open, as a mapping
 // does: each opener holds a shared flock on it, and the last one to close

@@ -70,10 +70,17 @@ std::string RuntimeFolder(std::string* error) {
   std::string folder;
   if (auto xdg = GetEnv("XDG_RUNTIME_DIR"); xdg && IsAbsolutePath(*xdg) && IsDirectory(*xdg)) {
     folder = JoinPath(*xdg, "qentra");
-  } else {
-    folder = StrPrintf("/tmp/qentra-%u", static_cast<unsigned>(::getuid()));
+    if (!CheckPrivateFolder(folder, error)) return {};
+    return folder;
   }
-  if (!CheckPrivateFolder(folder, error)) return {};
+  folder = StrPrintf("/tmp/qentra-%u", static_cast<unsigned>(::getuid()));
+  if (!CheckPrivateFolder(folder, error)) {
+    // Anybody may make that name in /tmp before us: say how to get past it.
+    if (error)
+      *error += StrPrintf(" (set XDG_RUNTIME_DIR to a folder of your own, or have %s removed)",
+                          folder.c_str());
+    return {};
+  }
   return folder;
 }
 

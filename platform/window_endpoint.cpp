@@ -29,7 +29,14 @@ struct Connection {
   EventLoop::WatchId watch = 0;
   PeerCredential peer;
   wire::RecordReader reader;
+  uint64_t unfinished_since = 0;  // when it began to hold a part of a record; 0: none
 };
+
+// What all connections of an endpoint may hold of unfinished records: four
+// of the largest. Beyond that the connection whose record has waited
+// longest is dropped, so that senders that never finish cannot make the
+// program grow without end.
+constexpr size_t kMaxHeldBytes = 4 * (wire::kHeaderBytes + wire::kMaxBodyBytes);
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -89,11 +96,13 @@ struct WindowEndpoint::State : std::enable_shared_from_this<WindowEndpoint::Stat
   int listen_fd = -1;
   EventLoop::WatchId listen_watch = 0;
   std::map<int, std::shared_ptr<Connection>> connections;
+  uint64_t unfinished_serial = 0;
   bool closed = false;
 
   void Accept();
   void Serve(const std::shared_ptr<Connection>& connection);
   void Drop(int fd);
+  void BoundHeldBytes();
   void Close();
 };
 
@@ -143,13 +152,22 @@ void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection)
   std::string error;
   for (;;) {
     auto status = connection->reader.Next(record, &error);
-    if (status == wire::RecordReader::Status::kNeedMore) return;
+    if (status == wire::RecordReader::Status::kNeedMore) {
+      if (connection->reader.Held() == 0) {
+        connection->unfinished_since = 0;
+      } else if (connection->unfinished_since == 0) {
+        connection->unfinished_since = ++unfinished_serial;
+      }
+      BoundHeldBytes();
+      return;
+    }
     if (status == wire::RecordReader::Status::kBad || record.type == wire::RecordType::kReply) {
       OutputDebugLine(StrPrintf("window %08X: dropped a sender: %s", info.window.handle,
                                 error.empty() ? "unexpected reply" : error.c_str()));
       Drop(connection->fd);
       return;
     }
+    connection->unfinished_since = 0;  // what it holds now is a new record
     record.message.sender_pid = connection->peer.pid;
     // The handler may run a nested loop that serves this connection again,
     // or destroy the endpoint: the record has already left the reader, and
@@ -161,6 +179,22 @@ void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection)
       Drop(connection->fd);
       return;
     }
+  }
+}
+
+void WindowEndpoint::State::BoundHeldBytes() {
+  for (;;) {
+    size_t held = 0;
+    std::shared_ptr<Connection> oldest;
+    for (const auto& [fd, c] : connections) {
+      held += c->reader.Held();
+      if (c->unfinished_since != 0 && (!oldest || c->unfinished_since < oldest->unfinished_since))
+        oldest = c;
+    }
+    if (held <= kMaxHeldBytes || !oldest) return;
+    OutputDebugLine(StrPrintf("window %08X: dropped a sender whose record stayed unfinished",
+                              info.window.handle));
+    Drop(oldest->fd);
   }
 }
 

@@ -45,6 +45,8 @@ class RecordReader {
   // kBad (with `error`) for an unknown type or a length out of bounds; the
   // stream cannot be trusted after that.
   Status Next(Record& record, std::string* error);
+  // Bytes received and not yet taken as records: an unfinished record.
+  size_t Held() const { return buffer_.size() - start_; }
 
  private:
   std::string buffer_;

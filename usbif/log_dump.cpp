@@ -1,10 +1,10 @@
 // The adapter log dump of the first generation: a ".zul" file beside the
 // library holding the log length the adapter reported and its log words.
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/strformat.h"
 #include "usbif/interface_library.h"
 #include "usbif/trace.h"
@@ -18,8 +18,10 @@ void InterfaceLibrary::DumpAdapterLog(Device* device) {
   const std::string path = platform::StrPrintf(
       "%s%04d-%02d-%02d_%02d-%02d-%02d.zul", folder_.c_str(), local.tm_year + 1900,
       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  // Made whole or not at all: a dump cut short by a failed write is not
+  // left looking like the adapter's log.
+  platform::AtomicFileWriter file(path);
+  if (!file.Open()) {
     Trace("ERROR : Fail to open %s\n", path.c_str());
     return;
   }
@@ -32,7 +34,7 @@ void InterfaceLibrary::DumpAdapterLog(Device* device) {
   const uint8_t header[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
                              static_cast<uint8_t>(length >> 16),
                              static_cast<uint8_t>(length >> 24)};
-  std::fwrite(header, 1, sizeof header, file);
+  file.Append({reinterpret_cast<const char*>(header), sizeof header});
   length = std::min(length, kMaxLogWords);
 
   constexpr uint32_t kBlockWords = 0x10000;
@@ -48,11 +50,11 @@ void InterfaceLibrary::DumpAdapterLog(Device* device) {
       bytes[2 * i] = static_cast<uint8_t>(block[i]);
       bytes[2 * i + 1] = static_cast<uint8_t>(block[i] >> 8);
     }
-    std::fwrite(bytes.data(), 1, 2 * static_cast<size_t>(n), file);
+    file.Append({reinterpret_cast<const char*>(bytes.data()), 2 * static_cast<size_t>(n)});
     remaining -= n;
     address += kBlockWords;
   }
-  std::fclose(file);
+  if (!file.Commit()) Trace("ERROR : Fail to write %s\n", path.c_str());
 }
 
 }  // namespace usbif

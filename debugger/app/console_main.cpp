@@ -3,6 +3,7 @@
 // profile), runs the start-up script and the initial batch file, then the
 // lines read from standard input, and writes the console to standard output.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ int main(int argc, char** argv) {
   }
   // The settings are the debugger's own (QorQnt.ZPF beside it, or under
   // ENV_PATH), whichever front end runs it.
-  console_front::ConsoleHost host(platform::ProgramFolder() + "/QorQnt", std::move(arguments));
-  return host.Run();
+  try {
+    console_front::ConsoleHost host(platform::ProgramFolder() + "/QorQnt", std::move(arguments));
+    return host.Run();
+  } catch (const std::bad_alloc&) {
+    // Nothing is half-written: every file the debugger keeps is replaced
+    // whole or not at all.
+    std::fputs("qorqnt-console: out of memory; the debugger stops\n", stderr);
+    return console_front::ConsoleHost::kExitStartupFailed;
+  }
 }

@@ -9,6 +9,7 @@
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/watch_pane.h"
+#include "platform/file.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 
@@ -669,10 +670,7 @@ bool CViewCwh::WriteBatch(const std::string& path) {
     if (!m_saAlias[i].empty() && QuoteCommandToken(m_saAlias[i], alias)) out += " " + alias;
     out += "\r\n";
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
+  return platform::AtomicWriteFile(path, out);
 }
 
 void CViewCwh::OnNotify(int code, intptr_t lParam) {

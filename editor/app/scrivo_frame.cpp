@@ -2,6 +2,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/cmndata.h>
+#include <wx/dataobj.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
 #include <wx/msgdlg.h>
@@ -12,6 +13,7 @@
 
 #include "editor/app/scrivo_print.h"
 #include "editor/app/scrivo_resources.h"
+#include "editor/core/clipboard_text.h"
 #include "editor/core/editor_orders.h"
 #include "editor/core/source_language.h"
 #include "gui/cell_canvas.h"
@@ -139,6 +141,13 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_UPDATE_UI, &ScrivoFrame::OnUpdateUi, this);
   Bind(wxEVT_CLOSE_WINDOW, &ScrivoFrame::OnClose, this);
   m_pView->Bind(wxEVT_STC_UPDATEUI, &ScrivoFrame::OnStcUpdate, this);
+  // The control's own paste keys would go round PasteClipboard.
+  m_pView->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    const bool paste = (e.GetKeyCode() == 'V' && e.GetModifiers() == wxMOD_CONTROL) ||
+                       (e.GetKeyCode() == WXK_INSERT && e.GetModifiers() == wxMOD_SHIFT);
+    if (!paste) return e.Skip();
+    if (!m_pView->GetReadOnly()) PasteClipboard();
+  });
   m_pView->Bind(wxEVT_STC_STYLENEEDED, &ScrivoFrame::OnStyleNeeded, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     UpdatePanes();
@@ -495,6 +504,33 @@ void ScrivoFrame::ScheduleClipboardCheck() {
   });
 }
 
+// The control pastes the clipboard's text only, never its formatting. The
+// toolkit hands it no text at all for bytes that are not UTF-8, and the
+// control would then delete the selection and put nothing in its place:
+// such bytes are asked for as they are and what decodes is pasted; with
+// nothing decodable the selection stays.
+void ScrivoFrame::PasteClipboard() {
+  wxTheClipboard->UsePrimarySelection(false);
+  if (!wxTheClipboard->Open()) return;
+  wxTextDataObject text;
+  const bool has_text = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) &&
+                        wxTheClipboard->GetData(text) && !text.GetText().empty();
+  std::string raw;
+  for (const char* format : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+    if (has_text || !raw.empty()) break;
+    wxCustomDataObject bytes{wxDataFormat(format)};
+    if (wxTheClipboard->IsSupported(bytes.GetFormat()) && wxTheClipboard->GetData(bytes))
+      raw.assign(static_cast<const char*>(bytes.GetData()), bytes.GetSize());
+  }
+  wxTheClipboard->Close();
+  if (has_text) {
+    m_pView->Paste();
+    return;
+  }
+  const std::string decodable = editor::DecodableUtf8(raw);
+  if (!decodable.empty()) m_pView->ReplaceSelection(wxString::FromUTF8(decodable.data(), decodable.size()));
+}
+
 void ScrivoFrame::UpdateRecentMenu() {
   // Before the separator above Exit.
   gui::ShowRecentFiles(m_pFileMenu, kIdFileMru1, kMruSize, m_recent.Entries(), 2);
@@ -549,8 +585,7 @@ void ScrivoFrame::OnCommand(wxCommandEvent& event) {
     case kIdEditUndo: v->Undo(); return;
     case kIdEditCut: v->Cut(); return;
     case kIdEditCopy: v->Copy(); return;
-    // The control pastes the clipboard's text only, never its formatting.
-    case kIdEditPaste: v->Paste(); return;
+    case kIdEditPaste: PasteClipboard(); return;
     case kIdEditClear: v->Clear(); return;
     case kIdEditSelectAll: v->SelectAll(); return;
     case kIdEditFind:

@@ -64,6 +64,7 @@ class ScrivoFrame : public wxFrame {
   // The panes, or the clipboard's text, taken in after the current event.
   void SchedulePanes();
   void ScheduleClipboardCheck();
+  void PasteClipboard();
   void UpdateRecentMenu();
   bool WriteTo(const std::string& path, bool interactive);
   bool LoadInto(const std::string& path);

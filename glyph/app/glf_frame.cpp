@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "glyph/app/glf_dialogs.h"
@@ -479,11 +478,7 @@ void GlfFrame::LoadColours(DocWindow& w) {
 void GlfFrame::SaveColours(DocWindow& w) {
   std::string path;
   if (!gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, "crc", kColourFilter, path)) return;
-  std::string text = FormatColourFile(*w.doc);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) Report(kColourSaveError);
+  if (!platform::AtomicWriteFile(path, FormatColourFile(*w.doc))) Report(kColourSaveError);
 }
 
 void GlfFrame::ColoursFromBitmap(DocWindow& w) {

@@ -397,6 +397,53 @@ TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
   EXPECT_EQ(good.Wait(), 0);
 }
 
+// Senders that each leave the largest record one byte short: what they hold
+// together is bounded, the oldest unfinished one dropped first, and the
+// endpoint keeps serving.
+TEST(WindowEndpoint, UnfinishedRecordsAreBoundedOldestDroppedFirst) {
+  CountingTarget target;
+  ASSERT_TRUE(target.endpoint);
+  const std::string socket_path = target.SocketPath();
+  constexpr int kSenders = 8, kKept = 4;
+  std::string record = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
+  const uint32_t longest = wire::kMaxBodyBytes;
+  std::memcpy(record.data() + 8, &longest, 4);
+  record.resize(wire::kHeaderBytes + longest - 1, 'x');
+  Child senders([&](int) {
+    int fds[kSenders];
+    for (int i = 0; i < kSenders; ++i) {
+      fds[i] = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+      if (::connect(fds[i], reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 1;
+      if (::send(fds[i], record.data(), record.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(record.size()))
+        return 2;
+    }
+    // The first ones are closed by the endpoint, in the order they began.
+    const timeval limit{60, 0};
+    for (int i = 0; i < kSenders - kKept; ++i) {
+      ::setsockopt(fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char c;
+      if (::recv(fds[i], &c, 1, 0) != 0) return 10 + i;
+    }
+    for (int i = kSenders - kKept; i < kSenders; ++i) {
+      char c;
+      if (::recv(fds[i], &c, 1, MSG_DONTWAIT) != -1 || errno != EAGAIN) return 20 + i;
+    }
+    return 0;
+  });
+  EXPECT_TRUE(target.loop.RunUntil([&] { return senders.Exited(); }, 180000));
+  EXPECT_EQ(senders.Wait(), 0) << "step " << senders.Wait() << " failed";
+  Child good([&](int) {
+    Desktop other(target.folder.Path());
+    return other.PostMessage(target.endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
+  });
+  EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1; }, 30000));
+  EXPECT_EQ(good.Wait(), 0);
+}
+
 TEST(WindowWire, RecordsAreCutByTheirLengthsAndBounded) {
   WindowMessage m;
   m.message = kWmCopyData;

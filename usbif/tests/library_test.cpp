@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -345,6 +349,29 @@ TEST(UsbifLogDump, FirstGenerationWritesTheLogBesideTheLibrary) {
   const uint16_t two[2] = {kLogDumpTriggerValue, kLogDumpTriggerValue};
   ASSERT_EQ(f.lib().WriteFx(h, kLogDumpTrigger, 2, two), 0);
   EXPECT_EQ(f.model().CountFrames(kOpWrite, kLogDumpTrigger, kLogDumpTrigger + 1), 1u);
+}
+
+// A dump whose write fails part way (here: the file size limit) leaves no
+// file that looks like the adapter's log.
+TEST(UsbifLogDump, ADumpThatCannotBeWrittenWholeLeavesNoFile) {
+  LibraryFixture f(Generation::kFirst);
+  void* h = f.Open();
+  f.model().reported_log_length = 0x1000;
+  f.model().log.resize(0x1000, 0x7777);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    const uint16_t trigger = kLogDumpTriggerValue;
+    ::_exit(f.lib().WriteFx(h, kLogDumpTrigger, 1, &trigger) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (const auto& entry : std::filesystem::directory_iterator(f.temp().Path()))
+    EXPECT_EQ(entry.path().string().find(".zul"), std::string::npos) << entry.path();
 }
 
 TEST(UsbifLogDump, SecondGenerationIgnoresTheTrigger) {

@@ -45,6 +45,9 @@ struct Session {
   std::string ini_extra;
   // Runs the console as this user (the test's folder given to it) when set.
   const testing_support::TestUser* user = nullptr;
+  // Words that run the program inside another (a shell that prepares its
+  // surroundings and runs "$@", say): put before it.
+  std::vector<std::string> wrapper;
 
   // Starts the console with `batch` as the initial batch file (none when
   // empty); standard input stays open. `extraEnv` adds NAME=value lines.
@@ -85,6 +88,7 @@ struct Session {
       if (!user->Own(folder.Path())) ADD_FAILURE() << "cannot give the folder to " << user->Name();
       options.argv = user->RunAs();
     }
+    options.argv.insert(options.argv.end(), wrapper.begin(), wrapper.end());
     options.argv.push_back(QENTRA_CONSOLE_PROGRAM);
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.cwd = folder.Path();

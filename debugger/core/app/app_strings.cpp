@@ -23,6 +23,7 @@ const AppStringRow kRows[] = {
     {kStrDriverNotUnderstood,
      "    DRIVER=%s names no adapter (a device number, a comma and the interface library): "
      "the simulator is used\n"},
+    {kStrIniUnusable, "The INI file is not used (%s); the defaults apply\n"},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ enum AppStringId : int {
   kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
   kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
   kStrDriverNotUnderstood = 21109,  // "DRIVER=%s names no adapter ...: the simulator is used\n"
+  kStrIniUnusable = 21110,     // "The INI file is not used (%s); the defaults apply\n"
 };
 
 // The banner's fixed line between the two identification lines.

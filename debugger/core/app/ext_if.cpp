@@ -43,6 +43,11 @@ const char* NameOf(int code, const char* const (&names)[N]) {
 
 }  // namespace
 
+void ReportNotMade(const std::string& why) {
+  ::DebugTrace(3, "External Program Interface: %s\n", why.c_str());
+  ::PrintConsole("External Program Interface is not available: %s\n", why.c_str());
+}
+
 TargetFacts ReadTargetFacts(CZemApp& app) {
   TargetFacts facts;
   ITargetIo* target = app.m_pIo.get();

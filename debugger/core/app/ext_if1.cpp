@@ -17,7 +17,7 @@ CExtIf1::CExtIf1(CZemApp& app, const std::string& blockName) : m_app(app) {
   // Another debugger of the user may have made the block: it is shared, and
   // each one that starts clears it.
   if (!m_mapping.Create(blockName, sizeof(ExtIfStateBlock), &error)) {
-    ::DebugTrace(3, "External Program Interface: %s\n", error.c_str());
+    ext_if::ReportNotMade(error);
     return;
   }
   m_pBlock = static_cast<ExtIfStateBlock*>(m_mapping.Data());

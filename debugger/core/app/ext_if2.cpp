@@ -36,7 +36,7 @@ CExtIf2::~CExtIf2() {
 bool CExtIf2::Create(uint32_t pid) {
   std::string error;
   auto fail = [&error] {
-    ::DebugTrace(3, "External Program Interface: %s\n", error.c_str());
+    ext_if::ReportNotMade(error);
     return false;
   };
   if (!m_mapping.Create(platform::StrPrintf(kZpiBlockNameFormat, pid), sizeof(ZpiBlock), &error))

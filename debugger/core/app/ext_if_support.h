@@ -22,6 +22,10 @@ struct TargetFacts {
 };
 TargetFacts ReadTargetFacts(CZemApp& app);
 
+// Says on the console, in one line, that the interface could not be made
+// and why (another user's object under its name, say); traced as well.
+void ReportNotMade(const std::string& why);
+
 // What an event changes in the blocks: everything (a program load), the
 // run state, the trace state, or nothing.
 enum class EventScope { kNone, kAll, kRunState, kTraceState };

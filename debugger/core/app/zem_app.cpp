@@ -153,8 +153,10 @@ void CZemApp::OpenProfile() {
   // in it yet: make it, so the settings of this session are kept.
   // Private to the user, as the other programs' settings folders are.
   if (!platform::MakeDirectories(m_strSettingsDir, 0700)) {
+    // Taken at once: finding the message's text may change errno.
+    const int err = errno;
     ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
-                 std::strerror(errno));
+                 std::strerror(err));
   }
   const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
   m_pProfile->Open(file, true, true);
@@ -171,6 +173,10 @@ bool CZemApp::InitInstance() {
     m_bSplash = true;
   }
   m_pIniInfo->Load();
+  if (!m_pIniInfo->m_strIniProblem.empty()) {
+    ::PrintConsole(std::string(AppStringText(kStrIniUnusable)).c_str(),
+                   m_pIniInfo->m_strIniProblem.c_str());
+  }
   m_pIniInfo->ParseCommandLine(m_host.CommandLineArguments());
   SetUpPaths();
 

@@ -48,7 +48,10 @@ std::string ReadText(const platform::IniDocument& ini, const char* key, const ch
 
 void CIniInfo::Load() {
   // One read of the file for all its keys.
-  const platform::IniDocument ini = platform::IniReadDocument(m_strIniPath);
+  const platform::IniDocument ini = platform::IniReadDocument(m_strIniPath, &m_strIniProblem);
+  // A file named on purpose that cannot be read is worth a word; the usual
+  // INI that a new user has not made yet is not.
+  if (platform::GetEnvOr(kIniPathVariable).empty()) m_strIniProblem.clear();
   m_strZcbId = ReadText(ini, "ZCB_ID");
   m_strZldFile = ReadText(ini, "ZLD_FILE");
 

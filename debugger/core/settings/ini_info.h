@@ -58,6 +58,9 @@ class CIniInfo {
   // The INI file: the variable's value, or the bare name resolved in the
   // configuration folder (where a bare INI name is looked up).
   std::string m_strIniPath;
+  // Why the INI file QTMZ71_INI_PATH names cannot be read (the defaults are
+  // used then); empty when it was read or the variable is not set.
+  std::string m_strIniProblem;
 };
 
 // The INI file the settings come from: QTMZ71_INI_PATH when set, else

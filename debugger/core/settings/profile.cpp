@@ -1,5 +1,6 @@
 #include "debugger/core/settings/profile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -357,6 +358,16 @@ bool CProfile::WriteSaveSet() {
   std::string current;
   if (platform::ReadWholeFile(m_strFileName, current) && current == bytes) return true;
   std::string error;
+  // The settings folder made at start may be gone, or could not be made:
+  // made again here, so that a failure names its cause (a read-only file
+  // system, say) rather than the missing folder it left.
+  const std::string folder = parts.folder.empty() ? "." : parts.folder;
+  if (m_bLoaded && !platform::IsDirectory(folder) && !platform::MakeDirectories(folder, 0700)) {
+    const int err = errno;
+    SettingsTrace(3, platform::StrPrintf("Profile %s: not written: cannot make %s: %s\n",
+                                         m_strFileName.c_str(), folder.c_str(), std::strerror(err)));
+    return false;
+  }
   if (!platform::AtomicWriteFile(m_strFileName, bytes, &error)) {
     SettingsTrace(3, platform::StrPrintf("Profile %s: not written: %s\n", m_strFileName.c_str(),
                                          error.c_str()));

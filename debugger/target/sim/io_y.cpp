@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -98,7 +99,9 @@ int CIoY::OpenZem(int ramRandom, int optionO) {
   m_bQuit.store(false);
   try {
     m_thread = std::thread([this] { SimRunThread(); });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    // Out of memory or threads, mostly: the start ends, and says why.
+    std::fprintf(stderr, "The simulator cannot start its run thread: %s\n", e.what());
     return 0;
   }
   // The ticker sleeps until the run thread has something to pace: a stopped

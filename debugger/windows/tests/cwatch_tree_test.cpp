@@ -2,6 +2,10 @@
 // tree's rows, expansion and split position across restarts, in-place
 // edits that write the target, the CWP words and damaged entries.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -344,6 +348,33 @@ TEST_F(CWatchTest, AnEntryPointingOutsideTheSectionsShowsTheErrorText) {
   for (const TreePaintRow& r : tree.BuildPaint().rows)
     if (r.name == "level") tree.OnLButtonDblClk(tree.m_nSplitPos + 10, r.text.top + 2, false, false);
   EXPECT_FALSE(tree.m_valueEdit.shown);
+}
+
+// A save that fails part way (here: the file size limit) leaves the batch
+// file that was there whole: the list is written beside it and renamed.
+TEST_F(CWatchTest, AFailedSaveLeavesTheOldBatchFileWhole) {
+  Offer(view, "CWP ADD vars.c:level");
+  testing_support::TempFolder folder;
+  const std::string path = folder.Path() + "/list.cmd";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "CWP clear all\r\nCWP add \"vars.c:kept\"\r\n";
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20, 20};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    CDialogCommand* cmd = nullptr;
+    ::_exit(Offer(view, "CWP SAVE " + path, &cmd) == 0 && cmd->m_nErrorCode == 21054 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as it should";
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "CWP clear all\r\nCWP add \"vars.c:kept\"\r\n") << path;
 }
 
 }  // namespace

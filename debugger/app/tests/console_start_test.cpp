@@ -1,0 +1,143 @@
+// How the console front end starts when its surroundings are against it:
+// a read-only home, an INI path that names no usable file, too little
+// memory, the external-program interface's name taken by another user.
+// Each says what is wrong, once, and nothing hangs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/console_session.h"
+#include "testing/test_user.h"
+
+namespace {
+
+using console_session::RunResult;
+using console_session::Session;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Runs the program in a private mount namespace after `setup` (shell words,
+// with the program's words as "$@"), so that nothing it mounts reaches any
+// other run.
+std::vector<std::string> InOwnMounts(const std::string& setup) {
+  return {"unshare", "-m", "--propagation", "private", "sh", "-c", setup + "\n\"$@\"", "sh"};
+}
+
+// The settings folder on a file system mounted read-only: the error names
+// that cause, not the missing file a later step would meet.
+TEST(ConsoleStart, AReadOnlySettingsFolderSaysWhy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can mount";
+  Session session;
+  session.make_settings_folder = false;
+  std::filesystem::create_directories(session.config);
+  session.wrapper = InOwnMounts("mount --bind -o ro '" + session.config + "' '" + session.config +
+                                "' || exit 77");
+  const RunResult run = session.Run("", "R R3=1\n");
+  ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
+  EXPECT_NE(run.output.find("Settings folder " + session.config + "/QorQnt/ cannot be made: "
+                            "Read-only file system"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("No such file or directory"), std::string::npos) << run.output;
+}
+
+// An INI path naming something that is not a readable file: said once with
+// the reason, and the run goes on with the defaults.
+TEST(ConsoleStart, AnUnusableIniPathIsNamedOnceAndTheDefaultsApply) {
+  struct Case {
+    const char* name;
+    std::string (*make)(const Session&);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a missing file", [](const Session& s) { return s.folder.File("none.ini"); },
+       "No such file or directory"},
+      {"a folder", [](const Session& s) { return s.folder.Path(); }, "Is a directory"},
+      {"a FIFO",
+       [](const Session& s) {
+         const std::string path = s.folder.File("fifo.ini");
+         ::mkfifo(path.c_str(), 0600);
+         return path;
+       },
+       "not a regular file"},
+      {"a device", [](const Session&) { return std::string("/dev/zero"); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    const std::string ini = c.make(session);
+    const RunResult run = session.Run("", "R R3=1\n", {"QTMZ71_INI_PATH=" + ini});
+    // The start goes on with the default settings (whose program is not here).
+    EXPECT_NE(run.output.find("Version 2.02"), std::string::npos) << run.output;
+    const std::string said = "The INI file is not used (cannot ";
+    EXPECT_EQ(Count(run.output, said), 1u) << run.output;
+    EXPECT_NE(run.output.find(ini + ": " + c.why + "); the defaults apply"), std::string::npos)
+        << run.output;
+  }
+  // A readable INI says nothing of the kind.
+  Session session;
+  const RunResult run = session.Run("", "R R3=1\n");
+  EXPECT_EQ(run.output.find("The INI file is not used"), std::string::npos) << run.output;
+}
+
+// Another user holds the interface's block, open to all and locked: the
+// start goes on without the interface and says so in one line.
+TEST(ConsoleStart, ASquattedInterfaceBlockIsReportedAndDoesNotHoldTheStart) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  Session session;
+  const std::string block =
+      "/dev/shm/qentra-" + std::to_string(::getuid()) + "-KiwanZemDebShareMemory";
+  const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
+                               " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
+  session.wrapper = InOwnMounts(
+      "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n" + as_other +
+      " sh -c 'umask 0; exec 9<>" + block + "; flock -x 9; exec sleep 1000000' "
+      "</dev/null >/dev/null 2>&1 &\n"
+      "holder=$!\n"
+      "trap 'kill $holder' EXIT\n"
+      "n=0; while ! [ -e " + block + " ] || flock -n -s " + block + " true; do\n"
+      "  n=$((n+1)); [ $n -lt 600 ] || exit 78; sleep 0.1\n"
+      "done");
+  const RunResult run = session.Run("", "R R3=1\n");
+  ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
+  ASSERT_NE(run.exit_code, 78) << "the block was not planted: " << run.output;
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u) << run.output;
+  EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
+}
+
+// Too little address space for the start: said on standard error, the
+// start-up failure's exit code, and no file left half-written in the
+// settings folder. (The sanitizers need more address space than any limit
+// that would let the program get far: not run under them.)
+TEST(ConsoleStart, RunningOutOfMemoryAtStartIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  for (const char* limit_kb : {"30000", "50000"}) {
+    SCOPED_TRACE(limit_kb);
+    Session session;
+    session.wrapper = {"sh", "-c", std::string("ulimit -v ") + limit_kb + " && exec \"$@\"", "sh"};
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const bool said = run.output.find("out of memory") != std::string::npos ||
+                      run.output.find("cannot start its run thread") != std::string::npos;
+    EXPECT_TRUE(said) << run.output;
+    // A temporary file of a save would be ".<name>.<pid>.XXXXXX".
+    for (const auto& e : std::filesystem::recursive_directory_iterator(session.config)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.rfind(".", 0) == std::string::npos || name == ".lock") << e.path();
+    }
+  }
+}
+
+}  // namespace

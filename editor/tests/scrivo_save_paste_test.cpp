@@ -1,0 +1,126 @@
+// Scrivo under a private Xvfb display, driven by its keys: a file opened
+// through a symbolic link is saved through it, and clipboard bytes that are
+// not all UTF-8 are pasted as far as they decode.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/desktop.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "testing/gui/xvfb_display.h"
+#include "testing/temp_folder.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+std::string Contents(const std::string& path) {
+  std::string out, error;
+  if (!platform::ReadWholeFile(path, out, &error)) return "<" + error + ">";
+  return out;
+}
+
+class ScrivoKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+  }
+  void TearDown() override {
+    if (editor_.Running()) editor_.Terminate(15);
+    editor_.Wait(kTimeoutMs);
+  }
+  // Starts the editor on `path` and waits until it serves its probe.
+  void Open(const std::string& path) {
+    ASSERT_TRUE(display_->Start(editor_, {QENTRA_SCRIVO_PROBE, path}, temp_.Path(),
+                                temp_.File("scrivo.log")));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
+        << Contents(temp_.File("scrivo.log"));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return !(windows_ = display_->ShownWindowsOfProcess(editor_.Pid())).empty(); },
+        kTimeoutMs));
+  }
+  int64_t Probe(const std::string& what) {
+    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
+  }
+  // Keys to the editor's window, once it holds the focus.
+  bool Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"windowfocus", "--sync", windows_.front(), "key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return display_->Xdotool(args);
+  }
+  // Ctrl+S, then waits until the file on disk is no longer `before`.
+  bool SaveAndWait(const std::string& file, const std::string& before) {
+    return Keys({"ctrl+s"}) &&
+           testing_gui::WaitUntil([&] { return Contents(file) != before; }, kTimeoutMs);
+  }
+  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  platform::Process editor_;
+  platform::WindowHandle probe_ = 0;
+  std::vector<std::string> windows_;
+};
+
+// The link stays a link and the file it names gets the text, its temporary
+// file made beside it (the link's folder is left as it was).
+TEST_F(ScrivoKeys, SavingALinkWritesThroughIt) {
+  const std::string real = temp_.Write("real/newmod.S", "        nop\n");
+  std::filesystem::create_directories(temp_.File("work"));
+  const std::string link = temp_.File("work/newmod.S");
+  ASSERT_EQ(::symlink("../real/newmod.S", link.c_str()), 0);
+  Open(link);
+  ASSERT_EQ(Probe("insert ; edited"), 1);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("modified") == 1; }, kTimeoutMs));
+  ASSERT_TRUE(SaveAndWait(real, "        nop\n")) << Contents(real);
+  Shot("scrivo-link-saved");
+  EXPECT_EQ(Contents(real), "; edited        nop\n");
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is no longer a link";
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(temp_.File("work"))) ++entries;
+  EXPECT_EQ(entries, 1u);
+  EXPECT_EQ(Probe("modified"), 0);
+}
+
+// Clipboard text with bytes that are not UTF-8 (and a NUL) pasted over the
+// whole text: what decodes replaces it; nothing is lost to a paste that
+// could not be read.
+TEST_F(ScrivoKeys, PastingUndecodableBytesPastesWhatDecodes) {
+  const std::string file = temp_.Write("paste.S", "        mov     r0, #1\n");
+  Open(file);
+  platform::ProcessOptions copy;
+  copy.argv = {"sh", "-c",
+               "printf 'A\\377\\376\\300\\200B\\000C' | "
+               "exec xclip -quiet -selection clipboard -t UTF8_STRING -i"};
+  copy.env = display_->Environment();
+  copy.in = copy.out = copy.err = platform::StreamMode::kNull;
+  platform::Process owner;
+  std::string error;
+  ASSERT_TRUE(owner.Start(copy, &error)) << error;
+  // The Paste key works once the editor has heard of the clipboard's new
+  // owner: asked again until the text changed.
+  bool pasted = false;
+  for (int i = 0; i < 6 && !pasted; ++i) {
+    ASSERT_TRUE(Keys({"ctrl+a", "ctrl+v"}));
+    pasted = testing_gui::WaitUntil([&] { return Probe("modified") == 1; }, kTimeoutMs / 6);
+  }
+  Shot("scrivo-undecodable-pasted");
+  ASSERT_TRUE(pasted) << "the paste changed nothing";
+  ASSERT_TRUE(SaveAndWait(file, "        mov     r0, #1\n")) << Contents(file);
+  EXPECT_EQ(Contents(file), "ABC") << Contents(temp_.File("scrivo.log"));
+  owner.Terminate(15);
+  owner.Wait(kTimeoutMs);
+}
+
+}  // namespace

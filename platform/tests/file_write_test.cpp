@@ -1,0 +1,250 @@
+// What a save leaves at the path it was given: the mode it takes, links
+// written through, devices and FIFOs written as they stand, and what another
+// user may have planted in a shared folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+
+#include "platform/file.h"
+#include "testing/temp_folder.h"
+#include "testing/test_user.h"
+
+using namespace platform;
+using testing_support::TempFolder;
+using testing_support::TestUser;
+
+namespace {
+
+// The folder a case plays in: "own" (ours, 0755) and "shared" (1777, as
+// /tmp is), both in a scratch folder; and the other user, when one is needed.
+struct Stage {
+  const TempFolder& t;
+  const TestUser* other;
+  std::string own() const { return t.File("own"); }
+  std::string shared() const { return t.File("shared"); }
+  // A node of the memory devices (1, minor) of the test's own, so that a
+  // failing save cannot replace the system's. Only root may make one.
+  std::string Device(const char* name, unsigned minor) const {
+    const std::string path = t.File(std::string("own/") + name);
+    EXPECT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)), 0) << path;
+    return path;
+  }
+  // Makes `path` belong to the other user (a link itself, not its target).
+  void GiveAway(const std::string& path) const {
+    ASSERT_EQ(::lchown(path.c_str(), other->Uid(), other->Gid()), 0) << path;
+  }
+};
+
+std::string ReadBack(const std::string& path) {
+  std::string out, err;
+  if (!ReadWholeFile(path, out, &err)) return "<" + err + ">";
+  return out;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct SaveCase {
+  const char* name;
+  bool needs_root;  // a second user, or a device node
+  // Plants what is at the save path and returns the path to save to.
+  std::function<std::string(const Stage&)> plant;
+  // Empty: the save succeeds; else a part of its error text.
+  const char* error;
+  // Checks what the save left behind.
+  std::function<void(const Stage&, const std::string& path)> check;
+};
+
+const SaveCase kSaveCases[] = {
+    {"a new file gets the umask's mode", false,
+     [](const Stage& s) { return s.own() + "/new.hex"; }, "",
+     [](const Stage&, const std::string& path) {
+       EXPECT_EQ(ReadBack(path), "data");
+       EXPECT_EQ(ModeOf(path), S_IFREG | 0640u);
+     }},
+    {"a file of our own keeps its mode", false,
+     [](const Stage& s) {
+       const std::string path = s.t.Write("own/mine.hex", "old");
+       ::chmod(path.c_str(), 0604);
+       return path;
+     },
+     "",
+     [](const Stage&, const std::string& path) { EXPECT_EQ(ModeOf(path), S_IFREG | 0604u); }},
+    {"set-id and sticky bits of our own file are dropped", false,
+     [](const Stage& s) {
+       const std::string path = s.t.Write("own/mine.hex", "old");
+       ::chmod(path.c_str(), 07755);
+       return path;
+     },
+     "",
+     [](const Stage&, const std::string& path) { EXPECT_EQ(ModeOf(path), S_IFREG | 0755u); }},
+    {"another user's 6777 file lends no mode", true,
+     [](const Stage& s) {
+       const std::string path = s.t.Write("shared/t", "x");
+       s.GiveAway(path);  // before the mode: chown clears set-id bits
+       ::chmod(path.c_str(), 06777);
+       return path;
+     },
+     "",
+     [](const Stage&, const std::string& path) {
+       EXPECT_EQ(ModeOf(path), S_IFREG | 0640u);
+       EXPECT_EQ(ReadBack(path), "data");
+     }},
+    {"a link is written through and kept, the temporary beside the target", false,
+     [](const Stage& s) {
+       s.t.Write("own/real.hex", "old");
+       ::symlink("../own/real.hex", s.t.File("shared/mine.hex").c_str());
+       ::symlink("mine.hex", s.t.File("shared/chain.hex").c_str());
+       return s.t.File("shared/chain.hex");
+     },
+     "",
+     [](const Stage& s, const std::string& path) {
+       EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+       EXPECT_TRUE(S_ISLNK(ModeOf(s.t.File("shared/mine.hex"))));
+       EXPECT_EQ(ReadBack(s.t.File("own/real.hex")), "data");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"real.hex"});
+       EXPECT_EQ(Listing(s.shared()), (std::vector<std::string>{"chain.hex", "mine.hex"}));
+     }},
+    {"a dangling link makes its target", false,
+     [](const Stage& s) {
+       ::symlink("made.hex", s.t.File("own/link.hex").c_str());
+       return s.t.File("own/link.hex");
+     },
+     "",
+     [](const Stage& s, const std::string& path) {
+       EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+       EXPECT_EQ(ReadBack(s.t.File("own/made.hex")), "data");
+     }},
+    {"another user's link in a shared folder is not followed", true,
+     [](const Stage& s) {
+       const std::string target = s.t.Write("own/victim", "kept");
+       const std::string link = s.t.File("shared/out.hex");
+       ::symlink(target.c_str(), link.c_str());
+       s.GiveAway(link);
+       return link;
+     },
+     "a link another user placed in a shared folder",
+     [](const Stage& s, const std::string& path) {
+       EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+       EXPECT_EQ(ReadBack(s.t.File("own/victim")), "kept");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"victim"});
+     }},
+    {"a link to a 6777 file of another user lends no mode", true,
+     [](const Stage& s) {
+       const std::string target = s.t.Write("shared/t", "x");
+       s.GiveAway(target);
+       ::chmod(target.c_str(), 06777);
+       ::symlink(target.c_str(), s.t.File("own/out.hex").c_str());
+       return s.t.File("own/out.hex");
+     },
+     "",
+     [](const Stage& s, const std::string& path) {
+       EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+       EXPECT_EQ(ModeOf(s.t.File("shared/t")), S_IFREG | 0640u);
+     }},
+    {"a device is written in place", true, [](const Stage& s) { return s.Device("null", 3); }, "",
+     [](const Stage&, const std::string& path) { EXPECT_TRUE(S_ISCHR(ModeOf(path))); }},
+    {"a full device reports why and stays a device", true,
+     [](const Stage& s) { return s.Device("full", 7); }, "No space left on device",
+     [](const Stage&, const std::string& path) { EXPECT_TRUE(S_ISCHR(ModeOf(path))); }},
+    {"a FIFO nobody reads is refused at once", false,
+     [](const Stage& s) {
+       ::mkfifo(s.t.File("own/pipe").c_str(), 0600);
+       return s.t.File("own/pipe");
+     },
+     "no program reads from this FIFO",
+     [](const Stage&, const std::string& path) { EXPECT_TRUE(S_ISFIFO(ModeOf(path))); }},
+    {"a folder is refused", false, [](const Stage& s) { return s.own(); }, "Is a directory",
+     [](const Stage& s, const std::string&) { EXPECT_TRUE(Listing(s.own()).empty()); }},
+    {"a socket is refused", false,
+     [](const Stage& s) {
+       const std::string path = s.t.File("own/sock");
+       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un addr{};
+       addr.sun_family = AF_UNIX;
+       std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+       ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+       ::close(fd);
+       return path;
+     },
+     "not a regular file",
+     [](const Stage&, const std::string& path) { EXPECT_TRUE(S_ISSOCK(ModeOf(path))); }},
+};
+
+TEST(FileSave, LeavesWhatThePathNamesAsItWas) {
+  const mode_t old_mask = ::umask(027);
+  TestUser other;
+  for (const SaveCase& c : kSaveCases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !other.Made()) continue;  // only root can
+    TempFolder t;
+    ::umask(0);
+    ASSERT_EQ(::mkdir(t.File("own").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(t.File("shared").c_str(), 01777), 0);
+    ::umask(027);
+    const Stage stage{t, &other};
+    const std::string path = c.plant(stage);
+    for (bool piece_by_piece : {false, true}) {
+      SCOPED_TRACE(piece_by_piece ? "AtomicFileWriter" : "AtomicWriteFile");
+      std::string err;
+      bool ok = false;
+      if (piece_by_piece) {
+        AtomicFileWriter w(path);
+        if (w.Open(&err)) {
+          w.Append("da");
+          w.Append("ta");
+          ok = w.Commit(&err);  // says why an append failed
+        }
+      } else {
+        ok = AtomicWriteFile(path, "data", &err);
+      }
+      if (*c.error == '\0') {
+        EXPECT_TRUE(ok) << err;
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(err.find(c.error), std::string::npos) << "error was: " << err;
+        EXPECT_NE(err.find(path), std::string::npos) << "error was: " << err;
+      }
+      c.check(stage, path);
+    }
+  }
+  ::umask(old_mask);
+}
+
+// A FIFO with a reader gets the data, and stays a FIFO.
+TEST(FileSave, AFifoWithAReaderIsWrittenInPlace) {
+  TempFolder t;
+  const std::string fifo = t.File("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened without waiting for a writer; the data waits in the pipe.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string err;
+  EXPECT_TRUE(AtomicWriteFile(fifo, "through the pipe", &err)) << err;
+  char buf[64] = {};
+  const ssize_t n = ::read(reader, buf, sizeof buf);
+  ::close(reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+  EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+}
+
+}  // namespace
