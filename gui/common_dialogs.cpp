@@ -144,7 +144,13 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
                                                    : (wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   WaitUntilMapped(parent);
   const FileDialogStart start = FileDialogStartOf(path);
-  wxFileDialog dialog(parent, ToWx(title), ToWx(start.folder), ToWx(start.name),
+  // Without a title of its own the dialog is named by what it does, as the
+  // system's file dialogs are.
+  const bool japanese = CurrentLanguage() == Language::kJapanese;
+  const std::string shown = !title.empty()                   ? title
+                            : mode == FileDialogMode::kOpen ? (japanese ? "開く" : "Open")
+                                                            : (japanese ? "名前を付けて保存" : "Save As");
+  wxFileDialog dialog(parent, ToWx(shown), ToWx(start.folder), ToWx(start.name),
                       ToWx(FileDialogWildcard(filter)), style);
   TypedOnReturn typed{&dialog, mode != FileDialogMode::kOpen, defaultExt, {}};
   if (GTK_IS_DIALOG(dialog.GetHandle())) {
