@@ -84,7 +84,7 @@ class BuildConsole {
   // `dropped` then tells the reader how many bytes left the front since
   // the count it gave (`dropped_seen`); `shown` and the answer count from
   // the text as it is now, after that.
-  static constexpr size_t kKeptBytes = 8u << 20, kTrimBytes = 2u << 20;
+  static constexpr size_t kKeptBytes = 16u << 20, kTrimBytes = 4u << 20;
   struct Slice {
     size_t kept = 0;
     std::string text;

@@ -154,9 +154,9 @@ TEST_F(IdeBuilds, TheConsoleKeepsTheEndOfAVeryLongBuild) {
   EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out.substr(out.size() - 300);
   EXPECT_NE(out.find("line 0400000 of the build step"), std::string::npos);
   EXPECT_EQ(out.find("line 0000001 of the build step"), std::string::npos);
-  EXPECT_LE(out.size(), size_t{10} << 20);
+  EXPECT_LE(out.size(), size_t{20} << 20);
   const std::string view = Query("view");
-  EXPECT_LE(view.size(), size_t{10} << 20);
+  EXPECT_LE(view.size(), size_t{20} << 20);
   EXPECT_NE(view.find("Build complete without error"), std::string::npos);
   const long after = ResidentMiB(ide_->Pid());
   EXPECT_LT(after - before, 250) << before << " MiB before the build, " << after << " after";
