@@ -11,6 +11,8 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "editor/app/scrivo_print.h"
 #include "editor/app/scrivo_resources.h"
 #include "editor/core/clipboard_text.h"
@@ -140,6 +142,10 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_TOOL, &ScrivoFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &ScrivoFrame::OnUpdateUi, this);
   Bind(wxEVT_CLOSE_WINDOW, &ScrivoFrame::OnClose, this);
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+    e.Skip();
+    if (e.GetActive()) CallAfter([this] { CheckDiskOnActivate(); });
+  });
   m_pView->Bind(wxEVT_STC_UPDATEUI, &ScrivoFrame::OnStcUpdate, this);
   // The control's own paste keys would go round PasteClipboard.
   m_pView->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
@@ -289,6 +295,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   m_bExact = file.exact;
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
   m_strPath = path;
+  KnowDisk();
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
 
@@ -371,9 +378,10 @@ void ScrivoFrame::NewDocument() {
   m_pView->ClearAll();
   m_pView->EmptyUndoBuffer();
   m_pView->SetSavePoint();
-  m_pView->SetEOLMode(wxSTC_EOL_CRLF);
+  m_pView->SetEOLMode(wxSTC_EOL_LF);
   SetLanguage(editor::SourceLanguage::kPlain);
   m_strPath.clear();
+  KnowDisk();
   m_bExact = true;
   m_bTab4 = false;
   SetTabStops();
@@ -409,7 +417,44 @@ bool ScrivoFrame::Save(bool interactive) {
     else CallAfter([this, note] { Message(note, wxICON_EXCLAMATION); });
     return false;
   }
-  return WriteTo(m_strPath, interactive);
+  if (editor::StampOf(m_strPath) != m_disk) {
+    // Asked after the caller (the IDE's order) has had its answer.
+    if (!interactive) {
+      CallAfter([this] {
+        if (ConfirmOverwriteOutsideChange() && WriteTo(m_strPath, true)) KnowDisk();
+      });
+      return false;
+    }
+    if (!ConfirmOverwriteOutsideChange()) return false;
+  }
+  if (!WriteTo(m_strPath, interactive)) return false;
+  KnowDisk();
+  return true;
+}
+
+bool ScrivoFrame::ConfirmOverwriteOutsideChange() {
+  m_bAsking = true;
+  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrChangedOverwrite).c_str(), m_strPath.c_str())),
+                      gui::ToWx(Text(kStrAppTitle)), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+  const bool yes = ask.ShowModal() == wxID_YES;
+  m_bAsking = false;
+  return yes;
+}
+
+void ScrivoFrame::CheckDiskOnActivate() {
+  if (m_bAsking || m_strPath.empty()) return;
+  const editor::DiskStamp now = editor::StampOf(m_strPath);
+  // A file that went away is written again by the next save.
+  if (now == m_disk || now == m_diskAsked || !now.exists) return;
+  m_diskAsked = now;
+  m_bAsking = true;
+  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrChangedReload).c_str(), m_strPath.c_str())),
+                      gui::ToWx(Text(kStrAppTitle)), wxYES_NO | wxICON_QUESTION);
+  const bool reload = ask.ShowModal() == wxID_YES;
+  m_bAsking = false;
+  if (!reload) return;
+  const int line = m_pView->GetCurrentLine();
+  if (LoadInto(m_strPath)) GotoLine(std::min(line, m_pView->GetLineCount() - 1));
 }
 
 bool ScrivoFrame::SaveAs() {
@@ -419,6 +464,7 @@ bool ScrivoFrame::SaveAs() {
   // The text was not read exactly; under a new name nothing old is lost.
   if (!WriteTo(path, true)) return false;
   m_strPath = path;
+  KnowDisk();
   m_bExact = true;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/disk_stamp.h"
 #include "editor/core/editor_settings.h"
 #include "editor/core/source_language.h"
 #include "editor/core/text_file.h"
@@ -68,6 +69,11 @@ class ScrivoFrame : public wxFrame {
   void UpdateRecentMenu();
   bool WriteTo(const std::string& path, bool interactive);
   bool LoadInto(const std::string& path);
+  // Another program changed the file: offered for reloading when the window
+  // is activated; a save asks before it overwrites that change.
+  void CheckDiskOnActivate();
+  bool ConfirmOverwriteOutsideChange();
+  void KnowDisk() { m_disk = m_diskAsked = editor::StampOf(m_strPath); }
   // Asks to save a modified document; false when the user keeps it open.
   bool ConfirmDiscard();
   int64_t OnOrder(const platform::WindowMessage& message);
@@ -91,6 +97,9 @@ class ScrivoFrame : public wxFrame {
   std::string m_strPath;
   bool m_bTab4 = false;
   bool m_bExact = true;
+  editor::DiskStamp m_disk;       // as read or last saved
+  editor::DiskStamp m_diskAsked;  // the change last offered for reloading
+  bool m_bAsking = false;
   bool m_bViewReady = false;
   bool m_bPanesPending = false;
   bool m_bClipboardPending = false;

@@ -76,6 +76,10 @@ const gui::StringRow kEnglish[] = {
     {kStrFilter, "Text Files (*.*)|*.*||"},
     {kStrPrintFailed, "The document could not be printed."},
     {kStrPreviewFailed, "The print preview could not be made."},
+    {kStrChangedReload,
+     "%s was changed by another program.\nReload it? The changes made here since the last save are lost."},
+    {kStrChangedOverwrite,
+     "%s was changed by another program since Scrivo read it.\nOverwrite it with the text shown here?"},
 };
 
 const gui::StringRow kJapanese[] = {
@@ -96,6 +100,10 @@ const gui::StringRow kJapanese[] = {
     {kStrFilter, "テキスト ファイル (*.*)|*.*||"},
     {kStrPrintFailed, "文書を印刷できませんでした。"},
     {kStrPreviewFailed, "印刷プレビューを作成できませんでした。"},
+    {kStrChangedReload,
+     "%s は他のプログラムで変更されました。\n読み込み直しますか? 最後の保存の後にここで行った変更は失われます。"},
+    {kStrChangedOverwrite,
+     "%s は読み込んだ後に他のプログラムで変更されました。\nここに表示している内容で上書きしますか?"},
 };
 
 }  // namespace

@@ -53,6 +53,8 @@ enum StringId : int {
   kStrFilter = 511,
   kStrPrintFailed = 512,
   kStrPreviewFailed = 513,
+  kStrChangedReload = 520,     // path: changed by another program, reload?
+  kStrChangedOverwrite = 521,  // path: changed by another program, overwrite?
 };
 
 std::span<const gui::MenuRow> MainMenu();

@@ -180,7 +180,7 @@ void SetReadError(std::string* error, const char* what, const std::string& path,
 
 LineEnding DetectLineEnding(std::string_view text) {
   const size_t at = text.find_first_of("\r\n");
-  if (at == std::string_view::npos) return LineEnding::kCrLf;
+  if (at == std::string_view::npos) return LineEnding::kLf;
   if (text[at] == '\n') return LineEnding::kLf;
   return at + 1 < text.size() && text[at + 1] == '\n' ? LineEnding::kCrLf : LineEnding::kCr;
 }

@@ -14,7 +14,8 @@ namespace editor {
 
 enum class LineEnding { kCrLf, kLf, kCr };
 
-// The ending of the first line that has one; CR LF for a file without any.
+// The ending of the first line that has one; a file without any gets this
+// host's line feed, as a new file does.
 LineEnding DetectLineEnding(std::string_view text);
 
 struct DecodedText {
@@ -39,7 +40,7 @@ struct LoadedFile {
   std::string utf8;
   bool exact = true;
   int64_t first_bad_offset = -1;
-  LineEnding ending = LineEnding::kCrLf;
+  LineEnding ending = LineEnding::kLf;
   // The file exists but this user may not write it.
   bool read_only_on_disk = false;
 };

@@ -366,6 +366,95 @@ TEST_F(ScrivoSteered, CloseOrderWithChangesAsksFirst) {
   EXPECT_EQ(ReadFile(path), "int b;" + original);
 }
 
+// Another program's change to the open file: offered for reloading when the
+// editor is activated, and a save asks before it overwrites it.
+TEST_F(ScrivoSteered, AChangeMadeByAnotherProgramIsOfferedAndNeverSilentlyOverwritten) {
+  const std::string path = temp_.Write("newmod.S", "        nop\n");
+  Open(path, 1);
+  ASSERT_TRUE(ProbeBecomes("lines", 2));
+  auto box = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$"}); };
+  auto answer = [&](const char* key) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$", "windowfocus", "--sync"}) &&
+           display_->Xdotool({"key", key});
+  };
+  // The focus leaves the editor and comes back, as when the user goes to a
+  // shell and returns.
+  auto come_back = [&] {
+    return display_->Xdotool({"search", "--maxdepth", "0", "--name", "", "windowfocus", "--sync"}) &&
+           display_->Xdotool({"search", "--onlyvisible", "--name", "newmod.S - Scrivo", "windowfocus", "--sync"});
+  };
+  const auto append = [&](const std::string& line) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << line;
+  };
+
+  // Unchanged here: the outside change is offered, and Yes reads it.
+  ASSERT_TRUE(come_back());
+  append("        halt\n");
+  ASSERT_TRUE(come_back());
+  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "no question on coming back";
+  Shot("01-reload-asked");
+  ASSERT_TRUE(answer("Return"));
+  EXPECT_TRUE(ProbeBecomes("lines", 3)) << Probe("lines") << " lines";
+  EXPECT_EQ(Probe("modified"), 0);
+
+  // Changed on both sides: the reload is declined, the save asks, and No
+  // leaves the other program's line in the file.
+  ASSERT_EQ(Probe("insert ; mine"), 1);
+  append("        ret\n");
+  const std::string outside = ReadFile(path);
+  ASSERT_TRUE(come_back());
+  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "no question on coming back";
+  ASSERT_TRUE(answer("alt+n"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !box(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "newmod.S - Scrivo", "windowfocus", "--sync"}) &&
+              display_->Xdotool({"key", "ctrl+s"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "the save did not ask";
+  Shot("02-overwrite-asked");
+  ASSERT_TRUE(answer("Return"));  // No is the default
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !box(); }, kTimeoutMs));
+  EXPECT_EQ(ReadFile(path), outside);
+  EXPECT_EQ(Probe("modified"), 1);
+
+  // The IDE's save order asks too; Yes writes the editor's text.
+  steering_->SaveAllEditors();
+  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "the save order did not ask";
+  ASSERT_TRUE(answer("alt+y"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(path) == "; mine        nop\n        halt\n"; },
+                                     kTimeoutMs))
+      << path << " holds:\n" << ReadFile(path);
+}
+
+// Started alone, Save on a new document asks for a name in a dialog named
+// Save As.
+TEST_F(ScrivoSteered, SaveAsDialogHasATitle) {
+  platform::Process scrivo;
+  ASSERT_TRUE(display_->Start(scrivo, {QENTRA_SCRIVO_PROBE}, temp_.Path(), temp_.File("scrivo.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "Untitled - Scrivo", "windowfocus", "--sync"});
+  }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+s"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^Save As$").empty(); }, kTimeoutMs))
+      << "no window named Save As";
+  Shot("save-as-titled");
+  scrivo.Terminate(SIGTERM);
+  scrivo.Wait(kTimeoutMs);
+}
+
+// A file the editor makes gets this host's line feeds.
+TEST_F(ScrivoSteered, ANewFileGetsLineFeeds) {
+  const std::string path = temp_.File("fresh.S");
+  Open(path, 0);
+  ASSERT_EQ(Probe("insert         nop"), 1);
+  ASSERT_EQ(Probe("newline"), 1);
+  ASSERT_EQ(Probe("insert         halt"), 1);
+  ASSERT_TRUE(ProbeBecomes("modified", 1));
+  steering_->SaveAllEditors();
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(path) == "        nop\n        halt"; }, kTimeoutMs))
+      << path << " holds:\n" << ReadFile(path);
+  Shot("new-file-saved");
+}
+
 // ---- the idle editor: what its frame shows while nobody types
 
 // Ink: a pixel far from the colour the bar has at its left end.

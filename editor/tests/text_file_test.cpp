@@ -150,7 +150,7 @@ TEST(EditorFile, LineEndingOfTheFirstLine) {
   EXPECT_EQ(editor::DetectLineEnding("a\nb\r\n"), LineEnding::kLf);
   EXPECT_EQ(editor::DetectLineEnding("a\rb"), LineEnding::kCr);
   EXPECT_EQ(editor::DetectLineEnding("a\r"), LineEnding::kCr);
-  EXPECT_EQ(editor::DetectLineEnding(""), LineEnding::kCrLf);
+  EXPECT_EQ(editor::DetectLineEnding(""), LineEnding::kLf);
 }
 
 TEST(EditorFile, ReadOnlyFileIsReadButNotReplaced) {

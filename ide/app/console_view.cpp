@@ -2,6 +2,8 @@
 
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "ide/core/build_console.h"
 
 namespace ideapp {
@@ -64,7 +66,9 @@ bool ConsoleView::CatchUp(ide::BuildConsole& console, std::chrono::steady_clock:
   const auto until = std::chrono::steady_clock::now() + budget;
   bool more = false;
   do {
-    ide::BuildConsole::Slice slice = console.TextSince(shown_.size(), kSliceBytes);
+    ide::BuildConsole::Slice slice = console.TextSince(shown_.size(), kSliceBytes, dropped_seen_);
+    dropped_seen_ = slice.dropped_total;
+    if (slice.dropped > 0) DropFront(static_cast<size_t>(std::min<uint64_t>(slice.dropped, shown_.size())));
     if (slice.kept < shown_.size()) {
       // A backspace took back shown text: the control loses it too, and the
       // line it was in is looked at again.
@@ -112,9 +116,22 @@ void ConsoleView::ColourFinishedLines() {
   next_pos_ = pos;
 }
 
+void ConsoleView::DropFront(size_t bytes) {
+  // The console dropped whole lines; the control loses the same.
+  control_->Remove(0, DisplayedLength(std::string_view(shown_).substr(0, bytes)));
+  shown_.erase(0, bytes);
+  if (next_line_ > bytes) {
+    next_line_ -= bytes;
+    next_pos_ = DisplayedLength(std::string_view(shown_).substr(0, next_line_));
+  } else {
+    next_line_ = 0;
+    next_pos_ = 0;
+  }
+}
+
 void ConsoleView::Clear() {
   control_->Clear();
-  shown_.clear();
+  std::string().swap(shown_);
   next_line_ = 0;
   next_pos_ = 0;
   coloured_ = {0, 0};

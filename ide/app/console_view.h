@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,12 +43,15 @@ class ConsoleView {
  private:
   // Colours the finished lines from the first one not yet looked at.
   void ColourFinishedLines();
+  // The first bytes of the shown text leave the control.
+  void DropFront(size_t bytes);
 
   wxTextCtrl* control_;
   const ide::BuildOutputPatterns& patterns_;
   std::string shown_;     // the console text the control holds
   size_t next_line_ = 0;  // where the first line not yet coloured begins
   long next_pos_ = 0;     // the same place as a position of the control
+  uint64_t dropped_seen_ = 0;  // the console's trimmed bytes the control has lost too
   std::pair<int, int> coloured_{0, 0};
 };
 

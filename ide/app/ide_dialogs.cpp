@@ -52,8 +52,8 @@ class ProjectDialog : public wxDialog {
     grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgChip)), 0, wxALIGN_CENTER_VERTICAL);
     chip_ = new wxComboBox(this, 2104, "", wxDefaultPosition, wxSize(360, -1), 0, nullptr,
                            wxCB_DROPDOWN | wxCB_SORT);
-    for (const ide::CChipDB& c : chips.chips) chip_->Append(gui::ToWx(c.m_strDescription));
-    chip_->SetValue(gui::ToWx(form.chip_text));
+    for (const ide::CChipDB& c : chips.chips) chip_->Append(gui::ToWx(c.m_strDescription).Upper());
+    chip_->SetValue(gui::ToWx(form.chip_text).Upper());
     grid->Add(chip_, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgPackage)), 0, wxALIGN_CENTER_VERTICAL);
     package_ = new wxChoice(this, 2105);
@@ -64,11 +64,17 @@ class ProjectDialog : public wxDialog {
     grid->Add(code_, 0);
     top->Add(grid, 0, wxEXPAND | wxALL, 10);
 
-    wxString kinds[5];
-    for (int i = 0; i < 5; ++i) kinds[i] = T(kStrDlgKindBlank + i);
-    kind_ = new wxRadioBox(this, 2111, T(kStrDlgInitialFiles), wxDefaultPosition, wxDefaultSize,
-                           5, kinds, 1, wxRA_SPECIFY_COLS);
-    top->Add(kind_, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    // The choices as single buttons after a hidden one, so that properties
+    // mode can show none of them chosen.
+    auto* kinds = new wxStaticBoxSizer(wxVERTICAL, this, T(kStrDlgInitialFiles));
+    kinds_box_ = kinds->GetStaticBox();
+    no_kind_ = new wxRadioButton(kinds_box_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    no_kind_->Hide();
+    for (int i = 0; i < 5; ++i) {
+      kind_[i] = new wxRadioButton(kinds_box_, 2111 + i, T(kStrDlgKindBlank + i));
+      kinds->Add(kind_[i], 0, wxALL, 2);
+    }
+    top->Add(kinds, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* opts = new wxStaticBoxSizer(wxVERTICAL, this, T(kStrDlgOptions));
     auto* og = new wxFlexGridSizer(3, 6, 8);
@@ -102,9 +108,11 @@ class ProjectDialog : public wxDialog {
       name_->SetEditable(false);
       folder_->SetEditable(false);
       browse_->Disable();
-      kind_->Disable();
+      no_kind_->SetValue(true);
+      kinds_box_->Disable();
+      for (wxRadioButton* k : kind_) k->Disable();
     }
-    Show(form_);
+    Show(form_, true);
     package_->Clear();
     for (int i = 0; i <= form.package; ++i) package_->Append(" ");
     if (form.package >= 0) package_->SetSelection(form.package);
@@ -113,66 +121,86 @@ class ProjectDialog : public wxDialog {
 
     Bind(wxEVT_TEXT, [this](wxCommandEvent& e) {
       if (!updating_ && e.GetId() != 2120 && e.GetId() < 2120) {
-        if (e.GetId() == 2106) UpperCaseCode();
+        if (e.GetId() == 2106) UpperCase(code_);
+        if (e.GetId() == 2104) UpperCase(chip_);
         UpdateState();
       }
+    });
+    // The folder is normalised when the dialog takes it, never while it is
+    // typed: a partial path would be resolved and written back under the caret.
+    folder_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      if (!folder_->IsEditable()) return;
+      Take(true);
+      Show(form_, true);
     });
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { UpdateState(); }, 2104);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { form_.package = package_->GetSelection(); }, 2105);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, 2103);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-      Take();
+      Take(true);
       EndModal(wxID_OK);
     }, wxID_OK);
   }
 
   void Browse() {
-    Take();
+    Take(true);
     wxDirDialog d(this, "", gui::ToWx(form_.folder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (d.ShowModal() != wxID_OK) return;
     form_.folder = ide::NormalisePath(Utf8(d.GetPath()));
     form_.previous_name.clear();
-    Show(form_);
+    Show(form_, true);
     UpdateState();
   }
 
  private:
-  void UpperCaseCode() {
-    std::string s = Utf8(code_->GetValue());
-    std::string up = s;
-    for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The customer code and the chip show what is typed in upper case.
+  template <class Control>
+  void UpperCase(Control* control) {
+    const wxString s = control->GetValue();
+    const wxString up = s.Upper();
     if (up != s) {
-      const long at = code_->GetInsertionPoint();
+      const long at = control->GetInsertionPoint();
       updating_ = true;
-      code_->ChangeValue(gui::ToWx(up));
-      code_->SetInsertionPoint(at);
+      control->ChangeValue(up);
+      control->SetInsertionPoint(at);
       updating_ = false;
     }
   }
-  void Take() {
+  // `normalise`: the folder as the dialog keeps it; else as it is typed.
+  void Take(bool normalise = false) {
     form_.name = Utf8(name_->GetValue());
-    form_.folder = ide::NormalisePath(Utf8(folder_->GetValue()));
+    form_.folder = Utf8(folder_->GetValue());
+    if (normalise) form_.folder = ide::NormalisePath(form_.folder);
     form_.chip_text = Utf8(chip_->GetValue());
     form_.package = package_->IsEnabled() ? package_->GetSelection() : -1;
     form_.customer_code = Utf8(code_->GetValue());
-    if (form_.new_project) form_.kind = kind_->GetSelection();
+    if (form_.new_project) {
+      form_.kind = -1;
+      for (int i = 0; i < 5; ++i)
+        if (kind_[i]->GetValue()) form_.kind = i;
+    }
     std::string* opts[] = {&form_.opt_debug_c,   &form_.opt_release_c,  &form_.opt_debug_asm,
                            &form_.opt_release_asm, &form_.opt_debug_link, &form_.opt_release_link};
     for (int i = 0; i < 6; ++i) *opts[i] = Utf8(options_[i]->GetValue());
     if (ptr32_) form_.ptr32 = ptr32_->GetValue();
     if (sis_) form_.gen_sis = sis_->GetValue();
   }
-  void Show(const NewProjectForm& f) {
+  // `folder`: the folder field is rewritten too (else only when the form's
+  // folder is no longer what the field holds, as after a change of the name).
+  void Show(const NewProjectForm& f, bool folder = false) {
     updating_ = true;
     if (Utf8(name_->GetValue()) != f.name) name_->ChangeValue(gui::ToWx(f.name));
-    const std::string folder = ide::DriveRootFix(f.folder);
-    if (Utf8(folder_->GetValue()) != folder) folder_->ChangeValue(gui::ToWx(folder));
+    if (folder || Utf8(folder_->GetValue()) != f.folder) {
+      const std::string shown = ide::DriveRootFix(f.folder);
+      if (Utf8(folder_->GetValue()) != shown) folder_->ChangeValue(gui::ToWx(shown));
+    }
     const std::string* opts[] = {&f.opt_debug_c,   &f.opt_release_c,  &f.opt_debug_asm,
                                  &f.opt_release_asm, &f.opt_debug_link, &f.opt_release_link};
     for (int i = 0; i < 6; ++i) {
       if (Utf8(options_[i]->GetValue()) != *opts[i]) options_[i]->ChangeValue(gui::ToWx(*opts[i]));
     }
-    if (f.kind >= 0) kind_->SetSelection(f.kind);
+    if (f.kind >= 0 && f.kind < 5) kind_[f.kind]->SetValue(true);
     updating_ = false;
   }
   void UpdateState() {
@@ -187,9 +215,9 @@ class ProjectDialog : public wxDialog {
     }
     package_->Enable(form_.package_enabled);
     if (form_.new_project) {
-      kind_->Enable(2, form_.asm_choice);
-      kind_->Enable(3, form_.c_choice);
-      kind_->Enable(4, form_.mixed_choice);
+      kind_[2]->Enable(form_.asm_choice);
+      kind_[3]->Enable(form_.c_choice);
+      kind_[4]->Enable(form_.mixed_choice);
     }
     options_[0]->Enable(form_.c_options_enabled);
     options_[1]->Enable(form_.c_options_enabled);
@@ -211,7 +239,9 @@ class ProjectDialog : public wxDialog {
   wxComboBox* chip_;
   wxChoice* package_;
   wxTextCtrl* code_;
-  wxRadioBox* kind_;
+  wxStaticBox* kinds_box_;
+  wxRadioButton* no_kind_;
+  wxRadioButton* kind_[5];
   wxTextCtrl* options_[6];
   wxCheckBox* ptr32_ = nullptr;
   wxCheckBox* sis_ = nullptr;

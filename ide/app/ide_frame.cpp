@@ -386,6 +386,7 @@ void IdeFrame::OnTick(wxTimerEvent& event) {
     return;
   }
   if (text_pending_.exchange(false)) RefreshConsole();
+  ShowLateFailures();
   FinishChipFile();
   StepSearch();
 }
@@ -402,6 +403,7 @@ void IdeFrame::RefreshConsole() {
 
 void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
   text_pending_ = false;
+  SetStatusText("");
   RefreshConsole();
   if (outcome == ide::ConsoleOutcome::kError) wxBell();
   if (command != 0) RunCommand(command);

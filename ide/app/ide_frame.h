@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,7 +174,18 @@ class IdeFrame : public wxFrame {
   void OpenHelpFile(const std::string& file, const std::string& name);
   std::string ProgramFolder() const;
 
-  bool Spawn(const std::vector<std::string>& argv, const std::string& cwd);
+  // Starts a program that is not tracked. `failure`, when given, is shown
+  // in a box should the program end with a failure code (as the desktop's
+  // opener does when it has no way to open the thing).
+  bool Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& failure = {});
+  // Texts of such failures, from the threads that wait for the programs;
+  // the tick shows them.
+  struct LateFailures {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+  };
+  std::shared_ptr<LateFailures> late_failures_ = std::make_shared<LateFailures>();
+  void ShowLateFailures();
   std::vector<std::string> ChildEnv() const;
   void MakeSteering();
   void SavePlacement();

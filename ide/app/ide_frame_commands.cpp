@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/strformat.h"
 
 namespace ideapp {
 
@@ -167,7 +168,10 @@ void IdeFrame::RunCommand(int id) {
               kStrBuildTitle, false, 0, 0);
       return;
     case kCmdStopBuild:
-      console_->StopBuild();
+      // Each press shows that it was taken: the first nine wait for the
+      // build's tools to see the request.
+      if (const int presses = console_->StopBuild(); presses > 0)
+        SetStatusText(gui::ToWx(platform::StrPrintf(Text(kStrStopTaken).c_str(), presses)));
       return;
     case kCmdCompile:
       CompileSelected();
@@ -298,7 +302,7 @@ void IdeFrame::RunCommand(int id) {
   }
 }
 
-bool IdeFrame::Spawn(const std::vector<std::string>& argv, const std::string& cwd) {
+bool IdeFrame::Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& failure) {
   platform::ProcessOptions o;
   o.argv = argv;
   o.cwd = cwd;
@@ -307,8 +311,22 @@ bool IdeFrame::Spawn(const std::vector<std::string>& argv, const std::string& cw
   auto p = std::make_shared<platform::Process>();
   if (!p->Start(o)) return false;
   // Reaped on a thread of its own, so no zombie stays behind.
-  std::thread([p] { p->Wait(-1); }).detach();
+  std::thread([p, failure, late = late_failures_] {
+    const std::optional<int> code = p->Wait(-1);
+    if (failure.empty() || (code && *code == 0)) return;
+    std::lock_guard<std::mutex> lock(late->mutex);
+    late->texts.push_back(failure);
+  }).detach();
   return true;
+}
+
+void IdeFrame::ShowLateFailures() {
+  std::vector<std::string> texts;
+  {
+    std::lock_guard<std::mutex> lock(late_failures_->mutex);
+    texts.swap(late_failures_->texts);
+  }
+  for (const std::string& t : texts) Message(t);
 }
 
 std::string IdeFrame::ProgramFolder() const {
@@ -323,7 +341,8 @@ void IdeFrame::OpenHelpFile(const std::string& file, const std::string& name) {
 }
 
 void IdeFrame::OpenFolder(const std::string& folder) {
-  if (!Spawn({"xdg-open", ide::DriveRootFix(folder)}, folder)) Message("Fail to start Explorer!");
+  const std::vector<std::string> argv{"xdg-open", ide::DriveRootFix(folder)};
+  if (!Spawn(argv, folder, "Fail to start Explorer!\n" + argv[1])) Message("Fail to start Explorer!\n" + argv[1]);
 }
 
 bool IdeFrame::AskNewProject(NewProjectForm& form) {
@@ -348,14 +367,15 @@ void IdeFrame::Inform(const std::string& text) {
 void IdeFrame::StartLauncherFor(bool hex) {
   if (!doc_->m_bOpen) return;
   const std::string& f = doc_->m_strDirectory;
+  const std::string own_batch = platform::JoinPath(f, doc_->m_strProjectName + ".cmd");
   if (hex) {
     steering_->StartLoader(platform::JoinPath(f, "Release/RE" + doc_->m_strCustomerCode + ".hex"),
-                           "AutoExec.cmd", f);
+                           ide::ProgramSteering::ExistingBatch("AutoExec.cmd", f, own_batch), f);
   } else {
     steering_->StartLoader(
         platform::JoinPath(f, std::string(doc_->m_bRelease ? "Release/" : "Debug/") +
                                   doc_->m_strProjectName + ".elf"),
-        platform::JoinPath(f, doc_->m_strProjectName + ".cmd"), f);
+        own_batch, f);
   }
 }
 
@@ -371,14 +391,17 @@ void IdeFrame::StartTool(int id) {
   const std::string cwd = doc_->m_bOpen ? doc_->m_strDirectory : "";
   if (id == kCmdToolDebugger) {
     if (steering_->FindOwnDebuggerWindow()) return;
-    steering_->StartLoader("", "AUTOEXEC.CMD", cwd);
+    const std::string own_batch =
+        doc_->m_bOpen ? platform::JoinPath(cwd, doc_->m_strProjectName + ".cmd") : std::string();
+    steering_->StartLoader("", ide::ProgramSteering::ExistingBatch("AUTOEXEC.CMD", cwd, own_batch), cwd);
     return;
   }
   if (id == kCmdToolDosPrompt) {
     const std::string shell = platform::JoinPath(settings_.tool_folder, "Envoka");
     if (!Spawn({"x-terminal-emulator", "-e", shell}, cwd)) {
       const std::string term = platform::GetEnvOr("TERMINAL", "");
-      if (term.empty() || !Spawn({term, "-e", shell}, cwd)) Spawn({"xterm", "-e", shell}, cwd);
+      if ((term.empty() || !Spawn({term, "-e", shell}, cwd)) && !Spawn({"xterm", "-e", shell}, cwd))
+        Message("Fail to start\n" + shell + "\nNo terminal program (x-terminal-emulator, $TERMINAL or xterm) can be started.");
     }
     return;
   }

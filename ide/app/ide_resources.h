@@ -100,6 +100,7 @@ enum StringId : int {
   kStrAborted = 6303,
   kStrBuildTitle = 6304,
   kStrCompileTitle = 6305,
+  kStrStopTaken = 6306,  // %d: the presses of this build
   kStrManualsFile = 6400,
   kStrAppTitle = 7001,
   kStrUntitled = 7002,

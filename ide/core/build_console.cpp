@@ -73,6 +73,15 @@ void BuildConsole::Append(std::string_view chunk) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     AppendTo(text_, chunk, &low_);
+    if (text_.size() > kKeptBytes + kTrimBytes) {
+      // Whole lines go, so that the text still begins with a line.
+      size_t cut = text_.size() - kKeptBytes;
+      const size_t nl = text_.find('\n', cut - 1);
+      if (nl != std::string::npos && nl + 1 < text_.size()) cut = nl + 1;
+      text_.erase(0, cut);
+      dropped_ += cut;
+      low_ = low_ > cut ? low_ - cut : 0;
+    }
   }
   if (host_.on_text) host_.on_text();
 }
@@ -82,9 +91,12 @@ std::string BuildConsole::Text() const {
   return text_;
 }
 
-BuildConsole::Slice BuildConsole::TextSince(size_t shown, size_t max) {
+BuildConsole::Slice BuildConsole::TextSince(size_t shown, size_t max, uint64_t dropped_seen) {
   std::lock_guard<std::mutex> lock(mutex_);
   Slice s;
+  s.dropped = dropped_ > dropped_seen ? dropped_ - dropped_seen : 0;
+  s.dropped_total = dropped_;
+  shown = shown > s.dropped ? shown - static_cast<size_t>(s.dropped) : 0;
   s.kept = std::min({shown, low_, text_.size()});
   s.text = text_.substr(s.kept, max);
   s.total = text_.size();
@@ -94,7 +106,7 @@ BuildConsole::Slice BuildConsole::TextSince(size_t shown, size_t max) {
 
 void BuildConsole::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
-  text_.clear();
+  std::string().swap(text_);  // a long build's buffer goes with it
   low_ = 0;
 }
 
@@ -134,19 +146,20 @@ bool BuildConsole::RunCommands(ConsoleQueue queue) {
   return true;
 }
 
-void BuildConsole::StopBuild() {
-  if (!running_) return;
+int BuildConsole::StopBuild() {
+  if (!running_) return 0;
   const int presses = ++stop_count_;
   aborted_ = true;
   std::lock_guard<std::mutex> lock(mutex_);
   if (presses >= kForcedStopPresses) {
     killed_ = true;
     if (child_group_ > 0) ::kill(-child_group_, SIGKILL);
-    return;
+    return presses;
   }
   if (child_group_ > 0 && !atom_folder_.empty()) {
     platform::AtomTable(atom_folder_, "atoms").Add(kAbortAtomName);
   }
+  return presses;
 }
 
 void BuildConsole::SendInput(std::string_view text) {
@@ -245,7 +258,9 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
 void BuildConsole::Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code) {
   int follow_up = 0;
   const char* line = nullptr;
-  if (outcome == ConsoleOutcome::kAborted) {
+  // A killed build ends with the same line, so that the user sees it ended;
+  // it has no follow-up either.
+  if (outcome == ConsoleOutcome::kAborted || outcome == ConsoleOutcome::kKilled) {
     line = "    ===== %s is aborted =====";
   } else if (outcome == ConsoleOutcome::kError) {
     line = "    ===== %s complete with error =====";
@@ -263,9 +278,7 @@ void BuildConsole::Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int
     outcome_ = outcome;
     exit_code_ = code;
   }
-  if (host_.on_result && outcome != ConsoleOutcome::kKilled &&
-      outcome != ConsoleOutcome::kStartFailed)
-    host_.on_result(outcome, follow_up);
+  if (host_.on_result && outcome != ConsoleOutcome::kStartFailed) host_.on_result(outcome, follow_up);
 }
 
 void BuildConsole::Worker(ConsoleQueue queue) {
@@ -298,18 +311,24 @@ void BuildConsole::Worker(ConsoleQueue queue) {
 BuildOutputPatterns::BuildOutputPatterns()
     : file_line_(MyRegCompile("^([^\\x00-\\x20\\*\\?\"<>\\|]+?\\.[a-z]+):([0-9]+):", true)),
       error_(MyRegCompile("\\*\\*.*(ERROR)|(WARNING)", true)),
-      cygdrive_(MyRegCompile("^/cygdrive/([a-z])/(.*)$", true)) {}
+      cygdrive_(MyRegCompile("^/cygdrive/([a-z])/(.*)$", true)),
+      spaced_file_line_(MyRegCompile("^(/[^\\x00-\\x1f\\*\\?\"<>\\|:]+?\\.[a-z]+):([0-9]+):", true)),
+      tool_error_(MyRegCompile("^[^\\x00-\\x20:]+: (fatal )?error: ", true)) {}
 
 BuildOutputPatterns::~BuildOutputPatterns() {
   MyRegFree(file_line_);
   MyRegFree(error_);
   MyRegFree(cygdrive_);
+  MyRegFree(spaced_file_line_);
+  MyRegFree(tool_error_);
 }
 
 BuildOutputPatterns::Colour BuildOutputPatterns::Classify(std::string_view line) const {
   line = line.substr(0, 1000);
   if (file_line_ && MyRegSearch(0, file_line_, line, nullptr)) return Colour::kBlue;
+  if (spaced_file_line_ && MyRegSearch(0, spaced_file_line_, line, nullptr)) return Colour::kBlue;
   if (error_ && MyRegSearch(0, error_, line, nullptr)) return Colour::kRed;
+  if (tool_error_ && MyRegSearch(0, tool_error_, line, nullptr)) return Colour::kRed;
   return Colour::kPlain;
 }
 
@@ -318,9 +337,11 @@ std::optional<BuildOutputPatterns::Position> BuildOutputPatterns::FileLine(
   line = line.substr(0, 1000);
   Position pos;
   std::string number;
-  if (!file_line_ || !MyRegSearch(1, file_line_, line, &pos.file) ||
-      !MyRegSearch(2, file_line_, line, &number) || number.empty() || number.size() > 9)
-    return std::nullopt;
+  auto take = [&](MYREG* pattern) {
+    return pattern && MyRegSearch(1, pattern, line, &pos.file) && MyRegSearch(2, pattern, line, &number);
+  };
+  if (!take(file_line_) && !take(spaced_file_line_)) return std::nullopt;
+  if (number.empty() || number.size() > 9) return std::nullopt;
   pos.line = static_cast<unsigned>(std::strtoul(number.c_str(), nullptr, 10));
   std::string drive, rest;
   if (cygdrive_ && MyRegSearch(1, cygdrive_, pos.file, &drive) &&

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -63,8 +64,9 @@ class BuildConsole {
   // False while a queue runs.
   bool RunCommands(ConsoleQueue queue);
   bool Running() const { return running_; }
-  // One press of Stop Build.
-  void StopBuild();
+  // One press of Stop Build: the presses of this build so far, 0 when none
+  // runs.
+  int StopBuild();
   // Keys the user typed into the console go to the running child's standard
   // input, which stays open while the child lives; without a child they are
   // dropped, so none reach a later one.
@@ -77,12 +79,20 @@ class BuildConsole {
   // them are still the console's (fewer when a backspace took back shown
   // text, or the console was cleared, since the last call), then up to
   // `max` bytes from there on, and the whole text's length.
+  // The console keeps the last kKeptBytes or so of a long build's output:
+  // when the text passes kKeptBytes + kTrimBytes, its first lines go.
+  // `dropped` then tells the reader how many bytes left the front since
+  // the count it gave (`dropped_seen`); `shown` and the answer count from
+  // the text as it is now, after that.
+  static constexpr size_t kKeptBytes = 16u << 20, kTrimBytes = 4u << 20;
   struct Slice {
     size_t kept = 0;
     std::string text;
     size_t total = 0;
+    uint64_t dropped = 0;        // from the front, since dropped_seen
+    uint64_t dropped_total = 0;  // since the console was made
   };
-  Slice TextSince(size_t shown, size_t max);
+  Slice TextSince(size_t shown, size_t max, uint64_t dropped_seen = 0);
   void Clear();
   ConsoleOutcome LastOutcome() const;
   int LastExitCode() const;
@@ -109,6 +119,7 @@ class BuildConsole {
   std::condition_variable idle_;
   std::string text_;
   size_t low_ = 0;  // the shortest the text has been since the last TextSince
+  uint64_t dropped_ = 0;  // bytes trimmed from the front, in all
   ConsoleOutcome outcome_ = ConsoleOutcome::kNone;
   int exit_code_ = 0;
   pid_t child_group_ = -1;
@@ -147,6 +158,10 @@ class BuildOutputPatterns {
   MYREG* file_line_ = nullptr;
   MYREG* error_ = nullptr;
   MYREG* cygdrive_ = nullptr;
+  // Beside the three: a full path with blanks (the IDE writes such paths
+  // for sources outside the project), and a tool's own "error:" line.
+  MYREG* spaced_file_line_ = nullptr;
+  MYREG* tool_error_ = nullptr;
 };
 
 }  // namespace ide

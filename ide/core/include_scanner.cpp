@@ -1,5 +1,7 @@
 #include "ide/core/include_scanner.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 #include "ide/core/ide_paths.h"
@@ -103,8 +105,37 @@ void ScanIncludeFile(const std::string& path, IncludeScanState& state) {
   }
 }
 
+std::string IncludeStamp(const CSrcInfo& entry, const std::string& project_folder) {
+  const std::string base = NormalisePath(project_folder);
+  std::string stamp;
+  auto add = [&](const std::string& path) {
+    struct stat st {};
+    if (::stat(NormalisePath(path, base).c_str(), &st) != 0) {
+      stamp += "-\n";
+      return;
+    }
+    stamp += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+             std::to_string(st.st_size) + "\n";
+  };
+  add(entry.m_strPath);
+  for (const std::string& include : entry.m_includes) add(include);
+  return stamp;
+}
+
+bool RescanWhenSaved(CSrcInfo& entry, const IncludeScanSettings& settings) {
+  if (!IsScannedType(entry.m_nType)) return false;
+  if (IncludeStamp(entry, settings.project_folder) == entry.m_scanStamp) return false;
+  if (!platform::IsRegularFile(NormalisePath(entry.m_strPath, NormalisePath(settings.project_folder)))) return false;
+  return ScanIncludes(entry, settings);
+}
+
 bool ScanIncludes(CSrcInfo& entry, const IncludeScanSettings& settings) {
   if (!IsScannedType(entry.m_nType)) return false;
+  struct Stamp {
+    CSrcInfo& entry;
+    const std::string& folder;
+    ~Stamp() { entry.m_scanStamp = IncludeStamp(entry, folder); }
+  } stamp{entry, settings.project_folder};
   IncludeScanState state;
   state.base = NormalisePath(settings.project_folder);
   std::string source = NormalisePath(entry.m_strPath, state.base);

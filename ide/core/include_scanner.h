@@ -43,6 +43,12 @@ bool ScanIncludes(CSrcInfo& entry, const IncludeScanSettings& settings);
 // then reads each newly found file in order. A file that cannot be read
 // contributes nothing.
 void ScanIncludeFile(const std::string& path, IncludeScanState& state);
+// The times and sizes of the entry's file and of its includes now.
+std::string IncludeStamp(const CSrcInfo& entry, const std::string& project_folder);
+// Scans the entry again when its file or one of its includes was saved since
+// its list was taken, so that a build never works from a stale list; true
+// when the list changed. A file that is no regular file is not read.
+bool RescanWhenSaved(CSrcInfo& entry, const IncludeScanSettings& settings);
 // The include names of one text (the "#INCLUDE" lines' second tokens).
 std::vector<std::string> CollectIncludeNames(const std::string& text);
 

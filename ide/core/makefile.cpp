@@ -203,9 +203,15 @@ MakefileText GenerateMakefile(const CIdeDoc& doc, const MakefileSettings& settin
   const bool has_package =
       doc.m_nPackage >= 0 && static_cast<size_t>(doc.m_nPackage) < chip->m_packages.size();
   const std::string package = has_package ? chip->m_packages[static_cast<size_t>(doc.m_nPackage)] : "";
-  for (const std::string* word : {&chip->m_strChipType, &chip->m_strInclude}) {
+  // The chip and the key are named, so that the database can be mended.
+  const std::pair<const char*, const std::string*> words[] = {{"CHIP_TYPE", &chip->m_strChipType},
+                                                              {"INCLUDE", &chip->m_strInclude}};
+  for (const auto& [key, word] : words) {
     if (!IsPlainWord(*word)) {
-      result.error = "The chip database value \"" + *word + "\" cannot be used in a makefile.";
+      result.error = "The chip \"" + chip->m_strName + "\" has " +
+                     (word->empty() ? "no " + std::string(key) + " value"
+                                    : "the " + std::string(key) + " value \"" + *word + "\"") +
+                     " in the chip database, which cannot be used in a makefile.";
       return result;
     }
   }

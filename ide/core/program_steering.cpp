@@ -215,6 +215,19 @@ void ProgramSteering::CloseAllEditors() {
   editors_.clear();
 }
 
+std::string ProgramSteering::ExistingBatch(const std::string& batch, const std::string& folder,
+                                           const std::string& project_batch) {
+  if (!batch.empty()) {
+    const std::string full = batch.front() == '/' || folder.empty() ? batch : platform::JoinPath(folder, batch);
+    if (platform::IsRegularFile(full)) return batch;
+    const std::string in = platform::FolderOf(full);
+    if (const auto found = platform::FindFileNoCase(in.empty() ? "." : in, platform::FileNameOf(full));
+        found && platform::IsRegularFile(*found))
+      return batch.find('/') == std::string::npos ? platform::FileNameOf(*found) : *found;
+  }
+  return !project_batch.empty() && platform::IsRegularFile(project_batch) ? project_batch : std::string();
+}
+
 bool ProgramSteering::StartLoader(const std::string& program_file, const std::string& batch,
                                   const std::string& project_folder) {
   const std::string loader = platform::JoinPath(settings_.debugger_folder, kLauncherName);

@@ -76,6 +76,12 @@ class ProgramSteering {
   void CloseAllEditors();
   size_t EditorCount() const { return editors_.size(); }
 
+  // The start-up batch the debugger can run: `batch` as it is named when it
+  // exists in `folder` (case ignored, as the names are the database's), else
+  // the project's own batch file when that exists, else "" (none: a batch
+  // that is missing would open the debugger with an error box).
+  static std::string ExistingBatch(const std::string& batch, const std::string& folder,
+                                   const std::string& project_batch);
   // Starts the launcher for a program file; `batch` becomes INITIAL_BATCH.
   bool StartLoader(const std::string& program_file, const std::string& batch,
                    const std::string& project_folder);

@@ -487,12 +487,22 @@ bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std:
       entry.m_includes.push_back(t[1]);
     }
   }
-  // A file cut short would silently lose the entry being read, or a value.
-  if (in_block) return fail("the project file ends inside a source block");
-  if (EndsInOpenQuote(last_line)) return fail("the project file ends inside a quoted value");
+  // A file cut short opens with what it holds; the entry being read is lost
+  // and the user is told so.
+  if (in_block) {
+    doc.m_strCutShort = "The project file ends inside a source block: the entry of " +
+                        (entry.m_strPath.empty() ? std::string("a file not yet named") : "\"" + entry.m_strPath + "\"") +
+                        " is lost.";
+  } else if (EndsInOpenQuote(last_line)) {
+    doc.m_strCutShort = "The project file ends inside a quoted value: its last line \"" + std::string(last_line) +
+                        "\" may be cut short.";
+  }
 
   doc.m_bOpen = 1;
   doc.RelocateProject(path);
+  // The lists as the file gives them; a later save of a source rescans it.
+  for (CSrcInfo& e : doc.m_sources) e.m_scanStamp = IncludeStamp(e, doc.m_strDirectory);
+  doc.m_cfgEntry.m_scanStamp = IncludeStamp(doc.m_cfgEntry, doc.m_strDirectory);
   doc.m_bModified = false;
   doc.m_bMakefileDirty = 1;
   *this = std::move(doc);
@@ -547,6 +557,8 @@ bool CIdeDoc::OpenProject(const std::string& path) {
             "The project is opened for the chip \"" + (chip ? chip->m_strName : std::string()) +
             "\" instead; choose its chip in Properties of Project before building.\n" + path);
   }
+  if (!m_strCutShort.empty())
+    Message(m_strCutShort + "\nThe rest of the project is opened; saving it writes the project without what was lost.\n" + path);
   return true;
 }
 

@@ -132,6 +132,9 @@ class CIdeDoc {
   // The project file's chip name when the database has no such chip (the
   // project then uses the first chip); empty otherwise.
   std::string m_strUnknownChip;
+  // What a project file cut short lost at its end, for the user; empty when
+  // the file ended whole.
+  std::string m_strCutShort;
 
  private:
   void RelocateProject(const std::string& path);

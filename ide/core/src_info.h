@@ -15,6 +15,9 @@ struct CSrcInfo {
   std::string m_strDebugOption;
   std::string m_strReleaseOption;
   std::vector<std::string> m_includes;  // include files in scan order, full paths
+  // The times and sizes of the file and its includes when the list was last
+  // taken (scanned, or read from the project file); not stored.
+  std::string m_scanStamp;
 };
 
 }  // namespace ide

@@ -89,9 +89,9 @@ TEST_F(LinkProgram, ItemsForEachKindOfLink) {
   }
 }
 
-TEST_F(LinkProgram, UsageTextFails) {
+TEST_F(LinkProgram, UsageText) {
   RunResult r = tools.Run("Linkora", {});
-  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out.rfind("General usage :\n    LINKORA.EXE [gcc-options]", 0), 0u) << r.out;
   EXPECT_TRUE(tools.Calls().empty());
 }

@@ -32,16 +32,10 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
     return testing_gui::WaitUntil([&] { return ReadFile(viewed).find(file + "\n") != std::string::npos; },
                                   kTimeoutMs);
   };
-  StartIde();
-  Command(kNewProject);
-  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  ASSERT_EQ(Order("set 2101 Demo"), 0);
-  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
-  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
-  Shot("01-new-project");
-  ASSERT_EQ(Order("press 5100"), 0);
-  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
-      << Query("messages");
+  ASSERT_NO_FATAL_FAILURE(NewDemoFromTheMenu("01-new-project"));
+  // The sample's C variables join the program, for the C-watch window.
+  fs::copy_file(tool_ + "/Project/Sample/vars.S", Project() + "/vars.S");
+  ASSERT_EQ(Order("add " + Project() + "/vars.S"), 0);
 
   // The program lights two segments through the display memory (common 0,
   // segments 0 and 1), darkens the others and stops.
@@ -90,33 +84,37 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   ASSERT_EQ(Order("set 2501 1"), 0);
   ASSERT_EQ(Order("press 5100"), 0);
   ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
-  Command(kExecuteDebugger);
-  const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs));
-  std::vector<std::string> press = loader;
-  press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
-  platform::WindowHandle debugger = 0;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    if ((debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
-    display_->Xdotool(press);
-    return testing_gui::WaitUntil(
-        [&] { return (debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
-  }, kTimeoutMs));
-  // The start-up has run when the debugger answers a command; no error box.
+  // The debugger through the launcher's dialog; the start-up has run when
+  // the debugger answers a command, and it opened no error box.
   // The debugger's console output goes to a log file the test reads.
-  const std::string log_file = temp_.File("debugger.log");
+  platform::WindowHandle debugger = 0;
   const auto send = [&](const std::string& line) {
     return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
   };
+  const auto start_debugger = [&](int command, const std::string& log_file) {
+    Command(command);
+    const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
+        << command << "\n" << Query("messages") << Query("console");
+    std::vector<std::string> press = loader;
+    press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      if ((debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
+      display_->Xdotool(press);
+      return testing_gui::WaitUntil(
+          [&] { return (debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
+    }, kTimeoutMs));
+    // A text that comes before the last one ran replaces it: each is sent
+    // again until its effect shows. The log shows that the start-up has run.
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      send("LI \"" + log_file + "\"");
+      return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
+    }, kTimeoutMs));
+    EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"})) << command;
+  };
+  const std::string log_file = temp_.File("debugger.log");
+  ASSERT_NO_FATAL_FAILURE(start_debugger(kExecuteDebugger, log_file));
   // A marker: the result line of an expression, "(5A5A00)h".
-  // A text that comes before the last one ran replaces it: each is sent
-  // again until its effect shows. The log shows that the start-up has run.
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    send("LI \"" + log_file + "\"");
-    return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
-  }, kTimeoutMs));
-  const std::vector<std::string> error_box = {"search", "--onlyvisible", "--name", "^ERROR$"};
-  EXPECT_FALSE(display_->Xdotool(error_box));
   Shot("05-debugger");
   // HELP opens the debugger's manual in the viewer.
   ASSERT_TRUE(send("HELP"));
@@ -178,6 +176,20 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   ASSERT_TRUE(key("alt+v"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+  // A C variable of vars.S on the watch list, with a value of its own: the
+  // third root of the tree, its value right of the split.
+  const auto value_pixels = [](const testing_gui::Image& i) {
+    std::string pixels;
+    for (int y = 184; y < 198; ++y)
+      for (int x = 181; x < 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
+    return pixels;
+  };
+  const std::string watch = temp_.Write("watch.cmd", "E .level 2A 00\nCWP ADD level\n");
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    send("EX \"" + watch + "\"");
+    return display_->WaitFor(
+        [&](const testing_gui::Image& i) { return value_pixels(i).find('#') != std::string::npos; }, 2000);
+  }, kTimeoutMs)) << "no value shown for level";
   Shot("07-cwatch");
 
   // The panel emulator from the IDE's Debug menu, linked to the debugger:
@@ -228,6 +240,20 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   }, kTimeoutMs)) << profile.size();
   const platform::WindowHandle segmo = desktop_->FindWindow("KiwanVavZemSegmoClass");
   if (segmo != 0) desktop_->PostMessage(segmo, platform::kWmSysCommand, platform::kScClose, 0);
+
+  // The debugger on the HEX file (built first, as the IDE offers) and from
+  // the Tool menu, on the new project: neither opens an error box.
+  ASSERT_EQ(Order("answer yes"), 0);
+  ASSERT_NO_FATAL_FAILURE(start_debugger(40302, temp_.File("debugger-hex.log")));
+  Shot("10-debugger-hex");
+  ASSERT_TRUE(send("QQ"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
+                                     kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(start_debugger(40505, temp_.File("debugger-tool.log")));
+  Shot("11-debugger-tool");
+  ASSERT_TRUE(send("QQ"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
+                                     kTimeoutMs));
   Close();
 }
 

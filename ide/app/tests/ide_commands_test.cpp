@@ -14,7 +14,8 @@ namespace {
 
 using namespace ide_session;
 
-constexpr int kAddNewFile = 40101, kEditFile = 40110, kToolDebugger = 40505;
+constexpr int kAddNewFile = 40101, kEditFile = 40110, kToolDebugger = 40505, kExplorer = 40113,
+              kToolDosPrompt = 40504;
 constexpr int kCancel = 5101;  // the dialogs' Cancel button
 
 // A chip with the real-time kernel, beside the sample chip in the tool
@@ -124,6 +125,26 @@ TEST_F(IdeCommands, AnEmptyProjectFileStartsANewProjectThere) {
       << temp_.Read("config/mimeapps.list");
 }
 
+// A project file cut short inside its last source block opens with the
+// entries it holds; the user is told which entry was lost.
+TEST_F(IdeCommands, AProjectFileCutShortOpensWithWhatItHolds) {
+  temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
+  fs::create_directories(Project());
+  std::string text = KernelProject(Project());
+  text.resize(text.find("End_Source", text.find("Extra.a")));
+  temp_.Write("projects/Demo/Demo.zpx", text);
+  StartIde({Project() + "/Demo.zpx"});
+  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) {
+    return t.find("Extra.o") != std::string::npos && t.find("kernel_id.h") != std::string::npos;
+  })) << Query("tree") << Query("messages");
+  EXPECT_EQ(Query("tree").find("Extra.a"), std::string::npos) << Query("tree");
+  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
+    return m.find("ends inside a source block: the entry of \"" + Project() + "/Extra.a\" is lost") !=
+           std::string::npos;
+  })) << Query("messages");
+  Shot("cut-project-opened");
+}
+
 // The new-source dialog is named and lists the project's assembler source.
 TEST_F(IdeCommands, AddNewSourceFileIsNamedAndListsAssemblerSources) {
   OpenKernelProject();
@@ -157,6 +178,32 @@ TEST_F(IdeCommands, ToolDebuggerStartsTheLauncherWithoutAnEmptyArgument) {
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("launcher.txt")); }, kTimeoutMs))
       << Query("messages");
   EXPECT_EQ(temp_.Read("launcher.txt").find("[]"), std::string::npos) << temp_.Read("launcher.txt");
+}
+
+// Programs the IDE starts for the user that cannot start, or that give up
+// at once, are reported in a box: the desktop's opener without a way to
+// open a folder, and no terminal program for the command prompt.
+TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
+  WriteScript("xdg-open", "echo 'xdg-open: no method available for opening' >&2\nexit 3\n");
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", KernelProject(Project()));
+  temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
+  // The tool folder is the whole search path: no terminal program on it.
+  StartIde({Project() + "/Demo.zpx"}, {"PATH=" + tool_, "TERMINAL="});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
+      << Query("tree") << Query("messages");
+  struct Case {
+    int command;
+    std::string box;
+  };
+  const Case cases[] = {{kExplorer, "! Fail to start Explorer!\n" + Project()},
+                        {kToolDosPrompt, "! Fail to start\n" + tool_ + "/Envoka"}};
+  for (const Case& c : cases) {
+    Command(c.command);
+    EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.find(c.box) != std::string::npos; }))
+        << c.command << "\n" << Query("messages");
+  }
+  Shot("programs-not-started");
 }
 
 // Edit on a file whose editor is open already, behind the IDE, brings that

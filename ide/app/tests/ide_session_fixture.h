@@ -176,6 +176,20 @@ class IdeSession : public ::testing::Test {
     ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
                                 {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
   }
+  // The IDE started, and a new project Demo made from the File menu with
+  // its skeleton sources; `shot` names the dialog's screenshot ("" none).
+  void NewDemoFromTheMenu(const std::string& shot) {
+    StartIde();
+    Command(kNewProject);
+    ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+    ASSERT_EQ(Order("set 2101 Demo"), 0);
+    ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+    if (!shot.empty()) Shot(shot);
+    ASSERT_EQ(Order("press 5100"), 0);
+    ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
+        << Query("messages");
+  }
   void Close() {
     Command(57665);
     ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());

@@ -6,7 +6,8 @@
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
-#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 #include <deque>
@@ -127,9 +128,9 @@ class ProbeFrame : public ideapp::IdeFrame {
         c->SetValue(wxString::FromUTF8(value));
       } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->SetValue(wxString::FromUTF8(value));
-      } else if (auto* r = dynamic_cast<wxRadioBox*>(w)) {
-        r->SetSelection(std::stoi(value));
-        wxCommandEvent e(wxEVT_RADIOBOX, id);
+      } else if (auto* r = dynamic_cast<wxRadioButton*>(w)) {
+        r->SetValue(true);
+        wxCommandEvent e(wxEVT_RADIOBUTTON, id);
         r->GetEventHandler()->ProcessEvent(e);
       } else if (auto* k = dynamic_cast<wxCheckBox*>(w)) {
         k->SetValue(value == "1");
@@ -160,6 +161,7 @@ class ProbeFrame : public ideapp::IdeFrame {
     }
     if (what == "running") return ConsoleRunning() ? "1" : "0";
     if (what == "title") return GetTitle().utf8_string();
+    if (what == "status") return GetStatusBar() ? GetStatusBar()->GetStatusText(0).utf8_string() : "";
     if (what == "coloured")
       return std::to_string(ColouredLines().first) + " " + std::to_string(ColouredLines().second);
     if (what == "dialog") {
@@ -168,6 +170,18 @@ class ProbeFrame : public ideapp::IdeFrame {
       std::string out = d->GetTitle().utf8_string();
       if (wxWindow* ok = d->FindWindow(wxID_OK)) out += ok->IsEnabled() ? "\nok" : "\nno-ok";
       return out;
+    }
+    if (what.rfind("field", 0) == 0) {
+      // "field<id>": a control of the open dialog: its value (a radio
+      // button's 1 or 0) and whether it is enabled.
+      wxDialog* d = OpenDialog();
+      wxWindow* w = d ? d->FindWindow(std::stoi(what.substr(5))) : nullptr;
+      if (!w) return "";
+      std::string value;
+      if (auto* c = dynamic_cast<wxComboBox*>(w)) value = c->GetValue().utf8_string();
+      else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) value = t->GetValue().utf8_string();
+      else if (auto* r = dynamic_cast<wxRadioButton*>(w)) value = r->GetValue() ? "1" : "0";
+      return value + (w->IsEnabled() ? "\nenabled" : "\ndisabled");
     }
     if (what == "labels") {
       // The labels of the open dialog's controls, one a line.
@@ -178,8 +192,6 @@ class ProbeFrame : public ideapp::IdeFrame {
         for (wxWindow* c : w->GetChildren()) {
           const std::string label = c->GetLabel().utf8_string();
           if (!label.empty()) out += label + "\n";
-          if (auto* r = dynamic_cast<wxRadioBox*>(c))
-            for (unsigned i = 0; i < r->GetCount(); ++i) out += r->GetString(i).utf8_string() + "\n";
           walk(c);
         }
       };

@@ -136,8 +136,11 @@ TEST_F(BuildConsoleTest, StopRaisesTheAbortAtomAndTheTenthPressKillsTheGroup) {
   for (int i = 0; i < 8; ++i) console_->StopBuild();
   ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));
   EXPECT_EQ(console_->LastOutcome(), ConsoleOutcome::kKilled);
-  EXPECT_EQ(console_->Text().find("====="), std::string::npos);  // no completion line
-  EXPECT_TRUE(results_.empty());                                 // no follow-up
+  EXPECT_NE(console_->Text().find("    ===== Build is aborted =====\n"), std::string::npos) << console_->Text();
+  EXPECT_EQ(console_->Text().find("never"), std::string::npos);
+  // No follow-up.
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_.back(), std::make_pair(ConsoleOutcome::kKilled, 0));
   EXPECT_TRUE(WaitFor([grandchild] { return ::kill(grandchild, 0) != 0; }));
   EXPECT_EQ(AtomCount(), 0u);
 }
