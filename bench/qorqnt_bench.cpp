@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "debugger/core/frame/main_frame.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #if QENTRA_SCREEN_DAMAGE
 #include "testing/gui/screen_damage.h"
@@ -135,6 +137,66 @@ void BM_StartupToFirstCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstCommand)
     ->ArgName("new_display")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A stored layout of ten windows, one of them stored far larger than any
+// screen (100,000 pixels each way), against none; each start on a display
+// that already served a program. Goal: within 1.2 times the start without.
+void WriteTenWindowLayout(const std::string& path) {
+  CProfile profile;
+  profile.Open(path, false, true);
+  const char* kinds[] = {"TRACE", "CODE", "REGISTER", "RAM", "ROM", "PORT", "STACK", "BREAK", "WATCH", "USER"};
+  int32_t count = 0;
+  for (const char* kind : kinds) {
+    WindowPlacement p;
+    p.normal = count == 0 ? FrameRect{0, 0, 100000, 100000} : FrameRect{20 * count, 20 * count, 20 * count + 400, 20 * count + 300};
+    const auto bytes = p.Encode();
+    const std::string name(kind);
+    profile.SetProfile("ChildWindowName" + std::to_string(count), name.c_str(), name.size() + 1);
+    profile.SetProfile("ChildWindowPos" + std::to_string(count), bytes.data(), bytes.size());
+    ++count;
+  }
+  profile.SetProfile(kKeyWindowCount, &count, sizeof count);
+  profile.Close();
+}
+
+void BM_StartupWithALayout(benchmark::State& state) {
+  const bool layout = state.range(0) != 0;
+  testing_support::TempFolder displayRoot;
+  auto shared = std::make_unique<testing_gui::XvfbDisplay>(displayRoot.Path());
+  {
+    Session warmUp;
+    if (!warmUp.Start(shared.get()) || !warmUp.RunUntilShown("? 1", "* Result : (0001)h"))
+      return state.SkipWithError("no warm-up start");
+  }
+  for (auto _ : state) {
+    Session s;
+    std::filesystem::create_directories(s.temp.File("s/QorQnt"));
+    if (layout) WriteTenWindowLayout(s.temp.File("s/QorQnt/QorQnt.ZPF"));
+    if (!s.Start(shared.get())) return state.SkipWithError("no display");
+    const auto t0 = std::chrono::steady_clock::now();
+    // With USER restored the console shows there: the result is waited
+    // for in the log file the line opens.
+    const std::string line = "LI \"" + s.temp.File("console.log") + "\"";
+    if (!testing_gui::WaitUntil(
+            [&] {
+              if (s.window == 0) s.window = s.desktop->FindWindow("KiwanVavZemDebuggerClass");
+              if (s.window == 0) return false;
+              if (std::filesystem::exists(s.temp.File("console.log"))) return true;
+              s.desktop->SendCopyData(s.window, 0, 0, line, 1000);
+              return false;
+            },
+            kTimeoutMs))
+      return state.SkipWithError("no result");
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+}
+BENCHMARK(BM_StartupWithALayout)
+    ->ArgName("ten_windows")
     ->Arg(0)
     ->Arg(1)
     ->Iterations(3)

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "gui/frame_placement.h"
 #include "gui/mdi_client.h"
+#include "gui/screen_placement.h"
 
 namespace gui {
 
@@ -89,10 +91,15 @@ void MdiChild::PlaceContent() {
 void MdiChild::ApplyPlacement() {
   wxRect rect;
   switch (m_placement.state) {
-    case ShowState::kNormal:
+    case ShowState::kNormal: {
+      // No arrangement makes the window larger than its content allows.
+      const Size most = ClampTrackSize({m_placement.normal.w, m_placement.normal.h}, m_maxTrack);
+      m_placement.normal.w = most.w;
+      m_placement.normal.h = most.h;
       rect = wxRect(m_placement.normal.x, m_placement.normal.y, m_placement.normal.w,
                     m_placement.normal.h);
       break;
+    }
     case ShowState::kMaximised:
       rect = wxRect(wxPoint(0, 0), m_client->GetClientSize());
       break;
@@ -108,14 +115,41 @@ void MdiChild::ApplyPlacement() {
 
 Placement MdiChild::GetPlacement() const { return m_placement; }
 
+Size MdiChild::MinimumSize() { return {kMinWidth, TitleHeight() + 2 * kBorder}; }
+
+Rect MdiChild::AreaRect() const {
+  const wxSize area = m_client->GetClientSize();
+  if (area.x >= kMinWidth && area.y >= MinimumSize().h) return {0, 0, area.x, area.y};
+  // The client has no size of its own yet (its frame is not laid out): no
+  // window is made larger than the screen's work area.
+  const Rect work = CurrentScreens().work_area;
+  return {0, 0, work.w, work.h};
+}
+
 void MdiChild::SetPlacement(const Placement& placement) {
   m_placement = placement;
-  m_placement.normal.w = std::max(m_placement.normal.w, kMinWidth);
-  m_placement.normal.h = std::max(m_placement.normal.h, TitleHeight() + 2 * kBorder);
+  // A stored rectangle may be any size and anywhere: the window comes back
+  // no larger than its content allows and wholly inside the window area,
+  // its title bar and boxes where they can be reached.
+  const Size most = ClampTrackSize({m_placement.normal.w, m_placement.normal.h}, m_maxTrack);
+  m_placement.normal.w = most.w;
+  m_placement.normal.h = most.h;
+  m_placement.normal = FitInWorkArea(m_placement.normal, AreaRect(), MinimumSize());
+  const Rect area = AreaRect();
+  m_placement.icon.x = std::clamp(m_placement.icon.x, 0, std::max(area.w - kMinimisedWidth, 0));
+  m_placement.icon.y = std::clamp(m_placement.icon.y, 0, std::max(area.h - MinimumSize().h, 0));
   ApplyPlacement();
 }
 
-void MdiChild::SetMaxTrackSize(Size size) { m_maxTrack = size; }
+void MdiChild::SetMaxTrackSize(Size size) {
+  m_maxTrack = size;
+  // A window already larger shrinks to the limit.
+  const Size most = ClampTrackSize({m_placement.normal.w, m_placement.normal.h}, m_maxTrack);
+  if (most == Size{m_placement.normal.w, m_placement.normal.h}) return;
+  m_placement.normal.w = most.w;
+  m_placement.normal.h = most.h;
+  if (m_placement.state == ShowState::kNormal) ApplyPlacement();
+}
 
 void MdiChild::Minimise() {
   if (m_placement.state == ShowState::kMinimised) return;

@@ -43,8 +43,9 @@ class MdiChild : public wxWindow {
   // maximised) and how it shows; SetPlacement moves it there.
   Placement GetPlacement() const;
   void SetPlacement(const Placement& placement);
-  // The largest size the user may give the window by its border, 0 = no
-  // limit (a view that knows its content sets it).
+  // The largest size the window may take, by its border, an arrangement or a
+  // stored placement, 0 = no limit (a view that knows its content sets it);
+  // a larger window shrinks to it.
   void SetMaxTrackSize(Size size);
   Size MaxTrackSize() const { return m_maxTrack; }
 
@@ -61,6 +62,7 @@ class MdiChild : public wxWindow {
   static int TitleHeight();
   static constexpr int kBorder = 3;
   static constexpr int kMinimisedWidth = 160;
+  static Size MinimumSize();
 
   // Applies the placement to the window's position and size.
   void ApplyPlacement();
@@ -71,6 +73,8 @@ class MdiChild : public wxWindow {
   Hit HitTest(wxPoint p) const;
   wxRect BoxRect(int slot) const;  // slot 0 = rightmost (close)
   void PlaceContent();
+  // The client's area a window is placed in.
+  Rect AreaRect() const;
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnLeftDown(wxMouseEvent& event);

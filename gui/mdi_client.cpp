@@ -79,6 +79,16 @@ void MdiClient::Detach(MdiChild* child) {
     m_order.front()->SetActiveLook(true);
     m_order.front()->Raise();
   }
+  if (m_order.empty()) {
+    // The last window's keyboard would be nowhere, and the frame's keys
+    // (function keys, Ctrl+letters) dead: the window area takes it, as a
+    // click there gives it, once the window is gone.
+    CallAfter([this] {
+      wxWindow* focus = FindFocus();
+      if (m_order.empty() && (focus == nullptr || wxGetTopLevelParent(focus) == wxGetTopLevelParent(this)))
+        SetFocus();
+    });
+  }
   NotifyOrder();
 }
 

@@ -23,6 +23,10 @@ Rect RestoredFrameRect(const FrameEdges& normal, Size minimum) {
   return FrameRectOf(ClampToScreen(normal, screens.virtual_screen, screens.icon), minimum);
 }
 
+Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum) {
+  return FitInWorkArea(FrameRectOf(normal, minimum), CurrentScreens().work_area, minimum);
+}
+
 Rect FirstFrameRect(Rect wanted, Size minimum) {
   return FitInWorkArea(wanted, CurrentScreens().work_area, minimum);
 }

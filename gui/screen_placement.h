@@ -23,6 +23,11 @@ Screens CurrentScreens();
 // `minimum` in each direction.
 Rect RestoredFrameRect(const FrameEdges& normal, Size minimum);
 
+// The rectangle to give a frame restored from `normal` that must show whole:
+// no larger than the work area (but at least `minimum`), and moved onto it
+// as a whole, so its title, close box and bars are all on the screen.
+Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum);
+
 // The rectangle to give a frame that starts at `wanted` (its fixed first
 // size) without a stored placement: fitted wholly into the work area, so a
 // small screen shows all of it and its bars.

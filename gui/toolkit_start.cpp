@@ -43,3 +43,15 @@ bool ShowPainted(wxWindow* window, int maxMs) {
 }
 
 }  // namespace gui
+
+namespace gui {
+
+void LeaveF10ToTheProgram() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    // An accelerator that names no key: the menu bar opens by its mnemonics
+    // and a click alone.
+    g_object_set(settings, "gtk-menu-bar-accel", "", nullptr);
+  }
+}
+
+}  // namespace gui

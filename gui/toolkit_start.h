@@ -23,3 +23,11 @@ namespace gui {
 bool ShowPainted(wxWindow* window, int maxMs);
 
 }  // namespace gui
+
+namespace gui {
+
+// F10 is a function key of the program's own: the toolkit's frames would
+// also open their menu bar with it. Called once the toolkit runs.
+void LeaveF10ToTheProgram();
+
+}  // namespace gui

@@ -1,5 +1,7 @@
 #include "platform/frame_placement.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -88,6 +90,16 @@ FrameEdges ClampToScreen(FrameEdges e, const ScreenArea& screen) {
   if (e.right <= v.left + screen.icon_width) e.right = v.left + screen.icon_width;
   if (e.bottom <= v.top + screen.icon_height) e.bottom = v.top + screen.icon_height;
   return e;
+}
+
+FrameEdges MoveOntoScreen(FrameEdges e, const ScreenArea& screen) {
+  const FrameEdges& v = screen.virtual_screen;
+  const int64_t w = std::min<int64_t>(int64_t{e.right} - e.left, int64_t{v.right} - v.left);
+  const int64_t h = std::min<int64_t>(int64_t{e.bottom} - e.top, int64_t{v.bottom} - v.top);
+  const int64_t left = std::clamp<int64_t>(e.left, v.left, v.right - w);
+  const int64_t top = std::clamp<int64_t>(e.top, v.top, v.bottom - h);
+  return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(left + w),
+          static_cast<int32_t>(top + h)};
 }
 
 }  // namespace platform

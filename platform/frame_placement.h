@@ -73,4 +73,9 @@ struct ScreenArea {
 // icon-sized strip of the window stays where it can be grabbed.
 FrameEdges ClampToScreen(FrameEdges edges, const ScreenArea& screen);
 
+// The rectangle moved as a whole (no larger than the virtual screen) so
+// that all of it lies on the virtual screen: a frame stored off the screen
+// comes back at its size with every edge in sight.
+FrameEdges MoveOntoScreen(FrameEdges edges, const ScreenArea& screen);
+
 }  // namespace platform

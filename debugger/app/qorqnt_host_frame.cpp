@@ -17,6 +17,7 @@
 #include "gui/app_shell.h"
 #include "gui/common_dialogs.h"
 #include "gui/dock_bars.h"
+#include "gui/screen_placement.h"
 #include "platform/user_store.h"
 
 namespace qorqnt {
@@ -25,7 +26,7 @@ namespace qorqnt {
 
 bool QorQntHost::GetFramePlacement(WindowPlacement& placement) {
   if (m_frame == nullptr) return false;
-  const wxRect r = m_frame->GetRect();
+  const wxRect r = m_frame->NormalRect();
   placement = WindowPlacement{};
   placement.show = m_frame->IsIconized()    ? kShowMinimised
                    : m_frame->IsMaximized() ? kShowMaximised
@@ -36,8 +37,11 @@ bool QorQntHost::GetFramePlacement(WindowPlacement& placement) {
 
 void QorQntHost::SetFramePlacement(const WindowPlacement& placement) {
   if (m_frame == nullptr) return;
-  const FrameRect& r = placement.normal;
-  m_frame->SetSize(r.left, r.top, std::max(r.Width(), 200), std::max(r.Height(), 150));
+  // Wholly on the work area: a frame stored off the screen or larger than
+  // it comes back with its close box, guide bar and status bar in sight.
+  const gui::Rect r = gui::WholeOnWorkArea(placement.normal, {MainFrame::kLeastWidth, MainFrame::kLeastHeight});
+  m_frame->SetSize(r.x, r.y, r.w, r.h);
+  m_frame->SetNormalRect(wxRect(r.x, r.y, r.w, r.h));
   if (placement.show == kShowMaximised) m_frame->Maximize(true);
   if (placement.show == kShowMinimised) m_frame->Iconize(true);
   if (placement.show != kShowHide) m_frame->Show();

@@ -8,6 +8,7 @@
 #include "debugger/core/frame/pf_keys.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
+#include "gui/toolkit_start.h"
 
 namespace qorqnt {
 
@@ -39,6 +40,7 @@ MainFrame::MainFrame(QorQntHost& host)
       m_host(host),
       m_bars(this) {
   const gui::Language language = gui::CurrentLanguage();
+  gui::LeaveF10ToTheProgram();
   SetMenuBar(gui::BuildMenuBar(MainMenuRows(), language));
   SetAcceleratorTable(gui::BuildAccelerators(MainAccelerators()));
   for (int bar = 0; bar < 3; ++bar) {
@@ -86,6 +88,16 @@ MainFrame::MainFrame(QorQntHost& host)
     });
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { m_host.OnFrameClose(e); });
+  m_normal = GetRect();
+  auto track = [this](wxEvent& e) {
+    e.Skip();
+    const wxRect r = GetRect();
+    if (!IsMaximized() && !IsIconized() && IsShown() && r.width >= kLeastWidth &&
+        r.height >= kLeastHeight)
+      m_normal = r;
+  };
+  Bind(wxEVT_SIZE, track);
+  Bind(wxEVT_MOVE, track);
 }
 
 wxStatusBar* MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,

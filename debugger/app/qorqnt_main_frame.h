@@ -122,6 +122,14 @@ class MainFrame : public wxFrame {
     m_bars.Apply();
   }
   // Where a tool bar is docked or floats; the other bars stay put.
+  // The frame's own size that is no smaller than its least (the
+  // toolkit's frame reports a collapsed size for a while before it is first
+  // shown at its own): the rectangle its placement keeps, also while it is
+  // maximised or minimised.
+  static constexpr int kLeastWidth = 200, kLeastHeight = 150;
+  wxRect NormalRect() const { return m_normal; }
+  void SetNormalRect(const wxRect& rect) { m_normal = rect; }
+
   gui::DockPlace BarPlace(FrameBar bar) { return m_bars.Place(Bar(bar)); }
   void SetBarPlace(FrameBar bar, const gui::DockPlace& place) { m_bars.SetPlace(Bar(bar), place); }
   void ApplyBars() { m_bars.Apply(); }
@@ -134,6 +142,7 @@ class MainFrame : public wxFrame {
   gui::DockBars m_bars;
   std::array<wxAuiToolBar*, 3> m_tools{};
   wxStatusBar* m_status = nullptr;
+  wxRect m_normal;
 };
 
 }  // namespace qorqnt

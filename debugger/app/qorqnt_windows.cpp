@@ -314,9 +314,9 @@ std::string ModelWindow::DocumentTitle() {
 }
 
 void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
-  // The frame shrinks to what the content needs (it never grows here); it
-  // happens as the window is made, so a restored layout comes after it. A
-  // form stays centred.
+  // The frame's largest size: by its border, an arrangement or a restored
+  // layout it grows no larger, and one larger shrinks to it. A form stays
+  // centred.
   auto* child = dynamic_cast<gui::MdiChild*>(GetParent());
   if (child == nullptr) return;
   // The model counts its control rows at the form line height; the
@@ -326,12 +326,12 @@ void ModelWindow::SetMaxClientSize(int32_t width, int32_t height) {
   if (LastRowHeight() > 0) height += std::max(LastRowHeight() - line, 0);
   const wxRect frame = child->GetRect();
   const int border = gui::MdiChild::kBorder;
-  const wxSize want(std::min(frame.width, width + 2 * border),
-                    std::min(frame.height, height + 2 * border + gui::MdiChild::TitleHeight()));
-  if (want == frame.GetSize()) return;
-  wxRect placed(frame.GetPosition(), want);
-  if (IsFormFrame()) placed = placed.CentreIn(frame);
-  child->SetSize(placed);
+  child->SetMaxTrackSize({width + 2 * border, height + 2 * border + gui::MdiChild::TitleHeight()});
+  if (!IsFormFrame() || child->GetRect() == frame) return;
+  gui::Placement placement = child->GetPlacement();
+  const wxRect centred = child->GetRect().CentreIn(frame);
+  placement.normal = {centred.x, centred.y, centred.width, centred.height};
+  child->SetPlacement(placement);
 }
 
 bool ModelWindow::CanSelectAll() { return ViewWindow::CanSelectAll() || m_view.CanSelectAll(); }

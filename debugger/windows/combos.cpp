@@ -74,7 +74,11 @@ void CComboBas::ClipPaste() {
   if (!clip.Has(DDF_TEXT)) return;
   const size_t a = std::min(m_nEditStart, m_strText.size());
   const size_t b = std::min(std::max(m_nEditEnd, a), m_strText.size());
-  m_strText.replace(a, b - a, clip.m_text);
+  std::string text = m_strText;
+  text.replace(a, b - a, clip.m_text);
+  // Pasted text is taken as typed text: the field's own filter applies.
+  OnEditUpdate(text);
+  if (m_strText != text) return;
   m_nEditStart = a;
   m_nEditEnd = a + clip.m_text.size();
   Changed();

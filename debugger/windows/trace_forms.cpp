@@ -147,10 +147,7 @@ bool CViewMsk::OnCreate(const std::string& templateName) {
   const FontMetrics& m = m_app.Metrics();
   FitFrameToContent(2 * m.edgeX + 33 * m.cellWidth, 2 * m.edgeY + 3 * m.formLineHeight);
   m_bSearch = templateName == "_TRCSEARCH";
-  TraceCondition* condition = nullptr;
-  if (m_ctx.services != nullptr)
-    m_ctx.services->SendNotify(m_bSearch ? ZN_QUERY_TRACE_SEARCH : ZN_QUERY_TRACE_MASK,
-                               reinterpret_cast<intptr_t>(&condition));
+  const TraceCondition* condition = TraceWindowCondition();
   for (int i = 0; i < 32; ++i)
     m_states[static_cast<size_t>(i)] = condition == nullptr || (condition->care >> i & 1) == 0
                                            ? 0
@@ -178,9 +175,26 @@ int FormWord(CDialogCommand& c, const DebugContext& context, const void* form,
   return 1;
 }
 
+TraceCondition* CViewMsk::TraceWindowCondition() const {
+  TraceCondition* condition = nullptr;
+  if (m_ctx.services != nullptr)
+    m_ctx.services->SendNotify(m_bSearch ? ZN_QUERY_TRACE_SEARCH : ZN_QUERY_TRACE_MASK,
+                               reinterpret_cast<intptr_t>(&condition));
+  return condition;
+}
+
 int CViewMsk::OnCommand(CDialogCommand& c) {
+  if (m_bSending) {
+    // The form's own line, offered to it first as the topmost window. With
+    // no TRACE window a condition of all X asks for what already holds: no
+    // mask in force.
+    const bool allX = std::all_of(m_states.begin(), m_states.end(), [](uint32_t s) { return s == 0; });
+    return allX && TraceWindowCondition() == nullptr ? 1 : 0;
+  }
   return FormWord(c, m_ctx, this, [this] {
+    m_bSending = true;
     m_app.ExecuteCommand(OkCommand());
+    m_bSending = false;
     return true;
   });
 }

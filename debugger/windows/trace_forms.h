@@ -61,6 +61,8 @@ class CTextMsk : public CWndText {
   std::array<uint32_t, 32>& m_states;
 };
 
+struct TraceCondition;
+
 class CViewMsk : public CViewBas {
  public:
   CViewMsk(IWindowApp& app, const DebugContext& context);
@@ -78,8 +80,12 @@ class CViewMsk : public CViewBas {
   CButtonCancel m_cancel;
 
  private:
+  // The TRACE window's condition this form edits; null without a window.
+  TraceCondition* TraceWindowCondition() const;
+
   DebugContext m_ctx;
   CTextMsk m_pane;
+  bool m_bSending = false;  // OK's command is being run
 };
 
 }  // namespace dbgwin

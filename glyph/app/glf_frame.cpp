@@ -35,6 +35,7 @@
 #include "gui/mdi_client.h"
 #include "gui/menu_builder.h"
 #include "gui/resource_tables.h"
+#include "gui/screen_placement.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -160,16 +161,10 @@ void GlfFrame::PlaceAndShow() {
     Show();
     return;
   }
-  wxRect all;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
-  if (all.IsEmpty()) all = wxRect(0, 0, 1024, 768);
-  int icon_w = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
-  int icon_h = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
-  if (icon_w <= 0) icon_w = 32;
-  if (icon_h <= 0) icon_h = 32;
-  FrameRect r = KeepOnScreen(stored->normal, {all.x, all.y, all.GetRight() + 1, all.GetBottom() + 1},
-                             icon_w, icon_h);
-  SetSize(r.left, r.top, std::max(r.right - r.left, 200), std::max(r.bottom - r.top, 150));
+  // Whole on the work area: a placement stored off the screen, or larger
+  // than it, comes back with every edge in sight.
+  const gui::Rect r = gui::WholeOnWorkArea(stored->normal, {200, 150});
+  SetSize(r.x, r.y, r.w, r.h);
   Show();
   if (stored->show == FramePlacement::kShowMaximised) Maximize(true);
 }

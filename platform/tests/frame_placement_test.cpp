@@ -82,5 +82,22 @@ TEST(ClampToScreen, PullsARectangleBackUntilAnIconOfItShows) {
   }
 }
 
+TEST(MoveOntoScreen, BringsTheWholeRectangleBackAtItsSize) {
+  const ScreenArea screen{{0, 0, 1000, 800}, 32, 32};
+  struct Case {
+    FrameEdges in, out;
+  };
+  for (const Case& c : {
+           Case{{100, 100, 500, 400}, {100, 100, 500, 400}},             // on the screen
+           Case{{3000, 3000, 3400, 3300}, {600, 500, 1000, 800}},        // right of and below it
+           Case{{-900, -900, -500, -600}, {0, 0, 400, 300}},             // left of and above it
+           Case{{900, 100, 1300, 400}, {600, 100, 1000, 400}},           // partly off
+           Case{{0, 0, 100000, 100000}, {0, 0, 1000, 800}},              // larger than it
+           Case{{-2147483647, 0, 2147483647, 10}, {0, 0, 1000, 10}},     // the widest there is
+       }) {
+    EXPECT_EQ(MoveOntoScreen(c.in, screen), c.out) << c.in.left << "," << c.in.top;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -185,9 +185,11 @@ TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
     RunBatch(std::string("m") + kind + ".cmd",
              std::string("WINDOW CLOSE ALL\nWINDOW NEW ") + kind + "\nWINDOW TILE\n? " + marker + "\n",
              "(" + marker + ")h");
+    // REGISTER and BREAK are no wider than their content: the column is
+    // near the left.
     Image before;
-    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 1; }, kTimeoutMs, &before));
-    ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "300", "click", "3"}));
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 200) == 1; }, kTimeoutMs, &before));
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "100", "300", "click", "3"}));
     ASSERT_TRUE(display_->WaitFor(
         [&](const Image&) { return !display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
     Shot(std::string("menu-") + kind);
@@ -195,7 +197,7 @@ TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
     ASSERT_TRUE(display_->Xdotool({"key", std::string(kind) == "TRACE" ? "x" : "Escape"}));
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("_MENU").empty(); }, kTimeoutMs));
   }
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 0; }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 200) == 0; }, kTimeoutMs));
   Shot("menu-closed-its-window");
   ASSERT_TRUE(Send("? 4599").has_value());
   EXPECT_TRUE(LogHas("(4599)h")) << Log();

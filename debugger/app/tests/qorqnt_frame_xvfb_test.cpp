@@ -107,21 +107,22 @@ TEST_F(QorQntSession, TheGuideBarHidesAndShowsAndItsMenusRunTheKeys) {
 
   // The frame's menu on a tool bar is the Window menu: "Close All Windows"
   // by its access key.
+  // (REGISTER is no wider than its content: the column is near the left.)
   RunBatch("two.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW TILE\n? 58\n", "(0058)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 2; }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"mousemove", "20", "36", "click", "3"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
   Shot("tool-bar-menu");
   ASSERT_TRUE(display_->Xdotool({"key", "l"}));
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 0; }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 0; }, kTimeoutMs));
   // On the window area's background it is the same menu: Tile.
   RunBatch("again.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW CASCADE\n? 59\n", "(0059)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 2; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 2; }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "560", "click", "3"}));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
   Shot("window-area-menu");
   ASSERT_TRUE(display_->Xdotool({"key", "t"}));
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 900) == 2; }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 2; }, kTimeoutMs));
   Shot("window-area-menu-tiled");
 }
 
@@ -349,8 +350,10 @@ TEST_F(QorQntSession, TheWindowMenuListsTheWindowsAndKeepsStyles) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("list.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW CASCADE\n? 41\n", "(0041)h");
   Image shot;
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 2; }, kTimeoutMs, &shot));
-  const std::vector<int> tops = TitleTops(shot, 300);
+  // Both title bars cross a column near the left (REGISTER is no wider
+  // than its content).
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 2; }, kTimeoutMs, &shot));
+  const std::vector<int> tops = TitleTops(shot, 100);
   ASSERT_EQ(tops.size(), 2u);
   // CODE lies below, its title bar inactive.
   ASSERT_FALSE(shot.Near(300, tops[0] + 5, kActiveTitle));
@@ -377,19 +380,26 @@ TEST_F(QorQntSession, TheWindowMenuListsTheWindowsAndKeepsStyles) {
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return std::filesystem::exists(temp_.File("settings/QorQnt/style1.zws")); }, kTimeoutMs));
   RunBatch("none.cmd", "WINDOW CLOSE ALL\n? 42\n", "(0042)h");
-  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 0; }, kTimeoutMs));
   ASSERT_NO_FATAL_FAILURE(windowMenu({"e", "1"}));
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
         // CODE's title where it was, REGISTER's edge beside it (the focus
         // inside CODE may differ).
-        return TitleTops(i, 300) == TitleTops(saved, 300) && DifferingRows(saved, i, 976, 50, 1000, 670).empty();
+        return TitleTops(i, 100) == TitleTops(saved, 100) && DifferingRows(saved, i, 976, 50, 1000, 670).empty();
       },
       kTimeoutMs, &shot));
   Shot("window-menu-restored");
   // Close Window closes the top one (CODE): REGISTER's title shows, active.
   ASSERT_NO_FATAL_FAILURE(windowMenu({"w"}));
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(300, tops[1] + 5, kActiveTitle); }, kTimeoutMs));
+  // (The only window left: an active title bar right of its title's text.)
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        int active = 0;
+        for (int y = 0; y < i.height; ++y) active += i.Near(200, y, kActiveTitle) ? 1 : 0;
+        return active >= 10;
+      },
+      kTimeoutMs));
   Shot("window-menu-closed");
 }
 

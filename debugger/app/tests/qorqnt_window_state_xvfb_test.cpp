@@ -138,8 +138,9 @@ TEST_F(WindowStateSession, EveryWindowKeepsItsSettingAcrossReopenAndRestart) {
 TEST_F(WindowStateSession, TheBreakWindowOpensOnTheExistingBreakpoints) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("BREAK"));
-  // Two lines of text below the two control rows, nothing below them.
-  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 10, 400, kAreaTop + 78, kAreaTop + 400) == 2; }, kTimeoutMs));
+  // Two lines of text below the two control rows, nothing below them (the
+  // window no wider than its 37 cells).
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return TextRows(i, 10, 370, kAreaTop + 78, kAreaTop + 400) == 2; }, kTimeoutMs));
   Shot("break-opened");
 }
 

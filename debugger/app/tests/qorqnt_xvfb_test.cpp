@@ -148,17 +148,18 @@ TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   Shot("cascaded");
   EXPECT_TRUE(cascaded);
   ASSERT_TRUE(Send("WINDOW TILE").has_value());
-  // Tiled: three windows, one above the other.
+  // Tiled: three windows, one above the other (REGISTER no wider than its
+  // content, so the column is near the left).
   const bool tiled =
-      display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 3; }, kTimeoutMs, &shot);
+      display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 3; }, kTimeoutMs, &shot);
   Shot("tiled");
   EXPECT_TRUE(tiled);
   // The top band's close box closes that window; the debugger goes on.
-  const std::vector<int> tops = TitleTops(shot, 500);
+  const std::vector<int> tops = TitleTops(shot, 100);
   ASSERT_FALSE(tops.empty());
   ASSERT_TRUE(display_->Click(985, tops.front() + 10));
   EXPECT_TRUE(
-      display_->WaitFor([&](const Image& i) { return TitleBands(i, 500) == 2; }, kTimeoutMs, &shot));
+      display_->WaitFor([&](const Image& i) { return TitleBands(i, 100) == 2; }, kTimeoutMs, &shot));
   Shot("closed");
   ASSERT_TRUE(Send("? 98").has_value());
   EXPECT_TRUE(LogHas("(0098)h")) << Log();
@@ -169,9 +170,10 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   RunBatch("layout.cmd",
            "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW TILE\n? 77\n",
            "(0077)h");
-  // Tiled with the guide bar hidden: the windows reach the status bar.
+  // Tiled with the guide bar hidden: the windows reach the status bar
+  // (REGISTER no wider than its content: the column is near the left).
   ASSERT_TRUE(display_->WaitFor(
-      [&](const Image& i) { return TitleBands(i, 500) == 3 && !GuideShown(i); }, kTimeoutMs));
+      [&](const Image& i) { return TitleBands(i, 100) == 3 && !GuideShown(i); }, kTimeoutMs));
   Image before;
   ASSERT_TRUE(display_->Grab(before));
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
@@ -186,7 +188,7 @@ TEST_F(QorQntSession, LayoutAndBarsSurviveARestart) {
   Image after;
   const bool restored = display_->WaitFor(
       [&](const Image& i) {
-        return TitleBands(i, 500) == 3 && TitleTops(i, 500) == TitleTops(before, 500) && !GuideShown(i);
+        return TitleBands(i, 100) == 3 && TitleTops(i, 100) == TitleTops(before, 100) && !GuideShown(i);
       },
       kTimeoutMs, &after);
   Shot("restored");
@@ -355,12 +357,13 @@ constexpr Rgb kGripLine{0xCD, 0xC7, 0xC2};
 TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   // A bar docks at an edge when the pointer leaves the frame over it: the
-  // frame moves off the screen's corner first.
-  constexpr int kFrameX = 60, kFrameY = 20;
+  // frame moves off the screen's corner first (still whole on the screen,
+  // where a restart keeps it).
+  constexpr int kFrameX = 20, kFrameY = 20;
   ASSERT_TRUE(display_->Xdotool(
       {"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowmove", std::to_string(kFrameX),
        std::to_string(kFrameY)}));
-  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(20, 300, Rgb{0, 0, 0}); }, kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(10, 300, Rgb{0, 0, 0}); }, kTimeoutMs));
   // Left of the window area, below the top bars: the area's grey while no
   // bar docks there, a bar's light face once the Debug bar does.
   const int probeX = kFrameX + 20, probeY = kFrameY + 300;

@@ -215,7 +215,9 @@ bool CMainFrame::RestoreLayout(CProfile& profile, bool withFrame) {
       saved.normal = current.normal;
     }
     current.flags = saved.flags;
-    current.normal = ClampToScreen(saved.normal, m_host.Screen());
+    // All of the frame on the screen, not just a corner of it: its close
+    // box, guide bar and status bar in sight.
+    current.normal = platform::MoveOntoScreen(saved.normal, m_host.Screen());
     current.show = kShowHide;
     m_host.SetFramePlacement(current);
     saved.normal = current.normal;

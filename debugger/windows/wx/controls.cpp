@@ -144,18 +144,37 @@ void ComboAdapter::Paste() {
   m_model.ClipPaste();
 }
 
+bool ComboAdapter::ClipboardKey(const wxKeyEvent& event) {
+  if (!m_model.Editable()) return false;
+  switch (ClipboardKeyOf(event)) {
+    case ClipboardOp::kCopy: SyncSelection(); m_model.ClipCopy(); return true;
+    case ClipboardOp::kCut: SyncSelection(); m_model.ClipCut(); return true;
+    case ClipboardOp::kPaste: Paste(); return true;
+    default: return false;
+  }
+}
+
 void ComboAdapter::OnKeyDown(wxKeyEvent& event) {
   // The Edit keys go through the application clipboard item, so what a
   // pane copied keeps its formats and a paste is checked by the model.
-  if (m_model.Editable() && event.GetModifiers() == wxMOD_CONTROL) {
-    switch (event.GetKeyCode()) {
-      case 'C': SyncSelection(); m_model.ClipCopy(); return;
-      case 'X': SyncSelection(); m_model.ClipCut(); return;
-      case 'V': Paste(); return;
-      default: break;
-    }
+  if (!ClipboardKey(event)) event.Skip();
+}
+
+ClipboardOp ClipboardKeyOf(const wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  switch (event.GetModifiers()) {
+    case wxMOD_CONTROL:
+      if (key == 'C' || key == WXK_INSERT) return ClipboardOp::kCopy;
+      if (key == 'X') return ClipboardOp::kCut;
+      if (key == 'V') return ClipboardOp::kPaste;
+      break;
+    case wxMOD_SHIFT:
+      if (key == WXK_DELETE) return ClipboardOp::kCut;
+      if (key == WXK_INSERT) return ClipboardOp::kPaste;
+      break;
+    default: break;
   }
-  event.Skip();
+  return ClipboardOp::kNone;
 }
 
 // --- the USER window's output ---

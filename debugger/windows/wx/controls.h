@@ -42,6 +42,11 @@ class CheckAdapter : public wxCheckBox {
   dbgwin::CCheckBas& m_model;
 };
 
+// The platform's cut, copy and paste keys: Ctrl+X, Ctrl+C, Ctrl+V and
+// Shift+Delete, Ctrl+Insert, Shift+Insert.
+enum class ClipboardOp { kNone, kCopy, kCut, kPaste };
+ClipboardOp ClipboardKeyOf(const wxKeyEvent& event);
+
 class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
  public:
   // `clipboard` is taken in before a paste; may be null.
@@ -57,6 +62,9 @@ class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
   // The control's edit selection into the model.
   void SyncSelection();
   void Paste();
+  // A cut, copy or paste key of the platform's on an editable field, done
+  // through the application clipboard item; false for any other key.
+  bool ClipboardKey(const wxKeyEvent& event);
 
  private:
   void OnKeyDown(wxKeyEvent& event);

@@ -186,6 +186,22 @@ PaneView::~PaneView() {
 
 std::vector<dbgwin::ViewChild> PaneView::Children() { return {{m_canvas->GetId(), true, true}}; }
 
+ViewWindow::ViewWindow(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
+  // A text field takes the platform's cut, copy and paste keys before the
+  // frame's keys do (Ctrl+letters are function keys there, Shift+Insert
+  // the window's paste, which knows no form's field).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    const ClipboardOp op = ClipboardKeyOf(e);
+    wxWindow* focus = op == ClipboardOp::kNone ? nullptr : FindFocus();
+    if (auto* combo = dynamic_cast<ComboAdapter*>(focus); combo != nullptr && combo->ClipboardKey(e)) return;
+    auto* entry = dynamic_cast<wxTextEntry*>(focus);
+    if (entry == nullptr || dynamic_cast<ComboAdapter*>(focus) != nullptr) return e.Skip();
+    if (op == ClipboardOp::kCopy) entry->Copy();
+    if (op == ClipboardOp::kCut) entry->Cut();
+    if (op == ClipboardOp::kPaste) entry->Paste();
+  });
+}
+
 int ViewWindow::FocusedChild() {
   for (wxWindow* w = FindFocus(); w != nullptr; w = w->GetParent()) {
     if (w->GetParent() == this) return w->GetId();
@@ -311,6 +327,8 @@ void UserWindow::SyncEditState() {
   m_output->SyncSelection();
   m_command->SyncSelection();
 }
+
+void UserWindow::SetFocus() { m_view->OnSetFocus(); }
 
 std::vector<dbgwin::ViewChild> UserWindow::Children() {
   return {{dbgwin::CViewUsr::kCommandLineId, true, false}, {dbgwin::CViewUsr::kOutputId, true, false}};

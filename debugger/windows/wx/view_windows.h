@@ -83,7 +83,7 @@ void SetMenuSource(MenuSource source);
 // source, no profile of its own yet.
 class ViewWindow : public wxPanel, public dbgwin::IViewHost {
  public:
-  explicit ViewWindow(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+  explicit ViewWindow(wxWindow* parent);
   int FocusedChild() override;
   void FocusChild(int id) override;
   void ScreenToView(int32_t& x, int32_t& y) override;
@@ -138,6 +138,9 @@ class UserWindow : public ViewWindow {
   dbgwin::CViewUsr& View() { return *m_view; }
   RichOutput* Output() { return m_output; }
   ComboAdapter* CommandLine() { return m_command; }
+
+  // The keyboard goes where the view sends it: its command line.
+  void SetFocus() override;
 
   // IViewHost
   std::vector<dbgwin::ViewChild> Children() override;

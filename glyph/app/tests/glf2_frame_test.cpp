@@ -174,6 +174,8 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
   stored.normal = {100, 50, 900, 650};
   glyph::FramePlacement far = stored;
   far.normal = {3000, 2000, 3800, 2600};
+  glyph::FramePlacement huge = stored;
+  huge.normal = {-5000, -5000, 14390, 14463};
   const std::string whole = glyph::FormatFrameStatus(stored);
   struct Case {
     std::string status;
@@ -182,8 +184,10 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
       {"", 0, 0, 640, 480},
       {whole.substr(0, 86), 0, 0, 640, 480},  // 43 bytes
       {whole, 100, 50, 800, 600},
-      // Left and top come back an icon short of the screen's far edges.
-      {glyph::FormatFrameStatus(far), 1024 - 32, 768 - 32, 3800 - 992, 2600 - 736},
+      // Off the screen: back whole at its size, in the far corner.
+      {glyph::FormatFrameStatus(far), 1024 - 800, 768 - 600, 800, 600},
+      // Off the screen and larger than it: the screen's size.
+      {glyph::FormatFrameStatus(huge), 0, 0, 1024, 768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);

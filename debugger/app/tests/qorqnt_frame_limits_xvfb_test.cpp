@@ -1,0 +1,155 @@
+// QorQnt's frames kept where a user can reach them: stored placements of
+// any size and place come back on the window area, no window grows past its
+// content, and the main frame comes back whole on the screen.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/qorqnt_session.h"
+#include "debugger/core/frame/main_frame.h"
+#include "debugger/core/settings/profile.h"
+
+namespace {
+
+using namespace qorqnt_session;
+
+struct Stored {
+  std::string name;
+  FrameRect rect;
+};
+
+// The placements a profile holds: the frame's and every window's, as the
+// program saved them at its end.
+class SavedLayout {
+ public:
+  explicit SavedLayout(const std::string& path) {
+    CProfile profile;
+    if (!profile.Open(path, true, false)) {
+      error = path + ": cannot be read";
+      return;
+    }
+    std::array<uint8_t, WindowPlacement::kBytes> bytes{};
+    if (profile.GetProfile(kKeyFramePlacement, bytes.data(), static_cast<int>(bytes.size())) >= 0) {
+      if (auto p = WindowPlacement::Decode(bytes)) frame = p->normal;
+    }
+    int32_t count = 0;
+    if (profile.GetProfile(kKeyWindowCount, &count, sizeof count) < 0) {
+      error = path + ": holds no " + kKeyWindowCount;
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      char name[101] = {};
+      if (profile.GetProfile("ChildWindowName" + std::to_string(i), name, -100) < 0 ||
+          profile.GetProfile("ChildWindowPos" + std::to_string(i), bytes.data(), static_cast<int>(bytes.size())) < 0)
+        continue;
+      if (auto p = WindowPlacement::Decode(bytes)) windows.push_back({name, p->normal});
+    }
+  }
+  const Stored* Find(const std::string& name) const {
+    for (const Stored& s : windows)
+      if (s.name == name) return &s;
+    return nullptr;
+  }
+  std::string Text() const {
+    std::string out = error + " frame " + Show(frame);
+    for (const Stored& s : windows) out += "; " + s.name + " " + Show(s.rect);
+    return out;
+  }
+  static std::string Show(const FrameRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  }
+
+  std::string error;
+  FrameRect frame{};
+  std::vector<Stored> windows;
+};
+
+void StorePlacement(CProfile& profile, const std::string& key, FrameRect r) {
+  WindowPlacement p;
+  p.normal = r;
+  const auto b = p.Encode();
+  profile.SetProfile(key, b.data(), b.size());
+}
+
+// A layout damaged in every way a rectangle can be: far too large, a few
+// pixels of it far off the screen, far too large and off the screen, the
+// frame off the screen.
+TEST_F(QorQntSession, HugeAndOffScreenWindowsComeBackOnTheWindowArea) {
+  const std::vector<Stored> stored = {
+      {"TRACE", {0, 0, 100000, 100000}},
+      {"STACK", {-5000, -5000, -4990, -4990}},
+      {"RAM", {3000, 3000, 8000, 8000}},
+      {"BREAK", {0, 0, 5000, 5000}},
+  };
+  {
+    CProfile profile;
+    profile.Open(Profile(), false, true);
+    StorePlacement(profile, kKeyFramePlacement, {3000, 3000, 4000, 3720});
+    for (size_t i = 0; i < stored.size(); ++i) {
+      const std::string& name = stored[i].name;
+      profile.SetProfile("ChildWindowName" + std::to_string(i), name.c_str(), name.size() + 1);
+      StorePlacement(profile, "ChildWindowPos" + std::to_string(i), stored[i].rect);
+    }
+    const int32_t count = static_cast<int32_t>(stored.size());
+    profile.SetProfile(kKeyWindowCount, &count, sizeof count);
+    ASSERT_TRUE(profile.Close());
+  }
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The frame comes back at the screen's lower right corner, a window's
+  // title bar showing in it.
+  Image shot;
+  const int x = display_->Width() - 1000 + 60;
+  const bool titled = display_->WaitFor([&](const Image& i) { return TitleBands(i, x) >= 1; }, kTimeoutMs, &shot);
+  Shot("damaged-layout-restored");
+  EXPECT_TRUE(titled);
+  ASSERT_TRUE(Send("? 66").has_value());
+  EXPECT_TRUE(LogHas("(0066)h")) << Log();
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+
+  const SavedLayout saved(Profile());
+  ASSERT_TRUE(saved.error.empty()) << saved.Text();
+  // The frame whole on the screen, at its stored size.
+  const FrameRect& f = saved.frame;
+  EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= display_->Width() && f.bottom <= display_->Height())
+      << saved.Text();
+  EXPECT_EQ(f.right - f.left, 1000) << saved.Text();
+  EXPECT_EQ(f.bottom - f.top, 720) << saved.Text();
+  // Each window inside the frame's window area, no larger than it.
+  for (const Stored& s : stored) {
+    const Stored* back = saved.Find(s.name);
+    ASSERT_NE(back, nullptr) << s.name << ": " << saved.Text();
+    const FrameRect& r = back->rect;
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 1000 && r.bottom <= 720 && r.right > r.left &&
+                r.bottom > r.top)
+        << s.name << ": " << saved.Text();
+  }
+  // TRACE no larger than its 80 columns and 100 lines.
+  const FrameRect& trace = saved.Find("TRACE")->rect;
+  EXPECT_LT(trace.right - trace.left, 1000) << saved.Text();
+}
+
+// Neither Tile nor Cascade makes REGISTER larger than its 26 by 17 cells.
+TEST_F(QorQntSession, NoArrangementGrowsAWindowPastItsContent) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("register.cmd", "WINDOW CLOSE ALL\nWINDOW NEW REGISTER\nWINDOW TILE\n? 77\n", "(0077)h");
+  Image tiled;
+  display_->WaitFor([&](const Image& i) { return TitleBands(i, 60) == 1; }, kTimeoutMs, &tiled);
+  Shot("register-tiled");
+  // The grey window area shows right of it and below it.
+  EXPECT_TRUE(tiled.Near(900, 300, Rgb{0x80, 0x80, 0x80}, 4)) << "REGISTER fills the area across";
+  EXPECT_TRUE(tiled.Near(100, 600, Rgb{0x80, 0x80, 0x80}, 4)) << "REGISTER fills the area down";
+  // Cascaded under CODE it stays as small.
+  RunBatch("cascade.cmd", "WINDOW NEW CODE\nWINDOW REGISTER\nWINDOW CASCADE\n? 78\n", "(0078)h");
+  Shot("register-cascaded");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  const Stored* reg = saved.Find("REGISTER");
+  ASSERT_NE(reg, nullptr) << saved.Text();
+  EXPECT_LT(reg->rect.right - reg->rect.left, 500) << saved.Text();
+  EXPECT_LT(reg->rect.bottom - reg->rect.top, 500) << saved.Text();
+}
+
+}  // namespace

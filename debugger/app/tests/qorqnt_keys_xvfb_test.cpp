@@ -1,0 +1,222 @@
+// QorQnt's keyboard under a window manager: where the keys go when a window
+// is activated, when the last one has closed, and in a text field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "debugger/app/tests/qorqnt_session.h"
+
+namespace {
+
+using namespace qorqnt_session;
+
+class KeysSession : public QorQntSession {
+ protected:
+  void SetUp() override {
+    QorQntSession::SetUp();
+    ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  }
+  // Starts the program with the chip's boot program beside it (else its
+  // start-up leaves an error box over the windows).
+  void Start() {
+    std::filesystem::create_directories(temp_.File("DEBUGGER"));
+    std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp_.File("DEBUGGER/TQ71F000.elf"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(Launch());
+  }
+  // Lines run as a batch file, waited for by a marker the console prints
+  // (a USER window shows the console instead of the program's output).
+  void RunLines(const std::string& lines) {
+    const std::string marker = std::to_string(7000 + ++batches_);
+    const std::string batch = temp_.Write("k" + marker + ".cmd", lines + "? " + marker + "\n");
+    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+    ASSERT_TRUE(ConsoleHas("(" + marker + ")h")) << Console();
+  }
+  void FocusFrame() {
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowfocus", "--sync"}));
+  }
+  void Click(int x, int y) {
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
+  }
+  bool Key(const std::string& key) { return display_->Xdotool({"key", key}); }
+  void TypeLine(const std::string& text) {
+    ASSERT_TRUE(display_->Xdotool({"type", "--delay", "40", text}));
+    ASSERT_TRUE(Key("Return"));
+  }
+  // The settled screen's title bars in column x, top to bottom.
+  std::vector<int> Titles(int x, size_t count) {
+    Image i;
+    std::vector<int> tops;
+    display_->WaitFor(
+        [&](const Image& shot) {
+          tops = TitleTops(shot, x);
+          return tops.size() == count;
+        },
+        kTimeoutMs, &i);
+    return tops;
+  }
+  // Text another program puts on the clipboard; it serves it until the
+  // display ends.
+  void Copied(const std::string& text) {
+    clippers_.emplace_back();
+    ASSERT_TRUE(display_->Start(clippers_.back(),
+                                {"xclip", "-selection", "clipboard", "-i", temp_.Write("clip.txt", text)},
+                                temp_.Path(), temp_.File("xclip.log")));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText(*display_) == text; }, kTimeoutMs));
+  }
+  // The active window's title bar: its top and its left and right ends.
+  static bool ActiveTitle(const Image& i, int& top, int& left, int& right) {
+    for (int y = 30; y < i.height - 60; ++y) {
+      int first = -1, last = -1;
+      for (int x = 0; x < i.width; ++x)
+        if (i.Near(x, y, kActiveTitle)) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      if (first >= 0 && last - first > 100) {
+        top = y, left = first, right = last;
+        return true;
+      }
+    }
+    return false;
+  }
+  int batches_ = 0;
+  std::vector<platform::Process> clippers_;
+};
+
+// Activating USER, by its title bar or by a function key running WINDOW
+// USER, gives its command line the keyboard: a line typed next runs.
+TEST_F(KeysSession, ActivatingUserGivesItsCommandLineTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines(
+      "KD F2 USR \"WINDOW USER\"\nWINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW NEW REGISTER\nWINDOW TILE\n"));
+  // REGISTER tiled above USER.
+  const std::vector<int> tops = Titles(100, 2);
+  Shot("user-below-register");
+  ASSERT_EQ(tops.size(), 2u);
+  Click(100, tops[1] + 8);
+  Shot("user-activated-by-title");
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4242"));
+  EXPECT_TRUE(ConsoleHas("(4242)h")) << Console();
+  // REGISTER up again, then F2 brings USER back with its keyboard.
+  Click(100, tops[0] + 8);
+  ASSERT_TRUE(Key("F2"));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(100, tops[1] + 8, kActiveTitle); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4343"));
+  EXPECT_TRUE(ConsoleHas("(4343)h")) << Console();
+  Shot("user-activated-by-key");
+}
+
+// With the last window closed the function keys and Ctrl+letters still run
+// their commands, and F10 set to a command opens no menu.
+TEST_F(KeysSession, FrameKeysWorkAfterTheLastWindowClosed) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines(
+      "KD F1 ONE \"? 1111\"\nKD ^K \"? 2222\"\nKD F10 TEN \"? 3333\"\nWINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+  const std::vector<int> tops = Titles(300, 1);
+  Shot("user-alone");
+  ASSERT_EQ(tops.size(), 1u);
+  // USER closed by its close box, the frame keeping the keyboard.
+  Click(300, tops[0] + 8);
+  Image user;
+  display_->Grab(user);
+  int close = -1;
+  for (int x = user.width - 1; x > 300 && close < 0; --x)
+    if (user.Near(x, tops[0] + 8, kActiveTitle)) close = x;
+  ASSERT_GT(close, 300);
+  Click(close - 12, tops[0] + 8);
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return TitleBands(i, 300) == 0; }, kTimeoutMs));
+  Shot("last-window-closed");
+  ASSERT_TRUE(Key("F1"));
+  EXPECT_TRUE(ConsoleHas("(1111)h")) << Console();
+  ASSERT_TRUE(Key("ctrl+k"));
+  EXPECT_TRUE(ConsoleHas("(2222)h")) << Console();
+  ASSERT_TRUE(Key("F10"));
+  EXPECT_TRUE(ConsoleHas("(3333)h")) << Console();
+  // Once a later line has run, still no menu is open.
+  ASSERT_NO_FATAL_FAILURE(RunLines(""));
+  EXPECT_EQ(display_->ShownWindowsOfType("_MENU").size(), 0u);
+  Shot("f10-ran");
+}
+
+// Every text field takes the platform's paste keys: Ctrl+V in USER's
+// command line, Shift+Insert in the new-watch-point form's length field,
+// which keeps what is left of "12x5" before the first non-digit.
+TEST_F(KeysSession, TextFieldsTakeThePasteKeys) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+  const int line = SettledUserCommandLineY(*display_);
+  ASSERT_GT(line, 0);
+  ASSERT_NO_FATAL_FAILURE(Copied("? 4545"));
+  Click(200, line);
+  ASSERT_TRUE(Key("ctrl+v"));
+  ASSERT_TRUE(Key("Return"));
+  EXPECT_TRUE(ConsoleHas("(4545)h")) << Console();
+
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  // The form's length field: the fourth white field down the fields'
+  // column (pattern, type, display, length).
+  Image form;
+  int top = 0, left = 0, right = 0, field = -1;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        if (!ActiveTitle(i, top, left, right)) return false;
+        // The fields' column, from cell 11.
+        const int x = left + 130;
+        int runs = 0, start = -1;
+        field = -1;
+        for (int y = top + 20; y < top + 200 && field < 0; ++y) {
+          const bool white = i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+          if (white && start < 0) start = y;
+          if (!white && start >= 0) {
+            if (y - start >= 10 && y - start < 40 && ++runs == 4) field = (start + y) / 2;
+            start = -1;
+          }
+        }
+        return field > 0;
+      },
+      kTimeoutMs, &form));
+  Shot("wps-form");
+  ASSERT_GT(field, 0) << top << " " << left << "-" << right;
+  const int x = left + 130;
+  ASSERT_NO_FATAL_FAILURE(Copied("12x5"));
+  Click(x, field);
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("shift+Home"));
+  ASSERT_TRUE(Key("shift+Insert"));
+  // The field's text, copied with its own key, is what it kept.
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("shift+Home"));
+  ASSERT_TRUE(Key("ctrl+c"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText(*display_) == "12"; }, kTimeoutMs))
+      << "the clipboard holds \"" << ClipboardText(*display_) << "\"";
+  Shot("wps-length-pasted");
+}
+
+// The mask form's OK with no TRACE window sends a mask of all X, which is
+// taken: no error, the mask off.
+TEST_F(KeysSession, TheMaskFormsOkWithoutATraceWindowIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\n"));
+  ASSERT_TRUE(Send("WINDOW NEW _TRCMASK").has_value());
+  int top = 0, left = 0, right = 0;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return ActiveTitle(i, top, left, right); }, kTimeoutMs));
+  Shot("mask-form");
+  // Its OK button, on the form's last line from 5 cells in.
+  Click(left + 84, top + 83);
+  ASSERT_NO_FATAL_FAILURE(RunLines(""));
+  Shot("mask-ok-without-trace");
+  EXPECT_EQ(Console().find("21051"), std::string::npos) << Console();
+  EXPECT_TRUE(display_->ShownWindowsNamed("ERROR").empty());
+  EXPECT_TRUE(display_->WaitFor(
+      [](const Image& i) {
+        int top = 0, left = 0, right = 0;
+        return !ActiveTitle(i, top, left, right);
+      },
+      kTimeoutMs))
+      << "the form closed";
+}
+
+}  // namespace
