@@ -143,26 +143,27 @@ TEST_F(WindowStateSession, TheBreakWindowOpensOnTheExistingBreakpoints) {
   Shot("break-opened");
 }
 
-// The condition and mode lists of the dialog bars: each number item sets
-// the number it shows, the caption item sets nothing.
+// The condition and mode lists of the dialog bars: four items, "Cond1" to
+// "Cond4" and "MODE0" to "MODE3", each setting the number it shows.
 TEST_F(WindowStateSession, EveryDialogBarItemSetsWhatItShows) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("BREAK"));
   SettledArea();
-  // The last item, "4", is condition 4; the caption keeps it.
+  // The last item, "Cond4", is condition 4; the first, "Cond1", condition 1.
   ASSERT_NO_FATAL_FAILURE(PickInCombo(227, 126, "End"));
   ASSERT_NO_FATAL_FAILURE(Run("HBP LIST\n"));
   EXPECT_TRUE(LogHas("Condition Number : 4")) << Log();
   const std::string four = SettledArea();
   Shot("bar-break-condition-4");
   ASSERT_NO_FATAL_FAILURE(PickInCombo(227, 126, "Home"));
-  EXPECT_TRUE(SettledArea() == four);
+  EXPECT_FALSE(SettledArea() == four);
+  Shot("bar-break-condition-1");
   const size_t before = Log().size();
   ASSERT_NO_FATAL_FAILURE(Run("HBP LIST\n"));
-  EXPECT_NE(Log().find("Condition Number : 4", before), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Condition Number : 1", before), std::string::npos) << Log();
 
-  // RAM and ROM: the list's "3" gives what the MODE3 word gives, and the
-  // selector shows the mode the word set.
+  // RAM and ROM: the list's "MODE3" gives what the MODE3 word gives, the
+  // selector shows the mode the word set, and the first item is MODE0.
   for (const char* kind : {"RAM", "ROM"}) {
     SCOPED_TRACE(kind);
     ASSERT_NO_FATAL_FAILURE(OpenAlone(kind));
@@ -178,6 +179,15 @@ TEST_F(WindowStateSession, EveryDialogBarItemSetsWhatItShows) {
     Shot(std::string("bar-") + kind + "-mode-3-picked");
     EXPECT_TRUE(Pane(picked) == Pane(byWords));
     EXPECT_TRUE(selector(picked) == selector(byWords));
+    ASSERT_NO_FATAL_FAILURE(Run(std::string(kind) + " MODE0\n"));
+    const Image zero = Settled();
+    ASSERT_NO_FATAL_FAILURE(Run(std::string(kind) + " MODE3\n"));
+    Settled();
+    ASSERT_NO_FATAL_FAILURE(PickInCombo(297, 90, "Home"));
+    const Image first = Settled();
+    Shot(std::string("bar-") + kind + "-mode-0-picked");
+    EXPECT_TRUE(Pane(first) == Pane(zero)) << "the first item is MODE0";
+    EXPECT_TRUE(selector(first) == selector(zero));
   }
 }
 
