@@ -227,8 +227,11 @@ TEST_F(WindowStateSession, TheWatchPointFormModifiesAndFiltersItsSymbols) {
   Shot("wps-pattern");
 }
 
+// The background of C-watch's value and alias edits.
+constexpr Rgb kEditBlue{166, 202, 240};
+
 // USER's output is cream; C-watch's check boxes come in the order Static,
-// Auto, Hex-dec, and a negative width is reported as a missing parameter.
+// Auto, Hex-dec, and a negative width is reported (as an invalid line).
 TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("USER"));
@@ -240,8 +243,8 @@ TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
   ASSERT_NO_FATAL_FAILURE(Click(16, kAreaTop + 16));
   Settled();
   Shot("cwatch-static-off");
-  // The error box names the missing parameter (the screenshot shows its
-  // code, 21052); it closes with Escape.
+  // The error box reports the line (the screenshot shows its code, 21050);
+  // it closes with Escape.
   ASSERT_TRUE(Send("CWP WIDTH -1").has_value());
   EXPECT_TRUE(CloseErrorBox("cwatch-width-error"));
   ASSERT_TRUE(Send("@WINDOW CLOSE ALL").has_value());
@@ -277,15 +280,15 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   Shot("cwatch-inactive-decimal");
   // The first double click on the inactive window's value opens its edit.
   ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "420", "click", "--repeat", "2", "--delay", "80", "1"}));
-  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, 420, Rgb{255, 255, 255}, 1); }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, 420, kEditBlue, 1); }, kTimeoutMs));
   Shot("cwatch-inactive-double-click");
   ASSERT_TRUE(Send("@CANCEL").has_value());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
   Settled();
   ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
   Settled();
-  // The alias edit: a white field over the name column of the row.
-  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  // The alias edit: a pale blue field over the name column of the row.
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, kEditBlue, 1); };
   ASSERT_TRUE(Send("CWP ALIAS").has_value());
   EXPECT_TRUE(display_->WaitFor(editShown, kTimeoutMs));
   Shot("cwatch-alias-edit");
@@ -305,14 +308,15 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
     return blue;
   };
   Image edit;
-  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, Rgb{255, 255, 255}, 1); }, kTimeoutMs, &edit));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, kEditBlue, 1); }, kTimeoutMs, &edit));
   Settled();
   Shot("cwatch-value-edit");
   const Image opened = Settled();
-  EXPECT_EQ(selectionBlue(opened), 0);
-  // The edit is one row high: the field's white ends within the row.
+  // (A few edge pixels of the text on the edit's pale blue count too.)
+  EXPECT_LT(selectionBlue(opened), 10);
+  // The edit is one row high: the field's blue ends within the row.
   int white = 0;
-  for (int y = kRowY; y < kRowY + 40 && opened.Near(500, y, Rgb{255, 255, 255}, 1); ++y) ++white;
+  for (int y = kRowY; y < kRowY + 40 && opened.Near(500, y, kEditBlue, 1); ++y) ++white;
   EXPECT_LT(white, 12) << "rows below the middle of the entry's row";
   ASSERT_TRUE(Send("@CANCEL").has_value());
   // The selected entry's bar stays left of a narrow split bar.
@@ -339,7 +343,7 @@ TEST_F(WindowStateSession, TheCWatchMenuSetsTheAliasOfAnEntry) {
   ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
   const auto name = [](const Image& i) { return Region(i, 20, 150, kRowY - 8, kRowY + 8); };
   const Image before = Settled();
-  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, kEditBlue, 1); };
   ASSERT_FALSE(editShown(before));
   // The entry's menu by a right click on it; "i" picks the item.
   const size_t menus = MenusShown();
