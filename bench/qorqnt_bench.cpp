@@ -3,7 +3,7 @@
 // idle loop quiet), the latency of a command sent from another process until
 // its result is on the console, the CPU an idle QorQnt uses, how soon a
 // key press stops a long dump, and the new-watch-point form opened on a
-// program of 100,000 data symbols.
+// program of 100,000 data symbols and sending all of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -364,6 +364,68 @@ void BM_WatchFormOnManySymbols(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WatchFormOnManySymbols)->ArgName("animations")->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The form's OK with every one of the 100,000 symbols selected (the first
+// row clicked, Shift+End): from the OK until the last paint the X server
+// saw before the screen was quiet for 250 ms (the form gone and WATCH
+// showing the 32 entries its table holds). Animations are off; WATCH is
+// cleared between iterations. A send that takes more than five minutes is
+// reported as an error.
+void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
+  Session s;
+  std::filesystem::create_directories(s.temp.File("config/gtk-3.0"));
+  s.temp.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-enable-animations=false\n");
+  if (!s.Start()) return state.SkipWithError("no display");
+  s.temp.Write("symbols.elf", Slurp(std::string(QENTRA_MANY_SYMBOLS_ELF)));
+  if (!s.RunUntilShown("? 1", "(0001)h")) return state.SkipWithError("no start");
+  const std::string batch = s.temp.Write("load.cmd", "LOAD symbols.elf\nWINDOW NEW WATCH\nWINDOW TILE\n? 2\n");
+  s.desktop->SendCopyData(s.window, 0, 0, "EX \"" + batch + "\"", kTimeoutMs);
+  if (!testing_gui::WaitUntil([&] { return Slurp(s.temp.File("log")).find("(0002)h") != std::string::npos; }, kTimeoutMs))
+    return state.SkipWithError("no program");
+  testing_gui::ScreenDamage screen(s.display->Display());
+  if (!screen.Ok()) return state.SkipWithError(screen.Error().c_str());
+  // The form's title bar (navy) in the middle column below WATCH's title
+  // bar (navy again once the form is gone), or -1.
+  const auto formTop = [](const testing_gui::Image& i) {
+    for (int y = 100; y < i.height - 60; ++y)
+      if (i.Near(500, y, testing_gui::Rgb{0, 0, 0x80}, 8) && i.Near(500, y + 5, testing_gui::Rgb{0, 0, 0x80}, 8)) return y;
+    return -1;
+  };
+  // The first list row below the form's field rows: the first dark pixel
+  // of its text, or -1.
+  const auto firstRow = [](const testing_gui::Image& i, int top) {
+    for (int y = top + 200; y < std::min(top + 320, i.height); ++y)
+      for (int x = 205; x < 300; ++x)
+        if (const testing_gui::Rgb c = i.At(x, y); c.r < 90 && c.g < 90 && c.b < 90) return y;
+    return -1;
+  };
+  constexpr int kQuietMs = 250, kLimitMs = 300000;
+  int marker = 1000;  // "? 1001" prints "(1001)h"
+  for (auto _ : state) {
+    s.desktop->SendCopyData(s.window, 0, 0, "WINDOW NEW _WPS", kTimeoutMs);
+    int top = -1, row = -1;
+    if (!s.display->WaitFor([&](const testing_gui::Image& i) { return (top = formTop(i)) > 0 && (row = firstRow(i, top)) > 0; },
+                            kTimeoutMs))
+      return state.SkipWithError("no form");
+    if (!s.display->Xdotool({"mousemove", "250", std::to_string(row + 4), "click", "1", "sleep", "0.3", "key", "shift+End"}))
+      return state.SkipWithError("no xdotool");
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    const auto t0 = std::chrono::steady_clock::now();
+    s.desktop->SendCopyData(s.window, 0, 0, "@OK", kTimeoutMs);
+    std::vector<testing_gui::ScreenDamage::Report> seen;
+    for (testing_gui::Image shown; seen.empty() || !(s.display->Grab(shown) && formTop(shown) < 0);) {
+      if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(kLimitMs))
+        return state.SkipWithError("the send took more than five minutes");
+      const auto more = screen.CollectUntilQuiet(kQuietMs, kLimitMs);
+      seen.insert(seen.end(), more.begin(), more.end());
+    }
+    state.SetIterationTime(std::chrono::duration<double>(seen.back().at - t0).count());
+    // WATCH emptied for the next send, and the line after it run.
+    const std::string text = "(" + std::to_string(++marker) + ")h";
+    if (!s.RunUntilShown("WP CLEAR ALL`? " + std::to_string(marker), text)) return state.SkipWithError("no clear");
+  }
+}
+BENCHMARK(BM_WatchFormSendOfManySymbols)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

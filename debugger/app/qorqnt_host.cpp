@@ -25,6 +25,7 @@
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/code_pane.h"
+#include "debugger/windows/mem_pane.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
 #include "gui/common_dialogs.h"
@@ -302,7 +303,13 @@ void QorQntHost::OnUpdateMenu(wxUpdateUIEvent& event) {
   if (id == kIdEditCut) {
     if (dbgwin_wx::ViewWindow* w = ActiveViewWindow()) w->SyncEditState();
   }
-  const MenuItemState state = m_app->OnUpdateMenuCommand(id);
+  MenuItemState state = m_app->OnUpdateMenuCommand(id);
+  // The RAM window's access-flag items show its mode (all stay disabled).
+  if (state.check >= 0) {
+    if (const auto* ram = dynamic_cast<const dbgwin::CViewMem*>(TopView()); ram != nullptr) {
+      if (const int check = ram->AccessFlagMenuCheck(id); check >= 0) state.check = check;
+    }
+  }
   event.Enable(state.enabled);
   if (state.check < 0) return;
   // A command may carry a check mark where its item (a plain one of a

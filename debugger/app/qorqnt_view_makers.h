@@ -47,7 +47,7 @@ class Hooked : public View {
     return more;
   }
   int OnCommand(CDialogCommand& command) override {
-    if (beforeCommand) beforeCommand();
+    if (beforeCommand) beforeCommand(command);
     const int taken = View::OnCommand(command);
     if (taken != 0 && afterCommand) afterCommand();
     return taken;
@@ -55,7 +55,8 @@ class Hooked : public View {
   std::function<void()> onHeader;
   std::function<void(int)> afterNotify;
   std::function<void()> afterIdle;
-  std::function<void()> beforeCommand;
+  // Before the view is offered a line (every line reaches the topmost view).
+  std::function<void(const CDialogCommand&)> beforeCommand;
   // After a command the view took (its window shows it at once, active or not).
   std::function<void()> afterCommand;
 };

@@ -30,6 +30,12 @@ dbgwin_wx::WindowApp& Services() {
       CZemApp* zem = TheZemApp();
       return zem != nullptr && zem->m_pIo && !zem->m_pIo->ReadRunState().Stopped();
     };
+    // Until the start-up script ends the windows take no typed line, open
+    // no menu, and keep what they restored through its companion load.
+    app.m_startupBusy = [] {
+      CZemApp* zem = TheZemApp();
+      return zem != nullptr && zem->m_bStartupBusy != 0;
+    };
     return true;
   }();
   (void)running;

@@ -35,6 +35,8 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     m_edit =
         new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_edit->SetFont(dbgwin_wx::WindowFont());
+    // The value and alias edits stand out from the tree in pale blue.
+    m_edit->SetBackgroundColour(wxColour(166, 202, 240));
     m_edit->Hide();
     // A bar of its own beside the rows, as the text panes have: the
     // toolkit's overlay bars would cover the values.
@@ -266,11 +268,12 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     }
     const dbgwin::TreePaintPlan& plan = m_plan;
     const wxColour text = palette[dbgwin::ColourIndex('A')];
-    const wxPen dotted(wxColour(0x80, 0x80, 0x80), 1, wxPENSTYLE_DOT);
+    // The tree lines, the expand boxes and the split bar's left line: solid grey.
+    const wxPen grey(wxColour(127, 127, 127));
     for (const dbgwin::TreePaintRow& r : plan.rows) {
       const int mid = (r.text.top + r.text.bottom) / 2;
       // Lines to the parent and the siblings below.
-      dc.SetPen(dotted);
+      dc.SetPen(grey);
       const int indent = m_tree.m_nIndent;
       const int x = plan.origin + r.level * indent + indent / 2;
       if (r.level > 0 || r.hasNextSibling) {
@@ -283,14 +286,18 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
         dc.DrawLine(ax, r.text.top, ax, r.text.bottom);
       }
       if (r.boxHalf > 0) {
-        dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+        dc.SetPen(grey);
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.DrawRectangle(r.boxX - r.boxHalf, r.boxY - r.boxHalf, 2 * r.boxHalf + 1,
                          2 * r.boxHalf + 1);
-        dc.SetPen(wxPen(text));
-        dc.DrawLine(r.boxX - r.boxHalf + 2, r.boxY, r.boxX + r.boxHalf - 1, r.boxY);
-        if (!r.expanded)
-          dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
+        // A root without children (a watched scalar, Auto with no locals)
+        // has its box and no sign.
+        if (r.hasChildren) {
+          dc.SetPen(wxPen(text));
+          dc.DrawLine(r.boxX - r.boxHalf + 2, r.boxY, r.boxX + r.boxHalf - 1, r.boxY);
+          if (!r.expanded)
+            dc.DrawLine(r.boxX, r.boxY - r.boxHalf + 2, r.boxX, r.boxY + r.boxHalf - 1);
+        }
       }
       const wxString name = wxString::FromUTF8(dbgwin::AnsiToUtf8(r.name));
       // The name column ends 2 pixels left of the split bar.
@@ -315,7 +322,7 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
       dc.SetTextForeground(text);
       dc.DrawText(wxString::FromUTF8(dbgwin::AnsiToUtf8(r.value)), plan.valueLeft, r.text.top + 1);
     }
-    dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80)));
+    dc.SetPen(grey);
     dc.DrawLine(plan.splitX, 0, plan.splitX, size.y);
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawLine(plan.splitX + 1, 0, plan.splitX + 1, size.y);

@@ -1,6 +1,7 @@
 // The trigger and trace condition forms (_TRCMASK, _TRCSEARCH, _HBP, _SBP):
-// OK and CANCEL beside their fields; the form canvas draws the panes at
-// their form line height with the boxes round the fields.
+// OK and CANCEL on the trigger and trace forms' last line, beside the
+// breakpoint form's field; the form canvas draws the panes at their form
+// line height with the boxes round the fields.
 #include <memory>
 
 #include "debugger/app/qorqnt_view_makers.h"
@@ -46,8 +47,10 @@ WindowContent MakeHbp(wxWindow* frame, const std::string& kind) {
   RefreshOnHeader(*view, w);
   w->SetHeader([v = view.get()] { return v->BuildLabels(); });
   w->AddCombo(view->m_combo, 0, 11, 4);
-  w->AddButton(view->m_ok, 0, -1);
-  w->AddButton(view->m_cancel, 0, -1);
+  // OK and CANCEL on the last line, as in the trace forms.
+  const int cell = Services().Metrics().cellWidth;
+  w->AddLastRowButton(view->m_ok, [cell](int) { return ModelWindow::Span{5 * cell, 7 * cell}; });
+  w->AddLastRowButton(view->m_cancel, [cell](int) { return ModelWindow::Span{14 * cell, 7 * cell}; });
   AttachForm(w, view->TriggerPane());
   w->SetCharHandler([v = view.get()](int ch) { return v->TriggerPane().OnChar(ch); });
   view->OnCreate();

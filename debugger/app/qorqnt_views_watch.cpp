@@ -13,6 +13,7 @@
 #include "debugger/windows/watch_pane.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "gui/virtual_list.h"
+#include "platform/text.h"
 
 namespace qorqnt {
 
@@ -100,7 +101,12 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   };
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [takeChoice](wxListEvent&) { takeChoice(); });
   list->Bind(wxEVT_LIST_ITEM_DESELECTED, [takeChoice](wxListEvent&) { takeChoice(); });
-  view->beforeCommand = takeChoice;
+  // Only the word that acts on the choice reads it: every line is offered to
+  // the topmost view first, the form's own "@wp" lines too, and reading a
+  // 100,000-row list for each of them froze the send.
+  view->beforeCommand = [takeChoice](const CDialogCommand& command) {
+    if (command.TokenCount() > 0 && platform::EqualsNoCase(command.m_astrTokens[0], "OK")) takeChoice();
+  };
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [takeChoice, v = view.get()](wxListEvent&) {
     takeChoice();
     v->OnListDoubleClick();

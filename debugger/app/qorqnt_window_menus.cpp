@@ -115,9 +115,9 @@ const gui::MenuRow kForm[] = {{I, 31000, "Cancel(&X)", "キャンセル(&X)"}};
       {P, 0, "&Display Mode", "表示モード(&D)"}, {I, 32401, "MODE&0", "MODE&0"},                \
       {I, 32402, "MODE&1", "MODE&1"}, {I, 32403, "MODE&2", "MODE&2"}, {I, 32404, "MODE&3", "MODE&3"}, \
       {E, 0, nullptr, nullptr}, {P, 0, "&RAM Access Flag", "RAM アクセスフラグ(&R)"},             \
-      {I, 42490, "&Read", "リード(&R)"}, {I, 42491, "&Write", "ライト(&W)"},                      \
-      {I, 42492, "Read&+Write", "リード+ライト(&+)"}, {I, 42493, "&Not Access", "アクセスなし(&N)"}, \
-      {I, 42494, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                               \
+      {C, 42490, "&Read", "リード(&R)"}, {C, 42491, "&Write", "ライト(&W)"},                      \
+      {C, 42492, "Read&+Write", "リード+ライト(&+)"}, {C, 42493, "&Not Access", "アクセスなし(&N)"}, \
+      {C, 42494, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                               \
       {I, 32406, "&Hide the Specified Data", "指定データを隠す(&H)"},                             \
       {I, 32405, "&Show the Hidden Data", "隠したデータを表示(&S)"},                              \
       {I, 32407, "&Mark the Specified Data", "指定データをマーク(&M)"},                           \

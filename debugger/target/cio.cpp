@@ -165,6 +165,11 @@ int CIo::RawAccess(int operation, uint16_t* buffer, int function, int subAddress
       return 1;
     case kOpSet:
       IoWriteRaw(buffer, function, subAddress, words);
+      // A raw word can land in target memory (the simulator's function 10
+      // is its memory), so the cached images may no longer hold what the
+      // target does: read them again, as after any other write.
+      InvalidateDataCache();
+      InvalidateXCache();
       return 1;
     default:
       return 0;

@@ -116,7 +116,7 @@ void CComboChoice::OnPick(int index) {
   if (!command.empty()) m_app.ExecuteCommand(command);
   SelectAllText();
   FocusParent();
-  // A caption item sets nothing: the combo goes back to the state.
+  // An item that sets nothing: the combo goes back to the state.
   if (m_spec.reread || command.empty()) Refresh();
 }
 
@@ -131,12 +131,11 @@ std::vector<std::string> Numbered(const char* format, int count, int first) {
   for (int i = 0; i < count; ++i) out.push_back(platform::StrPrintf(format, i + first));
   return out;
 }
-// The commands of a caption item that sets nothing followed by the numbers
-// first to first + 3, each running the command for the number it shows.
-std::vector<std::string> CaptionedNumbers(const char* format, int first) {
-  std::vector<std::string> out = Numbered(format, 4, first);
-  out.insert(out.begin(), "");
-  return out;
+// The four items of a number list, the word followed by the number
+// ("MODE0", "Cond1"), and their commands, each for the number it shows.
+std::vector<std::string> WordNumbers(const char* word, int first) {
+  const std::string format = std::string(word) + "%d";
+  return Numbered(format.c_str(), 4, first);
 }
 const std::vector<std::string> kAccessItems = {"OFF", "WRITE", "READ", "RD/WR", "NOT ACC"};
 }  // namespace
@@ -145,7 +144,7 @@ ChoiceSpec ComboBrk1Spec() {
   return {2913, {"Break", "Disable"}, Formatted("+hbp %s", {"BREAK", "DISABLE"}), true};
 }
 ChoiceSpec ComboBrk2Spec() {
-  return {2914, {"Cond", "1", "2", "3", "4"}, CaptionedNumbers("+hbp condition:%d", 1), true};
+  return {2914, WordNumbers("Cond", 1), Numbered("+hbp condition:%d", 4, 1), true};
 }
 ChoiceSpec ComboBrk3Spec() {
   return {2911, {"Disable", "Enable"}, Formatted("+sbp %s", {"DISABLE", "ENABLE"}), true};
@@ -155,14 +154,14 @@ ChoiceSpec ComboPotSpec() {
           true};
 }
 ChoiceSpec ComboRam1Spec() {
-  return {2410, {"MODE", "0", "1", "2", "3"}, CaptionedNumbers("@RAM MODE%d", 0), false};
+  return {2410, WordNumbers("MODE", 0), Numbered("@RAM MODE%d", 4, 0), false};
 }
 ChoiceSpec ComboRam2Spec() {
   return {2411, kAccessItems, Formatted("@ram %s", {"OFF", "WRITE", "READ", "READWRITE", "NOT"}),
           false};
 }
 ChoiceSpec ComboRom1Spec() {
-  return {2510, {"MODE", "0", "1", "2", "3"}, CaptionedNumbers("@ROM MODE%d", 0), false};
+  return {2510, WordNumbers("MODE", 0), Numbered("@ROM MODE%d", 4, 0), false};
 }
 
 ChoiceSpec ComboCodSpec(const std::vector<std::string>& sourceFiles) {
@@ -181,7 +180,7 @@ int ComboBrk1Index(uint32_t hardwareBreak) {
   return hardwareBreak == 1 ? 0 : hardwareBreak == 0 ? 1 : -1;
 }
 int ComboBrk3Index(uint32_t softwareBreak) { return softwareBreak != 0 ? 1 : 0; }
-int ComboNumberIndex(int number, int first) { return number >= first && number < first + 4 ? number - first + 1 : -1; }
+int ComboNumberIndex(int number, int first) { return number >= first && number < first + 4 ? number - first : -1; }
 
 // --- filtered fields ---
 

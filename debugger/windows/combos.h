@@ -128,9 +128,9 @@ ChoiceSpec ComboCodSpec(const std::vector<std::string>& sourceFiles);
 // Index of the block's state in the break window's three combos.
 int ComboBrk1Index(uint32_t hardwareBreak);  // 1 Break, 0 Disable, else -1
 int ComboBrk3Index(uint32_t softwareBreak);  // nonzero Enable, zero Disable
-// The item of a captioned number list (condition, RAM and ROM modes) that
-// shows `number`: the caption comes first, then `first` to `first` + 3;
-// -1 for a number the list does not have.
+// The item of a number list (condition, RAM and ROM modes: "Cond1" to
+// "Cond4", "MODE0" to "MODE3") that shows `number`, the list running from
+// `first` to `first` + 3; -1 for a number the list does not have.
 int ComboNumberIndex(int number, int first);
 
 // The word-space bank field: hexadecimal digits, upper case, the last two.

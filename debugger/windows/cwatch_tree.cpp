@@ -6,6 +6,7 @@
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/watch_pane.h"
@@ -23,6 +24,15 @@ constexpr CommandWord kWords[] = {
     {"CWP", "STATIC ON|OFF|AUTO ON|OFF|HEX|DECIMAL|WIDTH n|ADD [name [alias]]|CLEAR [ALL|n]|ALIAS [n text]|SAVE file",
      "sets the C-watch window's switches and its list of watched variables"},
 };
+
+// A C name the command line reads back as it stands (file.c:buf[3],
+// *(main.c:p).next): nothing in it splits, escapes, quotes or ends a line.
+bool IsPlainToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           std::string_view("_.:[]()*-+/~").find(c) != std::string_view::npos;
+  });
+}
 
 }  // namespace
 
@@ -578,9 +588,10 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
       m_tree.m_nErasures++;
       return 1;
     }
-    // No later pattern takes a negative width: the line's end is where the
-    // patterns stopped.
-    command.SetParamError(3);
+    // No later pattern takes a negative width: the line is no CWP line at
+    // all, and is reported as an invalid command line.
+    command.m_nErrorCode = kStrInvalidCommand;
+    command.m_strErrorParam.clear();
     return 0;
   }
   std::string id, name, alias;
@@ -662,10 +673,11 @@ bool CViewCwh::WriteBatch(const std::string& path) {
   std::string out = "CWP clear all\r\n";
   m_saAlias.resize(m_saCwp.size());
   for (size_t i = 0; i < m_saCwp.size(); ++i) {
-    // Names and aliases travel quoted, so the batch replays them exactly and
-    // runs nothing else.
-    std::string name, alias;
-    if (!QuoteCommandToken(m_program.GetVarName(m_saCwp[i], false, true), name)) continue;
+    // A name is written as it stands when it is one plain token; any other
+    // name, and every alias, travels quoted, so the batch replays them
+    // exactly and runs nothing else.
+    std::string name = m_program.GetVarName(m_saCwp[i], false, true), alias;
+    if (!IsPlainToken(name) && !QuoteCommandToken(name, name)) continue;
     out += "CWP add " + name;
     if (!m_saAlias[i].empty() && QuoteCommandToken(m_saAlias[i], alias)) out += " " + alias;
     out += "\r\n";
@@ -702,6 +714,10 @@ void CViewCwh::LoadState(const std::string& prefix, CProfile& profile) {
     profile.GetProfileStringArray(prefix + "Alias", m_saAlias);
     m_saAlias.resize(m_saCwp.size());
     profile.GetProfileStringArray(prefix + "TreeExpand", m_tree.m_saExpanded);
+  } else {
+    // Nothing stored for the program on show: the tree opens as after its
+    // load, with only the automatic group expanded.
+    m_tree.m_saExpanded = {"&"};
   }
   RefreshControls();
 }

@@ -5,6 +5,7 @@
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
+#include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/drop_data.h"
 #include "platform/strformat.h"
@@ -336,6 +337,15 @@ void CViewMem::RebuildLineMap() {
   m_pText->RefreshAll();
 }
 
+int CViewMem::AccessFlagMenuCheck(int id) const {
+  // Menu ids by access-flag mode: OFF Disable, WRITE Write, READ Read,
+  // READWRITE Read+Write, NOT Not Access.
+  static constexpr int kIds[] = {42494, 42491, 42490, 42492, 42493};
+  if (m_space != Space::kRam || id < 42490 || id > 42494) return -1;
+  const int mode = std::clamp(m_nAccessFlag, 0, 4);
+  return id == kIds[mode] ? 1 : 0;
+}
+
 void CViewMem::ApplyChipMap() {
   if (m_space != Space::kRam) return;
   const ChipRecord& chip = m_io.CurrentChip();
@@ -434,7 +444,11 @@ int CViewMem::OnCommand(CDialogCommand& command) {
 
 void CViewMem::OnNotify(int code, intptr_t lParam) {
   CViewBas::OnNotify(code, lParam);
-  if (code == ZN_PROGRAM_LOADED) ResetRanges();
+  // The start-up's own load of the chip's companion program (CPU *) is no
+  // program the user loaded: a window restored with the layout keeps the
+  // ranges it stored until RAM ALL or a program load.
+  const bool companionAtStart = lParam == kProgramNoMessage && m_app.StartupBusy();
+  if (code == ZN_PROGRAM_LOADED && !companionAtStart) ResetRanges();
 }
 
 void CViewMem::LoadState(const std::string& prefix, CProfile& profile) {

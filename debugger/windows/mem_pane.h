@@ -107,6 +107,10 @@ class CViewMem : public CViewBas {
   void GetMarkFlags(uint32_t address, uint8_t flags[16]) const;
   int32_t Mode() const { return m_nMode; }
   int32_t AccessFlagMode() const { return m_nAccessFlag; }
+  // The check mark of an item of the RAM window's "Access Flag" menu
+  // (42490 to 42494): the item of the access-flag mode is checked; -1 for
+  // any other item.
+  int AccessFlagMenuCheck(int id) const;
 
   void SetMode(int32_t mode);
   void SetEnableRange(uint64_t lo, uint64_t hi, uint32_t value);

@@ -138,8 +138,7 @@ void CWordBatch::ReadWords(const WordRange& range) {
 }
 
 void CWordBatch::WriteWords(uint16_t bank, uint16_t start, uint32_t count) {
-  IoLockGuard guard(m_io.Lock);
-  m_io.IoWriteRaw(m_buffer.data(), bank, start, static_cast<int>(count));
+  m_io.RawAccess(CIo::kOpSet, m_buffer.data(), bank, start, static_cast<int>(count));
 }
 
 int CWordBatch::RunBatch(CDialogCommand& command) {

@@ -84,13 +84,14 @@ ButtonRow FormButtons(const Image& i, int& left) {
 }
 
 // The forms' OK and CANCEL lie on their last line, below the fields: in the
-// trace condition forms 5 and 14 cells in and 7 cells wide, in the
-// new-watch-point form halving the line below the symbol list.
+// trace condition forms and the H/W trigger form 5 and 14 cells in and 7
+// cells wide, in the new-watch-point form halving the line below the
+// symbol list.
 TEST_F(FormSession, TheFormsButtonsLieOnTheirLastLine) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   constexpr int kCell = 10;
   const auto near = [](int a, int b) { return std::abs(a - b) <= 4; };
-  for (const char* form : {"_TRCMASK", "_TRCSEARCH"}) {
+  for (const char* form : {"_TRCMASK", "_TRCSEARCH", "_HBP"}) {
     SCOPED_TRACE(form);
     ASSERT_NO_FATAL_FAILURE(OpenAlone("TRACE"));
     ASSERT_TRUE(Send(std::string("WINDOW NEW ") + form).has_value());

@@ -144,26 +144,27 @@ TEST_F(WindowStateSession, TheBreakWindowOpensOnTheExistingBreakpoints) {
   Shot("break-opened");
 }
 
-// The condition and mode lists of the dialog bars: each number item sets
-// the number it shows, the caption item sets nothing.
+// The condition and mode lists of the dialog bars: four items, "Cond1" to
+// "Cond4" and "MODE0" to "MODE3", each setting the number it shows.
 TEST_F(WindowStateSession, EveryDialogBarItemSetsWhatItShows) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("BREAK"));
   SettledArea();
-  // The last item, "4", is condition 4; the caption keeps it.
+  // The last item, "Cond4", is condition 4; the first, "Cond1", condition 1.
   ASSERT_NO_FATAL_FAILURE(PickInCombo(227, 126, "End"));
   ASSERT_NO_FATAL_FAILURE(Run("HBP LIST\n"));
   EXPECT_TRUE(LogHas("Condition Number : 4")) << Log();
   const std::string four = SettledArea();
   Shot("bar-break-condition-4");
   ASSERT_NO_FATAL_FAILURE(PickInCombo(227, 126, "Home"));
-  EXPECT_TRUE(SettledArea() == four);
+  EXPECT_FALSE(SettledArea() == four);
+  Shot("bar-break-condition-1");
   const size_t before = Log().size();
   ASSERT_NO_FATAL_FAILURE(Run("HBP LIST\n"));
-  EXPECT_NE(Log().find("Condition Number : 4", before), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Condition Number : 1", before), std::string::npos) << Log();
 
-  // RAM and ROM: the list's "3" gives what the MODE3 word gives, and the
-  // selector shows the mode the word set.
+  // RAM and ROM: the list's "MODE3" gives what the MODE3 word gives, the
+  // selector shows the mode the word set, and the first item is MODE0.
   for (const char* kind : {"RAM", "ROM"}) {
     SCOPED_TRACE(kind);
     ASSERT_NO_FATAL_FAILURE(OpenAlone(kind));
@@ -179,6 +180,15 @@ TEST_F(WindowStateSession, EveryDialogBarItemSetsWhatItShows) {
     Shot(std::string("bar-") + kind + "-mode-3-picked");
     EXPECT_TRUE(Pane(picked) == Pane(byWords));
     EXPECT_TRUE(selector(picked) == selector(byWords));
+    ASSERT_NO_FATAL_FAILURE(Run(std::string(kind) + " MODE0\n"));
+    const Image zero = Settled();
+    ASSERT_NO_FATAL_FAILURE(Run(std::string(kind) + " MODE3\n"));
+    Settled();
+    ASSERT_NO_FATAL_FAILURE(PickInCombo(297, 90, "Home"));
+    const Image first = Settled();
+    Shot(std::string("bar-") + kind + "-mode-0-picked");
+    EXPECT_TRUE(Pane(first) == Pane(zero)) << "the first item is MODE0";
+    EXPECT_TRUE(selector(first) == selector(zero));
   }
 }
 
@@ -218,8 +228,11 @@ TEST_F(WindowStateSession, TheWatchPointFormModifiesAndFiltersItsSymbols) {
   Shot("wps-pattern");
 }
 
+// The background of C-watch's value and alias edits.
+constexpr Rgb kEditBlue{166, 202, 240};
+
 // USER's output is cream; C-watch's check boxes come in the order Static,
-// Auto, Hex-dec, and a negative width is reported as a missing parameter.
+// Auto, Hex-dec, and a negative width is reported (as an invalid line).
 TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("USER"));
@@ -231,8 +244,8 @@ TEST_F(WindowStateSession, UserOutputColourAndTheCWatchControls) {
   ASSERT_NO_FATAL_FAILURE(Click(16, kAreaTop + 16));
   Settled();
   Shot("cwatch-static-off");
-  // The error box names the missing parameter (the screenshot shows its
-  // code, 21052); it closes with Escape.
+  // The error box reports the line (the screenshot shows its code, 21050);
+  // it closes with Escape.
   ASSERT_TRUE(Send("CWP WIDTH -1").has_value());
   EXPECT_TRUE(CloseErrorBox("cwatch-width-error"));
   ASSERT_TRUE(Send("@WINDOW CLOSE ALL").has_value());
@@ -268,15 +281,15 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
   Shot("cwatch-inactive-decimal");
   // The first double click on the inactive window's value opens its edit.
   ASSERT_TRUE(display_->Xdotool({"mousemove", "300", "420", "click", "--repeat", "2", "--delay", "80", "1"}));
-  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, 420, Rgb{255, 255, 255}, 1); }, kTimeoutMs));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, 420, kEditBlue, 1); }, kTimeoutMs));
   Shot("cwatch-inactive-double-click");
   ASSERT_TRUE(Send("@CANCEL").has_value());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
   Settled();
   ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
   Settled();
-  // The alias edit: a white field over the name column of the row.
-  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  // The alias edit: a pale blue field over the name column of the row.
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, kEditBlue, 1); };
   ASSERT_TRUE(Send("CWP ALIAS").has_value());
   EXPECT_TRUE(display_->WaitFor(editShown, kTimeoutMs));
   Shot("cwatch-alias-edit");
@@ -296,14 +309,15 @@ TEST_F(WindowStateSession, CWatchWordsShowWhileInactiveAndTheAliasEditOpens) {
     return blue;
   };
   Image edit;
-  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, Rgb{255, 255, 255}, 1); }, kTimeoutMs, &edit));
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return i.Near(500, kRowY, kEditBlue, 1); }, kTimeoutMs, &edit));
   Settled();
   Shot("cwatch-value-edit");
   const Image opened = Settled();
-  EXPECT_EQ(selectionBlue(opened), 0);
-  // The edit is one row high: the field's white ends within the row.
+  // (A few edge pixels of the text on the edit's pale blue count too.)
+  EXPECT_LT(selectionBlue(opened), 10);
+  // The edit is one row high: the field's blue ends within the row.
   int white = 0;
-  for (int y = kRowY; y < kRowY + 40 && opened.Near(500, y, Rgb{255, 255, 255}, 1); ++y) ++white;
+  for (int y = kRowY; y < kRowY + 40 && opened.Near(500, y, kEditBlue, 1); ++y) ++white;
   EXPECT_LT(white, 12) << "rows below the middle of the entry's row";
   ASSERT_TRUE(Send("@CANCEL").has_value());
   // The selected entry's bar stays left of a narrow split bar.
@@ -330,7 +344,7 @@ TEST_F(WindowStateSession, TheCWatchMenuSetsTheAliasOfAnEntry) {
   ASSERT_NO_FATAL_FAILURE(Click(40, kRowY));
   const auto name = [](const Image& i) { return Region(i, 20, 150, kRowY - 8, kRowY + 8); };
   const Image before = Settled();
-  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, Rgb{255, 255, 255}, 1); };
+  const auto editShown = [&](const Image& i) { return i.Near(60, kRowY, kEditBlue, 1); };
   ASSERT_FALSE(editShown(before));
   // The entry's menu by a right click on it; "i" picks the item.
   const size_t menus = MenusShown();

@@ -195,7 +195,7 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   Click(400, row(6), 2);
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        return i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4);
+        return i.Near(420, row(6), Rgb{166, 202, 240}, 4);  // the edit's blue
       },
       kTimeoutMs));
   Shot("cwatch-edit");
@@ -207,7 +207,7 @@ TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   // would (one that came first would close the edit before it took the keys).
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        return !i.Near(420, row(6), Rgb{0xFF, 0xFF, 0xFF}, 4);
+        return !i.Near(420, row(6), Rgb{166, 202, 240}, 4);
       },
       kTimeoutMs));
   Run("D .setup .setup\n");

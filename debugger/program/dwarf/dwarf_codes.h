@@ -54,6 +54,7 @@ inline constexpr uint32_t DW_AT_frame_base = 0x40;
 inline constexpr uint32_t DW_AT_identifier_case = 0x42;
 inline constexpr uint32_t DW_AT_macro_info = 0x43;
 inline constexpr uint32_t DW_AT_segment = 0x46;
+inline constexpr uint32_t DW_AT_specification = 0x47;
 inline constexpr uint32_t DW_AT_static_link = 0x48;
 inline constexpr uint32_t DW_AT_type = 0x49;
 inline constexpr uint32_t DW_AT_use_location = 0x4A;

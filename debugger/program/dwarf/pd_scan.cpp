@@ -15,7 +15,8 @@ int Digit(char c, int base) {
   return d >= 0 && d < base ? d : -1;
 }
 
-// Sign and digits in `base` after leading blanks; wraps modulo 2^64.
+// Sign and digits in `base` after leading blanks; a number past 64 bits
+// fails rather than wrapping into one that looks small.
 bool ScanInteger(std::string_view text, int base, uint64_t& value) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
@@ -28,7 +29,11 @@ bool ScanInteger(std::string_view text, int base, uint64_t& value) {
     i += 2;
   const size_t first = i;
   uint64_t v = 0;
-  for (; i < text.size() && Digit(text[i], base) >= 0; ++i) v = v * base + Digit(text[i], base);
+  for (; i < text.size() && Digit(text[i], base) >= 0; ++i) {
+    const uint64_t d = static_cast<uint64_t>(Digit(text[i], base));
+    if (v > (UINT64_MAX - d) / static_cast<uint64_t>(base)) return false;
+    v = v * base + d;
+  }
   if (i == first) return false;
   value = negative ? 0 - v : v;
   return true;

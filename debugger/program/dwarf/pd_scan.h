@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-// Hexadecimal with an optional sign and "0x" prefix, wrapping to 64 bits.
+// Hexadecimal with an optional sign and "0x" prefix; more than 64 bits of
+// digits is a failure.
 bool ScanHex(std::string_view text, uint64_t& value);
 // Decimal with an optional sign; a "-" negates modulo 2^64 as unsigned
 // conversion does.

@@ -34,14 +34,30 @@ int64_t SignExtend(uint64_t value, uint32_t bits) {
 
 int HexDigits(uint32_t validBits) { return static_cast<int>((validBits + 3) / 4); }
 
+// Whether a typed value fits the object's bits: a write would otherwise keep
+// only the low bits and store another number than the one typed.
+bool FitsUnsigned(uint64_t value, uint32_t bits) { return bits >= 64 || (value >> bits) == 0; }
+bool FitsSigned(int64_t value, uint32_t bits) {
+  if (bits == 0) return false;
+  if (bits >= 64) return true;
+  const int64_t half = int64_t{1} << (bits - 1);
+  return value >= -half && value < half;
+}
+// Raw bits (hexadecimal) fit as they stand, or as a negative number of a
+// signed object.
+bool FitsBits(uint64_t value, uint32_t bits, bool isSigned) {
+  return FitsUnsigned(value, bits) || (isSigned && FitsSigned(static_cast<int64_t>(value), bits));
+}
+
 }  // namespace
 
 bool CPdVar::VvTextPtr(CExp& exp, std::string& text, int mode, std::string* log) {
   Append(log, "==== DW_TAG_pointer_type ====\n");
   if (mode == 1) {
     uint64_t value = 0;
-    if (!ScanHex(text, value)) return ConvertFailed("VvTextPtr", log);
-    return SetExpVal(static_cast<uint32_t>(value), exp, log);
+    if (!ScanHex(text, value) || !FitsUnsigned(value, exp.dwValidBits))
+      return ConvertFailed("VvTextPtr", log);
+    return SetExpVal(value, exp, log);
   }
   const uint64_t value = GetExpVal(exp, false);
   if (exp.bError) return false;
@@ -59,8 +75,9 @@ bool CPdVar::VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::s
   if (mode == 1) {
     if (hex) {
       uint64_t value = 0;
-      if (!ScanHex(text, value)) return ConvertFailed("VvTextEnum", log);
-      return SetExpVal(static_cast<uint32_t>(value), exp, log);
+      if (!ScanHex(text, value) || !FitsBits(value, valid, true))
+        return ConvertFailed("VvTextEnum", log);
+      return SetExpVal(value, exp, log);
     }
     for (uint32_t c = type.FirstChild(); c; c = GetTag(c)->dwNextSibling) {
       const PdTag& e = *GetTag(c);
@@ -185,8 +202,9 @@ bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& tex
   if (mode == 1) {
     uint64_t value = 0;
     bool ok = false;
+    const uint32_t bits = exp.dwValidBits;
     if (hex) {
-      ok = ScanHex(text, value);
+      ok = ScanHex(text, value) && FitsBits(value, bits, isSigned);
     } else if (isFloat) {
       double d = 0;
       if (size != 4 && size != 8) return badFloatSize();
@@ -204,10 +222,11 @@ bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& tex
       ok = true;
     } else if (isSigned) {
       int64_t v = 0;
-      ok = ScanSigned(text, v);
+      ok = ScanSigned(text, v) && FitsSigned(v, bits);
       value = static_cast<uint64_t>(v);
     } else {
-      ok = ScanUnsigned(text, value);
+      // A minus sign would wrap into a large number: refused with it.
+      ok = ScanUnsigned(text, value) && FitsUnsigned(value, bits);
     }
     if (!ok) return ConvertFailed("VvTextBase", log);
     return SetExpVal(value, exp, log);

@@ -679,11 +679,26 @@ void CPdVar::CopyProgramImage(const formats::Elf32Reader& elf) {
   }
 }
 
-PdTag* CPdVar::MutableTag(uint32_t dPos) {
+const PdTag* CPdVar::FindTag(uint32_t dPos) const {
   const PdSection info = m_sections[kSecInfo];
   if (dPos < info.start || dPos >= info.end) return nullptr;
   const uint32_t slot = m_index.Slot(dPos - info.start);
   return slot ? &m_records[slot - 1] : nullptr;
+}
+
+PdTag* CPdVar::MutableTag(uint32_t dPos) { return const_cast<PdTag*>(FindTag(dPos)); }
+
+PdAttr CPdVar::DeclaredAttr(const PdTag& tag, uint32_t code) const {
+  const PdTag* t = &tag;
+  // A few steps only: a chain of declarations that loops ends here.
+  for (int step = 0; step < 4; ++step) {
+    const PdAttr attr = t->Attr(code);
+    if (attr.Present() || t->Tag() != DW_TAG_variable) return attr;
+    const PdAttr spec = t->Attr(DW_AT_specification);
+    t = spec.bReference ? FindTag(spec.dwValue) : nullptr;
+    if (t == nullptr) return attr;
+  }
+  return PdAttr{};
 }
 
 const PdTag* CPdVar::GetTag(uint32_t dPos) const {

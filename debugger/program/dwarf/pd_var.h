@@ -168,6 +168,10 @@ class CPdVar {
   bool Loaded() const { return m_bLoaded != 0; }
 
   const PdTag* GetTag(uint32_t dPos) const;
+  // An attribute of an entry; a variable defined over an extern declaration
+  // (DW_AT_specification) takes what it leaves out (its name, its type)
+  // from that declaration.
+  PdAttr DeclaredAttr(const PdTag& tag, uint32_t code) const;
   // Walks the unit list (start 0) or the start's children; in follow-type
   // mode an entry with a type link is followed to the linked entry alone.
   bool EnumTag(const PdEnumCallback& callback, uint32_t start, bool followType,
@@ -307,6 +311,8 @@ class CPdVar {
   bool CalcArraySize();
   void CopyProgramImage(const formats::Elf32Reader& elf);
   PdTag* MutableTag(uint32_t dPos);
+  // The entry at `dPos`, also while the tree is still being read; null for none.
+  const PdTag* FindTag(uint32_t dPos) const;
   uint32_t TypeReference(const PdTag& tag) const;
   const AbbrevDecl* DeclOf(const PdTag& tag) const {
     return tag.m_nDecl < m_decls.size() ? &m_decls[tag.m_nDecl] : nullptr;

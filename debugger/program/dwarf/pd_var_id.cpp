@@ -24,7 +24,7 @@ int HexDigit(char c) {
 }
 
 std::string_view NameOf(const CPdVar& tree, const PdTag& tag) {
-  const PdAttr& name = tag.Attr(DW_AT_name);
+  const PdAttr name = tree.DeclaredAttr(tag, DW_AT_name);
   return name.bString ? tree.GetString(name) : std::string_view{};
 }
 

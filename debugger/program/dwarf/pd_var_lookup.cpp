@@ -176,7 +176,7 @@ bool CPdVar::GetIdFromVarNameByWalk(uint32_t pc, const std::string& name, std::s
                                   query.scope))
         return 1;
       const PdTag* tag = GetTag(ParseIdElement(childId).dPos);
-      const PdAttr& external = tag->Attr(DW_AT_external);
+      const PdAttr external = DeclaredAttr(*tag, DW_AT_external);
       best.Offer(childId, external.bFlag && external.dwValue, current);
       return 1;
     });
@@ -281,7 +281,7 @@ const CPdVar::NameIndex& CPdVar::Names() {
                               index->scopes.Get(index->candidates.back().scope) == holder;
       c.scope = sameHolder ? index->candidates.back().scope : index->scopes.Add(holder);
       const PdTag* tag = GetTag(first.dPos);
-      const PdAttr& external = tag->Attr(DW_AT_external);
+      const PdAttr external = DeclaredAttr(*tag, DW_AT_external);
       c.external = external.bFlag && external.dwValue;
       c.group = group;
       if (local) {
@@ -319,11 +319,11 @@ bool CPdVar::GetVarAddress(const std::string& id, std::string& name, uint32_t& a
   if (!m_bLoaded || id.find('%') == std::string::npos) return false;
   const PdIdElement e = ParseIdElement(id);
   const PdTag* tag = e.parsed ? GetTag(e.dPos) : nullptr;
-  if (!tag || tag->Tag() != DW_TAG_variable || !tag->Attr(DW_AT_name).bString) return false;
+  if (!tag || tag->Tag() != DW_TAG_variable || !DeclaredAttr(*tag, DW_AT_name).bString) return false;
   CExp exp(m_dwFrameBase);
   VarValueTag(id, exp, nullptr, true);
   if (exp.bError || exp.dwKind != kExpAddress) return false;
-  name = std::string(GetString(tag->Attr(DW_AT_name)));
+  name = std::string(GetString(DeclaredAttr(*tag, DW_AT_name)));
   address = exp.adwStack[exp.dwTop];
   size = tag->dwByteSize ? tag->dwByteSize : 1;
   return true;

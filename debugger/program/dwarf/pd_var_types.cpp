@@ -77,7 +77,7 @@ bool CPdVar::EnumTag(const PdEnumCallback& callback, uint32_t start, bool follow
 }
 
 uint32_t CPdVar::TypeReference(const PdTag& tag) const {
-  const PdAttr& type = tag.Attr(DW_AT_type);
+  const PdAttr type = DeclaredAttr(tag, DW_AT_type);
   if (!type.bReference) return 0;
   const PdSection info = m_sections[kSecInfo];
   if (type.dwValue >= info.start && type.dwValue < info.end &&

@@ -72,18 +72,15 @@ TEST(ComboTest, AChoiceShowsTheStateTheCommandLeft) {
   FakeApp app;
   int condition = ComboNumberIndex(2, 1);  // the host's state: condition 2
   CComboChoice combo(app, ComboBrk2Spec(), [&] { return condition; });
-  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
-  combo.OnPick(4);  // the command fails: the state stays
+  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "Cond2");
+  combo.OnPick(3);  // the command fails: the state stays
   EXPECT_EQ(app.commands, (std::vector<std::string>{"+hbp condition:4"}));
-  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
-  combo.OnPick(0);  // the caption sets nothing and shows the state again
-  EXPECT_EQ(app.commands.size(), 1u);
-  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "2");
+  EXPECT_EQ(combo.m_items[static_cast<size_t>(combo.m_nSelection)], "Cond2");
   CComboChoice ram(app, ComboRam1Spec(), [] { return ComboNumberIndex(0, 0); });
-  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "0");
-  ram.OnPick(3);
+  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "MODE0");
+  ram.OnPick(2);
   EXPECT_EQ(app.commands.back(), "@RAM MODE2");
-  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "2");  // not read again
+  EXPECT_EQ(ram.m_items[static_cast<size_t>(ram.m_nSelection)], "MODE2");  // not read again
   EXPECT_EQ(ComboNumberIndex(4, 0), -1);
   EXPECT_EQ(ComboBrk1Index(1), 0);
   EXPECT_EQ(ComboBrk1Index(5), -1);
@@ -97,15 +94,17 @@ TEST(ComboTest, EveryNumberItemSetsTheNumberItShows) {
     ChoiceSpec spec;
     const char* format;
     int first;
-  } lists[] = {{ComboBrk2Spec(), "+hbp condition:%s", 1},
-               {ComboRam1Spec(), "@RAM MODE%s", 0},
-               {ComboRom1Spec(), "@ROM MODE%s", 0}};
+    const char* word;
+  } lists[] = {{ComboBrk2Spec(), "+hbp condition:%d", 1, "Cond"},
+               {ComboRam1Spec(), "@RAM MODE%d", 0, "MODE"},
+               {ComboRom1Spec(), "@ROM MODE%d", 0, "MODE"}};
   for (const auto& list : lists) {
-    ASSERT_EQ(list.spec.items.size(), 5u);
-    EXPECT_EQ(list.spec.commands[0], "");
-    for (size_t i = 1; i < list.spec.items.size(); ++i) {
-      EXPECT_EQ(list.spec.commands[i], platform::StrPrintf(list.format, list.spec.items[i].c_str()));
-      EXPECT_EQ(ComboNumberIndex(std::stoi(list.spec.items[i]), list.first), static_cast<int>(i));
+    ASSERT_EQ(list.spec.items.size(), 4u);
+    for (size_t i = 0; i < list.spec.items.size(); ++i) {
+      const int number = list.first + static_cast<int>(i);
+      EXPECT_EQ(list.spec.items[i], platform::StrPrintf("%s%d", list.word, number));
+      EXPECT_EQ(list.spec.commands[i], platform::StrPrintf(list.format, number));
+      EXPECT_EQ(ComboNumberIndex(number, list.first), static_cast<int>(i));
     }
   }
 }

@@ -131,7 +131,7 @@ TEST_F(CWatchTest, ExpansionSplitAndWatchListSurviveARestart) {
   EXPECT_EQ(Offer(view, "CWP WIDTH 220"), 1);
   CDialogCommand* cmd = nullptr;
   EXPECT_EQ(Offer(view, "CWP WIDTH -1", &cmd), 0);
-  EXPECT_EQ(cmd->m_nErrorCode, 21052);  // no pattern takes the line past the width
+  EXPECT_EQ(cmd->m_nErrorCode, 21050);  // no CWP line: reported as an invalid command line
   EXPECT_EQ(Offer(view, "CWP ADD vars.c:setup.range speed"), 1);
   EXPECT_EQ(Offer(view, "CWP ADD vars.c:setup.range"), 1);
   EXPECT_EQ(Offer(view, "CWP ADD nosuchvariable", &cmd), 0);
@@ -159,7 +159,8 @@ TEST_F(CWatchTest, ExpansionSplitAndWatchListSurviveARestart) {
   other.LoadState("C-Watchpoint:1", Profile());
   EXPECT_EQ(other.Tree().m_nSplitPos, 220);
   EXPECT_TRUE(other.m_saCwp.empty());
-  EXPECT_TRUE(other.Tree().m_saExpanded.empty());
+  // Nothing stored for this program: only the automatic group opens.
+  EXPECT_EQ(other.Tree().m_saExpanded, std::vector<std::string>{"&"});
 }
 
 TEST_F(CWatchTest, TheWatchListComesBackByNameForTheSameProgram) {
@@ -249,7 +250,8 @@ TEST_F(CWatchTest, AliasEditKeysDragAndTheBatchFile) {
   EXPECT_EQ(Offer(view, "CWP SAVE " + path), 1);
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "CWP clear all\r\nCWP add \"vars.c:level\"\r\nCWP add \"vars.c:level\" \"fast one\"\r\n");
+  // Names as they stand, aliases quoted.
+  EXPECT_EQ(text, "CWP clear all\r\nCWP add vars.c:level\r\nCWP add vars.c:level \"fast one\"\r\n");
   EXPECT_EQ(Offer(view, "CWP SAVE " + folder.Path() + "/missing/list.cmd", &cmd), 0);
   EXPECT_EQ(cmd->m_nErrorCode, 21054);
   // A drop without the variable format changes nothing; one with it adds.

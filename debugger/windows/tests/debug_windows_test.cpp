@@ -460,7 +460,7 @@ TEST_F(BreakWindowTest, LinesKeysAndClipboard) {
   ASSERT_EQ(io_->DtIodBcn(&bcn, CIo::kOpSet), 1);
   view_->OnNotify(ZN_HBP_WINDOW, 0);
   EXPECT_EQ(view_->m_comboEnable.m_nSelection, 1);
-  EXPECT_EQ(view_->m_comboCondition.m_nSelection, 3);  // "3": CONDITION:3
+  EXPECT_EQ(view_->m_comboCondition.m_nSelection, 2);  // "Cond3": CONDITION:3
 }
 
 class RegisterWindowTest : public DebugWindowTest {

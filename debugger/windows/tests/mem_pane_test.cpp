@@ -119,7 +119,7 @@ TEST_F(RamTest, WindowWordsHideMarkAndReset) {
   EXPECT_EQ(cmd->m_nErrorCode, 21051);
   EXPECT_EQ(Offer(ram, "RAM MODE3"), 1);
   EXPECT_EQ(ram.Mode(), 3);
-  EXPECT_EQ(ram.ModeSelector().m_items[static_cast<size_t>(ram.ModeSelector().m_nSelection)], "3");
+  EXPECT_EQ(ram.ModeSelector().m_items[static_cast<size_t>(ram.ModeSelector().m_nSelection)], "MODE3");
   EXPECT_EQ(Offer(ram, "RAM ALL"), 1);
   EXPECT_EQ(ram.LineCount(), 0x90);
   EXPECT_EQ(ram.MarkTable().ValueAt(0x303), 0u);
