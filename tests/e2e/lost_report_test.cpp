@@ -29,7 +29,7 @@ const ToolRow kRows[] = {
     {"TALIS2", {"/?"}, {}, 0, 9},
     {"Pipora", {"/bin/echo", "merged output"}, {}, 0, 255},
     {"Compra", {}, {}, 0, 255},  // the usage text
-    {"Linkora", {}, {}, 255, 255},
+    {"Linkora", {}, {}, 0, 255},  // the usage text
 };
 
 void PrintTo(const ToolRow& row, std::ostream* os) { *os << row.name; }

@@ -132,8 +132,8 @@ check "the HEX session writes nothing on standard error" test ! -s hex.err
 
 # 8. A session started in a new, empty project folder: start-up selects the
 # chip with its companion program from the tool folder without an error; the
-# console prints the value a C variable shows on the status bar and says
-# plainly that it opens no window.
+# console prints the value a C variable shows on the status bar and
+# takes a batch's window words without opening a window.
 mkdir -p "$tmp/fresh"
 cd "$tmp/fresh" || exit 1
 printf 'CPU TQ71F000\nU 8004 8004\nVARVAL level\nVARVAL cursor\nQ\n' >fresh.cmd
@@ -145,9 +145,8 @@ check "VARVAL prints the variable's value" grep -qxE 'level = -?[0-9]+' fresh.ou
 check "VARVAL prints a pointer's value" grep -qxE 'cursor = [0-9A-F]+h' fresh.out
 printf 'WINDOW NEW CWATCH\nQ\n' >window.cmd
 console window.cmd window
-check "a window the console cannot open is an error" test $? -eq 2
-check "the console says it has no windows" has window.err \
-  "WINDOW NEW CWATCH: the console has no windows; windows open in QorQnt"
+check "a window word is taken as the console's other window words are" test $? -eq 0
+check "a window word writes no error" test ! -s window.err
 check "the console does not call it a missing parameter" bash -c '! grep -q 21052 window.err window.out'
 # The function keys of a first start are in the profile, and a key the user
 # sets there stays his from one session to the next.
