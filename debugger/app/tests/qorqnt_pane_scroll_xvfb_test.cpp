@@ -229,16 +229,21 @@ TEST_F(PaneScroll, AMiddlePressOverUsersOutputPansIt) {
   };
   EXPECT_TRUE(display_->WaitFor(markShown, kTimeoutMs));
   Shot("user-wheel-mark");
-  // Above the mark: lines up, the earlier output comes down.
+  // Above the mark: lines up, the earlier output comes down. The output
+  // stood at its end, so any change of its rows is that pan; a shot taken
+  // while it runs shows the old rows lower down, one taken after it reached
+  // the top (a slow machine) shows other rows altogether.
   ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(kX), std::to_string(kY - 30)}));
   std::pair<int, double> best;
+  double unchanged = 1.0;
   EXPECT_TRUE(display_->WaitFor(
       [&](const Image& i) {
         best = BestRise(i, before, 20, 500, kAreaTop + 10, kY - 40);
-        return best.first > 0 && best.second > 0.9;
+        unchanged = ShiftedShare(before, i, 0, 20, 500, kAreaTop + 10, kY - 40);
+        return (best.first > 0 && best.second > 0.9) || unchanged < 0.5;
       },
       kTimeoutMs))
-      << "best rise " << best.first << " shows " << best.second;
+      << "best rise " << best.first << " shows " << best.second << ", unchanged " << unchanged;
   Shot("user-panned");
   ASSERT_TRUE(display_->Xdotool({"mouseup", "2"}));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !markShown(i); }, kTimeoutMs));

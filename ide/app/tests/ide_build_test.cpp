@@ -149,17 +149,25 @@ TEST_F(IdeBuilds, TheConsoleKeepsTheEndOfAVeryLongBuild) {
   temp_.Write("projects/Demo/After_Debug_Build.sh",
               "awk 'BEGIN { for (i = 1; i <= 400000; i++) printf \"line %07d of the build step, printed to fill the "
               "console %40s\\n\", i, \"\" }'\n");
-  const long before = ResidentMiB(ide_->Pid());
+  [[maybe_unused]] const long before = ResidentMiB(ide_->Pid());
   const std::string out = Build();
   EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out.substr(out.size() - 300);
   EXPECT_NE(out.find("line 0400000 of the build step"), std::string::npos);
   EXPECT_EQ(out.find("line 0000001 of the build step"), std::string::npos);
   EXPECT_LE(out.size(), size_t{20} << 20);
-  const std::string view = Query("view");
+  // The view takes the console's text in steps of its own: wait for the end.
+  std::string view;
+  EXPECT_TRUE(QueryBecomes("view", [&](const std::string& v) {
+    view = v;
+    return v.find("Build complete without error") != std::string::npos;
+  })) << view.substr(view.size() > 300 ? view.size() - 300 : 0);
   EXPECT_LE(view.size(), size_t{20} << 20);
-  EXPECT_NE(view.find("Build complete without error"), std::string::npos);
-  const long after = ResidentMiB(ide_->Pid());
+  [[maybe_unused]] const long after = ResidentMiB(ide_->Pid());
+#if !defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer keeps freed blocks in quarantine, so what the IDE
+  // let go of stays resident there.
   EXPECT_LT(after - before, 250) << before << " MiB before the build, " << after << " after";
+#endif
   Shot("long-build");
 }
 
