@@ -132,7 +132,7 @@ int ConsoleUi::ShowLoaderError(const LoaderError& error) {
 
 void ConsoleUi::OpenHelp(const std::string& help_file) {
   if (!platform::IsRegularFile(help_file)) {
-    Print("Help file not found: " + help_file + "\n");
+    Print(HelpFileMissingText(help_file) + "\n");
     return;
   }
   platform::ProcessOptions options;
@@ -141,7 +141,7 @@ void ConsoleUi::OpenHelp(const std::string& help_file) {
   std::string error;
   // A viewer that cannot start, or gives up at once, leaves the user
   // nothing but this line: it names the manual to open by other means.
-  const std::string where = "The help viewer did not start; the manual is " + help_file;
+  const std::string where = HelpNotShownText(help_file);
   if (!viewer.Start(options, &error)) {
     Print(where + " (" + error + ")\n");
     return;

@@ -135,4 +135,10 @@ std::string DialogText(int dialog, int control) {
   return DialogText(dialog, control, gui::CurrentLanguage() == gui::Language::kJapanese);
 }
 
+std::string HelpFileMissingText(const std::string& help_file) { return "Help file not found: " + help_file; }
+
+std::string HelpNotShownText(const std::string& help_file) {
+  return "The help viewer did not start; the manual is " + help_file;
+}
+
 }  // namespace launcher

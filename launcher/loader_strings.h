@@ -48,6 +48,11 @@ std::string LoaderString(int id);  // in the locale's language
 std::string DialogText(int dialog, int control, bool japanese);
 std::string DialogText(int dialog, int control);
 
+// What the user is told when Help shows nothing: the manual is not there,
+// or no viewer started or could show it. Both name the manual's path.
+std::string HelpFileMissingText(const std::string& help_file);
+std::string HelpNotShownText(const std::string& help_file);
+
 // The tables behind them (UTF-8), for checks that both languages carry
 // every id; nullptr for a dialog without texts.
 const gui::StringTable& LoaderStringTable();

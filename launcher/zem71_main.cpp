@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         launcher::CZem71App app(ui);
         app.modifierState = launcher::WxModifiersHeld;
         app.Run(platform::ProgramPath(), args);
+        ui.FinishHelp();
       }
       wxEntryCleanup();
       return 0;  // the launcher's own result carries nothing

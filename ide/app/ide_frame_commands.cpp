@@ -334,10 +334,11 @@ std::string IdeFrame::ProgramFolder() const {
 }
 
 void IdeFrame::OpenHelpFile(const std::string& file, const std::string& name) {
-  // The desktop's viewer shows it; a file that is not there is said so
-  // here, since the viewer would only show an error of its own, or nothing.
-  if (!ide::IsExistingFile(file) || !Spawn({"xdg-open", file}, ide::GetFolderOf(file)))
-    Message("Fail to open \"" + name + "\".\nPlease check the existence of\n" + file);
+  // The desktop's viewer shows it; a file that is not there, or a viewer
+  // that gives up (no method to open it), is said so here, since the viewer
+  // would only show an error of its own, or nothing.
+  const std::string failure = "Fail to open \"" + name + "\".\nPlease check the existence of\n" + file;
+  if (!ide::IsExistingFile(file) || !Spawn({"xdg-open", file}, ide::GetFolderOf(file), failure)) Message(failure);
 }
 
 void IdeFrame::OpenFolder(const std::string& folder) {

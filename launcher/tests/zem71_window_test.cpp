@@ -62,4 +62,39 @@ TEST(Zem71Window, AsksThenProposesTheEmulationRecordAndStartsTheDebugger) {
   EXPECT_EQ(platform::IniGetString(tool.File("QTMZ71.INI"), "DIVAR_ZEM71", "DRIVER"), "EMULATION");
 }
 
+// Help that no viewer can show (xdg-open's "no method available", the usual
+// case without a browser) ends in a box naming the manual, not in nothing.
+TEST(Zem71Window, HelpThatNoViewerShowsGetsABoxNamingTheManual) {
+  testing_support::TempFolder temp;
+  XvfbDisplay display(temp.Path());
+  ASSERT_TRUE(display.Ok()) << display.Error();
+  testing_support::TempFolder tool;
+  fs::copy_file(QENTRA_ZEM71_PROGRAM, tool.File("Zem71"));
+  fs::create_directories(tool.File("Manuals"));
+  tool.Write("Manuals/ZEM71_E.html", "<html></html>\n");
+  fs::create_directories(tool.File("viewer"));
+  const std::string viewer =
+      tool.Write("viewer/xdg-open", "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+  fs::permissions(viewer, fs::perms::owner_all);
+
+  platform::UnsetEnv("QTMZ71_INI_PATH");
+  platform::Process launcher;
+  ASSERT_TRUE(display.Start(launcher, {tool.File("Zem71"), "/H"}, tool.Path(), temp.File("launcher.log"),
+                            {"PATH=" + tool.File("viewer") + ":/usr/bin:/bin", "LANG=C"}));
+  auto box = [&] { return display.Xdotool({"search", "--onlyvisible", "--name", "^ZEM71 Program Loader$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << temp.Read("launcher.log");
+  EXPECT_TRUE(display.WaitFor(
+      [](const Image& i) {
+        return !i.Near(XvfbDisplay::kWidth / 2, XvfbDisplay::kHeight / 2, i.At(5, 5));
+      },
+      kTimeoutMs));
+  display.SavePng(testing_gui::ArtefactPath("help-viewer-failed.png"));
+  EXPECT_NE(temp.Read("launcher.log").find("The help viewer did not start; the manual is "), std::string::npos)
+      << temp.Read("launcher.log");
+  EXPECT_NE(temp.Read("launcher.log").find("Manuals/ZEM71_E.html"), std::string::npos) << temp.Read("launcher.log");
+  ASSERT_TRUE(display.Xdotool({"search", "--onlyvisible", "--name", "^ZEM71 Program Loader$", "windowfocus"}) &&
+              display.Xdotool({"key", "Return"}));
+  EXPECT_EQ(launcher.Wait(60000), 0) << temp.Read("launcher.log");
+}
+
 }  // namespace

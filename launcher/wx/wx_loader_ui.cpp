@@ -9,19 +9,34 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+
+#include "gui/common_dialogs.h"
 #include "launcher/loader_strings.h"
 #include "launcher/zem71_dlg.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/process.h"
 
 namespace launcher {
 
 namespace {
 
 // The launcher's texts are in the ANSI code page; the screen takes UTF-8.
-wxString Screen(const std::string& text) {
+std::string Utf8(const std::string& text) {
   std::string utf8;
   if (!platform::ToUtf8(text, platform::AnsiCodePage(), utf8)) utf8 = text;
-  return wxString::FromUTF8(utf8.c_str());
+  return utf8;
+}
+
+wxString Screen(const std::string& text) { return wxString::FromUTF8(Utf8(text).c_str()); }
+
+// Help that shows nothing would look like a button that does nothing: the
+// box names the manual, to be opened by other means.
+void ShowHelpNotShown(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  gui::ShowMessageBox(nullptr, Utf8(text), Utf8(DialogText(kDialogLoader, kControlCaption)),
+                      gui::kMbOk | gui::kMbIconExclamation);
 }
 
 wxString Text(int dialog, int control) { return Screen(DialogText(dialog, control)); }
@@ -188,10 +203,52 @@ int WxLoaderUi::ShowLoaderError(const LoaderError& error) {
   return dialog.Choice();
 }
 
+// xdg-open on the manual, watched from the event loop of whatever dialog
+// is up. It ends soon after handing the file on; ending with a failure (3:
+// no method available, the usual case without a browser) means nothing
+// showed the manual.
+class WxLoaderUi::HelpWatch : public wxTimer {
+ public:
+  void Open(const std::string& help_file) {
+    if (viewer_.Started() && viewer_.Running()) return;
+    viewer_ = platform::Process();
+    file_ = help_file;
+    platform::ProcessOptions options;
+    options.argv = {"xdg-open", help_file};
+    options.in = platform::StreamMode::kNull;
+    std::string error;
+    if (!viewer_.Start(options, &error)) return ShowHelpNotShown(HelpNotShownText(file_) + " (" + error + ")");
+    Start(200, wxTIMER_CONTINUOUS);
+  }
+  void Finish() {
+    if (viewer_.Started()) viewer_.Wait(kFinishWaitMs);
+    Notify();
+  }
+  void Notify() override {
+    if (!viewer_.Started() || viewer_.Running()) return;
+    Stop();
+    const int code = viewer_.ExitCode().value_or(0);
+    viewer_ = platform::Process();
+    if (code != 0) ShowHelpNotShown(HelpNotShownText(file_));
+  }
+
+ private:
+  // A viewer that hangs must not keep the launcher from ending.
+  static constexpr int kFinishWaitMs = 20000;
+  platform::Process viewer_;
+  std::string file_;
+};
+
+WxLoaderUi::WxLoaderUi() : help_(std::make_unique<HelpWatch>()) {}
+
+WxLoaderUi::~WxLoaderUi() = default;
+
 void WxLoaderUi::OpenHelp(const std::string& help_file) {
-  if (!wxLaunchDefaultApplication(Screen(help_file)))
-    wxBell();
+  if (!platform::IsRegularFile(help_file)) return ShowHelpNotShown(HelpFileMissingText(help_file));
+  help_->Open(help_file);
 }
+
+void WxLoaderUi::FinishHelp() { help_->Finish(); }
 
 void WxLoaderUi::RunDialog(CZem71Dlg& dialog) {
   LoaderDialog window(dialog);

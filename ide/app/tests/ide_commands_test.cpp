@@ -182,7 +182,8 @@ TEST_F(IdeCommands, ToolDebuggerStartsTheLauncherWithoutAnEmptyArgument) {
 
 // Programs the IDE starts for the user that cannot start, or that give up
 // at once, are reported in a box: the desktop's opener without a way to
-// open a folder, and no terminal program for the command prompt.
+// open a folder or the help files, and no terminal program for the command
+// prompt.
 TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
   WriteScript("xdg-open", "echo 'xdg-open: no method available for opening' >&2\nexit 3\n");
   fs::create_directories(Project());
@@ -197,7 +198,11 @@ TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
     std::string box;
   };
   const Case cases[] = {{kExplorer, "! Fail to start Explorer!\n" + Project()},
-                        {kToolDosPrompt, "! Fail to start\n" + tool_ + "/Envoka"}};
+                        {kToolDosPrompt, "! Fail to start\n" + tool_ + "/Envoka"},
+                        {57667, "! Fail to open \"IdeQntsE.html\".\nPlease check the existence of\n" + tool_ +
+                                    "/IdeQntsE.html\n"},
+                        {40600, "! Fail to open \"Manuals_e.htm\".\nPlease check the existence of\n" + tool_ +
+                                    "/Manuals/Manuals_e.htm\n"}};
   for (const Case& c : cases) {
     Command(c.command);
     EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.find(c.box) != std::string::npos; }))
