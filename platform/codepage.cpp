@@ -14,6 +14,18 @@ namespace platform {
 namespace {
 
 std::atomic<int> g_override{0};
+// The locale's code page, 0 until it is first asked for. The command
+// executor asks several times for every line it runs, so the environment is
+// read once rather than on every call.
+std::atomic<int> g_locale{0};
+
+int LocaleCodePage() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto v = GetEnv(var);
+    if (v && !v->empty()) return CodePageFromLocale(*v);
+  }
+  return 1252;
+}
 
 bool Convert(std::string_view text, const std::string& from, const std::string& to,
              std::string& out, std::string* error) {
@@ -73,15 +85,19 @@ int CodePageFromLocale(std::string_view locale) {
 }
 
 int AnsiCodePage() {
-  if (int cp = g_override.load(); cp != 0) return cp;
-  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    auto v = GetEnv(var);
-    if (v && !v->empty()) return CodePageFromLocale(*v);
+  if (int cp = g_override.load(std::memory_order_relaxed); cp != 0) return cp;
+  int cp = g_locale.load(std::memory_order_relaxed);
+  if (cp == 0) {
+    cp = LocaleCodePage();
+    g_locale.store(cp, std::memory_order_relaxed);
   }
-  return 1252;
+  return cp;
 }
 
-void SetAnsiCodePage(int code_page) { g_override.store(code_page); }
+void SetAnsiCodePage(int code_page) {
+  if (code_page == 0) g_locale.store(0);  // the locale is read again
+  g_override.store(code_page);
+}
 
 std::string IconvName(int code_page) {
   switch (code_page) {

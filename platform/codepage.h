@@ -9,8 +9,9 @@
 
 namespace platform {
 
+// The locale is read at the first call and kept.
 int AnsiCodePage();
-// 0 returns to the locale's code page.
+// 0 returns to the locale's code page, read from the environment again.
 void SetAnsiCodePage(int code_page);
 // The code page of a locale's character set name ("UTF-8", "eucJP", ...).
 int CodePageFromLocale(std::string_view locale);

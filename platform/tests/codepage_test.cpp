@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "platform/env.h"
+
 using namespace platform;
 
 namespace {
@@ -27,6 +32,21 @@ TEST(CodePage, OverrideWins) {
   SetAnsiCodePage(932);
   EXPECT_EQ(AnsiCodePage(), 932);
   EXPECT_TRUE(IsDbcsLeadByte(0x82));
+  SetAnsiCodePage(0);
+}
+
+// The locale is kept after the first look; returning from an override reads
+// the environment again, so a changed locale is seen there.
+TEST(CodePage, BackFromAnOverrideReadsTheLocaleAgain) {
+  const std::optional<std::string> saved = GetEnv("LC_ALL");
+  for (const auto& [locale, cp] : {std::pair{"ja_JP.SJIS", 932}, std::pair{"ko_KR.EUC-KR", 949}, std::pair{"C.UTF-8", 65001}}) {
+    ASSERT_TRUE(SetEnv("LC_ALL", locale));
+    SetAnsiCodePage(1252);
+    SetAnsiCodePage(0);
+    EXPECT_EQ(AnsiCodePage(), cp) << locale;
+    EXPECT_EQ(AnsiCodePage(), cp) << locale << ", asked again";
+  }
+  saved ? SetEnv("LC_ALL", *saved) : UnsetEnv("LC_ALL");
   SetAnsiCodePage(0);
 }
 

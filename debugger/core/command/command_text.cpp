@@ -2,14 +2,6 @@
 
 #include "platform/codepage.h"
 
-size_t CommandCharLength(std::string_view text, size_t pos, int code_page) {
-  if (pos + 1 < text.size() &&
-      platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(text[pos]))) {
-    return 2;
-  }
-  return 1;
-}
-
 std::string UpperCommandText(std::string_view text, int code_page) {
   std::string out(text);
   for (size_t pos = 0; pos < out.size();) {

@@ -13,9 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
+
 // Bytes of the character at `pos`: 2 for a lead byte with a trail byte after
-// it, else 1.
-size_t CommandCharLength(std::string_view text, size_t pos, int code_page);
+// it, else 1. Inline, with ASCII decided at once: the executor asks for every
+// byte of every line, several times over.
+inline size_t CommandCharLength(std::string_view text, size_t pos, int code_page) {
+  if (pos + 1 >= text.size()) return 1;
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return byte >= 0x81 && platform::IsDbcsLeadByte(code_page, byte) ? 2 : 1;  // no lead byte is below 0x81
+}
 
 // ASCII letters in upper case; a double-byte character is left whole, so a
 // trail byte that looks like a small letter keeps its value.
