@@ -5,6 +5,10 @@
 // and their guide bar run their commands.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,12 +20,61 @@
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "platform/tick.h"
+#include "platform/window_wire.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
 namespace {
 
 using namespace qorqnt_session;
+
+// Command lines written to the debugger's window in one write, as from a
+// program that sends faster than the debugger's idle loop runs: the
+// debugger reads them all in one pass of its event loop. Returns the
+// replies in order; fewer when the window could not be reached or did not
+// answer within `timeout_ms`.
+std::vector<int64_t> SendAtOnce(const std::string& folder, platform::WindowHandle window,
+                                const std::vector<std::string>& lines, int timeout_ms) {
+  std::vector<int64_t> replies;
+  sockaddr_un addr{};
+  if (!platform::wire::SocketAddress(folder, window, addr, nullptr)) return replies;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return replies;
+  std::string records;
+  uint32_t seq = 1;
+  for (const std::string& line : lines) {
+    platform::WindowMessage m;
+    m.message = platform::kWmCopyData;
+    m.has_copy_data = true;
+    m.copy_data = line + std::string(1, '\0');
+    records += platform::wire::EncodeMessage(platform::wire::RecordType::kSend, seq++, m);
+  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, records.data(), records.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(records.size())) {
+    platform::wire::RecordReader reader;
+    const int64_t deadline = static_cast<int64_t>(platform::GetTickCount64()) + timeout_ms;
+    while (replies.size() < lines.size()) {
+      platform::wire::Record record;
+      auto status = reader.Next(record, nullptr);
+      if (status == platform::wire::RecordReader::Status::kRecord) {
+        replies.push_back(record.result);
+        continue;
+      }
+      if (status == platform::wire::RecordReader::Status::kBad) break;
+      const int64_t left = deadline - static_cast<int64_t>(platform::GetTickCount64());
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buffer[256];
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reader.Append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return replies;
+}
 
 TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   // The start-up batch ran the program to its breakpoint and showed the registers.
@@ -31,10 +84,16 @@ TEST_F(QorQntSession, RunsTheSampleAndCommandsFromAnotherProgram) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, 1);
   EXPECT_TRUE(LogHas("* Result : (0003)h")) << Log();
-  // Of two texts before the next idle pass at most the second is sure to
-  // run; each alone runs.
+  // Each text alone runs; two that arrive before the next idle pass both
+  // run, in the order they came.
   ASSERT_TRUE(Send("? 20+1").has_value());
   EXPECT_TRUE(LogHas("(0021)h")) << Log();
+  EXPECT_EQ(SendAtOnce(display_->EndpointFolder(), window_, {"? 40+1", "? 50+2"}, kTimeoutMs),
+            (std::vector<int64_t>{1, 1}));
+  EXPECT_TRUE(LogHas("(0052)h")) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("(0041)h"), std::string::npos) << log;
+  EXPECT_LT(log.find("(0041)h"), log.find("(0052)h")) << log;
   Shot("started");
   // QQ closes without asking; the program ends by itself.
   ASSERT_TRUE(Send("QQ").has_value());

@@ -86,8 +86,10 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   void OnMenuCommand(int id);
   MenuItemState OnUpdateMenuCommand(int id);
   void OnPfKeyCommand(int id);
-  // Command text received from another program; runs on the next idle call.
-  void SetExternalCommand(const std::string& text) { m_strExternalCommand = text; }
+  // Command text received from another program: queued, and run one per
+  // idle call in arrival order. False when the queue is full and the text
+  // was dropped; an empty text is nothing to run.
+  bool SetExternalCommand(const std::string& text);
   void OnAppExit();
   void OnAppAbout();
 
@@ -189,7 +191,10 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   int m_bKeyWait = 0;
   int m_bStartupBusy = 1;
   int m_bAutoPopup = 1;
-  std::string m_strExternalCommand;
+  // Texts from other programs waiting for the idle loop, the oldest first;
+  // at most kMaxExternalCommands, so a flood cannot grow it without bound.
+  static constexpr size_t kMaxExternalCommands = 64;
+  std::deque<std::string> m_externalCommands;
   int m_nQuietTicks = 0;
   int m_bRenumberTitles = 0;
   int m_nStartupStep = 0;

@@ -74,13 +74,14 @@ int CZemApp::OnIdle(int count) {
     ExecuteCommand(command);
     return 1;
   }
-  if (!m_strExternalCommand.empty()) {
-    std::string command;
-    command.swap(m_strExternalCommand);
-    ExecuteCommand(command);
-  }
-
   int other = result;
+  if (!m_externalCommands.empty()) {
+    std::string command = std::move(m_externalCommands.front());
+    m_externalCommands.pop_front();
+    ExecuteCommand(command);
+    // The rest run on the following calls, each in a pass of its own.
+    if (!m_externalCommands.empty()) other |= 1;
+  }
   if (m_pIo) other |= m_pIo->OnIdle();
   const int batch = m_pBatch->Step();
   if (!m_pPrgData->CodeListComplete()) other |= m_pPrgData->BuildCodeListStep();
@@ -92,8 +93,19 @@ int CZemApp::OnIdle(int count) {
   m_pExtIf->Poll();
 
   m_bIdleOnlyWaiting = batch != 0 && other == 0 && m_pBatch->Waiting() && m_posted.empty() &&
-                       m_strPendingCommand.empty() && m_strExternalCommand.empty();
+                       m_strPendingCommand.empty() && m_externalCommands.empty();
   return other | batch;
+}
+
+bool CZemApp::SetExternalCommand(const std::string& text) {
+  if (text.empty()) return true;
+  if (m_externalCommands.size() >= kMaxExternalCommands) {
+    ::DebugTrace(1, "Command text from another program dropped: %u are waiting\n",
+                 static_cast<unsigned>(m_externalCommands.size()));
+    return false;
+  }
+  m_externalCommands.push_back(text);
+  return true;
 }
 
 int CZemApp::IdleWaitMs() {

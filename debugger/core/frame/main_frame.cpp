@@ -108,8 +108,7 @@ bool CMainFrame::OnCopyData(uint64_t kind, std::string_view bytes) {
                    static_cast<unsigned>(text.size()));
       return false;
     }
-    m_app.SetExternalCommand(std::string(text));
-    return true;
+    return m_app.SetExternalCommand(std::string(text));
   }
   CIo* io = m_app.m_pIo ? m_app.m_pIo->Io() : nullptr;
   if (io == nullptr || bytes.size() != kPanelRequestHandleBytes) return false;

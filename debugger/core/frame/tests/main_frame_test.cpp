@@ -231,19 +231,30 @@ TEST(DebuggerFrame, TheNextStartRestoresTheLastSession) {
   EXPECT_TRUE(next.debugger_frame->CanOpenNewWindow("CODE"));
 }
 
-TEST_F(MainFrameTest, CommandTextFromAnotherProgramRunsAtTheNextIdle) {
+TEST_F(MainFrameTest, CommandTextsFromAnotherProgramQueueAndRunInArrivalOrder) {
   rig.Idle();
   EXPECT_TRUE(rig.frame->OnCopyData(kCopyDataCommand, "ECHO first"));
   EXPECT_TRUE(rig.frame->OnCopyData(kCopyDataCommand, std::string_view("ECHO second\0junk", 16)));
   rig.Idle();
   const auto& lines = rig.d.script->lines;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ECHO first"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ECHO first"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "ECHO second"), 1);
+  const auto first = std::find(lines.begin(), lines.end(), "ECHO first");
+  EXPECT_LT(first, std::find(lines.begin(), lines.end(), "ECHO second"));
 
   // Longer than a command line, or a subscription without a panel target.
   EXPECT_FALSE(rig.frame->OnCopyData(kCopyDataCommand, std::string(5000, 'A')));
   EXPECT_FALSE(rig.frame->OnCopyData(1, "abcd"));
-  EXPECT_EQ(rig.d.app->m_strExternalCommand, "");
+  EXPECT_TRUE(rig.d.app->m_externalCommands.empty());
+
+  // The queue is bounded: a text beyond the limit is refused, the rest run.
+  for (size_t i = 0; i < CZemApp::kMaxExternalCommands; ++i)
+    EXPECT_TRUE(rig.frame->OnCopyData(kCopyDataCommand, "ECHO queued"));
+  EXPECT_FALSE(rig.frame->OnCopyData(kCopyDataCommand, "ECHO dropped"));
+  rig.Idle();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ECHO queued"),
+            static_cast<std::ptrdiff_t>(CZemApp::kMaxExternalCommands));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "ECHO dropped"), 0);
 }
 
 TEST_F(MainFrameTest, TheTimerPollsTheTargetAndTheAsyncMessageTakesItsLock) {
