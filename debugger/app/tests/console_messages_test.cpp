@@ -30,7 +30,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 // A piped script, what its output must and must not hold, and its exit code.
 struct ScriptCase {
-  const char* name;
+  std::string name;
   std::string input;
   std::vector<std::string> shown;
   std::vector<std::string> not_shown;
@@ -66,7 +66,7 @@ TEST(ConsoleMessages, AWrongParameterIsNamed) {
            {"KD F11 X Y", "F11"},
            {"KD F0 X Y", "F0"},
        }) {
-    ScriptCase c{line.c_str(), "LOAD counter.elf\n" + line + "\nR R3=77\nR R3\n", {invalid}, {missing, "R3=0077"}, 2};
+    ScriptCase c{line, "LOAD counter.elf\n" + line + "\nR R3=77\nR R3\n", {invalid}, {missing, "R3=0077"}, 2};
     if (!token.empty()) c.shown.push_back(token);
     cases.push_back(c);
   }
