@@ -694,8 +694,8 @@ PdAttr CPdVar::DeclaredAttr(const PdTag& tag, uint32_t code) const {
   for (int step = 0; step < 4; ++step) {
     const PdAttr attr = t->Attr(code);
     if (attr.Present() || t->Tag() != DW_TAG_variable) return attr;
-    const PdAttr spec = t->Attr(DW_AT_specification);
-    t = spec.bReference ? FindTag(spec.dwValue) : nullptr;
+    const PdAttr declaration = t->Attr(DW_AT_specification);
+    t = declaration.bReference ? FindTag(declaration.dwValue) : nullptr;
     if (t == nullptr) return attr;
   }
   return PdAttr{};

@@ -91,7 +91,7 @@ TEST(ComboTest, AChoiceShowsTheStateTheCommandLeft) {
 TEST(ComboTest, EveryNumberItemSetsTheNumberItShows) {
   FakeApp app;
   const struct {
-    ChoiceSpec spec;
+    ChoiceSpec choices;
     const char* format;
     int first;
     const char* word;
@@ -99,11 +99,11 @@ TEST(ComboTest, EveryNumberItemSetsTheNumberItShows) {
                {ComboRam1Spec(), "@RAM MODE%d", 0, "MODE"},
                {ComboRom1Spec(), "@ROM MODE%d", 0, "MODE"}};
   for (const auto& list : lists) {
-    ASSERT_EQ(list.spec.items.size(), 4u);
-    for (size_t i = 0; i < list.spec.items.size(); ++i) {
+    ASSERT_EQ(list.choices.items.size(), 4u);
+    for (size_t i = 0; i < list.choices.items.size(); ++i) {
       const int number = list.first + static_cast<int>(i);
-      EXPECT_EQ(list.spec.items[i], platform::StrPrintf("%s%d", list.word, number));
-      EXPECT_EQ(list.spec.commands[i], platform::StrPrintf(list.format, number));
+      EXPECT_EQ(list.choices.items[i], platform::StrPrintf("%s%d", list.word, number));
+      EXPECT_EQ(list.choices.commands[i], platform::StrPrintf(list.format, number));
       EXPECT_EQ(ComboNumberIndex(number, list.first), static_cast<int>(i));
     }
   }
