@@ -43,6 +43,8 @@ constexpr uint32_t kRunStatePollMs = 10;
 constexpr int kIdlePollMs = 200;
 // The menu command of the Esc key's accelerator (CANCEL).
 constexpr int kMenuCancel = 31000;
+// The key a typed line stands for when it ends a wait for a key.
+constexpr int kKeyReturn = 0x0D;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -281,6 +283,15 @@ void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
   }
 }
 
+void ConsoleHost::TakeTypedLineAsKey(CZemApp& app) {
+  // The windowed program consumes the key that ends a PAUSE; a terminal
+  // sends lines, so the first line typed is that key (Enter alone
+  // included). A script's lines are its commands, never keys.
+  if (m_bPipedInput || !app.KeyWaitFlag() || m_typed.empty()) return;
+  m_typed.pop_front();
+  app.PreTranslateInput(InputKind::kKeyDown, kKeyReturn);
+}
+
 int ConsoleHost::ErrorsSoFar() const { return TheConsole().m_nErrorsReported + m_ui.errors; }
 
 bool ConsoleHost::InputLeft() {
@@ -430,7 +441,10 @@ int ConsoleHost::Run() {
     // No key can come once input has ended: a wait for one (PAUSE, a
     // compare that failed) would never end.
     if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
-    return m_bQuit || KeyPressPending();
+    const bool pending = KeyPressPending();
+    // Esc and Ctrl+C go first: they end the wait and cancel the batch files.
+    if (!pending) TakeTypedLineAsKey(*app);
+    return m_bQuit || pending;
   };
   bool pipeStopped = false;
   while (true) {

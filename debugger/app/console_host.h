@@ -152,6 +152,9 @@ class ConsoleHost : public IAppHost {
   // most every few milliseconds.
   bool KeyPressPending();
   void DeliverIdleKeyPress(CZemApp& app);
+  // At a terminal, a line typed while a batch file waits for a key is that
+  // key: it ends the wait and is not run.
+  void TakeTypedLineAsKey(CZemApp& app);
   // A line read from standard input: a key press or a command line.
   void QueueInputLine(std::string line);
   // Runs the next input line. From a pipe or a file it runs as a line of a

@@ -32,17 +32,22 @@ TEST(ConsoleTerminal, AssemblyAndEntryShowTheirPrompts) {
   EXPECT_EQ(run.screen.find("<< ERROR >>"), std::string::npos) << run.screen;
 }
 
-// A key ends a batch file's wait for it, and PAUSE 0 waits for nothing.
+// A key ends a batch file's wait for it, and PAUSE 0 waits for nothing. Any
+// typed line is the key, consumed as the windowed program consumes it, and
+// the batch file goes on; Esc also cancels the batch files.
 TEST(ConsoleTerminal, KeysEndTheWaitsOfBatchFiles) {
   const struct {
     const char* what;
     const char* batch;
     const char* waiting;  // shown once the batch file waits
     const char* key;      // typed then, if any
+    bool goesOn;          // the batch file's line after the wait runs
   } cases[] = {
-      {"PAUSE 0", "PAUSE 0\nR R5=7\nR R5\n? 77\n", "R R5", ""},
-      {"PAUSE, Esc", "PAUSE\n? 77\n", "PAUSE", "\x1b\n"},
-      {"WAIT, Esc", "E 8014 0 0\nG\nWAIT\n? 77\n", "WAIT", "\x1b\n"},
+      {"PAUSE 0", "PAUSE 0\nR R5=7\nR R5\n? 77\n", "R R5", "", true},
+      {"PAUSE, Enter", "PAUSE\n? 77\n", "PAUSE", "\n", true},
+      {"PAUSE n, a typed line", "PAUSE 100\n? 77\n", "PAUSE 100", "x\n", true},
+      {"PAUSE, Esc", "PAUSE\n? 77\n", "PAUSE", "\x1b\n", false},
+      {"WAIT, Esc", "E 8014 0 0\nG\nWAIT\n? 77\n", "WAIT", "\x1b\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -55,6 +60,7 @@ TEST(ConsoleTerminal, KeysEndTheWaitsOfBatchFiles) {
     // The wait has ended: a typed line runs.
     run.Type("? 55\n");
     ASSERT_TRUE(run.ReadUntil("* Result : (0055)h"));
+    EXPECT_EQ(run.screen.find("* Result : (0077)h") != std::string::npos, c.goesOn) << run.screen;
     run.FinishTerminal();
   }
 }
