@@ -467,6 +467,10 @@ int ConsoleHost::Run() {
       m_typed.clear();
       m_strPartialLine.clear();
       m_bInputEnded = true;
+      // The lines dropped may be the ones that would have stopped the
+      // target (a STOP, a Q): its stop is no longer waited for, and the
+      // shut-down stops it.
+      m_bStopWaiting = true;
     }
     if (!m_typed.empty()) {
       // A user types the next line after seeing the last one's result: the

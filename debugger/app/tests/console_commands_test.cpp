@@ -89,6 +89,11 @@ TEST(ConsoleCommands, LinesGiveWhatTheySay) {
       // A step that ends at an odd PC shows the registers and nothing fails.
       {"odd PC", "LOAD counter.elf\n009000: JMP R8,R3\nR PC=9000 R3=9001 R8=0\nT\nR R4=5\nR R4\n",
        "* [Trace: 0001]\nR R4=5\nR R4\n* R4=0005\n", 0},
+      // An error ends the script while the program runs on (its BRK is
+      // gone): the STOP after it is not run, and the console does not wait
+      // for a stop that would never come.
+      {"error while running", "LOAD counter.elf\nE 8014 0 0\nG\nER 7FFF 1 2\nSTOP\n",
+       "  Command : ER\n  Paramater : 7FFF\n", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
