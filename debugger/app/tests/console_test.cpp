@@ -272,10 +272,16 @@ TEST(Console, UnreadableSettingsFileIsKeptAsABackup) {
   std::string backup;
   ASSERT_TRUE(platform::ReadWholeFile(file + ".bak", backup));
   EXPECT_EQ(backup, "random bytes \x01\x02\x03");
-  const std::string said = "could not be read; it was kept as " + file + ".bak";
+  // One line says it, with the reason: no trace line beside it.
+  const std::string said =
+      "Settings file " + file + " could not be read (not a profile file); it was kept as " + file +
+      ".bak\n";
   const size_t at = run.output.find(said);
   EXPECT_NE(at, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find(said, at + 1), std::string::npos) << "said once";
+  size_t named = 0;
+  for (size_t i = run.output.find(file); i != std::string::npos; i = run.output.find(file, i + 1))
+    ++named;
+  EXPECT_EQ(named, 2u) << "said once:\n" << run.output;
 }
 
 // A status file its owner made read-only is not replaced: SAVE reports the

@@ -115,6 +115,18 @@ TEST_F(QorQntConsole, OutputWithoutAUserWindowShowsInTheNextOne) {
   Shot("reload-error");
 }
 
+// A settings file that cannot be read is named in USER in one line, with
+// the reason and the name it was kept under.
+TEST_F(QorQntConsole, AnUnreadableSettingsFileIsNamedInUserInOneLine) {
+  const std::string file = temp_.File("settings/QorQnt/QorQnt.ZPF");
+  temp_.Write("settings/QorQnt/QorQnt.ZPF", "random bytes \x01\x02\x03");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW NEW USER\nWINDOW TILE\n", "4401"));
+  EXPECT_TRUE(Shows("Settings file " + file + " could not be read (not a profile file); it was kept as " +
+                    file + ".bak\n"));
+  Shot("unreadable-settings");
+}
+
 // A USER window restored with the layout at start-up is the console: a
 // command typed in it prints its result there, not on standard output.
 TEST_F(QorQntConsole, AUserWindowRestoredAtStartIsTheConsole) {

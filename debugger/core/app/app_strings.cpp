@@ -15,7 +15,7 @@ const AppStringRow kRows[] = {
     {kStrBannerTargetId, "    Target-ID : %s\n"},
     {kStrBannerCfgFile, "    Cfg. File : %s\n"},
     {kStrHelpBaseName, "EQorQnt"},
-    {kStrProfileKept, "Settings file %s could not be read; it was kept as %s\n"},
+    {kStrProfileKept, "Settings file %s could not be read (%s); it was kept as %s\n"},
     {kStrSettingsFolder, "Settings folder %s cannot be made: %s\n"},
     {kStrSettingsLocked,
      "Settings folder %s stayed locked by another program; the settings were written "

@@ -12,7 +12,7 @@ enum AppStringId : int {
   kStrBannerTargetId = 21103,  // "    Target-ID : %s\n"
   kStrBannerCfgFile = 21104,   // "    Cfg. File : %s\n"
   kStrHelpBaseName = 21105,    // "EQorQnt"
-  kStrProfileKept = 21106,     // "Settings file %s could not be read; it was kept as %s\n"
+  kStrProfileKept = 21106,     // "Settings file %s could not be read (%s); it was kept as %s\n"
   kStrSettingsFolder = 21107,  // "Settings folder %s cannot be made: %s\n"
   kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
   kStrDriverNotUnderstood = 21109,  // "DRIVER=%s names no adapter ...: the simulator is used\n"

@@ -162,7 +162,7 @@ void CZemApp::OpenProfile() {
   m_pProfile->Open(file, true, true);
   if (!m_pProfile->m_strBackupFile.empty()) {
     ::PrintConsole(std::string(AppStringText(kStrProfileKept)).c_str(), file.c_str(),
-                 m_pProfile->m_strBackupFile.c_str());
+                   m_pProfile->m_strBackupReason.c_str(), m_pProfile->m_strBackupFile.c_str());
   }
 }
 

@@ -206,7 +206,7 @@ void CProfile::SetStartupStepSource(std::function<int()> source) {
 CProfile::~CProfile() { Close(); }
 
 bool CProfile::ReadFile(const std::string& file, bool partial, ProfileEntries& entries,
-                        bool* unreadable) const {
+                        bool* unreadable, std::string* why) const {
   if (unreadable) *unreadable = false;
   std::string bytes;
   std::string error;
@@ -218,15 +218,20 @@ bool CProfile::ReadFile(const std::string& file, bool partial, ProfileEntries& e
       {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, entries);
   if (parse.result == ProfileParseResult::kOk) return true;
   if (unreadable) *unreadable = true;
+  std::string reason;
   if (parse.result == ProfileParseResult::kNotProfile) {
-    SettingsTrace(3, platform::StrPrintf("Profile %s: not a profile file\n", file.c_str()));
+    reason = "not a profile file";
     entries = {};
-    return false;
+  } else {
+    if (!partial) entries = {};
+    reason = platform::StrPrintf("damaged at offset %zu (%s); %zu entries kept", parse.offset,
+                                 parse.reason.c_str(), entries.keys.size());
   }
-  if (!partial) entries = {};
-  SettingsTrace(3, platform::StrPrintf("Profile %s: damaged at offset %zu (%s); %zu entries kept\n",
-                                       file.c_str(), parse.offset, parse.reason.c_str(),
-                                       entries.keys.size()));
+  if (why != nullptr) {
+    *why = reason;
+  } else {
+    SettingsTrace(3, platform::StrPrintf("Profile %s: %s\n", file.c_str(), reason.c_str()));
+  }
   return false;
 }
 
@@ -242,6 +247,7 @@ bool CProfile::Open(const std::string& file, bool load, bool save_on_close) {
   if (!m_bClosed) Close();
   m_strFileName = file;
   m_strBackupFile.clear();
+  m_strBackupReason.clear();
   m_bSaveOnClose = save_on_close ? 1 : 0;
   m_bLoaded = load ? 1 : 0;
   m_bClosed = 0;
@@ -249,13 +255,20 @@ bool CProfile::Open(const std::string& file, bool load, bool save_on_close) {
   if (!load) return true;
   ProfileEntries entries;
   bool unreadable = false;
-  const bool ok = ReadFile(file, /*partial=*/true, entries, &unreadable);
+  std::string why;
+  const bool ok = ReadFile(file, /*partial=*/true, entries, &unreadable, &why);
   if (unreadable && save_on_close) {
     // The file is about to be replaced at close: keep what cannot be read,
-    // so that nothing of it is lost without a trace.
+    // so that nothing of it is lost without a trace. The caller tells the
+    // user, with the reason.
     const std::string backup = file + ".bak";
-    if (std::rename(file.c_str(), backup.c_str()) == 0) m_strBackupFile = backup;
+    if (std::rename(file.c_str(), backup.c_str()) == 0) {
+      m_strBackupFile = backup;
+      m_strBackupReason = why;
+    }
   }
+  if (unreadable && m_strBackupFile.empty())
+    SettingsTrace(3, platform::StrPrintf("Profile %s: %s\n", file.c_str(), why.c_str()));
   TakeLoaded(std::move(entries));
   m_loaded.ForEach([&](const std::string& key, const ProfileValue& value) {
     m_opened.emplace(key, ValueHash(value));

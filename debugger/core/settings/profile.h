@@ -130,6 +130,8 @@ class CProfile {
   // Set by Open when the file was there but could not be read: it was kept
   // under this name before being replaced.
   std::string m_strBackupFile;
+  // Why that file could not be read ("not a profile file", ...).
+  std::string m_strBackupReason;
   // Set by Close when another program held the settings folder's lock too
   // long: the folder, whose file was then written without it.
   std::string m_strLockedFolder;
@@ -142,8 +144,10 @@ class CProfile {
   const ProfileValue* FindLoaded(const std::string& key, int64_t size, int* index = nullptr) const;
   // Reads the file; `partial` takes the entries of a damaged file.
   // `unreadable`: the file was there but is not a profile or is damaged.
+  // `why`, when given, takes the reason of an unreadable file instead of
+  // the trace line.
   bool ReadFile(const std::string& file, bool partial, ProfileEntries& entries,
-                bool* unreadable = nullptr) const;
+                bool* unreadable = nullptr, std::string* why = nullptr) const;
   void TakeLoaded(ProfileEntries&& entries);
   void TakeOthersChanges();
   void MoveClaimedSlots(const ProfileEntries& disk,
