@@ -65,6 +65,11 @@ int CPrgData::SymbolCommand(CDialogCommand& c) {
 int CPrgData::SetTabCommand(CDialogCommand& c) {
   int32_t n = 0;
   int* target = nullptr;
+  if (c.TokenCount() < 2) {
+    // No width at all: the missing parameter is named ("<EOL>").
+    c.SetParamError(1);
+    return 0;
+  }
   if (c.Match(1, "C=%n", &n) == -1) {
     target = &m_nTabC;
   } else if (c.Match(1, "Asm=%n", &n) == -1) {

@@ -92,6 +92,8 @@ TEST(ConsoleCommands, LinesGiveWhatTheySay) {
       // An error ends the script while the program runs on (its BRK is
       // gone): the STOP after it is not run, and the console does not wait
       // for a stop that would never come.
+      // SETTAB without a width names the missing parameter.
+      {"SETTAB alone", "SETTAB\n", "  Command : SETTAB\n  Paramater : <EOL>\n", 2},
       {"error while running", "LOAD counter.elf\nE 8014 0 0\nG\nER 7FFF 1 2\nSTOP\n",
        "  Command : ER\n  Paramater : 7FFF\n", 2},
   };
