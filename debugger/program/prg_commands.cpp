@@ -93,7 +93,8 @@ int CPrgData::SourceLineCommand(CDialogCommand& c) {
   if (c.Match(1, "%S %n", &file, &line) != -1) return 0;
   if (m_pHost) {
     m_pHost->ExecuteCommand("@WINDOW CODE");
-    m_pHost->SetExternalCommand(platform::StrPrintf("@CODE MODULE %s %d", file.c_str(), line));
+    if (m_pHost->HasWindowKind("CODE"))
+      m_pHost->SetExternalCommand(platform::StrPrintf("@CODE MODULE %s %d", file.c_str(), line));
   }
   return 1;
 }

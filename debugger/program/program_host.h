@@ -27,6 +27,9 @@ class IProgramHost {
   virtual void SetExternalCommand(const std::string& text) = 0;
   // Runs a command line at once.
   virtual void ExecuteCommand(const std::string& text) = 0;
+  // Whether the debugger has windows of that kind at all (the console has
+  // none, so a line meant for its CODE window would only be refused).
+  virtual bool HasWindowKind(const std::string& /*kind*/) { return true; }
   virtual void MessageBox(const std::string& text) = 0;
 };
 

@@ -92,6 +92,9 @@ TEST(ConsoleCommands, LinesGiveWhatTheySay) {
       // An error ends the script while the program runs on (its BRK is
       // gone): the STOP after it is not run, and the console does not wait
       // for a stop that would never come.
+      // SOURCELINE has no code window to show the line in: it is taken,
+      // and the line it would have shown is not an error of its own.
+      {"SOURCELINE", "LOAD counter.elf\nSOURCELINE counter.S 13\n? 13\n", "* Result : (0013)h", 0},
       // SETTAB without a width names the missing parameter.
       {"SETTAB alone", "SETTAB\n", "  Command : SETTAB\n  Paramater : <EOL>\n", 2},
       {"error while running", "LOAD counter.elf\nE 8014 0 0\nG\nER 7FFF 1 2\nSTOP\n",

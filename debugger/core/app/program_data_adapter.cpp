@@ -75,6 +75,10 @@ void CPrgDataAdapter::ResetTarget() {
 
 void CPrgDataAdapter::SetExternalCommand(const std::string& text) { m_app.SetExternalCommand(text); }
 
+bool CPrgDataAdapter::HasWindowKind(const std::string& kind) {
+  return m_app.Host().HasWindowTemplate(kind);
+}
+
 void CPrgDataAdapter::ExecuteCommand(const std::string& text) { ::ExecuteCommand(text); }
 
 void CPrgDataAdapter::MessageBox(const std::string& text) {

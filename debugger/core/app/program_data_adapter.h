@@ -70,6 +70,7 @@ class CPrgDataAdapter : public IProgramData, public IProgramHost, public IProgra
   void WaitUntilStopped() override;
   void ResetTarget() override;
   void SetExternalCommand(const std::string& text) override;
+  bool HasWindowKind(const std::string& kind) override;
   void ExecuteCommand(const std::string& text) override;
   void MessageBox(const std::string& text) override;
 
