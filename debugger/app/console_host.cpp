@@ -99,12 +99,24 @@ void ConsoleUi::ShowInformation(const std::string& text) {
   WriteAll(STDOUT_FILENO, LineBreaksOf(text) + "\n");
 }
 
-void StdoutConsole::AppendText(const std::string& text) { WriteAll(STDOUT_FILENO, text); }
+void StdoutConsole::AppendText(const std::string& text) {
+  if (!prompt.empty() && !text.empty()) promptCovered = true;
+  WriteAll(STDOUT_FILENO, text);
+}
 
 void StdoutConsole::SetCommandLineText(const std::string& text) {
   if (!terminal) return;
   prompt = text;
+  promptCovered = false;
   WriteAll(STDOUT_FILENO, text);
+}
+
+void StdoutConsole::ShowPromptAgain() {
+  // The windowed program keeps its prompt in the command line below the
+  // output; a terminal has it where it was written, above the report.
+  if (!promptCovered || prompt.empty()) return;
+  promptCovered = false;
+  WriteAll(STDOUT_FILENO, prompt);
 }
 
 int ConsoleFrameWords::Execute(FrameWord word, CDialogCommand& command) {
@@ -481,6 +493,7 @@ int ConsoleHost::Run() {
       const std::string line = m_console.TakePrompt() + m_typed.front();
       m_typed.pop_front();
       RunInputLine(*app, line);
+      m_console.ShowPromptAgain();
       continue;
     }
     if (Finished(*app)) break;

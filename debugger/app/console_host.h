@@ -61,9 +61,12 @@ class StdoutConsole : public IConsoleTarget {
   void SetCommandLineText(const std::string& text) override;
   // The prompt the typed line completes; empty when none was shown.
   std::string TakePrompt() { return std::exchange(prompt, {}); }
+  // Shows the prompt again when output (an error report) came after it.
+  void ShowPromptAgain();
 
   bool terminal = false;  // standard input is a terminal
   std::string prompt;
+  bool promptCovered = false;  // output followed the prompt
 };
 
 // The frame's words as the console has them: the window forms that open,

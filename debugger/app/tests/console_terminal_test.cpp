@@ -19,6 +19,11 @@ TEST(ConsoleTerminal, AssemblyAndEntryShowTheirPrompts) {
   ASSERT_TRUE(run.ReadUntil("008000: "));
   run.Type("NOP\n");
   ASSERT_TRUE(run.ReadUntil("008002: "));
+  // A line no instruction fits is reported, and the same prompt comes back
+  // under the report.
+  run.Type("MOV.B R1,#5\n");
+  ASSERT_TRUE(run.ReadUntil("  Paramater : #5"));
+  ASSERT_TRUE(run.ReadUntil("008002: "));
   // Enter on the bare prompt ends the assembly.
   run.Type("\nU 8000 8000\n");
   ASSERT_TRUE(run.ReadUntil("* 008000: 0000        NOP"));
@@ -28,8 +33,11 @@ TEST(ConsoleTerminal, AssemblyAndEntryShowTheirPrompts) {
   ASSERT_TRUE(run.ReadUntil("[00000101]-"));
   run.Type("\nD 100 100\n");
   ASSERT_TRUE(run.ReadUntil("* 00000100 5A "));
-  EXPECT_EQ(run.FinishTerminal(), 0) << run.screen;
-  EXPECT_EQ(run.screen.find("<< ERROR >>"), std::string::npos) << run.screen;
+  // The reported line is the only error.
+  EXPECT_EQ(run.FinishTerminal(), 2) << run.screen;
+  const size_t error = run.screen.find("<< ERROR >>");
+  EXPECT_NE(error, std::string::npos) << run.screen;
+  EXPECT_EQ(run.screen.find("<< ERROR >>", error + 1), std::string::npos) << run.screen;
 }
 
 // A key ends a batch file's wait for it, and PAUSE 0 waits for nothing. Any
