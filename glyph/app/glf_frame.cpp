@@ -246,13 +246,7 @@ void GlfFrame::OpenManual(const std::string& path) {
     Report(path + " : Help file not found");
     return;
   }
-  if (m_viewer.Started() && m_viewer.Running()) return;
-  m_viewer = platform::Process();
-  platform::ProcessOptions options;
-  options.argv = {"xdg-open", path};
-  options.in = platform::StreamMode::kNull;
-  std::string error;
-  if (!m_viewer.Start(options, &error)) Report("No viewer could be started for the manual " + path + ": " + error);
+  m_manual.Open(path);
 }
 
 void GlfFrame::Report(const std::string& text) {

@@ -213,12 +213,14 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
 }
 
 // Help Topics shows Glf2's manual from the tool folder's Manuals, beside
-// the other programs' manuals, with the desktop's viewer.
+// the other programs' manuals, with the desktop's viewer, and says so when
+// no viewer shows it.
 TEST_F(Glf2Frame, HelpTopicsOpensTheShippedManual) {
   namespace fs = std::filesystem;
   const std::string seen = temp_.File("viewed.txt");
   fs::create_directories(temp_.File("bin"));
-  temp_.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n");
+  temp_.Write("bin/xdg-open",
+              "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n[ ! -e '" + temp_.File("fail") + "' ]\n");
   fs::permissions(temp_.File("bin/xdg-open"), fs::perms::owner_all);
   std::string path = temp_.File("font.crd");
   CreateWithQuit(path, nullptr);
@@ -232,6 +234,19 @@ TEST_F(Glf2Frame, HelpTopicsOpensTheShippedManual) {
       << "viewed: " << temp_.Read("viewed.txt") << "\n" << Log();
   Shot("help-topics");
   EXPECT_FALSE(Visible("Help file not found"));
+  EXPECT_FALSE(Visible("^GLF2$"));
+  // The desktop has no viewer for it: a box says so.
+  temp_.Write("fail", "");
+  // One viewer start at a time: a press while the first starter is still
+  // ending is not taken, so Help Topics is asked again until the box shows.
+  bool box = false;
+  for (int attempt = 0; attempt < 10 && !box; ++attempt) {
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+h"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+    box = testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, 3000);
+  }
+  EXPECT_TRUE(box) << "no box for the missing viewer\n" << Log();
+  Shot("help-topics-no-viewer");
 }
 
 // Under a window manager the frame first meets a narrow width, where the
