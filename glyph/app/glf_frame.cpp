@@ -699,6 +699,14 @@ void GlfFrame::QueryCommand(int id, bool& enabled, bool& checked) {
 }
 
 void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  // A window asking about itself (the frame, the MDI area, the bars) is no
+  // command: answering it from the active view would disable the whole
+  // frame whenever no document is open.
+  if (const auto* window = dynamic_cast<const wxWindow*>(event.GetEventObject());
+      window != nullptr && window->GetId() == event.GetId()) {
+    event.Skip();
+    return;
+  }
   bool enabled = false, checked = false;
   QueryCommand(gui::CommandId(event.GetId()), enabled, checked);
   event.Enable(enabled);

@@ -278,6 +278,38 @@ TEST_F(Glf2Frame, WideFrameHasNoBandUnderTheToolBarAndSaveAsATitle) {
   ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
 }
 
+// With no document open (the chip question at start cancelled, or the only
+// document closed) the frame still takes its menus: File > Exit ends it.
+TEST_F(Glf2Frame, WithNoDocumentOpenTheMenusStillWork) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  for (bool cancelled_at_start : {true, false}) {
+    SCOPED_TRACE(cancelled_at_start ? "chip question cancelled" : "document closed");
+    if (cancelled_at_start) {
+      StartOn("");
+      std::string frame, dialog;
+      ASSERT_TRUE(display_->WaitStackedAbove("^CPU Type$", "^GLF2$", 30000, dialog, frame)) << Log();
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog, "key", "Escape"}));
+    } else {
+      StartOn(path);
+      ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$")) << Log();
+      ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+      ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+    }
+    ASSERT_TRUE(WaitVisible("^GLF2$")) << Log();
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowactivate", "--sync"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+    Shot(cancelled_at_start ? "no-document-after-cancel" : "no-document-after-close");
+    ASSERT_TRUE(display_->Xdotool({"key", "x"}));
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return !glf2_.Running(); }, 30000)) << "File > Exit did nothing";
+    if (glf2_.Running()) {
+      glf2_.Terminate(15);
+    }
+    glf2_.Wait(30000);
+  }
+}
+
 TEST_F(Glf2Frame, OpenedFilesAreRecentExceptUnderTheIde) {
   std::string path = temp_.File("font.crd");
   CreateWithQuit(path, nullptr);
