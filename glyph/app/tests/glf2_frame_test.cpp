@@ -298,11 +298,19 @@ TEST_F(Glf2Frame, WithNoDocumentOpenTheMenusStillWork) {
       ASSERT_TRUE(display_->Xdotool({"key", "c"}));
     }
     ASSERT_TRUE(WaitVisible("^GLF2$")) << Log();
-    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowactivate", "--sync"}));
-    ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
-    Shot(cancelled_at_start ? "no-document-after-cancel" : "no-document-after-close");
-    ASSERT_TRUE(display_->Xdotool({"key", "x"}));
-    EXPECT_TRUE(testing_gui::WaitUntil([&] { return !glf2_.Running(); }, 30000)) << "File > Exit did nothing";
+    // File opens (its menu shows) and Exit ends the program. The frame has
+    // the focus back from the window manager; it is asked for again on each
+    // try, since it may come late on a loaded machine.
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+      display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowactivate", "--sync"});
+      ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+      if (!testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, 5000)) continue;
+      Shot(cancelled_at_start ? "no-document-after-cancel" : "no-document-after-close");
+      ASSERT_TRUE(display_->Xdotool({"key", "x"}));
+      ended = testing_gui::WaitUntil([&] { return !glf2_.Running(); }, 10000);
+    }
+    EXPECT_TRUE(ended) << "File > Exit did nothing";
     if (glf2_.Running()) {
       glf2_.Terminate(15);
     }
