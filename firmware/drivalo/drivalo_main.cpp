@@ -8,7 +8,9 @@
 #include <string>
 
 #include "firmware/drivalo/drivalo_app.h"
+#include "firmware/drivalo/drivalo_options.h"
 #include "platform/path.h"
+#include "platform/std_output.h"
 
 // The installer built beside this program, taken in whole by the assembler.
 asm(".section .rodata\n"
@@ -46,5 +48,8 @@ int main(int argc, char** argv) {
   run.installer = std::span<const uint8_t>(drivalo_installer_begin, drivalo_installer_end);
   const std::string caption = platform::SplitPath(run.program_path).name;
   run.show_window = [&caption](const std::string& text, bool error) { return ShowWindow(caption, text, error); };
-  return drivalo::RunDrivalo(run);
+  const int code = drivalo::RunDrivalo(run);
+  // Without a display the installer's report is the run's output: lost, it
+  // is the run's failure.
+  return platform::FinishStandardOutput(code, drivalo::kExitFailure);
 }

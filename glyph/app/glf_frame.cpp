@@ -246,13 +246,7 @@ void GlfFrame::OpenManual(const std::string& path) {
     Report(path + " : Help file not found");
     return;
   }
-  if (m_viewer.Started() && m_viewer.Running()) return;
-  m_viewer = platform::Process();
-  platform::ProcessOptions options;
-  options.argv = {"xdg-open", path};
-  options.in = platform::StreamMode::kNull;
-  std::string error;
-  if (!m_viewer.Start(options, &error)) Report("No viewer could be started for the manual " + path + ": " + error);
+  m_manual.Open(path);
 }
 
 void GlfFrame::Report(const std::string& text) {
@@ -705,6 +699,14 @@ void GlfFrame::QueryCommand(int id, bool& enabled, bool& checked) {
 }
 
 void GlfFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+  // A window asking about itself (the frame, the MDI area, the bars) is no
+  // command: answering it from the active view would disable the whole
+  // frame whenever no document is open.
+  if (const auto* window = dynamic_cast<const wxWindow*>(event.GetEventObject());
+      window != nullptr && window->GetId() == event.GetId()) {
+    event.Skip();
+    return;
+  }
   bool enabled = false, checked = false;
   QueryCommand(gui::CommandId(event.GetId()), enabled, checked);
   event.Enable(enabled);

@@ -14,7 +14,7 @@
 
 #include "glyph/app/command_line.h"
 #include "glyph/edit/edit_ops.h"
-#include "platform/process.h"
+#include "gui/manual_viewer.h"
 #include "platform/user_store.h"
 
 class wxMenu;
@@ -98,7 +98,7 @@ class GlfFrame : public wxFrame {
   void UpdateRecentMenu();
 
   GlfAppContext& m_app;
-  platform::Process m_viewer;  // the manual's viewer start
+  gui::ManualViewer m_manual{[this](const std::string& text) { Report(text); }};
   GlfCommandLine m_line;
   TransferBlock m_clip;
   gui::MdiClient* m_client = nullptr;

@@ -25,6 +25,7 @@
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
 #include "gui/gtk_stacking.h"
+#include "gui/manual_viewer.h"
 #include "gui/screen_placement.h"
 #include "gui/menu_builder.h"
 #include "gui/program_identity.h"
@@ -240,7 +241,6 @@ class CMainFrame : public wxFrame {
   void Remember(const std::string& path);
   void StorePlacement();
   void OpenManual();
-  void CheckViewer();
 
   CSegmoApp& m_app;
   CSegmoDoc& m_doc;
@@ -257,8 +257,7 @@ class CMainFrame : public wxFrame {
   platform::RecentFileList m_recent{kRecentFiles};
   wxMenu* m_fileMenu = nullptr;
   wxRect m_normalRect{0, 0, 640, 480};  // the frame's rectangle when last neither maximised nor minimised
-  platform::Process m_viewer;  // the desktop's viewer showing the manual
-  std::string m_viewed;
+  gui::ManualViewer m_manual{[this](const std::string& text) { Message(text); }};
 };
 
 CMainFrame::CMainFrame(CSegmoApp& app)
@@ -376,7 +375,6 @@ void CMainFrame::DocRefreshed(int hint) {
 }
 
 void CMainFrame::OnTimer(wxTimerEvent&) {
-  CheckViewer();
   m_app.m_link->OnTimer();
   wxWakeUpIdle();
 }
@@ -516,22 +514,7 @@ void CMainFrame::OpenManual() {
     Message("The manual " + manual + " is not there.");
     return;
   }
-  if (m_viewer.Started() && m_viewer.Running()) return;
-  m_viewer = platform::Process();
-  platform::ProcessOptions options;
-  options.argv = {"xdg-open", manual};
-  options.in = platform::StreamMode::kNull;
-  std::string error;
-  m_viewed = manual;
-  if (!m_viewer.Start(options, &error)) Message("No viewer could be started for the manual " + manual + ": " + error);
-}
-
-// The viewer's starter ends soon; a failure means no viewer showed the manual.
-void CMainFrame::CheckViewer() {
-  if (!m_viewer.Started() || m_viewer.Running()) return;
-  const std::optional<int> code = m_viewer.ExitCode();
-  m_viewer = platform::Process();
-  if (code != 0) Message("No viewer could be started for the manual " + m_viewed + ".");
+  m_manual.Open(manual);
 }
 
 bool CMainFrame::ConfirmDiscard() {

@@ -85,6 +85,16 @@ TEST_F(DrivaloProgram, InstallsTheRulesAndRunsUdevadm) {
   ASSERT_EQ(stat(temp_.File("rules").c_str(), &st), 0);
 }
 
+// Without a display the installer's report is the run's output: when it
+// cannot be written, the run is an error exit that says so.
+TEST_F(DrivaloProgram, ALostReportIsAnErrorExit) {
+  ChildRun run = Run({}, {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"});
+  ASSERT_TRUE(run.started) << run.err;
+  EXPECT_EQ(run.code, drivalo::kExitFailure) << run.err;
+  EXPECT_NE(run.err.find("ERROR : Fail to write standard output (No space left on device)"), std::string::npos)
+      << run.err;
+}
+
 // The adapters' ids files are read from the tool folder itself, never from
 // a file beside it whose name merely begins with the folder's.
 TEST_F(DrivaloProgram, TheAdapterIdsComeFromTheToolFolderOnly) {

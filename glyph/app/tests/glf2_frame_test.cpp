@@ -213,12 +213,14 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
 }
 
 // Help Topics shows Glf2's manual from the tool folder's Manuals, beside
-// the other programs' manuals, with the desktop's viewer.
+// the other programs' manuals, with the desktop's viewer, and says so when
+// no viewer shows it.
 TEST_F(Glf2Frame, HelpTopicsOpensTheShippedManual) {
   namespace fs = std::filesystem;
   const std::string seen = temp_.File("viewed.txt");
   fs::create_directories(temp_.File("bin"));
-  temp_.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n");
+  temp_.Write("bin/xdg-open",
+              "#!/bin/sh\necho \"$@\" >> '" + seen + "'\n[ ! -e '" + temp_.File("fail") + "' ]\n");
   fs::permissions(temp_.File("bin/xdg-open"), fs::perms::owner_all);
   std::string path = temp_.File("font.crd");
   CreateWithQuit(path, nullptr);
@@ -232,6 +234,19 @@ TEST_F(Glf2Frame, HelpTopicsOpensTheShippedManual) {
       << "viewed: " << temp_.Read("viewed.txt") << "\n" << Log();
   Shot("help-topics");
   EXPECT_FALSE(Visible("Help file not found"));
+  EXPECT_FALSE(Visible("^GLF2$"));
+  // The desktop has no viewer for it: a box says so.
+  temp_.Write("fail", "");
+  // One viewer start at a time: a press while the first starter is still
+  // ending is not taken, so Help Topics is asked again until the box shows.
+  bool box = false;
+  for (int attempt = 0; attempt < 10 && !box; ++attempt) {
+    ASSERT_TRUE(display_->Xdotool({"key", "alt+h"}));
+    ASSERT_TRUE(display_->Xdotool({"key", "h"}));
+    box = testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, 3000);
+  }
+  EXPECT_TRUE(box) << "no box for the missing viewer\n" << Log();
+  Shot("help-topics-no-viewer");
 }
 
 // Under a window manager the frame first meets a narrow width, where the
@@ -261,6 +276,46 @@ TEST_F(Glf2Frame, WideFrameHasNoBandUnderTheToolBarAndSaveAsATitle) {
   EXPECT_TRUE(WaitVisible("^Save As$")) << Log();
   Shot("save-as");
   ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+}
+
+// With no document open (the chip question at start cancelled, or the only
+// document closed) the frame still takes its menus: File > Exit ends it.
+TEST_F(Glf2Frame, WithNoDocumentOpenTheMenusStillWork) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  for (bool cancelled_at_start : {true, false}) {
+    SCOPED_TRACE(cancelled_at_start ? "chip question cancelled" : "document closed");
+    if (cancelled_at_start) {
+      StartOn("");
+      std::string frame, dialog;
+      ASSERT_TRUE(display_->WaitStackedAbove("^CPU Type$", "^GLF2$", 30000, dialog, frame)) << Log();
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog, "key", "Escape"}));
+    } else {
+      StartOn(path);
+      ASSERT_TRUE(WaitVisible("^GLF2 - font.crd : TQ71F000$")) << Log();
+      ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+      ASSERT_TRUE(display_->Xdotool({"key", "c"}));
+    }
+    ASSERT_TRUE(WaitVisible("^GLF2$")) << Log();
+    // File opens (its menu shows) and Exit ends the program. The frame has
+    // the focus back from the window manager; it is asked for again on each
+    // try, since it may come late on a loaded machine.
+    bool ended = false;
+    for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+      display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowactivate", "--sync"});
+      ASSERT_TRUE(display_->Xdotool({"key", "alt+f"}));
+      if (!testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, 5000)) continue;
+      Shot(cancelled_at_start ? "no-document-after-cancel" : "no-document-after-close");
+      ASSERT_TRUE(display_->Xdotool({"key", "x"}));
+      ended = testing_gui::WaitUntil([&] { return !glf2_.Running(); }, 10000);
+    }
+    EXPECT_TRUE(ended) << "File > Exit did nothing";
+    if (glf2_.Running()) {
+      glf2_.Terminate(15);
+    }
+    glf2_.Wait(30000);
+  }
 }
 
 TEST_F(Glf2Frame, OpenedFilesAreRecentExceptUnderTheIde) {
