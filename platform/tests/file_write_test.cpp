@@ -109,6 +109,18 @@ const SaveCase kSaveCases[] = {
        EXPECT_EQ(ModeOf(path), S_IFREG | 0640u);
        EXPECT_EQ(ReadBack(path), "data");
      }},
+    {"another user's private file is not opened wider", true,
+     [](const Stage& s) {
+       const std::string path = s.t.Write("own/theirs.hex", "private");
+       s.GiveAway(path);
+       ::chmod(path.c_str(), 0600);
+       return path;
+     },
+     "",
+     [](const Stage&, const std::string& path) {
+       EXPECT_EQ(ModeOf(path), S_IFREG | 0600u);
+       EXPECT_EQ(ReadBack(path), "data");
+     }},
     {"a link is written through and kept, the temporary beside the target", false,
      [](const Stage& s) {
        s.t.Write("own/real.hex", "old");
@@ -147,6 +159,29 @@ const SaveCase kSaveCases[] = {
        EXPECT_TRUE(S_ISLNK(ModeOf(path)));
        EXPECT_EQ(ReadBack(s.t.File("own/victim")), "kept");
        EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"victim"});
+     }},
+    {"another user's link to a folder in a shared folder is not followed", true,
+     [](const Stage& s) {
+       s.t.Write("own/out.hex", "kept");
+       const std::string link = s.t.File("shared/build");
+       ::symlink("../own", link.c_str());
+       s.GiveAway(link);
+       return link + "/out.hex";
+     },
+     "a link another user placed in a shared folder",
+     [](const Stage& s, const std::string&) {
+       EXPECT_EQ(ReadBack(s.t.File("own/out.hex")), "kept");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"out.hex"});
+     }},
+    {"our own link to a folder is followed, the temporary beside the file", false,
+     [](const Stage& s) {
+       ::symlink("../own", s.t.File("shared/mine").c_str());
+       return s.t.File("shared/mine/./made.hex");
+     },
+     "",
+     [](const Stage& s, const std::string&) {
+       EXPECT_EQ(ReadBack(s.t.File("own/made.hex")), "data");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"made.hex"});
      }},
     {"a link to a 6777 file of another user lends no mode", true,
      [](const Stage& s) {
@@ -245,6 +280,21 @@ TEST(FileSave, AFifoWithAReaderIsWrittenInPlace) {
   ::close(reader);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
   EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+}
+
+// A pipe named by the system's link for a descriptor (/dev/stdout when the
+// output goes into a pipe) names no file, yet takes the data in place.
+TEST(FileSave, APipeNamedThroughItsDescriptorIsWrittenInPlace) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(fds[1]);
+  std::string err;
+  EXPECT_TRUE(AtomicWriteFile(path, "through the pipe", &err)) << err;
+  ::close(fds[1]);
+  char buf[64] = {};
+  const ssize_t n = ::read(fds[0], buf, sizeof buf);
+  ::close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
 }
 
 }  // namespace

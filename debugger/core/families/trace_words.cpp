@@ -1,7 +1,6 @@
 // TRACE of CDebug1Command: arming, disarming and clearing the trace buffer,
 // and saving the trace display list as a text file in the trace window's
 // line format.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_host.h"
 #include "debugger/windows/trace_line.h"
+#include "platform/append_file.h"
 #include "platform/file.h"
 #include "platform/strformat.h"
 
@@ -37,13 +37,6 @@ std::string TraceFileText(CIo& io, isa::ISymbolNames* symbols) {
     text += '\n';
   }
   return text;
-}
-
-bool AppendToFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -78,7 +71,7 @@ int CDebug1Command::SaveTrace(CDialogCommand& command) {
 
   const std::string text = TraceFileText(*m_ctx.io, m_pSymbols);
   // A new file replaces the old one only once it is written completely.
-  if (!(append ? AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
+  if (!(append ? platform::AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
     command.m_nErrorCode = kStrFileWriteError;
     command.m_strErrorParam = path;
     return 0;
