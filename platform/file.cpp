@@ -334,6 +334,8 @@ bool AtomicFileWriter::Open(std::string* error) {
   Discard();
   error_ = 0;
   in_place_ = false;
+  rewrite_ = false;
+  pending_.clear();
   bool through_link = false;
   if (const int err = ResolveSaveTarget(path_, target_, &through_link)) {
     SetTargetError(error, path_, err);
@@ -358,7 +360,14 @@ bool AtomicFileWriter::Open(std::string* error) {
   temp_ = JoinPath(folder_, prefix + std::to_string(::getpid()) + ".XXXXXX");
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    SetError(error, "cannot create a file in", folder_, errno);
+    const int err = errno;
+    // A folder that takes no new file may still hold a file we may write
+    // (one shared by its group, say): that file is written over at Commit.
+    if ((err == EACCES || err == EPERM) && exists) {
+      rewrite_ = true;
+      return true;
+    }
+    SetError(error, "cannot create a file in", folder_, err);
     return false;
   }
   if (::fchmod(fd_, ModeFor(exists ? &st : nullptr)) != 0) error_ = errno;
@@ -374,12 +383,46 @@ bool AtomicFileWriter::OpenInPlace(bool through_link, std::string* error) {
 }
 
 bool AtomicFileWriter::Append(std::string_view data) {
+  if (rewrite_) {
+    pending_.append(data);
+    return error_ == 0;
+  }
   if (fd_ < 0 && error_ == 0) error_ = EBADF;
   if (error_ == 0 && !WriteAll(fd_, data)) error_ = errno;
   return error_ == 0;
 }
 
+// Writes `bytes` over the file itself, for a file that cannot be replaced
+// (its folder takes no new file, or it is mounted on its own): room is
+// taken first, so that a full disk fails before the old text is touched.
+int AtomicFileWriter::Rewrite(std::string_view bytes) {
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;  // changed since it was looked at
+  if (err == 0 && bytes.size() > static_cast<uint64_t>(st.st_size) &&
+      ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP)
+    err = errno;
+  if (err == 0 && !WriteAll(fd, bytes)) err = errno;
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+  if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
 bool AtomicFileWriter::Commit(std::string* error) {
+  if (rewrite_) {
+    rewrite_ = false;
+    int err = error_;
+    if (err == 0) err = Rewrite(pending_);
+    pending_.clear();
+    if (err != 0) SetError(error, "cannot write", path_, err);
+    return err == 0;
+  }
   if (fd_ < 0) {
     SetError(error, "cannot write", path_, error_ ? error_ : EBADF);
     return false;
@@ -396,6 +439,15 @@ bool AtomicFileWriter::Commit(std::string* error) {
   fd_ = -1;
   if (err == 0) err = WriteProtection(target_);
   if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err == EBUSY) {
+    // A file mounted on its own place cannot be renamed over: what the
+    // temporary file holds is written over it instead.
+    std::string bytes;
+    err = ReadWholeFile(temp_, bytes, nullptr, uint64_t{1} << 40) ? Rewrite(bytes) : EBUSY;
+    ::unlink(temp_.c_str());
+    if (err != 0) SetError(error, "cannot write", path_, err);
+    return err == 0;
+  }
   if (err != 0) {
     ::unlink(temp_.c_str());
     SetError(error, "cannot write", path_, err);

@@ -43,6 +43,9 @@ enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
 // (read-only to its user) is refused and left as it was. On failure the old
 // file is untouched and the temporary file is removed. Temporary files of
 // the same file left by a process that no longer runs are removed first.
+// A file that cannot be replaced (its folder takes no new file, or it is
+// mounted on its own place) but may be written is written over instead,
+// once the whole text is at hand and room for it is taken.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr, WriteSync sync = WriteSync::kDurable);
 
@@ -66,6 +69,7 @@ class AtomicFileWriter {
  private:
   void Discard();
   bool OpenInPlace(bool through_link, std::string* error);
+  int Rewrite(std::string_view bytes);
 
   std::string path_;
   WriteSync sync_;
@@ -75,6 +79,8 @@ class AtomicFileWriter {
   int fd_ = -1;
   int error_ = 0;  // the errno of the first failed write
   bool in_place_ = false;  // a device or FIFO, written without a temporary file
+  bool rewrite_ = false;   // a file whose folder takes no new file: written over at Commit
+  std::string pending_;    // what it gets
 };
 
 bool FileExists(const std::string& path);       // any kind of file

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -295,6 +298,69 @@ TEST(FileSave, APipeNamedThroughItsDescriptorIsWrittenInPlace) {
   const ssize_t n = ::read(fds[0], buf, sizeof buf);
   ::close(fds[0]);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+}
+
+// Runs `body` in a child process (as `user` when given) and gives its exit
+// code: 0 when the save it made succeeded.
+int InChild(const TestUser* user, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (user && (::setresgid(user->Gid(), user->Gid(), user->Gid()) != 0 ||
+                 ::setresuid(user->Uid(), user->Uid(), user->Uid()) != 0))
+      ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// A file that may be written but not replaced is written over: one in a
+// folder that takes no new file, one mounted on its own place. Each keeps
+// its node; the folder gets no temporary file.
+TEST(FileSave, AFileThatCannotBeReplacedIsWrittenOver) {
+  TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  TempFolder t;
+  ::chmod(t.Path().c_str(), 0755);
+  const std::string shared = t.Write("shared.txt", "an older and longer text");
+  ::chmod(shared.c_str(), 0666);
+  struct stat before {};
+  ::lstat(shared.c_str(), &before);
+  for (bool piece_by_piece : {false, true}) {
+    SCOPED_TRACE(piece_by_piece ? "AtomicFileWriter" : "AtomicWriteFile");
+    EXPECT_EQ(InChild(&other,
+                      [&] {
+                        std::string err;
+                        if (!piece_by_piece) return AtomicWriteFile(shared, "new text", &err);
+                        AtomicFileWriter w(shared);
+                        return w.Open(&err) && w.Append("new ") && w.Append("text") &&
+                               w.Commit(&err);
+                      }),
+              0);
+    EXPECT_EQ(ReadBack(shared), "new text");
+  }
+  struct stat after {};
+  ::lstat(shared.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, ::geteuid());
+  EXPECT_EQ(Listing(t.Path()), std::vector<std::string>{"shared.txt"});
+
+  // A file mounted over another, in a mount namespace of the child's own.
+  const std::string source = t.Write("source.txt", "the mounted file");
+  const std::string place = t.Write("place.txt", "its place");
+  EXPECT_EQ(InChild(nullptr,
+                    [&] {
+                      std::string err;
+                      return ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount(source.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) ==
+                                 0 &&
+                             AtomicWriteFile(place, "written over", &err);
+                    }),
+            0);
+  EXPECT_EQ(ReadBack(source), "written over");
+  EXPECT_EQ(ReadBack(place), "its place");
 }
 
 }  // namespace
