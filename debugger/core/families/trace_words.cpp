@@ -20,21 +20,22 @@ namespace {
 constexpr const char* kTraceFilter = "Trace files (*.trc)|*.trc|All FIles (*.*)|*.*||";
 
 // The file's text: a header with the entry count and the PC, a rule, then
-// one line per entry of the display list.
+// one line per entry of the display list; a text file, so its lines end in
+// CR LF.
 std::string TraceFileText(CIo& io, isa::ISymbolNames* symbols) {
   uint32_t count = 0;
   io.DtIodTrcInfo(0, &count);
   const int32_t pc = io.GetPC();
-  std::string text = platform::StrPrintf("B PC      Code       OPC    (%d Traces/PC=%06X)\n",
+  std::string text = platform::StrPrintf("B PC      Code       OPC    (%d Traces/PC=%06X)\r\n",
                                          static_cast<int>(count), static_cast<unsigned>(pc));
-  text += "-----------------------------------------------------\n";
+  text += "-----------------------------------------------------\r\n";
   char line[kTraceLineChars + 1];
   for (uint32_t i = 0; i < count; ++i) {
     std::memset(line, ' ', kTraceLineChars);
     line[kTraceLineChars] = '\0';
     FormatTraceLine(io, i, line, sizeof line, symbols);
     text += line;
-    text += '\n';
+    text += "\r\n";
   }
   return text;
 }
