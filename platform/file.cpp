@@ -103,9 +103,10 @@ constexpr int kPlantedLink = -1;
 // The file a save of `path` writes: `path` with every symbolic link on the
 // way resolved, folders and the file itself alike, so that a link is
 // written through and kept. A link that CheckLink refuses, anywhere on the
-// way, gives kPlantedLink; else an errno, ELOOP for links that never end. A last link that
-// names no path but opens a device, FIFO or socket (/dev/stdout through
-// /proc/self/fd) is the target itself: `through_link` is then set.
+// way, gives kPlantedLink; else an errno, ELOOP for links that never end.
+// A last link that names no path but opens a device, FIFO or socket
+// (/dev/stdout through /proc/self/fd) is the target itself: `through_link`
+// is then set.
 int ResolveSaveTarget(const std::string& path, std::string& target, bool* through_link) {
   *through_link = false;
   std::vector<std::string> names;
@@ -141,7 +142,8 @@ int ResolveSaveTarget(const std::string& path, std::string& target, bool* throug
       continue;
     }
     if (++links > 40) return ELOOP;
-    if (const int err = CheckLink(done.empty() ? "." : done, st)) return err == EACCES ? kPlantedLink : err;
+    if (const int err = CheckLink(done.empty() ? "." : done, st))
+      return err == EACCES ? kPlantedLink : err;
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = ::readlink(next.c_str(), link.data(), link.size());
     if (n < 0) return errno;
@@ -396,7 +398,8 @@ bool AtomicFileWriter::Append(std::string_view data) {
 // (its folder takes no new file, or it is mounted on its own): room is
 // taken first, so that a full disk fails before the old text is touched.
 int AtomicFileWriter::Rewrite(std::string_view bytes) {
-  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
   int err = 0;

@@ -63,10 +63,14 @@ void StillAFifo(const Session&, const std::string& path) {
 
 const FileCase kCases[] = {
     {"LI on a link another user planted", true,
-     [](const Session& s, const testing_support::TestUser& u) { return PlantedLink(s, u, "x.log"); },
+     [](const Session& s, const testing_support::TestUser& u) {
+       return PlantedLink(s, u, "x.log");
+     },
      LogTo, true, VictimKept},
     {"TRACE SAVE APPEND on a link another user planted", true,
-     [](const Session& s, const testing_support::TestUser& u) { return PlantedLink(s, u, "x.trc"); },
+     [](const Session& s, const testing_support::TestUser& u) {
+       return PlantedLink(s, u, "x.trc");
+     },
      TraceTo, true, VictimKept},
     {"LI on a FIFO nobody reads", false,
      [](const Session& s, const testing_support::TestUser&) { return Fifo(s, "log.fifo"); }, LogTo,
