@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/append_file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/tick.h"
@@ -69,44 +71,112 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
   ::closedir(dir);
 }
 
-// The file a save of `path` writes: `path` itself, or the end of its chain
-// of symbolic links, so that a link is written through and kept. A link in
-// a sticky folder open to everyone (/tmp) that belongs neither to us nor to
-// the folder's owner is not followed: another user could have planted it
-// there to make us write somewhere else. ELOOP for a chain that never ends.
-int ResolveSaveTarget(const std::string& path, std::string& target) {
-  target = path;
-  for (int hops = 0;; ++hops) {
+// Whether the link `st` in `folder` may be followed: not one in a sticky
+// folder open to everyone (/tmp) that belongs neither to us nor to the
+// folder's owner, which another user could have planted there to make us
+// write somewhere else. The system's own rule (protected_symlinks) is
+// applied here too, for systems where it is off.
+int CheckLink(const std::string& folder, const struct stat& st) {
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0) return errno;
+  if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
+      st.st_uid != dir.st_uid)
+    return EACCES;
+  return 0;
+}
+
+// Pushes the names of `text` onto `names`, the first on top.
+void PushNames(std::vector<std::string>& names, const std::string& text) {
+  std::vector<std::string> in_order;
+  for (size_t at = 0; at < text.size();) {
+    size_t slash = text.find('/', at);
+    if (slash == std::string::npos) slash = text.size();
+    if (slash > at) in_order.push_back(text.substr(at, slash - at));
+    at = slash + 1;
+  }
+  names.insert(names.end(), in_order.rbegin(), in_order.rend());
+}
+
+// What ResolveSaveTarget gives for a link CheckLink refuses.
+constexpr int kPlantedLink = -1;
+
+// The file a save of `path` writes: `path` with every symbolic link on the
+// way resolved, folders and the file itself alike, so that a link is
+// written through and kept. A link that CheckLink refuses, anywhere on the
+// way, gives kPlantedLink; else an errno, ELOOP for links that never end.
+// A last link that names no path but opens a device, FIFO or socket
+// (/dev/stdout through /proc/self/fd) is the target itself: `through_link`
+// is then set.
+int ResolveSaveTarget(const std::string& path, std::string& target, bool* through_link) {
+  *through_link = false;
+  std::vector<std::string> names;
+  PushNames(names, path);
+  // What is resolved so far: no link in it. Empty: the working folder.
+  std::string done = !path.empty() && path[0] == '/' ? "/" : "";
+  auto join = [&done](const std::string& name) {
+    return done.empty() ? name : done == "/" ? "/" + name : done + "/" + name;
+  };
+  for (int links = 0; !names.empty();) {
+    const std::string name = std::move(names.back());
+    names.pop_back();
+    if (name == "." || (name == ".." && done == "/")) continue;
+    const size_t slash = done.rfind('/');
+    const bool up = name == ".." && !done.empty() && done != "/" &&
+                    done.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos,
+                                 "..") != 0;
+    if (up) {  // `done` holds no link, so ".." is its folder
+      done = slash == std::string::npos ? "" : slash == 0 ? "/" : done.substr(0, slash);
+      continue;
+    }
+    const std::string next = join(name);
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    if (hops == 40) return ELOOP;
-    const size_t end = target.rfind('/');
-    const std::string folder = end == std::string::npos ? "." : target.substr(0, end + 1);
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) return errno;
-    if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
-        st.st_uid != dir.st_uid)
-      return EACCES;
+    if (::lstat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      // Not there yet: the save makes it (or finds its folder missing).
+      done = next;
+      for (; !names.empty(); names.pop_back()) done = join(names.back());
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (++links > 40) return ELOOP;
+    if (const int err = CheckLink(done.empty() ? "." : done, st))
+      return err == EACCES ? kPlantedLink : err;
     std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    const ssize_t n = ::readlink(next.c_str(), link.data(), link.size());
     if (n < 0) return errno;
     if (static_cast<size_t>(n) >= link.size()) return ENAMETOOLONG;  // changed under us
     link.resize(static_cast<size_t>(n));
-    // Joined by hand: a link's text is a system path, taken as it is.
-    const size_t slash = target.rfind('/');
-    target = link[0] == '/' || slash == std::string::npos ? link
-                                                           : target.substr(0, slash + 1) + link;
+    if (names.empty() && link[0] != '/') {
+      // A link of the system's own kind ("pipe:[N]") names nothing, yet
+      // opens: written as it stands.
+      struct stat through {};
+      struct stat named {};
+      if (::stat(next.c_str(), &through) == 0 && !S_ISREG(through.st_mode) &&
+          !S_ISDIR(through.st_mode) && ::lstat(join(link).c_str(), &named) != 0) {
+        target = next;
+        *through_link = true;
+        return 0;
+      }
+    }
+    if (link[0] == '/') done = "/";
+    PushNames(names, link);
   }
+  target = done.empty() ? "." : done;
+  return 0;
 }
 
 // The permission bits a new file of `st` keeps: those of a regular file of
-// our own, never set-user-id, set-group-id or sticky; else the umask's.
+// our own, never set-user-id, set-group-id or sticky; a new file, or any
+// other, gets the umask's, and never more than another user's file had.
 mode_t ModeFor(const struct stat* st) {
   if (st && S_ISREG(st->st_mode) && st->st_uid == ::geteuid()) return st->st_mode & 0777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0666 & ~mask;
+  const mode_t mode = 0666 & ~mask;
+  return st && S_ISREG(st->st_mode) ? mode & st->st_mode : mode;
 }
 
 // EACCES or EROFS when `path` exists and this process may not write to it;
@@ -117,6 +187,52 @@ int WriteProtection(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return 0;
   if (errno == EACCES || errno == EROFS || errno == EPERM) return errno;
   return 0;  // a dangling link: the rename makes the file
+}
+
+// The error of a write of `path` whose target could not be resolved.
+void SetTargetError(std::string* error, const std::string& path, int err) {
+  if (err != kPlantedLink)
+    SetError(error, "cannot write", path, err);
+  else if (error)
+    *error = StrPrintf("cannot write %s: it is a link another user placed in a shared folder",
+                       path.c_str());
+}
+
+// Opens `target` (resolved from `path`) to be written as it stands, with
+// `flags` added: a device or FIFO, or with `regular_too` a regular file
+// too. A FIFO is opened without waiting for its reader (one nobody reads
+// is refused: it would hold the write for ever); a folder or socket cannot
+// take data. The descriptor, blocking from then on; or -1 with `error` and
+// `*err` set.
+int OpenAsItStands(const std::string& path, const std::string& target, bool through_link,
+                   int flags, bool regular_too, std::string* error, int* err) {
+  const int fd = ::open(target.c_str(),
+                        O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC |
+                            (through_link ? 0 : O_NOFOLLOW) | flags,
+                        0666);
+  struct stat st {};
+  if (fd < 0) {
+    *err = errno;
+    const bool known = ::stat(target.c_str(), &st) == 0;
+    if (*err == ENXIO && known && S_ISFIFO(st.st_mode) && error)
+      *error = StrPrintf("cannot write %s: no program reads from this FIFO", path.c_str());
+    else if (*err == ENXIO && known && S_ISSOCK(st.st_mode) && error)
+      *error = StrPrintf("cannot write %s: not a regular file", path.c_str());
+    else
+      SetError(error, "cannot write", path, *err);
+    return -1;
+  }
+  // What was opened is what was looked at: not a file put in its place.
+  if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
+                                 S_ISFIFO(st.st_mode) || (regular_too && S_ISREG(st.st_mode)))) {
+    ::close(fd);
+    *err = EINVAL;
+    if (error) *error = StrPrintf("cannot write %s: it changed while it was opened", path.c_str());
+    return -1;
+  }
+  const int now = ::fcntl(fd, F_GETFL);
+  if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace
@@ -220,18 +336,17 @@ bool AtomicFileWriter::Open(std::string* error) {
   Discard();
   error_ = 0;
   in_place_ = false;
-  if (const int err = ResolveSaveTarget(path_, target_)) {
-    if (err == EACCES && error)
-      *error = StrPrintf("cannot write %s: it is a link another user placed in a shared folder",
-                         path_.c_str());
-    else
-      SetError(error, "cannot write", path_, err);
-    error_ = err;
+  rewrite_ = false;
+  pending_.clear();
+  bool through_link = false;
+  if (const int err = ResolveSaveTarget(path_, target_, &through_link)) {
+    SetTargetError(error, path_, err);
+    error_ = err == kPlantedLink ? EACCES : err;
     return false;
   }
   struct stat st {};
   const bool exists = ::lstat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return OpenInPlace(st, error);
+  if (through_link || (exists && !S_ISREG(st.st_mode))) return OpenInPlace(through_link, error);
   // The rename would replace a file its owner has made read-only (the
   // folder's permission is all it asks for): such a file is refused, as
   // writing to it in place would be.
@@ -247,7 +362,14 @@ bool AtomicFileWriter::Open(std::string* error) {
   temp_ = JoinPath(folder_, prefix + std::to_string(::getpid()) + ".XXXXXX");
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
-    SetError(error, "cannot create a file in", folder_, errno);
+    const int err = errno;
+    // A folder that takes no new file may still hold a file we may write
+    // (one shared by its group, say): that file is written over at Commit.
+    if ((err == EACCES || err == EPERM) && exists) {
+      rewrite_ = true;
+      return true;
+    }
+    SetError(error, "cannot create a file in", folder_, err);
     return false;
   }
   if (::fchmod(fd_, ModeFor(exists ? &st : nullptr)) != 0) error_ = errno;
@@ -255,41 +377,55 @@ bool AtomicFileWriter::Open(std::string* error) {
 }
 
 // A device or FIFO cannot be replaced by a file without losing what it is:
-// it is written as it stands. A FIFO nobody reads would hold the save for
-// ever, and a folder or socket cannot take data: those are refused.
-bool AtomicFileWriter::OpenInPlace(const struct stat& st, std::string* error) {
-  if (S_ISDIR(st.st_mode)) {
-    SetError(error, "cannot write", path_, EISDIR);
-    error_ = EISDIR;
-    return false;
-  }
-  if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-    if (error) *error = StrPrintf("cannot write %s: not a regular file", path_.c_str());
-    error_ = EINVAL;
-    return false;
-  }
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0) {
-    error_ = errno;
-    if (error_ == ENXIO && S_ISFIFO(st.st_mode) && error)
-      *error = StrPrintf("cannot write %s: no program reads from this FIFO", path_.c_str());
-    else
-      SetError(error, "cannot write", path_, error_);
-    return false;
-  }
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
-  in_place_ = true;
-  return true;
+// it is written as it stands.
+bool AtomicFileWriter::OpenInPlace(bool through_link, std::string* error) {
+  fd_ = OpenAsItStands(path_, target_, through_link, 0, false, error, &error_);
+  in_place_ = fd_ >= 0;
+  return in_place_;
 }
 
 bool AtomicFileWriter::Append(std::string_view data) {
+  if (rewrite_) {
+    pending_.append(data);
+    return error_ == 0;
+  }
   if (fd_ < 0 && error_ == 0) error_ = EBADF;
   if (error_ == 0 && !WriteAll(fd_, data)) error_ = errno;
   return error_ == 0;
 }
 
+// Writes `bytes` over the file itself, for a file that cannot be replaced
+// (its folder takes no new file, or it is mounted on its own): room is
+// taken first, so that a full disk fails before the old text is touched.
+int AtomicFileWriter::Rewrite(std::string_view bytes) {
+  const int fd =
+      ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = EINVAL;  // changed since it was looked at
+  if (err == 0 && bytes.size() > static_cast<uint64_t>(st.st_size) &&
+      ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP)
+    err = errno;
+  if (err == 0 && !WriteAll(fd, bytes)) err = errno;
+  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+  if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
 bool AtomicFileWriter::Commit(std::string* error) {
+  if (rewrite_) {
+    rewrite_ = false;
+    int err = error_;
+    if (err == 0) err = Rewrite(pending_);
+    pending_.clear();
+    if (err != 0) SetError(error, "cannot write", path_, err);
+    return err == 0;
+  }
   if (fd_ < 0) {
     SetError(error, "cannot write", path_, error_ ? error_ : EBADF);
     return false;
@@ -306,6 +442,15 @@ bool AtomicFileWriter::Commit(std::string* error) {
   fd_ = -1;
   if (err == 0) err = WriteProtection(target_);
   if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err == EBUSY) {
+    // A file mounted on its own place cannot be renamed over: what the
+    // temporary file holds is written over it instead.
+    std::string bytes;
+    err = ReadWholeFile(temp_, bytes, nullptr, uint64_t{1} << 40) ? Rewrite(bytes) : EBUSY;
+    ::unlink(temp_.c_str());
+    if (err != 0) SetError(error, "cannot write", path_, err);
+    return err == 0;
+  }
   if (err != 0) {
     ::unlink(temp_.c_str());
     SetError(error, "cannot write", path_, err);
@@ -384,6 +529,33 @@ FolderLock::FolderLock(const std::string& folder, int wait_ms) {
 
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+}
+
+int OpenForAppend(const std::string& path, bool empty, std::string* error) {
+  std::string target;
+  bool through_link = false;
+  if (const int err = ResolveSaveTarget(path, target, &through_link)) {
+    SetTargetError(error, path, err);
+    return -1;
+  }
+  int err = 0;
+  const int fd = OpenAsItStands(path, target, through_link, O_APPEND | O_CREAT, true, error, &err);
+  struct stat st {};
+  if (fd >= 0 && empty && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    SetError(error, "cannot write", path, errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool AppendToFile(const std::string& path, std::string_view data, std::string* error) {
+  const int fd = OpenForAppend(path, false, error);
+  if (fd < 0) return false;
+  int err = WriteAll(fd, data) ? 0 : errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) SetError(error, "cannot write", path, err);
+  return err == 0;
 }
 
 }  // namespace platform

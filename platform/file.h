@@ -35,13 +35,17 @@ enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
 // over `path`. A symbolic link is written through: the temporary file goes
 // beside the link's target and replaces it, the link stays (a link another
-// user left in a shared sticky folder is refused). A device or FIFO is
-// written in place. An existing file of our own keeps its permission bits
-// (without set-id or sticky bits); any other file, and a new one, gets the
-// umask's. One this process may not write to (read-only to its user) is
-// refused and left as it was. On failure the old file is untouched and the
-// temporary file is removed. Temporary files of the same file left by a
-// process that no longer runs are removed first.
+// user left in a shared sticky folder is refused, whether it names the file
+// or a folder on its way). A device or FIFO is written in place. An
+// existing file of our own keeps its permission bits (without set-id or
+// sticky bits); a new one gets the umask's, and any other file the umask's
+// without the bits it did not have. One this process may not write to
+// (read-only to its user) is refused and left as it was. On failure the old
+// file is untouched and the temporary file is removed. Temporary files of
+// the same file left by a process that no longer runs are removed first.
+// A file that cannot be replaced (its folder takes no new file, or it is
+// mounted on its own place) but may be written is written over instead,
+// once the whole text is at hand and room for it is taken.
 bool AtomicWriteFile(const std::string& path, std::string_view data,
                      std::string* error = nullptr, WriteSync sync = WriteSync::kDurable);
 
@@ -64,7 +68,8 @@ class AtomicFileWriter {
 
  private:
   void Discard();
-  bool OpenInPlace(const struct stat& st, std::string* error);
+  bool OpenInPlace(bool through_link, std::string* error);
+  int Rewrite(std::string_view bytes);
 
   std::string path_;
   WriteSync sync_;
@@ -74,6 +79,8 @@ class AtomicFileWriter {
   int fd_ = -1;
   int error_ = 0;  // the errno of the first failed write
   bool in_place_ = false;  // a device or FIFO, written without a temporary file
+  bool rewrite_ = false;   // a file whose folder takes no new file: written over at Commit
+  std::string pending_;    // what it gets
 };
 
 bool FileExists(const std::string& path);       // any kind of file

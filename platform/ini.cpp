@@ -1,8 +1,11 @@
 #include "platform/ini.h"
 
+#include <optional>
+
 #include "platform/file.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
@@ -261,6 +264,21 @@ bool Store(const std::string& file, const IniDocument& doc, std::string* error) 
   return AtomicWriteFile(file, doc.Serialize(), error);
 }
 
+// Held by a write from its read to its replacement, so that the user's
+// programs writing INI files at once (the IDE, the launcher and the
+// debugger share one) each keep what the others wrote: writes go one at a
+// time, as the system's profile functions do. The lock is the user's own,
+// in the runtime folder; without that folder the write goes on alone.
+class WriteTurn {
+ public:
+  WriteTurn() {
+    if (const std::string folder = RuntimeFolder(); !folder.empty()) lock_.emplace(folder);
+  }
+
+ private:
+  std::optional<FolderLock> lock_;
+};
+
 // `bytes` gets the file as read (empty when there is none).
 bool LoadForWrite(const std::string& file, IniDocument& doc, std::string* error,
                   std::string& bytes) {
@@ -311,6 +329,7 @@ bool IniWriteString(const std::string& file, std::string_view section, std::stri
   }
   IniDocument doc;
   std::string before;
+  const WriteTurn turn;
   if (!LoadForWrite(file, doc, error, before)) return false;
   doc.Set(TrimSpaces(section), TrimSpaces(key), value);
   const std::string after = doc.Serialize();
@@ -328,6 +347,7 @@ bool IniDeleteKey(const std::string& file, std::string_view section, std::string
                   std::string* error) {
   IniDocument doc;
   std::string before;
+  const WriteTurn turn;
   if (!LoadForWrite(file, doc, error, before)) return false;
   if (!doc.DeleteKey(section, key)) return true;
   return Store(file, doc, error);
@@ -336,6 +356,7 @@ bool IniDeleteKey(const std::string& file, std::string_view section, std::string
 bool IniDeleteSection(const std::string& file, std::string_view section, std::string* error) {
   IniDocument doc;
   std::string before;
+  const WriteTurn turn;
   if (!LoadForWrite(file, doc, error, before)) return false;
   if (!doc.DeleteSection(section)) return true;
   return Store(file, doc, error);
@@ -353,6 +374,7 @@ bool IniReplaceSection(const std::string& file, std::string_view section,
   }
   IniDocument doc;
   std::string before;
+  const WriteTurn turn;
   if (!LoadForWrite(file, doc, error, before)) return false;
   doc.DeleteSection(section);
   for (auto& [k, v] : entries) doc.Set(TrimSpaces(section), TrimSpaces(k), v);

@@ -25,7 +25,9 @@ std::string HomeFolder() {
 bool CheckPrivateFolder(const std::string& path, std::string* error) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0 || ::lstat(path.c_str(), &st) != 0) {
+    // Another of the user's programs may make it at the same moment.
+    if (errno != ENOENT || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ||
+        ::lstat(path.c_str(), &st) != 0) {
       if (error) *error = StrPrintf("cannot create %s: %s", path.c_str(), std::strerror(errno));
       return false;
     }

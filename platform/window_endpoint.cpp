@@ -97,6 +97,8 @@ struct WindowEndpoint::State : std::enable_shared_from_this<WindowEndpoint::Stat
   EventLoop::WatchId listen_watch = 0;
   std::map<int, std::shared_ptr<Connection>> connections;
   uint64_t unfinished_serial = 0;
+  int spare_fd = -1;  // given up to take a connection when descriptors run out
+  bool refused_since_served = false;
   bool closed = false;
 
   void Accept();
@@ -111,8 +113,27 @@ void WindowEndpoint::State::Accept() {
     int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      // Out of descriptors: the waiting connection is taken with the spare
+      // one and closed, or the listening socket would stay readable and
+      // the loop would come back here at once, for as long as it waits.
+      if ((errno == EMFILE || errno == ENFILE) && spare_fd >= 0) {
+        ::close(spare_fd);
+        fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) continue;
+      }
       return;  // EAGAIN: nothing more waiting
     }
+    if (connections.size() >= kMaxConnections) {
+      if (!refused_since_served)
+        OutputDebugLine(StrPrintf("window %08X: refused connections beyond %zu",
+                                  info.window.handle, kMaxConnections));
+      refused_since_served = true;
+      ::close(fd);
+      continue;
+    }
+    refused_since_served = false;
     auto connection = std::make_shared<Connection>();
     std::string error;
     if (!PeerIsSameUser(fd, &connection->peer, &error)) {
@@ -211,6 +232,8 @@ void WindowEndpoint::State::Close() {
     ::close(listen_fd);
     listen_fd = -1;
   }
+  if (spare_fd >= 0) ::close(spare_fd);
+  spare_fd = -1;
   // The description goes first: a name without it is never looked up.
   ::unlink(wire::InfoPath(folder, info.window.handle).c_str());
   ::unlink(wire::SocketPath(folder, info.window.handle).c_str());
@@ -268,6 +291,7 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder
     if (error) *error = "cannot register a window endpoint";
     return nullptr;
   }
+  state->spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   State* raw = state.get();
   state->listen_watch = loop.WatchReadable(state->listen_fd, [raw] { raw->Accept(); });
   {

@@ -40,6 +40,10 @@ class WindowEndpoint {
   bool SetTitle(std::string title, std::string* error = nullptr);
   // Connections being served (for tests: a peer that crashed is dropped).
   size_t ConnectionCount() const;
+  // Connections served at once; one more is closed as soon as it comes, so
+  // that senders that connect and never close cannot use up the
+  // program's descriptors.
+  static constexpr size_t kMaxConnections = 64;
 
   // A message sent to an endpoint of this process from the thread that
   // created it (and so serves it) runs the handler at once, as Win32 does:

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/mount.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -109,6 +112,18 @@ const SaveCase kSaveCases[] = {
        EXPECT_EQ(ModeOf(path), S_IFREG | 0640u);
        EXPECT_EQ(ReadBack(path), "data");
      }},
+    {"another user's private file is not opened wider", true,
+     [](const Stage& s) {
+       const std::string path = s.t.Write("own/theirs.hex", "private");
+       s.GiveAway(path);
+       ::chmod(path.c_str(), 0600);
+       return path;
+     },
+     "",
+     [](const Stage&, const std::string& path) {
+       EXPECT_EQ(ModeOf(path), S_IFREG | 0600u);
+       EXPECT_EQ(ReadBack(path), "data");
+     }},
     {"a link is written through and kept, the temporary beside the target", false,
      [](const Stage& s) {
        s.t.Write("own/real.hex", "old");
@@ -147,6 +162,29 @@ const SaveCase kSaveCases[] = {
        EXPECT_TRUE(S_ISLNK(ModeOf(path)));
        EXPECT_EQ(ReadBack(s.t.File("own/victim")), "kept");
        EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"victim"});
+     }},
+    {"another user's link to a folder in a shared folder is not followed", true,
+     [](const Stage& s) {
+       s.t.Write("own/out.hex", "kept");
+       const std::string link = s.t.File("shared/build");
+       ::symlink("../own", link.c_str());
+       s.GiveAway(link);
+       return link + "/out.hex";
+     },
+     "a link another user placed in a shared folder",
+     [](const Stage& s, const std::string&) {
+       EXPECT_EQ(ReadBack(s.t.File("own/out.hex")), "kept");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"out.hex"});
+     }},
+    {"our own link to a folder is followed, the temporary beside the file", false,
+     [](const Stage& s) {
+       ::symlink("../own", s.t.File("shared/mine").c_str());
+       return s.t.File("shared/mine/./made.hex");
+     },
+     "",
+     [](const Stage& s, const std::string&) {
+       EXPECT_EQ(ReadBack(s.t.File("own/made.hex")), "data");
+       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"made.hex"});
      }},
     {"a link to a 6777 file of another user lends no mode", true,
      [](const Stage& s) {
@@ -245,6 +283,84 @@ TEST(FileSave, AFifoWithAReaderIsWrittenInPlace) {
   ::close(reader);
   EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
   EXPECT_TRUE(S_ISFIFO(ModeOf(fifo)));
+}
+
+// A pipe named by the system's link for a descriptor (/dev/stdout when the
+// output goes into a pipe) names no file, yet takes the data in place.
+TEST(FileSave, APipeNamedThroughItsDescriptorIsWrittenInPlace) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string path = "/proc/self/fd/" + std::to_string(fds[1]);
+  std::string err;
+  EXPECT_TRUE(AtomicWriteFile(path, "through the pipe", &err)) << err;
+  ::close(fds[1]);
+  char buf[64] = {};
+  const ssize_t n = ::read(fds[0], buf, sizeof buf);
+  ::close(fds[0]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe");
+}
+
+// Runs `body` in a child process (as `user` when given) and gives its exit
+// code: 0 when the save it made succeeded.
+int InChild(const TestUser* user, const std::function<bool()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (user && (::setresgid(user->Gid(), user->Gid(), user->Gid()) != 0 ||
+                 ::setresuid(user->Uid(), user->Uid(), user->Uid()) != 0))
+      ::_exit(2);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+// A file that may be written but not replaced is written over: one in a
+// folder that takes no new file, one mounted on its own place. Each keeps
+// its node; the folder gets no temporary file.
+TEST(FileSave, AFileThatCannotBeReplacedIsWrittenOver) {
+  TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  TempFolder t;
+  ::chmod(t.Path().c_str(), 0755);
+  const std::string shared = t.Write("shared.txt", "an older and longer text");
+  ::chmod(shared.c_str(), 0666);
+  struct stat before {};
+  ::lstat(shared.c_str(), &before);
+  for (bool piece_by_piece : {false, true}) {
+    SCOPED_TRACE(piece_by_piece ? "AtomicFileWriter" : "AtomicWriteFile");
+    EXPECT_EQ(InChild(&other,
+                      [&] {
+                        std::string err;
+                        if (!piece_by_piece) return AtomicWriteFile(shared, "new text", &err);
+                        AtomicFileWriter w(shared);
+                        return w.Open(&err) && w.Append("new ") && w.Append("text") &&
+                               w.Commit(&err);
+                      }),
+              0);
+    EXPECT_EQ(ReadBack(shared), "new text");
+  }
+  struct stat after {};
+  ::lstat(shared.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, ::geteuid());
+  EXPECT_EQ(Listing(t.Path()), std::vector<std::string>{"shared.txt"});
+
+  // A file mounted over another, in a mount namespace of the child's own.
+  const std::string source = t.Write("source.txt", "the mounted file");
+  const std::string place = t.Write("place.txt", "its place");
+  EXPECT_EQ(InChild(nullptr,
+                    [&] {
+                      std::string err;
+                      return ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             ::mount(source.c_str(), place.c_str(), nullptr, MS_BIND, nullptr) ==
+                                 0 &&
+                             AtomicWriteFile(place, "written over", &err);
+                    }),
+            0);
+  EXPECT_EQ(ReadBack(source), "written over");
+  EXPECT_EQ(ReadBack(place), "its place");
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "testing/temp_folder.h"
 
@@ -196,6 +201,36 @@ TEST(IniDocument, RoundTripsAnyBytes) {
   for (const char* in : inputs) EXPECT_EQ(IniDocument(in).Serialize(), in);
   IniDocument doc("[ s ]\n k = v \n");
   EXPECT_EQ(doc.Find("S", "K"), "v");
+}
+
+// Two of the user's programs writing keys into one INI file at the same
+// time: each read, change and replace waits for the other's, so no key is
+// lost.
+TEST(IniWrite, TwoProgramsWritingAtOnceKeepEachOthersKeys) {
+  testing_support::TempFolder t;
+  const std::string runtime = t.File("run");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = before ? before : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string ini = t.File("shared.ini");
+  constexpr int kWriters = 3, kKeys = 60;
+  pid_t pids[kWriters];
+  for (int w = 0; w < kWriters; ++w) {
+    pids[w] = ::fork();
+    if (pids[w] == 0) {
+      for (int k = 0; k < kKeys; ++k)
+        if (!IniWriteInt(ini, "S", "w" + std::to_string(w) + "k" + std::to_string(k), k)) _exit(1);
+      _exit(0);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  if (before) ::setenv("XDG_RUNTIME_DIR", kept.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(IniGetKeyNames(ini, "S").size(), static_cast<size_t>(kWriters * kKeys));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -394,6 +395,53 @@ TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
     return other.PostMessage(endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
   });
   EXPECT_TRUE(loop.RunUntil([&] { return handled == 1; }, 10000));
+  EXPECT_EQ(good.Wait(), 0);
+}
+
+// Senders that connect and stay silent: no more than the bound are served,
+// the ones beyond it are closed at once, and once they have gone the
+// endpoint serves again.
+TEST(WindowEndpoint, ConnectionsBeyondTheBoundAreClosedAtOnce) {
+  CountingTarget target;
+  ASSERT_TRUE(target.endpoint);
+  const std::string socket_path = target.SocketPath();
+  constexpr size_t kBound = WindowEndpoint::kMaxConnections, kMore = 16;
+  Child idle([&](int) {
+    std::vector<int> fds;
+    for (size_t i = 0; i < kBound + kMore; ++i) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 1;
+      fds.push_back(fd);
+    }
+    const timeval limit{60, 0};
+    for (size_t i = kBound; i < fds.size(); ++i) {
+      ::setsockopt(fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      char c;
+      if (::recv(fds[i], &c, 1, 0) != 0) return 2;  // closed by the endpoint
+    }
+    for (size_t i = 0; i < kBound; ++i) {
+      char c;
+      if (::recv(fds[i], &c, 1, MSG_DONTWAIT) != -1 || errno != EAGAIN) return 3;
+    }
+    return 0;
+  });
+  size_t most = 0;
+  EXPECT_TRUE(target.loop.RunUntil(
+      [&] {
+        most = std::max(most, target.endpoint->ConnectionCount());
+        return idle.Exited();
+      },
+      120000));
+  EXPECT_EQ(idle.Wait(), 0);
+  EXPECT_EQ(most, kBound);
+  Child good([&](int) {
+    Desktop other(target.folder.Path());
+    return other.PostMessage(target.endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
+  });
+  EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1; }, 30000));
   EXPECT_EQ(good.Wait(), 0);
 }
 

@@ -46,7 +46,7 @@ TEST(Console, RunsTheSampleSessionOnTheSimulator) {
   EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
   std::string trace;
   ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.trc"), trace));
-  EXPECT_EQ(trace.rfind("B PC      Code       OPC    (20 Traces/PC=008016)\n", 0), 0u) << trace;
+  EXPECT_EQ(trace.rfind("B PC      Code       OPC    (20 Traces/PC=008016)\r\n", 0), 0u) << trace;
 }
 
 // Piped input is a script: the delivered session shows the same results in

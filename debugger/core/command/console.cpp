@@ -1,6 +1,5 @@
 #include "debugger/core/command/console.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -9,6 +8,7 @@
 #include "debugger/core/command/error_report.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
+#include "platform/append_file.h"
 #include "platform/debug_out.h"
 #include "platform/strformat.h"
 
@@ -49,7 +49,7 @@ void CConsole::AppendToLog(std::string_view text) {
     if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) bytes.push_back('\r');
     bytes.push_back(text[i]);
   }
-  int fd = ::open(m_strLogFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = platform::OpenForAppend(m_strLogFile, false);
   bool ok = fd >= 0;
   const off_t start = ok ? ::lseek(fd, 0, SEEK_END) : -1;
   const char* p = bytes.data();
@@ -76,8 +76,9 @@ void CConsole::AppendToLog(std::string_view text) {
 }
 
 bool CConsole::OpenLog(const std::string& path, bool append) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-                  0644);
+  // Opened by the rules of every save: a link another user planted, or a
+  // FIFO nobody reads, is refused at once.
+  int fd = platform::OpenForAppend(path, !append);
   if (fd < 0) return false;
   if (::close(fd) != 0) return false;
   m_strLogFile = path;

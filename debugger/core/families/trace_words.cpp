@@ -1,7 +1,6 @@
 // TRACE of CDebug1Command: arming, disarming and clearing the trace buffer,
 // and saving the trace display list as a text file in the trace window's
 // line format.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_host.h"
 #include "debugger/windows/trace_line.h"
+#include "platform/append_file.h"
 #include "platform/file.h"
 #include "platform/strformat.h"
 
@@ -20,30 +20,24 @@ namespace {
 constexpr const char* kTraceFilter = "Trace files (*.trc)|*.trc|All FIles (*.*)|*.*||";
 
 // The file's text: a header with the entry count and the PC, a rule, then
-// one line per entry of the display list.
+// one line per entry of the display list; a text file, so its lines end in
+// CR LF.
 std::string TraceFileText(CIo& io, isa::ISymbolNames* symbols) {
   uint32_t count = 0;
   io.DtIodTrcInfo(0, &count);
   const int32_t pc = io.GetPC();
-  std::string text = platform::StrPrintf("B PC      Code       OPC    (%d Traces/PC=%06X)\n",
+  std::string text = platform::StrPrintf("B PC      Code       OPC    (%d Traces/PC=%06X)\r\n",
                                          static_cast<int>(count), static_cast<unsigned>(pc));
-  text += "-----------------------------------------------------\n";
+  text += "-----------------------------------------------------\r\n";
   char line[kTraceLineChars + 1];
   for (uint32_t i = 0; i < count; ++i) {
     std::memset(line, ' ', kTraceLineChars);
     line[kTraceLineChars] = '\0';
     FormatTraceLine(io, i, line, sizeof line, symbols);
     text += line;
-    text += '\n';
+    text += "\r\n";
   }
   return text;
-}
-
-bool AppendToFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "a");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ int CDebug1Command::SaveTrace(CDialogCommand& command) {
 
   const std::string text = TraceFileText(*m_ctx.io, m_pSymbols);
   // A new file replaces the old one only once it is written completely.
-  if (!(append ? AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
+  if (!(append ? platform::AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
     command.m_nErrorCode = kStrFileWriteError;
     command.m_strErrorParam = path;
     return 0;

@@ -97,7 +97,7 @@ class TraceWindowTest : public SimTargetTest {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-      line.erase(line.find_last_not_of(' ') + 1);
+      line.erase(line.find_last_not_of(" \r") + 1);  // CR LF line ends
       lines.push_back(line);
     }
     EXPECT_GE(lines.size(), 2u);

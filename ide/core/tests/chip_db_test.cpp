@@ -125,9 +125,13 @@ TEST(ChipDbTest, HeadersHaveOneBlockPerIncludeAndAreNotRewrittenWhenRight) {
   EXPECT_EQ(before.st_ino, after.st_ino);
   list.chips.pop_back();
   if (::geteuid() != 0) {  // root writes anyway
+    // A header its user may still write is written over in place: a
+    // read-only installation has read-only headers too.
+    ::chmod(temp.File("KiwanHeader.h").c_str(), 0444);
     EXPECT_FALSE(WriteKiwanHeaders(temp.Path(), list, sink));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "Fail to create\n" + temp.File("KiwanHeader.h"));
+    ::chmod(temp.File("KiwanHeader.h").c_str(), 0644);
   }
   ::chmod(temp.Path().c_str(), 0755);
   EXPECT_TRUE(WriteKiwanHeaders(temp.Path(), list, sink));

@@ -224,7 +224,8 @@ TEST(SimTranscript, ABatchFileDrivesTheCounterProgramOnTheSimulator) {
   EXPECT_TRUE(d.host.ui.dialogs.empty());
   std::string trace;
   ASSERT_TRUE(platform::ReadWholeFile(d.folder.File("run.trc"), trace));
-  EXPECT_EQ(trace, kTraceFile);
+  // A text file: its lines end in CR LF.
+  EXPECT_EQ(trace, ReplaceAll(kTraceFile, "\n", "\r\n"));
 }
 
 }  // namespace

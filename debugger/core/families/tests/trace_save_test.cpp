@@ -12,11 +12,11 @@
 namespace {
 
 constexpr const char* kHeader =
-    "B PC      Code       OPC    (2 Traces/PC=008006)\n"
-    "-----------------------------------------------------\n";
+    "B PC      Code       OPC    (2 Traces/PC=008006)\r\n"
+    "-----------------------------------------------------\r\n";
 constexpr const char* kLines =
-    "  008000  0000       NOP\n"
-    "  008002  3139 0005  MOV     R9,#00005h\n";
+    "  008000  0000       NOP\r\n"
+    "  008002  3139 0005  MOV     R9,#00005h\r\n";
 
 class TraceSaveTest : public FamilyTest {
  protected:
@@ -59,8 +59,8 @@ TEST_F(TraceSaveTest, WritesHeaderAndOneLinePerEntry) {
   Run("TRACE CLEAR");
   EXPECT_EQ(Run("TRACE SAVE " + temp.File("empty")), "");
   EXPECT_EQ(ReadAll(temp.File("empty.trc")),
-            "B PC      Code       OPC    (0 Traces/PC=008006)\n"
-            "-----------------------------------------------------\n");
+            "B PC      Code       OPC    (0 Traces/PC=008006)\r\n"
+            "-----------------------------------------------------\r\n");
 }
 
 TEST_F(TraceSaveTest, AppendKeepsTheFileAndWritesAtItsEnd) {
