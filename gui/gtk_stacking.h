@@ -36,4 +36,12 @@ int UnshiftedKeyCode(const wxKeyEvent& event);
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
 
+// A menu of the menu bar that is open with none of its items chosen yet
+// hands each key to the bar. The bar's key handler tries the frame's
+// accelerators before the bar's own keys, so a key that is both (Escape)
+// ran the frame's command and the menu stayed open. This gives the key to
+// the bar's own bindings first (Escape closes the menu, the arrows move in
+// it); true when one of them took it.
+bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
+
 }  // namespace gui
