@@ -122,6 +122,29 @@ bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event) {
          FALSE;
 }
 
+namespace {
+
+void BindTakeKeyboard(wxWindow* w, wxTopLevelWindow* window) {
+  w->Bind(wxEVT_LEFT_DOWN, [window](wxMouseEvent& e) {
+    e.Skip();
+    GtkWidget* widget = window->GetHandle();
+    if (widget == nullptr || !GTK_IS_WINDOW(widget) || gtk_window_get_accept_focus(GTK_WINDOW(widget))) return;
+    gtk_window_set_accept_focus(GTK_WINDOW(widget), TRUE);
+    gtk_window_present(GTK_WINDOW(widget));
+  });
+  for (wxWindow* child : w->GetChildren()) BindTakeKeyboard(child, window);
+}
+
+}  // namespace
+
+void ShowWithoutKeyboard(wxTopLevelWindow* window) {
+  if (window == nullptr) return;
+  GtkWidget* widget = window->GetHandle();
+  if (widget != nullptr && GTK_IS_WINDOW(widget)) gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
+  BindTakeKeyboard(window, window);
+  window->ShowWithoutActivating();
+}
+
 }  // namespace gui
 
 namespace gui {

@@ -3,6 +3,7 @@
 
 class wxWindow;
 class wxKeyEvent;
+class wxTopLevelWindow;
 
 namespace gui {
 
@@ -43,5 +44,11 @@ void DisableMenuBarKey();
 // the bar's own bindings first (Escape closes the menu, the arrows move in
 // it); true when one of them took it.
 bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
+
+// Shows a top-level window (a modeless box) over its owner without taking
+// the keyboard from the window that has it, whatever the window manager's
+// habit with new dialogs; a click into it gives it the keyboard as to any
+// window the user clicks.
+void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
 }  // namespace gui

@@ -269,6 +269,24 @@ TEST_F(KeysSession, APickFromAFormFieldsListGivesTheKeyboardToTheForm) {
   Shot("symbol-kept");
 }
 
+// An error box is modeless and leaves the keyboard where it was: the line
+// typed after the one that failed runs whole in the command line, with the
+// box still open over the windows.
+TEST_F(KeysSession, TypingGoesOnInTheCommandLineWhileAnErrorBoxIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+  const int line = SettledUserCommandLineY(*display_);
+  ASSERT_GT(line, 0);
+  Click(200, line);
+  ASSERT_NO_FATAL_FAILURE(TypeLine("NOSUCHWORD"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^ERROR$").empty(); }, kTimeoutMs));
+  Shot("error-box-open");
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4747"));
+  EXPECT_TRUE(ConsoleHas("(4747)h")) << Console();
+  EXPECT_EQ(display_->ShownWindowsNamed("^ERROR$").size(), 1u);
+  Shot("typed-beside-the-box");
+}
+
 // The mask form's OK with no TRACE window sends a mask of all X, which is
 // taken: no error, the mask off.
 TEST_F(KeysSession, TheMaskFormsOkWithoutATraceWindowIsTaken) {
