@@ -1,9 +1,11 @@
 #include "gui/app_shell.h"
 
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "gui/gtk_stacking.h"
 #include "gui/wheel.h"
 
 namespace gui {
@@ -115,6 +117,12 @@ int AppShell::FilterEvent(wxEvent& event) {
   if (!m_bRunning) return Event_Skip;
   const wxEventType type = event.GetEventType();
   const InputKind kind = KindOf(type);
+  // The menu bar has the keys only while one of its menus is open: they
+  // are the menu's before they are the frame's accelerators.
+  if (type == wxEVT_CHAR_HOOK && dynamic_cast<wxMenuBar*>(event.GetEventObject()) != nullptr &&
+      TakeMenuBarKey(static_cast<wxWindow*>(event.GetEventObject()), static_cast<wxKeyEvent&>(event))) {
+    return Event_Processed;
+  }
   if (kind == InputKind::kOther) return Event_Skip;
   // New input starts the idle count again, as a message loop does.
   if (kind != InputKind::kMouseMove) m_nIdleCount = 0;

@@ -93,6 +93,58 @@ void DisableMenuBarKey() {
   }
 }
 
+namespace {
+
+GtkWidget* FindMenuShell(GtkWidget* widget) {
+  if (widget == nullptr) return nullptr;
+  if (GTK_IS_MENU_SHELL(widget)) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  Collected collected;
+  gtk_container_forall(GTK_CONTAINER(widget), &Collect, &collected);
+  for (GtkWidget* child : collected.children) {
+    if (GtkWidget* shell = FindMenuShell(child)) return shell;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event) {
+  GtkWidget* shell = FindMenuShell(bar != nullptr ? bar->GetHandle() : nullptr);
+  if (shell == nullptr) return false;
+  // The raw flags are the key's hardware code on this toolkit: the state
+  // comes from the event's modifiers.
+  unsigned modifiers = 0;
+  if (event.ShiftDown()) modifiers |= GDK_SHIFT_MASK;
+  if (event.RawControlDown()) modifiers |= GDK_CONTROL_MASK;
+  if (event.AltDown()) modifiers |= GDK_MOD1_MASK;
+  return gtk_bindings_activate(G_OBJECT(shell), event.GetRawKeyCode(), static_cast<GdkModifierType>(modifiers)) !=
+         FALSE;
+}
+
+namespace {
+
+void BindTakeKeyboard(wxWindow* w, wxTopLevelWindow* window) {
+  w->Bind(wxEVT_LEFT_DOWN, [window](wxMouseEvent& e) {
+    e.Skip();
+    GtkWidget* widget = window->GetHandle();
+    if (widget == nullptr || !GTK_IS_WINDOW(widget) || gtk_window_get_accept_focus(GTK_WINDOW(widget))) return;
+    gtk_window_set_accept_focus(GTK_WINDOW(widget), TRUE);
+    gtk_window_present(GTK_WINDOW(widget));
+  });
+  for (wxWindow* child : w->GetChildren()) BindTakeKeyboard(child, window);
+}
+
+}  // namespace
+
+void ShowWithoutKeyboard(wxTopLevelWindow* window) {
+  if (window == nullptr) return;
+  GtkWidget* widget = window->GetHandle();
+  if (widget != nullptr && GTK_IS_WINDOW(widget)) gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
+  BindTakeKeyboard(window, window);
+  window->ShowWithoutActivating();
+}
+
 }  // namespace gui
 
 namespace gui {

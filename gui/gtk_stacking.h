@@ -3,6 +3,7 @@
 
 class wxWindow;
 class wxKeyEvent;
+class wxTopLevelWindow;
 
 namespace gui {
 
@@ -35,5 +36,19 @@ int UnshiftedKeyCode(const wxKeyEvent& event);
 
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
+
+// A menu of the menu bar that is open with none of its items chosen yet
+// hands each key to the bar. The bar's key handler tries the frame's
+// accelerators before the bar's own keys, so a key that is both (Escape)
+// ran the frame's command and the menu stayed open. This gives the key to
+// the bar's own bindings first (Escape closes the menu, the arrows move in
+// it); true when one of them took it.
+bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
+
+// Shows a top-level window (a modeless box) over its owner without taking
+// the keyboard from the window that has it, whatever the window manager's
+// habit with new dialogs; a click into it gives it the keyboard as to any
+// window the user clicks.
+void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
 }  // namespace gui

@@ -67,11 +67,14 @@ void QorQntHost::ShowErrorDialog(int, const std::string& text, bool modal) {
     box->Destroy();
     return;
   }
-  // A modeless box owns itself; several may be open.
+  // A modeless box owns itself; several may be open. It opens over the
+  // frame without taking the keyboard: typing goes on where it was (the
+  // command line); a click on the box gives it the keys (Return or Escape
+  // close it).
   box->Bind(
       wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, wxID_OK);
   box->Bind(wxEVT_CLOSE_WINDOW, [box](wxCloseEvent&) { box->Destroy(); });
-  box->Show();
+  gui::ShowWithoutKeyboard(box);
 }
 
 bool QorQntHost::ShowConfirmation(int, const std::string& text) {

@@ -242,6 +242,7 @@ void CComboWps2::OnEditUpdate(const std::string& typed) {
 void CComboWps2::OnPick(int index) {
   Select(index);
   if (m_pHost != nullptr) m_pHost->CommandToParent(5411);
+  FocusForm();
 }
 
 // --- form fields ---
@@ -254,9 +255,9 @@ CComboField::CComboField(IWindowApp& app, int id, bool editable, std::vector<std
 }
 
 void CComboField::OnPick(int index) {
+  // The picked text without an edit selection, the keyboard with the form.
   Select(index);
-  SelectAllText();
-  FocusParent();
+  FocusForm();
 }
 
 CComboField MakeComboHbp1(IWindowApp& app, int selected) {

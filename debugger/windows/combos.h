@@ -24,6 +24,10 @@ class IComboHost {
   virtual void Changed() {}
   // Gives the keyboard focus back to the parent window.
   virtual void FocusParent() {}
+  // After a pick from a form field's list, once the list has closed: the
+  // field shows no edit selection and the form window itself has the
+  // keyboard, so Enter is the form's (its OK).
+  virtual void FocusForm() {}
   // WM_COMMAND with this id (notification 0) to the parent form.
   virtual void CommandToParent(int) {}
 };
@@ -77,6 +81,9 @@ class CComboBas {
   }
   void FocusParent() {
     if (m_pHost != nullptr) m_pHost->FocusParent();
+  }
+  void FocusForm() {
+    if (m_pHost != nullptr) m_pHost->FocusForm();
   }
 
   IWindowApp& m_app;

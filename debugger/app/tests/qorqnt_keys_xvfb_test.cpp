@@ -82,6 +82,31 @@ class KeysSession : public QorQntSession {
     }
     return false;
   }
+  // The new-watch-point form's length field, the fourth white field down
+  // the fields' column (pattern, type, display, length): its middle's y,
+  // and the form's left edge; -1 when the form does not show.
+  int LengthField(int& left) {
+    int top = 0, right = 0, field = -1;
+    display_->WaitFor(
+        [&](const Image& i) {
+          if (!ActiveTitle(i, top, left, right)) return false;
+          // The fields' column, from cell 11.
+          const int x = left + 130;
+          int runs = 0, start = -1;
+          field = -1;
+          for (int y = top + 20; y < top + 200 && field < 0; ++y) {
+            const bool white = i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+            if (white && start < 0) start = y;
+            if (!white && start >= 0) {
+              if (y - start >= 10 && y - start < 40 && ++runs == 4) field = (start + y) / 2;
+              start = -1;
+            }
+          }
+          return field > 0;
+        },
+        kTimeoutMs);
+    return field;
+  }
   int batches_ = 0;
   std::vector<platform::Process> clippers_;
 };
@@ -156,30 +181,10 @@ TEST_F(KeysSession, TextFieldsTakeThePasteKeys) {
   EXPECT_TRUE(ConsoleHas("(4545)h")) << Console();
 
   ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
-  // The form's length field: the fourth white field down the fields'
-  // column (pattern, type, display, length).
-  Image form;
-  int top = 0, left = 0, right = 0, field = -1;
-  EXPECT_TRUE(display_->WaitFor(
-      [&](const Image& i) {
-        if (!ActiveTitle(i, top, left, right)) return false;
-        // The fields' column, from cell 11.
-        const int x = left + 130;
-        int runs = 0, start = -1;
-        field = -1;
-        for (int y = top + 20; y < top + 200 && field < 0; ++y) {
-          const bool white = i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
-          if (white && start < 0) start = y;
-          if (!white && start >= 0) {
-            if (y - start >= 10 && y - start < 40 && ++runs == 4) field = (start + y) / 2;
-            start = -1;
-          }
-        }
-        return field > 0;
-      },
-      kTimeoutMs, &form));
+  int left = 0;
+  const int field = LengthField(left);
   Shot("wps-form");
-  ASSERT_GT(field, 0) << top << " " << left << "-" << right;
+  ASSERT_GT(field, 0) << left;
   const int x = left + 130;
   ASSERT_NO_FATAL_FAILURE(Copied("12x5"));
   Click(x, field);
@@ -193,6 +198,93 @@ TEST_F(KeysSession, TextFieldsTakeThePasteKeys) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText(*display_) == "12"; }, kTimeoutMs))
       << "the clipboard holds \"" << ClipboardText(*display_) << "\"";
   Shot("wps-length-pasted");
+}
+
+// Escape closes a menu of the menu bar that a click opened: the click after
+// it reaches the window under the pointer, and the line typed next runs in
+// USER's command line instead of overtyping the RAM bytes that had the
+// keyboard before the menu opened.
+TEST_F(KeysSession, EscapeClosesTheMenuAndTheNextClickIsTheWindows) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW NEW RAM\nWINDOW TILE\n"));
+  const int line = SettledUserCommandLineY(*display_);
+  ASSERT_GT(line, 0);
+  // RAM tiled above USER: a byte of its line 20 takes the keyboard.
+  const std::vector<int> tops = Titles(100, 2);
+  ASSERT_EQ(tops.size(), 2u);
+  Click(300, tops[0] + 115);
+  Shot("ram-byte-clicked");
+  // The Edit menu's white face, left of its key names, below the bar.
+  const auto menuShown = [](const Image& i) {
+    for (int y = 60; y < 150; y += 10)
+      if (!i.Near(150, y, Rgb{0xFF, 0xFF, 0xFF}, 2)) return false;
+    return true;
+  };
+  Click(60, 31);
+  ASSERT_TRUE(display_->WaitFor(menuShown, kTimeoutMs));
+  Shot("edit-menu-open");
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !menuShown(i); }, kTimeoutMs)) << "the menu closed";
+  Shot("edit-menu-closed");
+  Click(200, line);
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4646"));
+  EXPECT_TRUE(ConsoleHas("(4646)h")) << Console();
+  ASSERT_NO_FATAL_FAILURE(RunLines("D 20 L10\n"));
+  EXPECT_NE(Console().find("* 00000020 FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF"), std::string::npos)
+      << Console();
+  Shot("line-ran-in-user");
+}
+
+// A pick from a form field's list leaves the picked text without an edit
+// selection and the keyboard with the form: a letter typed next does not
+// replace the picked name in the breakpoint form's field.
+TEST_F(KeysSession, APickFromAFormFieldsListGivesTheKeyboardToTheForm) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\n"));
+  ASSERT_TRUE(Send("WINDOW NEW _SBP").has_value());
+  int top = 0, left = 0, right = 0;
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return ActiveTitle(i, top, left, right); }, kTimeoutMs));
+  // The address field on the form's top row, its list's arrow at its right.
+  const int field = top + 39;
+  Click(left + 262, field);
+  Shot("symbol-list-open");
+  ASSERT_TRUE(Key("Down"));
+  ASSERT_TRUE(Key("Return"));
+  Shot("symbol-picked");
+  ASSERT_TRUE(Key("x"));
+  // What the field holds, copied with its own key.
+  Click(left + 100, field);
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("shift+Home"));
+  ASSERT_TRUE(Key("ctrl+c"));
+  std::string held;
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        held = ClipboardText(*display_);
+        return held.size() > 1;
+      },
+      kTimeoutMs))
+      << "the clipboard holds \"" << held << "\"";
+  EXPECT_EQ(held.find('x'), std::string::npos) << held;
+  Shot("symbol-kept");
+}
+
+// An error box is modeless and leaves the keyboard where it was: the line
+// typed after the one that failed runs whole in the command line, with the
+// box still open over the windows.
+TEST_F(KeysSession, TypingGoesOnInTheCommandLineWhileAnErrorBoxIsOpen) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+  const int line = SettledUserCommandLineY(*display_);
+  ASSERT_GT(line, 0);
+  Click(200, line);
+  ASSERT_NO_FATAL_FAILURE(TypeLine("NOSUCHWORD"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^ERROR$").empty(); }, kTimeoutMs));
+  Shot("error-box-open");
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4747"));
+  EXPECT_TRUE(ConsoleHas("(4747)h")) << Console();
+  EXPECT_EQ(display_->ShownWindowsNamed("^ERROR$").size(), 1u);
+  Shot("typed-beside-the-box");
 }
 
 // The mask form's OK with no TRACE window sends a mask of all X, which is

@@ -142,6 +142,20 @@ TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
   EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
 }
 
+// The error box leaves the keyboard where it was: it gets the keys once it
+// is focused and clicked beside its text and buttons. Then Escape closes it;
+// true once no box is shown (a key that came before the focus is tried again).
+bool CloseErrorBoxWithEscape(const testing_gui::XvfbDisplay& display) {
+  return testing_gui::WaitUntil(
+      [&] {
+        display.Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove", "--window",
+                         "%1", "20", "70", "click", "1"});
+        display.Xdotool({"key", "Escape"});
+        return !display.Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"});
+      },
+      kTimeoutMs);
+}
+
 TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
@@ -152,9 +166,7 @@ TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
   // The box waits for nobody: commands still run while it is open.
   ASSERT_TRUE(Send("? 6+6").has_value());
   EXPECT_TRUE(LogHas("(000C)h")) << Log();
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) &&
-              display_->Xdotool({"key", "Escape"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_TRUE(CloseErrorBoxWithEscape(*display_));
   EXPECT_TRUE(qorqnt_.Running());
 }
 
@@ -162,6 +174,11 @@ TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {
 // code-page text) keeps its text in the error box: the box for it is as
 // large as the one for the same command in plain letters.
 TEST_F(QorQntSession, AnErrorBoxKeepsATextThatIsNotUtf8) {
+  // The chip's boot program beside the program: its start-up opens no box
+  // of its own that could be measured instead.
+  std::filesystem::create_directories(temp_.File("DEBUGGER"));
+  std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp_.File("DEBUGGER/TQ71F000.elf"),
+                             std::filesystem::copy_options::overwrite_existing);
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_TRUE(Send("ERROR BOTH").has_value());
   auto boxHeight = [&]() -> int {
@@ -182,9 +199,7 @@ TEST_F(QorQntSession, AnErrorBoxKeepsATextThatIsNotUtf8) {
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return (heights[i] = boxHeight()) > 0; }, kTimeoutMs))
         << Log();
     Shot(i == 0 ? "error-box-plain" : "error-box-code-page");
-    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) &&
-                display_->Xdotool({"key", "Escape"}));
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return boxHeight() == 0; }, kTimeoutMs));
+    ASSERT_TRUE(CloseErrorBoxWithEscape(*display_));
   }
   EXPECT_EQ(heights[1], heights[0]);
 }

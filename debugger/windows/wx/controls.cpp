@@ -1,6 +1,7 @@
 #include "debugger/windows/wx/controls.h"
 
 #include <wx/app.h>
+#include <wx/panel.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -119,6 +120,22 @@ void ComboAdapter::Changed() {
 
 void ComboAdapter::FocusParent() {
   if (GetParent() != nullptr) GetParent()->SetFocus();
+}
+
+void ComboAdapter::FocusForm() {
+  // The toolkit gives the field the focus back (its text selected) as the
+  // list closes, after the choice's handler: this follows it.
+  wxWeakRef<ComboAdapter> self(this);
+  wxTheApp->CallAfter([self] {
+    if (!self) return;
+    if (self->m_model.Editable()) self->SetInsertionPointEnd();
+    // The form window, not the child that had the focus last.
+    if (auto* form = dynamic_cast<wxPanel*>(self->GetParent())) {
+      form->SetFocusIgnoringChildren();
+    } else if (self->GetParent() != nullptr) {
+      self->GetParent()->SetFocus();
+    }
+  });
 }
 
 void ComboAdapter::CommandToParent(int id) {

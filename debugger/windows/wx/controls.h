@@ -58,6 +58,7 @@ class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
   // IComboHost
   void Changed() override;
   void FocusParent() override;
+  void FocusForm() override;
   void CommandToParent(int id) override;
   // The control's edit selection into the model.
   void SyncSelection();
