@@ -155,13 +155,29 @@ IdeFrame::IdeFrame(const StartOptions& options)
   Bind(wxEVT_IDLE, &IdeFrame::OnIdle, this);
   Bind(wxEVT_TIMER, &IdeFrame::OnTick, this);
   // The rectangle the placement record keeps is the one the frame has when
-  // it is neither maximised nor minimised.
+  // it is neither maximised nor minimised. Leaving the maximised state gives
+  // the frame that size back: the toolkit would otherwise restore the size
+  // it computed before the window manager maximised it.
   auto remember = [this](wxEvent& e) {
-    if (!IsMaximized() && !IsIconized() && IsShown()) normal_rect_ = GetRect();
     e.Skip();
+    if (!IsShown() || IsIconized()) return;
+    if (IsMaximized()) {
+      was_maximised_ = true;
+    } else if (was_maximised_) {
+      was_maximised_ = false;
+      CallAfter([this, size = normal_rect_.GetSize()] {
+        if (!IsMaximized()) SetSize(size);
+      });
+    } else {
+      normal_rect_ = GetRect();
+    }
   };
   Bind(wxEVT_SIZE, [remember](wxSizeEvent& e) { remember(e); });
   Bind(wxEVT_MOVE, [remember](wxMoveEvent& e) { remember(e); });
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown() && restored_place_) CallAfter([this] { ApplyRestoredPlace(); });
+  });
 }
 
 IdeFrame::~IdeFrame() {
@@ -533,15 +549,27 @@ bool IdeFrame::RestorePlacement() {
       platform::FramePlacement::Decode(ide::ReadProfileHex(settings_.ini_path, "FrameStatus", 44));
   if (!record) return false;
   const gui::Rect r = gui::RestoredFrameRect(record->normal, {320, 240});
+  // Placed now, and again (with the maximised state) once the frame is on
+  // the screen: see ApplyRestoredPlace.
   SetSize(r.x, r.y, r.w, r.h);
   normal_rect_ = wxRect(r.x, r.y, r.w, r.h);
-  if (record->show == platform::kShowMaximised) Maximize();
+  restored_place_ = normal_rect_;
+  restore_maximised_ = record->show == platform::kShowMaximised;
   if (std::optional<std::pair<int, int>> panes =
           DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
     outer_->SetSashPosition(std::max(panes->first, 60));
     inner_->SetSashPosition(std::max(panes->second, 60));
   }
   return true;
+}
+
+void IdeFrame::ApplyRestoredPlace() {
+  if (!restored_place_) return;
+  const wxRect r = *restored_place_;
+  restored_place_.reset();
+  gui::MoveShownFrame(*this, r.x, r.y);
+  normal_rect_ = r;
+  if (restore_maximised_) Maximize();
 }
 
 void IdeFrame::SavePlacement() {

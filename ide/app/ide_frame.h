@@ -225,6 +225,13 @@ class IdeFrame : public wxFrame {
   uint32_t drag_key_ = 0;
   bool dragging_ = false;
   wxRect normal_rect_{0, 0, 980, 700};
+  // The restored placement the frame takes once it is on the screen: a
+  // window manager places a frame itself when it is mapped, whatever
+  // position it asked for before.
+  std::optional<wxRect> restored_place_;
+  bool restore_maximised_ = false;
+  bool was_maximised_ = false;
+  void ApplyRestoredPlace();
   struct PendingChipFile {
     std::unique_ptr<platform::Process> editor;
     int which = 0;
