@@ -54,6 +54,7 @@ constexpr std::chrono::milliseconds kSearchBudget{20};
 // program's idle passes, and a timer comes before that.
 constexpr int kWorkTickMs = 25;
 constexpr int kWorkTimerId = 9001;
+constexpr int kSettleTimerId = 9002;
 
 // What a typed key sends to a build's input: its character as UTF-8, Enter
 // as a line end, Backspace, Tab, Escape and the Ctrl letters as their
@@ -146,7 +147,8 @@ IdeFrame::IdeFrame(const StartOptions& options)
               wxSize(980, 700)),
       options_(options),
       tick_(this),
-      work_tick_(this, kWorkTimerId) {
+      work_tick_(this, kWorkTimerId),
+      settle_timer_(this, kSettleTimerId) {
   BuildWindows();
   Bind(wxEVT_MENU, &IdeFrame::OnCommandEvent, this);
   Bind(wxEVT_BUTTON, &IdeFrame::OnCommandEvent, this);
@@ -155,22 +157,22 @@ IdeFrame::IdeFrame(const StartOptions& options)
   Bind(wxEVT_IDLE, &IdeFrame::OnIdle, this);
   Bind(wxEVT_TIMER, &IdeFrame::OnTick, this);
   // The rectangle the placement record keeps is the one the frame has when
-  // it is neither maximised nor minimised. Leaving the maximised state gives
-  // the frame that size back: the toolkit would otherwise restore the size
-  // it computed before the window manager maximised it.
+  // it is neither maximised nor minimised.
   auto remember = [this](wxEvent& e) {
     e.Skip();
     if (!IsShown() || IsIconized()) return;
-    if (IsMaximized()) {
-      was_maximised_ = true;
-    } else if (was_maximised_) {
-      was_maximised_ = false;
-      CallAfter([this, size = normal_rect_.GetSize()] {
-        if (!IsMaximized()) SetSize(size);
-      });
-    } else {
-      normal_rect_ = GetRect();
+    // While a restored placement is being applied the frame passes through
+    // the sizes the toolkit gives it while mapping it: they are not the
+    // user's. It is maximised only once it has its own size, since the
+    // window manager gives a maximised frame back, when it is restored, the
+    // size it had when it was maximised.
+    if (restored_place_) return;
+    if (settling_size_) {
+      if (GetSize() != *settling_size_) return;
+      EndSettling();
+      return;
     }
+    if (!IsMaximized()) normal_rect_ = GetRect();
   };
   Bind(wxEVT_SIZE, [remember](wxSizeEvent& e) { remember(e); });
   Bind(wxEVT_MOVE, [remember](wxMoveEvent& e) { remember(e); });
@@ -183,6 +185,7 @@ IdeFrame::IdeFrame(const StartOptions& options)
 IdeFrame::~IdeFrame() {
   tick_.Stop();
   work_tick_.Stop();
+  settle_timer_.Stop();
   endpoint_.reset();
   console_.reset();
 }
@@ -395,6 +398,10 @@ int64_t IdeFrame::OnWindowMessage(const platform::WindowMessage& m) {
 // ---------------------------------------------------------------- console
 
 void IdeFrame::OnTick(wxTimerEvent& event) {
+  if (event.GetId() == kSettleTimerId) {
+    EndSettling();
+    return;
+  }
   if (event.GetId() == kWorkTimerId) {
     if (console_behind_) RefreshConsole();
     StepSearch();
@@ -569,7 +576,20 @@ void IdeFrame::ApplyRestoredPlace() {
   restored_place_.reset();
   gui::MoveShownFrame(*this, r.x, r.y);
   normal_rect_ = r;
-  if (restore_maximised_) Maximize();
+  settling_size_ = r.GetSize();
+  // Should the window manager give it another size, the frame settles all
+  // the same.
+  settle_timer_.StartOnce(2000);
+}
+
+void IdeFrame::EndSettling() {
+  settle_timer_.Stop();
+  if (!settling_size_) return;
+  settling_size_.reset();
+  if (restore_maximised_) {
+    restore_maximised_ = false;
+    CallAfter([this] { Maximize(); });
+  }
 }
 
 void IdeFrame::SavePlacement() {
@@ -598,6 +618,7 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     CloseEditorsAndOfferStop();
     tick_.Stop();
     work_tick_.Stop();
+    settle_timer_.Stop();
     endpoint_.reset();
     console_.reset();  // stops a running build and its reader
   }
