@@ -1,6 +1,8 @@
 #include "gui/screen_placement.h"
 
+#include <gtk/gtk.h>
 #include <wx/display.h>
+#include <wx/toplevel.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -29,6 +31,14 @@ Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum) {
 
 Rect FirstFrameRect(Rect wanted, Size minimum) {
   return FitInWorkArea(wanted, CurrentScreens().work_area, minimum);
+}
+
+void MoveShownFrame(wxTopLevelWindow& frame, int x, int y) {
+  if (GtkWidget* widget = frame.GetHandle(); widget && GTK_IS_WINDOW(widget)) {
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+  } else {
+    frame.Move(x, y);
+  }
 }
 
 }  // namespace gui

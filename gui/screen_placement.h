@@ -5,6 +5,8 @@
 #include "gui/frame_placement.h"
 #include "gui/geometry.h"
 
+class wxTopLevelWindow;
+
 namespace gui {
 
 // The screens as frames are placed on them: every monitor's rectangle
@@ -32,5 +34,11 @@ Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum);
 // size) without a stored placement: fitted wholly into the work area, so a
 // small screen shows all of it and its bars.
 Rect FirstFrameRect(Rect wanted, Size minimum);
+
+// Moves a frame that is on the screen to (x, y), its outer edge there. A
+// window manager places a frame itself when it maps it, whatever position
+// was asked for before, and the toolkit skips a move to the position it
+// believes the frame has: this one always asks.
+void MoveShownFrame(wxTopLevelWindow& frame, int x, int y);
 
 }  // namespace gui

@@ -326,7 +326,7 @@ bool ShowIncludeProperties(wxWindow* parent, std::string& path) {
     const std::string name = ide::GetLastComponent(chosen);
     const std::string filter = name + "|" + name +
                                "|Include Files (*.h;*.inc)|*.h; *.inc|All Files (*.*)|*.*||";
-    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", filter, chosen))
+    if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", filter, chosen, Text(kStrSpecifyInclude)))
       edit->ChangeValue(gui::ToWx(chosen));
   }, 2302);
   if (d.ShowModal() != wxID_OK) return false;
@@ -365,7 +365,7 @@ bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
   d.Bind(wxEVT_BUTTON, [&](wxCommandEvent&) {
     std::string chosen = program->GetValue().utf8_string();
     if (gui::ShowFileDialog(&d, gui::FileDialogMode::kOpen, "", Text(kStrDlgEditorPrograms) + "|*|All Files (*.*)|*.*||",
-                            chosen))
+                            chosen, Text(kStrEditorPath)))
       program->ChangeValue(gui::ToWx(chosen));
   }, 2402);
   if (d.ShowModal() != wxID_OK) return false;

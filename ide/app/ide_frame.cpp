@@ -54,6 +54,7 @@ constexpr std::chrono::milliseconds kSearchBudget{20};
 // program's idle passes, and a timer comes before that.
 constexpr int kWorkTickMs = 25;
 constexpr int kWorkTimerId = 9001;
+constexpr int kSettleTimerId = 9002;
 
 // What a typed key sends to a build's input: its character as UTF-8, Enter
 // as a line end, Backspace, Tab, Escape and the Ctrl letters as their
@@ -146,7 +147,8 @@ IdeFrame::IdeFrame(const StartOptions& options)
               wxSize(980, 700)),
       options_(options),
       tick_(this),
-      work_tick_(this, kWorkTimerId) {
+      work_tick_(this, kWorkTimerId),
+      settle_timer_(this, kSettleTimerId) {
   BuildWindows();
   Bind(wxEVT_MENU, &IdeFrame::OnCommandEvent, this);
   Bind(wxEVT_BUTTON, &IdeFrame::OnCommandEvent, this);
@@ -157,16 +159,33 @@ IdeFrame::IdeFrame(const StartOptions& options)
   // The rectangle the placement record keeps is the one the frame has when
   // it is neither maximised nor minimised.
   auto remember = [this](wxEvent& e) {
-    if (!IsMaximized() && !IsIconized() && IsShown()) normal_rect_ = GetRect();
     e.Skip();
+    if (!IsShown() || IsIconized()) return;
+    // While a restored placement is being applied the frame passes through
+    // the sizes the toolkit gives it while mapping it: they are not the
+    // user's. It is maximised only once it has its own size, since the
+    // window manager gives a maximised frame back, when it is restored, the
+    // size it had when it was maximised.
+    if (restored_place_) return;
+    if (settling_size_) {
+      if (GetSize() != *settling_size_) return;
+      EndSettling();
+      return;
+    }
+    if (!IsMaximized()) normal_rect_ = GetRect();
   };
   Bind(wxEVT_SIZE, [remember](wxSizeEvent& e) { remember(e); });
   Bind(wxEVT_MOVE, [remember](wxMoveEvent& e) { remember(e); });
+  Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown() && restored_place_) CallAfter([this] { ApplyRestoredPlace(); });
+  });
 }
 
 IdeFrame::~IdeFrame() {
   tick_.Stop();
   work_tick_.Stop();
+  settle_timer_.Stop();
   endpoint_.reset();
   console_.reset();
 }
@@ -379,6 +398,10 @@ int64_t IdeFrame::OnWindowMessage(const platform::WindowMessage& m) {
 // ---------------------------------------------------------------- console
 
 void IdeFrame::OnTick(wxTimerEvent& event) {
+  if (event.GetId() == kSettleTimerId) {
+    EndSettling();
+    return;
+  }
   if (event.GetId() == kWorkTimerId) {
     if (console_behind_) RefreshConsole();
     StepSearch();
@@ -533,15 +556,40 @@ bool IdeFrame::RestorePlacement() {
       platform::FramePlacement::Decode(ide::ReadProfileHex(settings_.ini_path, "FrameStatus", 44));
   if (!record) return false;
   const gui::Rect r = gui::RestoredFrameRect(record->normal, {320, 240});
+  // Placed now, and again (with the maximised state) once the frame is on
+  // the screen: see ApplyRestoredPlace.
   SetSize(r.x, r.y, r.w, r.h);
   normal_rect_ = wxRect(r.x, r.y, r.w, r.h);
-  if (record->show == platform::kShowMaximised) Maximize();
+  restored_place_ = normal_rect_;
+  restore_maximised_ = record->show == platform::kShowMaximised;
   if (std::optional<std::pair<int, int>> panes =
           DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
     outer_->SetSashPosition(std::max(panes->first, 60));
     inner_->SetSashPosition(std::max(panes->second, 60));
   }
   return true;
+}
+
+void IdeFrame::ApplyRestoredPlace() {
+  if (!restored_place_) return;
+  const wxRect r = *restored_place_;
+  restored_place_.reset();
+  gui::MoveShownFrame(*this, r.x, r.y);
+  normal_rect_ = r;
+  settling_size_ = r.GetSize();
+  // Should the window manager give it another size, the frame settles all
+  // the same.
+  settle_timer_.StartOnce(2000);
+}
+
+void IdeFrame::EndSettling() {
+  settle_timer_.Stop();
+  if (!settling_size_) return;
+  settling_size_.reset();
+  if (restore_maximised_) {
+    restore_maximised_ = false;
+    CallAfter([this] { Maximize(); });
+  }
 }
 
 void IdeFrame::SavePlacement() {
@@ -570,6 +618,7 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     CloseEditorsAndOfferStop();
     tick_.Stop();
     work_tick_.Stop();
+    settle_timer_.Stop();
     endpoint_.reset();
     console_.reset();  // stops a running build and its reader
   }

@@ -218,6 +218,7 @@ class IdeFrame : public wxFrame {
   wxTextCtrl* console_view_ = nullptr;
   wxTimer tick_;
   wxTimer work_tick_;  // runs while the console's window or a search is behind
+  wxTimer settle_timer_;  // ends the settling of a restored placement
   std::atomic<bool> text_pending_{false};
   std::unique_ptr<ConsoleView> view_;
   bool console_behind_ = false;  // the window lacks some of the console's text
@@ -225,6 +226,14 @@ class IdeFrame : public wxFrame {
   uint32_t drag_key_ = 0;
   bool dragging_ = false;
   wxRect normal_rect_{0, 0, 980, 700};
+  // The restored placement the frame takes once it is on the screen: a
+  // window manager places a frame itself when it is mapped, whatever
+  // position it asked for before.
+  std::optional<wxRect> restored_place_;
+  bool restore_maximised_ = false;
+  std::optional<wxSize> settling_size_;  // the size it is waiting for
+  void ApplyRestoredPlace();
+  void EndSettling();
   struct PendingChipFile {
     std::unique_ptr<platform::Process> editor;
     int which = 0;

@@ -241,7 +241,7 @@ void IdeFrame::AddNewInclude() {
   const bool ok = gui::ShowFileDialog(this, gui::FileDialogMode::kSaveAs, asmInc ? "inc" : "h",
                                       asmInc ? "Include file (*.inc)|*.inc|All Files (*.*)|*||"
                                              : "Include file (*.h)|*.h|All Files (*.*)|*||",
-                                      path);
+                                      path, Text(kStrAddNewInclude));
   EnterProjectFolder();
   if (!ok || !ide::IsValidProjectFileName(path, doc_->Context().message)) return;
   path = ide::NormalisePath(path);
@@ -312,7 +312,8 @@ void IdeFrame::ChangeChipFile(int id) {
                        : id == kCmdChangeCrd ? "CRD File (*.crd)|*.crd|All Files (*.*)|*||"
                                              : "CFG File (*.cfg)|*.cfg|All Files (*.*)|*||";
   std::string path = doc_->m_strDirectory + "/";
-  const bool ok = gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "", filter, path);
+  const int title = id == kCmdChangeOpt ? kStrSelectOpt : id == kCmdChangeCrd ? kStrSelectCrd : kStrSelectCfg;
+  const bool ok = gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "", filter, path, Text(title));
   EnterProjectFolder();
   if (!ok) return;
   const int position = id == kCmdChangeOpt   ? ide::kPosOpt

@@ -22,10 +22,12 @@ std::string ChooseIniPath(const std::string& program_path, const std::string& co
   // file beside it only seeds them (an installation's defaults), and is
   // never written, so one user's choices never reach another's.
   const std::string own = platform::JoinPath(config_folder, name);
-  if (!platform::FileExists(own) && platform::IsRegularFile(beside)) {
+  // The folder is made now, so that the first setting written (the project
+  // folder of a new user's first project, say) is kept like the others.
+  const bool folder = platform::MakeDirectories(config_folder, 0700);
+  if (folder && !platform::FileExists(own) && platform::IsRegularFile(beside)) {
     std::string seed;
-    if (platform::MakeDirectories(config_folder, 0700) && platform::ReadWholeFile(beside, seed))
-      platform::AtomicWriteFile(own, seed);
+    if (platform::ReadWholeFile(beside, seed)) platform::AtomicWriteFile(own, seed);
   }
   return own;
 }

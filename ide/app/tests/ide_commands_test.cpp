@@ -241,4 +241,28 @@ TEST_F(IdeCommands, EditBringsTheOpenEditorToTheFront) {
   Shot("02-editor-in-front");
 }
 
+// The file choosers of the project commands are named by what they do.
+TEST_F(IdeCommands, TheFileChoosersOfTheProjectCommandsHaveTheirTitles) {
+  OpenKernelProject();
+  struct Case {
+    std::string item;
+    int command;
+    std::string title;
+  };
+  const Case cases[] = {{"Demo.S", 40103, "Add New Include File"}, {"Demo.S", 40109, "Select CFG File"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Order("select " + c.item), 0);
+    Command(c.command);
+    std::vector<std::string> shown;
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] { return !(shown = display_->ShownWindowsNamed("^" + c.title + "$")).empty(); }, kTimeoutMs))
+        << "no window named " << c.title;
+    Shot("chooser-" + std::to_string(c.command));
+    for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
+      display_->Xdotool({"windowfocus", "--sync", box, "key", "Escape"});
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
+  }
+}
+
 }  // namespace

@@ -69,6 +69,33 @@ TEST_F(IdeDialogs, TheProjectFolderIsTakenAsTypedKeyByKey) {
   ASSERT_EQ(Order("press 5101"), 0);
 }
 
+// A new user's first project: the folder it was made in is remembered, and
+// the next new project starts there, though the user's settings folder did
+// not exist before.
+TEST_F(IdeDialogs, ANewUsersFirstProjectFolderIsRemembered) {
+  fs::remove_all(temp_.File("config"));
+  StartIde();
+  Command(kNewProject);
+  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+  ASSERT_EQ(Order("set 2101 First"), 0);
+  ASSERT_EQ(Order("set 2102 " + temp_.File("mine/First")), 0);
+  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("mine/First/First.zpx")); }, kTimeoutMs))
+      << Query("messages");
+  const auto kept = platform::IniReadDocument(Ini()).Find(ide::kIdeSection, "PROJECT_DIRECTORY");
+  EXPECT_EQ(kept.value_or("(none)"), temp_.File("mine")) << ReadFile(Ini());
+  // Dismiss the list of the files made, then ask for the next project.
+  for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
+    display_->Xdotool({"windowfocus", "--sync", box, "key", "Return"});
+  Command(kNewProject);
+  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+  EXPECT_TRUE(FieldBecomes(2102, temp_.File("mine"))) << Query("field2102");
+  Shot("next-project-folder");
+  ASSERT_EQ(Order("press 5101"), 0);
+}
+
 // The file dialogs are named by what they do.
 TEST_F(IdeDialogs, TheOpenProjectDialogHasATitle) {
   StartIde();

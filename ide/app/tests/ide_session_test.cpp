@@ -5,6 +5,7 @@
 // read and its dialogs are filled through the test build's probe endpoint;
 // commands reach it as other programs send them, through its window.
 #include "ide/app/tests/ide_session_fixture.h"
+#include "ide/core/ide_settings.h"
 
 namespace {
 
@@ -313,6 +314,46 @@ TEST_F(IdeSession, SettingsGoToTheUsersFolderNotBesideTheProgram) {
   EXPECT_EQ(ReadFile(tool_ + "/IdeQnts.ini"), seed);
   EXPECT_EQ(platform::IniGetString(Ini(), "DIVAR_IDE", "PROJECT_DIRECTORY", ""), temp_.File("projects"));
   EXPECT_NE(platform::IniGetString(Ini(), "DIVAR_IDE", "FrameStatus", ""), "") << ReadFile(Ini());
+}
+
+// Under a window manager the IDE comes back where it was closed and at its
+// size; closed maximised, it comes back maximised, and restored it has the
+// place and size it had before it was maximised.
+TEST_F(IdeSession, ThePlacementComesBackUnderAWindowManager) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  const platform::FrameEdges normal{100, 90, 900, 690};
+  const testing_gui::ScreenRect wanted{normal.left, normal.top, normal.Width(), normal.Height()};
+  auto frame = [&] {
+    const std::vector<std::string> ids = display_->ShownWindowsNamed("IDE for Qentra$");
+    return ids.empty() ? std::nullopt : display_->FrameRect(ids.front());
+  };
+  for (const uint32_t show : {platform::kShowPlain, platform::kShowMaximised}) {
+    SCOPED_TRACE(show);
+    platform::FramePlacement placement;
+    placement.show = show;
+    placement.normal = normal;
+    ASSERT_TRUE(platform::IniWriteString(Ini(), "DIVAR_IDE", "FrameStatus", placement.ToHex()));
+    ASSERT_NO_FATAL_FAILURE(StartIde());
+    std::optional<testing_gui::ScreenRect> seen;
+    if (show == platform::kShowMaximised) {
+      EXPECT_TRUE(testing_gui::WaitUntil([&] { return (seen = frame()) && seen->width == display_->Width(); },
+                                         kTimeoutMs));
+      Shot("placement-maximised");
+      // A double click on the title bar restores it, as the user would.
+      display_->Xdotool({"mousemove", std::to_string(display_->Width() / 2), "8", "click", "--repeat", "2",
+                         "--delay", "150", "1"});
+    }
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return (seen = frame()) && *seen == wanted; }, kTimeoutMs))
+        << (seen ? std::to_string(seen->x) + "," + std::to_string(seen->y) + " " + std::to_string(seen->width) +
+                       "x" + std::to_string(seen->height)
+                 : "no frame");
+    Shot(show == platform::kShowMaximised ? "placement-restored" : "placement-plain");
+    Close();
+    const std::optional<platform::FramePlacement> stored =
+        platform::FramePlacement::Decode(ide::ReadProfileHex(Ini(), "FrameStatus", 44));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->normal, normal);
+  }
 }
 
 // A makefile its owner made read-only is not replaced by the build: the IDE
