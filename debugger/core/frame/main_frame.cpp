@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/string_table.h"
@@ -14,6 +15,7 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/panel_data.h"
 #include "platform/desktop.h"
+#include "platform/folder_claim.h"
 #include "platform/strformat.h"
 #include "platform/window_endpoint.h"
 
@@ -160,9 +162,9 @@ bool CMainFrame::OnClose() {
 
 void CMainFrame::ClosingSequence() {
   m_app.PrepareFrameClose();
-  m_host.SaveBarState(kBarStateSection);
+  if (!m_bLayoutShared) m_host.SaveBarState(kBarStateSection);
   if (m_app.m_pProfile) {
-    SaveLayout(*m_app.m_pProfile, true);
+    if (!m_bLayoutShared) SaveLayout(*m_app.m_pProfile, true);
     m_guide.Save(*m_app.m_pProfile);
   }
   // Nothing reaches or leaves the frame's window once it closes.
@@ -175,6 +177,18 @@ void CMainFrame::OnEndSession() {
   // the frame closes as at any close, so the bars, the layout, the key table
   // and (at the application's end) the profile are written.
   ClosingSequence();
+}
+
+void CMainFrame::ClaimLayout(const std::string& settingsFolder) {
+  // Held until the frame goes. A folder where the claim cannot be made at
+  // all keeps nothing anyway: the layout is ours.
+  m_pLayoutClaim = std::make_unique<platform::FolderClaim>(settingsFolder, kLayoutClaimName);
+  m_bLayoutShared = m_pLayoutClaim->HeldByAnother();
+  if (m_bLayoutShared) {
+    std::string shown = settingsFolder;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    ::PrintConsole(std::string(AppStringText(kStrSettingsShared)).c_str(), shown.c_str());
+  }
 }
 
 void CMainFrame::SaveLayout(CProfile& profile, bool withFrame) {
