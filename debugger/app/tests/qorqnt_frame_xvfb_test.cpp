@@ -178,8 +178,9 @@ TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   EXPECT_EQ(WindowCount(last), 0);
 }
 
-// Two debuggers on one settings folder: the second is told at its start
-// that the other keeps the window layout there, and however they close, the
+// Two debuggers on one settings folder: the second is told at its start (on
+// its console and in a box) that the other keeps the window layout there,
+// and however they close, the
 // layout and the bars are the first's; what the second changed otherwise
 // (a function key) is kept too.
 TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst) {
@@ -211,7 +212,12 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   for (const platform::WindowInfo& w : desktop_->EnumWindows())
     if (w.pid == second.Pid()) secondWindow = w.handle;
   ASSERT_NE(secondWindow, 0u);
+  // A box says it too, the frame showing no console; Return closes it.
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << secondLog();
   Shot("second-over-first");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync", "key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
 
   // The first closes, then the second, which has no window open.
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());

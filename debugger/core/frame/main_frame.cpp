@@ -7,8 +7,10 @@
 
 #include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/zem_app.h"
+#include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/string_table.h"
+#include "debugger/core/command/ui_services.h"
 #include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/frame/window_manager.h"
 #include "debugger/core/settings/profile.h"
@@ -184,10 +186,16 @@ void CMainFrame::ClaimLayout(const std::string& settingsFolder) {
   // all keeps nothing anyway: the layout is ours.
   m_pLayoutClaim = std::make_unique<platform::FolderClaim>(settingsFolder, kLayoutClaimName);
   m_bLayoutShared = m_pLayoutClaim->HeldByAnother();
-  if (m_bLayoutShared) {
-    std::string shown = settingsFolder;
-    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    ::PrintConsole(std::string(AppStringText(kStrSettingsShared)).c_str(), shown.c_str());
+  if (!m_bLayoutShared) return;
+  std::string shown = settingsFolder;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::string text =
+      platform::StrPrintf(std::string(AppStringText(kStrSettingsShared)).c_str(), shown.c_str());
+  ::PrintConsole("%s", text.c_str());
+  // The frame may show no console: a box that waits for nobody says it too.
+  if (IUiServices* ui = CommandEnv().ui) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    ui->ShowErrorDialog(0, text, false);
   }
 }
 

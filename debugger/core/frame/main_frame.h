@@ -87,7 +87,8 @@ class CMainFrame {
   void OnEndSession();
 
   // Takes the settings folder's layout for this debugger. When another
-  // debugger's frame holds it, the console says so and this one's closing
+  // debugger's frame holds it, the console and a modeless box say so, and
+  // this one's closing
   // sequence leaves the layout and the bars' state as that one keeps them
   // (one layout per folder: the last to close would replace the other's).
   void ClaimLayout(const std::string& settingsFolder);

@@ -5,6 +5,7 @@
 // print preview; a changed document asks to be saved when it is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,7 +78,8 @@ class Glf2Files : public Glf2Session {
   // Saves the colour setting over a file that is there: the save dialog
   // asks whether to replace it, and Return takes the replace.
   void SaveColoursOver(const std::string& file) {
-    const size_t before = Dialogs().size();
+    const std::vector<std::string> earlier = Dialogs();
+    const size_t before = earlier.size();
     FileDialog({"t"}, file, false);
     std::vector<std::string> shown;
     for (int again = 0; again < 3; ++again) {
@@ -91,7 +93,17 @@ class Glf2Files : public Glf2Session {
       ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back(), "key", "Return"}));
       break;
     }
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return Dialogs().size() == before; }, kTimeoutMs)) << Log();
+    // The chooser and its question go (a box of the save's own may follow).
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] {
+          for (const std::string& id : Dialogs())
+            if (std::find(shown.begin(), shown.end(), id) != shown.end() &&
+                std::find(earlier.begin(), earlier.end(), id) == earlier.end())
+              return false;
+          return true;
+        },
+        kTimeoutMs))
+        << Log();
     ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0))}));
   }
 
