@@ -133,6 +133,22 @@ int32_t WindowCount(const CProfile& profile) {
   return count;
 }
 
+// The topmost saved window's kind; empty when none is saved.
+std::string TopWindowName(const CProfile& profile) {
+  char name[101] = {};
+  return profile.GetProfile("ChildWindowName0", name, -100) >= 0 ? std::string(name) : std::string();
+}
+
+// The function key labels the profile keeps; empty when it holds no table.
+std::vector<std::string> KeyLabels(const CProfile& profile) {
+  std::vector<uint8_t> keys(kPfKeyTableBytes);
+  PfKeyTable table;
+  if (profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())) < 0 ||
+      !PfKeyTable::Decode(keys, table))
+    return {};
+  return std::vector<std::string>(std::begin(table.labels), std::end(table.labels));
+}
+
 TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("session.cmd",
@@ -147,14 +163,10 @@ TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   CProfile profile;
   ASSERT_TRUE(profile.Open(Profile(), true, false)) << "the profile was written";
   EXPECT_EQ(WindowCount(profile), 2);
-  char name[101] = {};
-  ASSERT_GE(profile.GetProfile("ChildWindowName0", name, -100), 0);
-  EXPECT_STREQ(name, "REGISTER");
-  std::vector<uint8_t> keys(kPfKeyTableBytes);
-  ASSERT_GE(profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())), 0);
-  PfKeyTable table;
-  ASSERT_TRUE(PfKeyTable::Decode(keys, table));
-  EXPECT_EQ(table.labels[3], "QUAD");
+  EXPECT_EQ(TopWindowName(profile), "REGISTER");
+  const std::vector<std::string> labels = KeyLabels(profile);
+  ASSERT_GT(labels.size(), 3u);
+  EXPECT_EQ(labels[3], "QUAD");
   const std::string store = UserStoreText(temp_);
   EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
   EXPECT_NE(store.find("Bar1061=0"), std::string::npos) << store;
@@ -227,14 +239,10 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   CProfile profile;
   ASSERT_TRUE(profile.Open(Profile(), true, false));
   EXPECT_EQ(WindowCount(profile), 3);
-  char name[101] = {};
-  ASSERT_GE(profile.GetProfile("ChildWindowName0", name, -100), 0);
-  EXPECT_STREQ(name, "RAM");
-  std::vector<uint8_t> keys(kPfKeyTableBytes);
-  ASSERT_GE(profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())), 0);
-  PfKeyTable table;
-  ASSERT_TRUE(PfKeyTable::Decode(keys, table));
-  EXPECT_EQ(table.labels[4], "FIVE");
+  EXPECT_EQ(TopWindowName(profile), "RAM");
+  const std::vector<std::string> labels = KeyLabels(profile);
+  ASSERT_GT(labels.size(), 4u);
+  EXPECT_EQ(labels[4], "FIVE");
   const std::string store = UserStoreText(temp_);
   EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
 }
