@@ -228,8 +228,14 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << secondLog();
   Shot("second-over-first");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync", "key", "Return"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  // A key sent before the box holds the focus is lost: sent again while
+  // the box stays.
+  bool closed = false;
+  for (int again = 0; again < 3 && !closed; ++again) {
+    display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync", "key", "Return"});
+    closed = testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs / 3);
+  }
+  EXPECT_TRUE(closed);
 
   // The first closes, then the second, which has no window open.
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());
