@@ -7,7 +7,19 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/memory_exhaustion.h"
+
 namespace gui {
+
+void SayOutOfMemoryOnToolkitErrors() {
+  g_log_set_handler(
+      "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+      [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+        if (platform::NearTheMemoryLimit()) platform::ExitOutOfMemory();
+        g_log_default_handler(domain, level, message, data);
+      },
+      nullptr);
+}
 
 void PrepareToolkitStart() {
   setenv("GDK_GL", "disable", 0);

@@ -10,6 +10,12 @@ namespace gui {
 // the start-up (see toolkit_start.cpp).
 void PrepareToolkitStart();
 
+// The toolkit's base library ends the program on errors of its own, a
+// thread or a block it could not get among them: such an error while the
+// memory is near its limit ends as platform::ExitOutOfMemory instead (after
+// platform::SayOutOfMemoryAs). Other errors are said and end as before.
+void SayOutOfMemoryOnToolkitErrors();
+
 }  // namespace gui
 
 class wxWindow;

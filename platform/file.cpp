@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/append_file.h"
+#include "platform/folder_claim.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/tick.h"
@@ -505,14 +506,8 @@ bool MakeDirectories(const std::string& folder, unsigned mode) {
 }
 
 FolderLock::FolderLock(const std::string& folder, int wait_ms) {
-  const std::string path = JoinPath(folder, ".lock");
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  const int fd = OpenOwnLockFile(JoinPath(folder, ".lock"));
   if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return;
-  }
   // Polled, so that a holder that never lets go costs a bounded wait.
   const uint64_t deadline = GetTickCount64() + static_cast<uint64_t>(wait_ms > 0 ? wait_ms : 0);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -3,25 +3,63 @@
 #include <wx/app.h>
 
 #include <memory>
+#include <new>
 
 #include "debugger/app/qorqnt_host.h"
 #include "gui/toolkit_asserts.h"
 #include "gui/toolkit_start.h"
+#include "platform/memory_exhaustion.h"
 #include "platform/path.h"
+
+namespace {
+
+// What the toolkit's entry returns for a start that failed (-1).
+constexpr int kExitStartupFailed = 255;
+constexpr char kOutOfMemory[] = "QorQnt: out of memory; the debugger stops\n";
+
+// Nothing is half-written: every file the debugger keeps is replaced whole
+// or not at all. Nothing is torn down either: the objects half made when
+// memory ran out cannot be.
+[[noreturn]] void OutOfMemory() { platform::ExitOutOfMemory(); }
+
+}  // namespace
 
 class QorQntApp : public wxApp {
  public:
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
-    m_host = std::make_unique<qorqnt::QorQntHost>(platform::ProgramFolder() + "/QorQnt",
-                                                  std::move(arguments));
-    if (!m_host->Start()) {
-      m_host.reset();
-      return false;
+    try {
+      std::vector<std::string> arguments;
+      for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
+      m_host = std::make_unique<qorqnt::QorQntHost>(platform::ProgramFolder() + "/QorQnt",
+                                                    std::move(arguments));
+      if (!m_host->Start()) {
+        m_host.reset();
+        return false;
+      }
+    } catch (const std::bad_alloc&) {
+      OutOfMemory();
     }
     return true;
+  }
+  // The start goes on in the idle passes: memory that runs out there ends
+  // the program the same way. Other exceptions take the toolkit's way.
+  bool OnExceptionInMainLoop() override {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      OutOfMemory();
+    }
+  }
+  // One the toolkit caught outside its loop (in an event of the start).
+  void OnUnhandledException() override {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      OutOfMemory();
+    } catch (...) {
+      wxApp::OnUnhandledException();
+    }
   }
   // The program's texts are English and Japanese, both left to right, and
   // the toolkit's own answer (the C locale's) is the same; asking it builds
@@ -40,6 +78,15 @@ class QorQntApp : public wxApp {
 wxIMPLEMENT_APP_NO_MAIN(QorQntApp);
 
 int main(int argc, char** argv) {
+  // Under a memory limit the toolkit's libraries may crash or stop where
+  // they fail to get memory (a thread, a mapping): said as running out of
+  // memory.
+  platform::SayOutOfMemoryAs(kOutOfMemory, kExitStartupFailed);
+  gui::SayOutOfMemoryOnToolkitErrors();
   gui::PrepareToolkitStart();
-  return wxEntry(argc, argv);
+  const int code = wxEntry(argc, argv);
+  // The toolkit could not start and did not say why: for want of memory
+  // when the memory is at its limit.
+  if (code != 0 && platform::NearTheMemoryLimit()) OutOfMemory();
+  return code;
 }

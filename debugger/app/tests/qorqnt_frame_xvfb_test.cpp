@@ -1,7 +1,8 @@
 // QorQnt's frame under a private Xvfb display: the guide bar hidden and
 // shown with its menus, the frame's and the tool bars' menus, the Window
-// menu's list and styles, the end of the session, the help commands, the
-// windows' font and the Japanese messages.
+// menu's list and styles, the end of the session, a second debugger on the
+// same settings, the help commands, the windows' font and the Japanese
+// messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -132,6 +133,22 @@ int32_t WindowCount(const CProfile& profile) {
   return count;
 }
 
+// The topmost saved window's kind; empty when none is saved.
+std::string TopWindowName(const CProfile& profile) {
+  char name[101] = {};
+  return profile.GetProfile("ChildWindowName0", name, -100) >= 0 ? std::string(name) : std::string();
+}
+
+// The function key labels the profile keeps; empty when it holds no table.
+std::vector<std::string> KeyLabels(const CProfile& profile) {
+  std::vector<uint8_t> keys(kPfKeyTableBytes);
+  PfKeyTable table;
+  if (profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())) < 0 ||
+      !PfKeyTable::Decode(keys, table))
+    return {};
+  return std::vector<std::string>(std::begin(table.labels), std::end(table.labels));
+}
+
 TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("session.cmd",
@@ -146,14 +163,10 @@ TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   CProfile profile;
   ASSERT_TRUE(profile.Open(Profile(), true, false)) << "the profile was written";
   EXPECT_EQ(WindowCount(profile), 2);
-  char name[101] = {};
-  ASSERT_GE(profile.GetProfile("ChildWindowName0", name, -100), 0);
-  EXPECT_STREQ(name, "REGISTER");
-  std::vector<uint8_t> keys(kPfKeyTableBytes);
-  ASSERT_GE(profile.GetProfile("PfKeyStatus", keys.data(), static_cast<int>(keys.size())), 0);
-  PfKeyTable table;
-  ASSERT_TRUE(PfKeyTable::Decode(keys, table));
-  EXPECT_EQ(table.labels[3], "QUAD");
+  EXPECT_EQ(TopWindowName(profile), "REGISTER");
+  const std::vector<std::string> labels = KeyLabels(profile);
+  ASSERT_GT(labels.size(), 3u);
+  EXPECT_EQ(labels[3], "QUAD");
   const std::string store = UserStoreText(temp_);
   EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
   EXPECT_NE(store.find("Bar1061=0"), std::string::npos) << store;
@@ -175,6 +188,69 @@ TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   CProfile last;
   ASSERT_TRUE(last.Open(Profile(), true, false));
   EXPECT_EQ(WindowCount(last), 0);
+}
+
+// Two debuggers on one settings folder: the second is told at its start (on
+// its console and in a box) that the other keeps the window layout there,
+// and however they close, the
+// layout and the bars are the first's; what the second changed otherwise
+// (a function key) is kept too.
+TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("three.cmd", "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\n? 61\n", "(0061)h");
+  // The second starts from the same INI and folder; its start-up batch
+  // sets a key.
+  temp_.Write("start.cmd", "KD F5 FIVE \"? 5*5\"\n? 62\n");
+  platform::Process second;
+  struct EndsWithTheTest {
+    platform::Process& p;
+    ~EndsWithTheTest() {
+      if (p.Started() && p.Running() && p.Terminate(15)) p.Wait(5000);
+    }
+  } ends{second};
+  ASSERT_TRUE(display_->Start(second, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("second.log"),
+                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  auto secondLog = [&] {
+    return std::filesystem::exists(temp_.File("second.log")) ? temp_.Read("second.log") : std::string();
+  };
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return secondLog().find("(0062)h") != std::string::npos; },
+                                     kTimeoutMs))
+      << secondLog();
+  const std::string said = "Another debugger uses the settings folder " + temp_.File("settings/QorQnt") +
+                           ": this one will not save its window layout";
+  EXPECT_NE(secondLog().find(said), std::string::npos) << secondLog();
+  EXPECT_EQ(Log().find("Another debugger"), std::string::npos) << Log();
+  platform::WindowHandle secondWindow = 0;
+  for (const platform::WindowInfo& w : desktop_->EnumWindows())
+    if (w.pid == second.Pid()) secondWindow = w.handle;
+  ASSERT_NE(secondWindow, 0u);
+  // A box says it too, the frame showing no console; Return closes it.
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << secondLog();
+  Shot("second-over-first");
+  // A key sent before the box holds the focus is lost: sent again while
+  // the box stays.
+  bool closed = false;
+  for (int again = 0; again < 3 && !closed; ++again) {
+    display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync", "key", "Return"});
+    closed = testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs / 3);
+  }
+  EXPECT_TRUE(closed);
+
+  // The first closes, then the second, which has no window open.
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  ASSERT_TRUE(desktop_->SendCopyData(secondWindow, 0, 0, std::string("QQ") + '\0', kTimeoutMs).has_value());
+  ASSERT_TRUE(second.Wait(kTimeoutMs).has_value()) << secondLog();
+  EXPECT_EQ(second.ExitCode().value_or(-1), 0) << secondLog();
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(Profile(), true, false));
+  EXPECT_EQ(WindowCount(profile), 3);
+  EXPECT_EQ(TopWindowName(profile), "RAM");
+  const std::vector<std::string> labels = KeyLabels(profile);
+  ASSERT_GT(labels.size(), 4u);
+  EXPECT_EQ(labels[4], "FIVE");
+  const std::string store = UserStoreText(temp_);
+  EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
 }
 
 // A viewer that notes what it was asked to open.

@@ -1,8 +1,9 @@
 // QorQnt under a private Xvfb display: it starts on the simulator with the
 // sample program, a second process finds its window by class and sends
 // command lines that run, its windows open, cascade and tile, the layout
-// survives a restart (and garbage in the profile), and the function keys
-// and their guide bar run their commands.
+// survives a restart (and garbage in the profile), the function keys and
+// their guide bar run their commands, and a start without the memory it
+// needs says so.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -506,6 +507,32 @@ TEST_F(QorQntSession, DamagedBarPlacesLeaveTheBarsWhereTheyStart) {
   EXPECT_TRUE(sane);
   ASSERT_TRUE(Send("? 63").has_value());
   EXPECT_TRUE(LogHas("(0063)h")) << Log();
+}
+
+// Too little memory for the start: said on standard error, the code of a
+// failed start (the toolkit's -1), and no file left half-written in the
+// settings folder. (The sanitizers need more address space than any such
+// limit: not run under them.)
+TEST_F(QorQntSession, RunningOutOfMemoryAtStartIsSaid) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  for (const char* limit_kb : {"80000", "150000"}) {
+    SCOPED_TRACE(limit_kb);
+    platform::Process qorqnt;
+    ASSERT_TRUE(display_->Start(
+        qorqnt, {"sh", "-c", std::string("ulimit -v ") + limit_kb + " && exec \"$@\"", "sh", QENTRA_QORQNT_PROGRAM},
+        temp_.Path(), temp_.File("memory.log"), {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    ASSERT_TRUE(qorqnt.Wait(kTimeoutMs).has_value());
+    const std::string log = temp_.Read("memory.log");
+    EXPECT_EQ(qorqnt.ExitCode().value_or(-1), 255) << log;
+    EXPECT_NE(log.find("QorQnt: out of memory; the debugger stops\n"), std::string::npos) << log;
+    // A temporary file of a save would be ".<name>.<pid>.XXXXXX".
+    for (const auto& e : std::filesystem::recursive_directory_iterator(temp_.File("settings"))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name.rfind(".", 0) == std::string::npos || name == ".lock" || name == ".layout.lock") << e.path();
+    }
+  }
 }
 
 }  // namespace

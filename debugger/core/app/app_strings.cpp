@@ -24,6 +24,8 @@ const AppStringRow kRows[] = {
      "    DRIVER=%s names no adapter (a device number, a comma and the interface library): "
      "the simulator is used\n"},
     {kStrIniUnusable, "The INI file is not used (%s); the defaults apply\n"},
+    {kStrSettingsShared,
+     "Another debugger uses the settings folder %s: this one will not save its window layout\n"},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@ enum AppStringId : int {
   kStrSettingsLocked = 21108,  // "Settings folder %s stayed locked by another program; ..."
   kStrDriverNotUnderstood = 21109,  // "DRIVER=%s names no adapter ...: the simulator is used\n"
   kStrIniUnusable = 21110,     // "The INI file is not used (%s); the defaults apply\n"
+  kStrSettingsShared = 21111,  // "Another debugger uses the settings folder %s: ..."
 };
 
 // The banner's fixed line between the two identification lines.

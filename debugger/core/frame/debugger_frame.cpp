@@ -29,6 +29,7 @@ bool CDebuggerFrame::OnMainFrameCreated(platform::EventLoop* loop, std::string* 
     ::DebugTrace(1, "Main window not registered: %s\n", error != nullptr ? error->c_str() : "");
   }
   if (!m_app.m_pProfile) return false;
+  m_pFrame->ClaimLayout(m_app.m_strSettingsDir);
   m_pGuide->Load(*m_app.m_pProfile);
   return m_pFrame->RestoreLayout(*m_app.m_pProfile, true);
 }

@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/zem_app.h"
+#include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/string_table.h"
+#include "debugger/core/command/ui_services.h"
 #include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/frame/window_manager.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/panel_data.h"
 #include "platform/desktop.h"
+#include "platform/folder_claim.h"
 #include "platform/strformat.h"
 #include "platform/window_endpoint.h"
 
@@ -160,9 +164,9 @@ bool CMainFrame::OnClose() {
 
 void CMainFrame::ClosingSequence() {
   m_app.PrepareFrameClose();
-  m_host.SaveBarState(kBarStateSection);
+  if (!m_bLayoutShared) m_host.SaveBarState(kBarStateSection);
   if (m_app.m_pProfile) {
-    SaveLayout(*m_app.m_pProfile, true);
+    if (!m_bLayoutShared) SaveLayout(*m_app.m_pProfile, true);
     m_guide.Save(*m_app.m_pProfile);
   }
   // Nothing reaches or leaves the frame's window once it closes.
@@ -175,6 +179,24 @@ void CMainFrame::OnEndSession() {
   // the frame closes as at any close, so the bars, the layout, the key table
   // and (at the application's end) the profile are written.
   ClosingSequence();
+}
+
+void CMainFrame::ClaimLayout(const std::string& settingsFolder) {
+  // Held until the frame goes. A folder where the claim cannot be made at
+  // all keeps nothing anyway: the layout is ours.
+  m_pLayoutClaim = std::make_unique<platform::FolderClaim>(settingsFolder, kLayoutClaimName);
+  m_bLayoutShared = m_pLayoutClaim->HeldByAnother();
+  if (!m_bLayoutShared) return;
+  std::string shown = settingsFolder;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::string text =
+      platform::StrPrintf(std::string(AppStringText(kStrSettingsShared)).c_str(), shown.c_str());
+  ::PrintConsole("%s", text.c_str());
+  // The frame may show no console: a box that waits for nobody says it too.
+  if (IUiServices* ui = CommandEnv().ui) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    ui->ShowErrorDialog(0, text, false);
+  }
 }
 
 void CMainFrame::SaveLayout(CProfile& profile, bool withFrame) {

@@ -22,6 +22,7 @@ class CZemApp;
 
 namespace platform {
 class Desktop;
+class FolderClaim;
 class WindowEndpoint;
 }  // namespace platform
 
@@ -40,6 +41,9 @@ inline constexpr const char* kKeyFramePlacement = "FrameWndPlacement";
 inline constexpr const char* kKeyAutoPopup = "AutoPopup";
 inline constexpr const char* kKeyWindowCount = "NumberOfWindow";
 inline constexpr size_t kMaxWindowNameBytes = 100;
+// The file of the settings folder through which the debugger that keeps
+// its window layout there claims it.
+inline constexpr const char* kLayoutClaimName = ".layout.lock";
 
 class CMainFrame {
  public:
@@ -82,6 +86,13 @@ class CMainFrame {
   // without asking and without the notice about breakpoints in flash.
   void OnEndSession();
 
+  // Takes the settings folder's layout for this debugger. When another
+  // debugger's frame holds it, the console and a modeless box say so, and
+  // this one's closing
+  // sequence leaves the layout and the bars' state as that one keeps them
+  // (one layout per folder: the last to close would replace the other's).
+  void ClaimLayout(const std::string& settingsFolder);
+
   void SaveLayout(CProfile& profile, bool withFrame);
   // False when a layout with the frame was asked and the profile has none.
   bool RestoreLayout(CProfile& profile, bool withFrame);
@@ -101,4 +112,6 @@ class CMainFrame {
   uint32_t m_nAsyncMessage = 0;
   platform::Desktop* m_pDesktop = nullptr;
   std::unique_ptr<platform::WindowEndpoint> m_pEndpoint;
+  std::unique_ptr<platform::FolderClaim> m_pLayoutClaim;
+  bool m_bLayoutShared = false;
 };

@@ -1,9 +1,12 @@
 // Glf2 on a private Xvfb display, through its File menu: the colour
-// setting saved to a file and loaded from one (the dots drawn in the loaded
+// setting saved to a file (through a link, or failing part way with the old
+// file left whole) and loaded from one (the dots drawn in the loaded
 // colours, a bad file refused with its message and nothing changed), and the
 // print preview; a changed document asks to be saved when it is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +25,9 @@ class Glf2Files : public Glf2Session {
     Glf2Session::SetUp();
     path_ = temp_.File("font.crd");
     CreateWithQuit(path_, nullptr);
-    ASSERT_TRUE(display_->Start(glf2_, {QENTRA_GLF2_PROGRAM, path_}, temp_.Path(), temp_.File("glf2.log")));
+    std::vector<std::string> argv = wrapper_;
+    argv.insert(argv.end(), {QENTRA_GLF2_PROGRAM, path_});
+    ASSERT_TRUE(display_->Start(glf2_, argv, temp_.Path(), temp_.File("glf2.log")));
     ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindFirstCell(i, left_, top_); }, kTimeoutMs))
         << Log();
   }
@@ -70,9 +75,45 @@ class Glf2Files : public Glf2Session {
     ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0))}));
   }
 
+  // Saves the colour setting over a file that is there: the save dialog
+  // asks whether to replace it, and Return takes the replace.
+  void SaveColoursOver(const std::string& file) {
+    const std::vector<std::string> earlier = Dialogs();
+    const size_t before = earlier.size();
+    FileDialog({"t"}, file, false);
+    std::vector<std::string> shown;
+    for (int again = 0; again < 3; ++again) {
+      if (!testing_gui::WaitUntil([&] { return (shown = Dialogs()).size() >= before + 2; }, kTimeoutMs / 3)) {
+        // A Return the path's completion list took: the chooser asks nothing yet.
+        ASSERT_FALSE(shown.empty());
+        display_->Xdotool({"windowfocus", "--sync", shown.back(), "key", "Return"});
+        continue;
+      }
+      Shot("replace-question");
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back(), "key", "Return"}));
+      break;
+    }
+    // The chooser and its question go (a box of the save's own may follow).
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] {
+          for (const std::string& id : Dialogs())
+            if (std::find(shown.begin(), shown.end(), id) != shown.end() &&
+                std::find(earlier.begin(), earlier.end(), id) == earlier.end())
+              return false;
+          return true;
+        },
+        kTimeoutMs))
+        << Log();
+    ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(0)), std::to_string(DotY(0))}));
+  }
+
+  std::vector<std::string> wrapper_;  // runs the program (empty: none)
   std::string path_;
   int left_ = 0, top_ = 0;
 };
+
+const char kOldColours[] = "; colours\r\n[1bit/pixel]\r\n0,0,0\r\n255,0,0\r\n";
+const char kSavedColours[] = "; GLF2.EXE Color-Palete(RGB format)\r\n[1bit/pixel]\r\n0,0,0\r\n255,255,255\r\n";
 
 TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing) {
   // A dot in the left colour, white.
@@ -83,8 +124,7 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   // opens its dialog.
   FileDialog({"t"}, temp_.File("saved.crc"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !temp_.Read("saved.crc").empty(); }, kTimeoutMs)) << Log();
-  EXPECT_EQ(temp_.Read("saved.crc"),
-            "; GLF2.EXE Color-Palete(RGB format)\r\n[1bit/pixel]\r\n0,0,0\r\n255,255,255\r\n");
+  EXPECT_EQ(temp_.Read("saved.crc"), kSavedColours);
 
   // A colour file whose colour 1 is red: the dot is drawn red.
   {
@@ -109,6 +149,42 @@ TEST_F(Glf2Files, ColourSettingsAreSavedLoadedAndShownAndABadFileChangesNothing)
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2$"); }, kTimeoutMs));
   EXPECT_TRUE(DotIs(1, 1, kRed));
   EXPECT_TRUE(DotIs(0, 0, kBlack));
+}
+
+// A colour file saved through a symbolic link is written where the link
+// leads, and the link stays.
+TEST_F(Glf2Files, AColourSettingSavedThroughALinkIsWrittenWhereItLeads) {
+  std::filesystem::create_directories(temp_.File("kept"));
+  temp_.Write("kept/colours.crc", kOldColours);
+  std::filesystem::create_symlink(temp_.File("kept/colours.crc"), temp_.File("link.crc"));
+  ASSERT_NO_FATAL_FAILURE(SaveColoursOver(temp_.File("link.crc")));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return temp_.Read("kept/colours.crc") == kSavedColours; }, kTimeoutMs))
+      << temp_.Read("kept/colours.crc") << Log();
+  EXPECT_TRUE(std::filesystem::is_symlink(temp_.File("link.crc")));
+}
+
+// With room for only part of the file (a file size limit the program runs
+// under), the save fails with its message and the file that was there is
+// left whole, without a stray temporary file beside it.
+class Glf2FilesUnderAFileSizeLimit : public Glf2Files {
+ protected:
+  void SetUp() override {
+    // The limit's signal ignored: the write fails instead of ending the program.
+    wrapper_ = {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=32 -- \"$@\"", "sh"};
+    Glf2Files::SetUp();
+  }
+};
+
+TEST_F(Glf2FilesUnderAFileSizeLimit, AColourSaveThatCannotBeWrittenWholeLeavesTheOldFile) {
+  temp_.Write("saved.crc", kOldColours);
+  ASSERT_NO_FATAL_FAILURE(SaveColoursOver(temp_.File("saved.crc")));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Visible("^GLF2$"); }, kTimeoutMs)) << Log();
+  Shot("save-failed");
+  EXPECT_EQ(temp_.Read("saved.crc"), kOldColours);
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".saved.crc"), std::string::npos) << entry.path();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^GLF2$", "windowfocus", "key", "Return"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !Visible("^GLF2$"); }, kTimeoutMs));
 }
 
 TEST_F(Glf2Files, PrintPreviewShowsThePage) {
