@@ -36,4 +36,10 @@ int UnshiftedKeyCode(const wxKeyEvent& event);
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
 
+// A multi-line text control keeps an image of the text around what it
+// shows and moves it when it scrolls; a line appended just before such a
+// scroll could stay drawn where the image had it (shown twice until the
+// next repaint). This makes `text` draw itself anew after every scroll.
+void RedrawTextAfterScroll(wxWindow* text);
+
 }  // namespace gui
