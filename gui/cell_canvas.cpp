@@ -173,19 +173,30 @@ wxSize CellCanvas::BorderSize() const {
 }
 
 void CellCanvas::SetVerticalScroll(int position, int thumb, int range, int page) {
-  const bool show = range > 0;
-  if (show) m_vbar->SetScrollbar(position, thumb, range, page);
-  if (show != m_vbar->IsShown()) {
-    m_vbar->Show(show);
-    PlaceBars();
-  }
+  m_vWanted = {position, thumb, range, page};
+  ApplyBarsSoon();
 }
 
 void CellCanvas::SetHorizontalScroll(int position, int thumb, int range, int page) {
-  const bool show = range > 0;
-  if (show) m_hbar->SetScrollbar(position, thumb, range, page);
-  if (show != m_hbar->IsShown()) {
-    m_hbar->Show(show);
+  m_hWanted = {position, thumb, range, page};
+  ApplyBarsSoon();
+}
+
+void CellCanvas::ApplyBarsSoon() {
+  if (m_bBarsPending) return;
+  m_bBarsPending = true;
+  CallAfter([this] {
+    m_bBarsPending = false;
+    ApplyBar(m_vbar, m_vWanted);
+    ApplyBar(m_hbar, m_hWanted);
+  });
+}
+
+void CellCanvas::ApplyBar(wxScrollBar* bar, const BarSetting& setting) {
+  const bool show = setting.range > 0;
+  if (show) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
+  if (show != bar->IsShown()) {
+    bar->Show(show);
     PlaceBars();
   }
 }

@@ -64,7 +64,8 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   wxSize ScrollBarSizes() const;
   wxSize BorderSize() const;
 
-  // Scroll bars: shown when `range` > 0.
+  // Scroll bars: shown when `range` > 0; they change at the next turn of
+  // the event loop, with the last values given by then.
   void SetVerticalScroll(int position, int thumb, int range, int page);
   void SetHorizontalScroll(int position, int thumb, int range, int page);
   // A scroll bar was used: orientation (wxVERTICAL/wxHORIZONTAL), the
@@ -92,6 +93,12 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void OnSize(wxSizeEvent& event);
   void OnScroll(wxScrollEvent& event);
   void PlaceBars();
+  // A scroll bar's values as the owner last gave them.
+  struct BarSetting {
+    int position = 0, thumb = 0, range = 0, page = 0;
+  };
+  void ApplyBarsSoon();
+  void ApplyBar(wxScrollBar* bar, const BarSetting& setting);
   wxRect TextArea() const;
   const wxBitmap& RowImage(const CellRow& row, int width);
   // The fast path: rows composed from the glyph images into a frame of our
@@ -115,6 +122,11 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   RowSource m_rowSource;
   bool m_bRowsStale = true;     // RowsChanged since the rows were last taken
   bool m_bRowsFresh = false;    // taken by an update, for the coming paint
+  // The bars take what they were last given once the events of now are
+  // through: a bar shown and moved again before the toolkit has placed it
+  // keeps drawing its thumb where it was first put.
+  bool m_bBarsPending = false;
+  BarSetting m_vWanted, m_hWanted;
   wxRect m_caret;
   std::unordered_map<std::string, wxBitmap> m_rowImages;
 

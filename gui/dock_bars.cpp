@@ -5,6 +5,10 @@
 #include <wx/panel.h>
 #include <wx/settings.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
 
@@ -67,13 +71,16 @@ DockSide SideOf(int direction) {
 
 }  // namespace
 
-DockBars::DockBars(wxFrame* frame) : m_host(new wxPanel(frame)) {
+DockBars::DockBars(wxFrame* frame) : m_frame(frame), m_host(new wxPanel(frame)) {
   m_manager.SetManagedWindow(m_host);
   // The hint needs no compositor; nothing fades.
   m_manager.SetFlags(wxAUI_MGR_ALLOW_FLOATING | wxAUI_MGR_TRANSPARENT_HINT);
 }
 
-DockBars::~DockBars() { m_manager.UnInit(); }
+DockBars::~DockBars() {
+  if (!m_pendingFloats.empty()) m_frame->Unbind(wxEVT_IDLE, &DockBars::OnFrameIdle, this);
+  m_manager.UnInit();
+}
 
 wxWindow* DockBars::Host() const { return m_host; }
 
@@ -121,6 +128,9 @@ void DockBars::Show(wxWindow* bar, bool show) {
 }
 
 DockPlace DockBars::Place(wxWindow* bar) const {
+  for (const auto& [waiting, place] : m_pendingFloats) {
+    if (waiting == bar) return place;
+  }
   const wxAuiPaneInfo& pane = Pane(bar);
   DockPlace place;
   if (!pane.IsOk()) return place;
@@ -141,9 +151,19 @@ DockPlace DockBars::Place(wxWindow* bar) const {
 void DockBars::SetPlace(wxWindow* bar, const DockPlace& place) {
   wxAuiPaneInfo& pane = Pane(bar);
   if (!pane.IsOk()) return;
+  std::erase_if(m_pendingFloats, [bar](const auto& waiting) { return waiting.first == bar; });
   if (place.side == DockSide::kFloating) {
     const wxSize size = bar->GetBestSize();
     const Point at = KeepOnScreen(place.origin, {size.x, size.y}, CurrentScreens().virtual_screen, kKeepOnScreen);
+    if (!FrameOnScreen()) {
+      // A small frame mapped before its owner is stacked as a frame of its
+      // own, and the owner then comes up over it.
+      DockPlace waiting = place;
+      waiting.origin = at;
+      if (m_pendingFloats.empty()) m_frame->Bind(wxEVT_IDLE, &DockBars::OnFrameIdle, this);
+      m_pendingFloats.emplace_back(bar, waiting);
+      return;
+    }
     pane.FloatingPosition(at.x, at.y).Float();
     return;
   }
@@ -152,5 +172,22 @@ void DockBars::SetPlace(wxWindow* bar, const DockPlace& place) {
 }
 
 void DockBars::Apply() { m_manager.Update(); }
+
+bool DockBars::FrameOnScreen() const {
+  GtkWidget* widget = m_frame->GetHandle();
+  GdkWindow* window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+  return window != nullptr && (gdk_window_get_state(window) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+}
+
+void DockBars::OnFrameIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (m_pendingFloats.empty() || !FrameOnScreen()) return;
+  m_frame->Unbind(wxEVT_IDLE, &DockBars::OnFrameIdle, this);
+  for (const auto& [bar, place] : m_pendingFloats) {
+    Pane(bar).FloatingPosition(place.origin.x, place.origin.y).Float();
+  }
+  m_pendingFloats.clear();
+  m_manager.Update();
+}
 
 }  // namespace gui

@@ -9,6 +9,8 @@
 #include <wx/frame.h>
 
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "gui/dock_place.h"
 #include "gui/resource_tables.h"
@@ -39,15 +41,21 @@ class DockBars {
   void Show(wxWindow* bar, bool show);
   DockPlace Place(wxWindow* bar) const;
   // Docks or floats the bar where `place` says; a floating bar is kept on
-  // the screen. Takes effect at Apply.
+  // the screen. Takes effect at Apply; a bar floats only once the frame is
+  // on the screen, so that the window manager keeps it over the frame.
   void SetPlace(wxWindow* bar, const DockPlace& place);
   // Lays the bars out anew after Show or SetPlace.
   void Apply();
 
  private:
   wxAuiPaneInfo& Pane(wxWindow* bar) const;
+  bool FrameOnScreen() const;
+  void OnFrameIdle(wxIdleEvent& event);
 
+  wxFrame* m_frame;
   wxPanel* m_host;
+  // Floating places asked for before the frame was on the screen.
+  std::vector<std::pair<wxWindow*, DockPlace>> m_pendingFloats;
   mutable wxAuiManager m_manager;
   int m_nToolBars = 0;
 };

@@ -51,4 +51,10 @@ bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
 // window the user clicks.
 void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
+// A multi-line text control keeps an image of the text around what it
+// shows and moves it when it scrolls; a line appended just before such a
+// scroll could stay drawn where the image had it (shown twice until the
+// next repaint). This makes `text` draw itself anew after every scroll.
+void RedrawTextAfterScroll(wxWindow* text);
+
 }  // namespace gui

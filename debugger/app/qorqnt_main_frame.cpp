@@ -88,6 +88,9 @@ MainFrame::MainFrame(QorQntHost& host)
     });
   }
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) { m_host.OnFrameClose(e); });
+  // No smaller than the least placement kept: a frame collapsed to its title
+  // and menu bar hides every window and bar it holds.
+  SetMinClientSize(wxSize(kLeastWidth, kLeastHeight));
   m_normal = GetRect();
   auto track = [this](wxEvent& e) {
     e.Skip();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,39 @@ TEST_F(QorQntSession, HugeAndOffScreenWindowsComeBackOnTheWindowArea) {
   // TRACE no larger than its 80 columns and 100 lines.
   const FrameRect& trace = saved.Find("TRACE")->rect;
   EXPECT_LT(trace.right - trace.left, 1000) << saved.Text();
+}
+
+// The main frame's outer size as the display has it: width and height, or
+// zeros when it is not found.
+std::pair<int, int> FrameSize(const testing_gui::XvfbDisplay& display) {
+  platform::ProcessOptions find;
+  find.argv = {"xdotool", "search", "--onlyvisible", "--name", "^ZEM Debugger", "getwindowgeometry", "--shell"};
+  find.env = display.Environment();
+  find.err = platform::StreamMode::kNull;
+  std::string out;
+  if (platform::RunAndCapture(find, out) != 0) return {0, 0};
+  const size_t w = out.find("WIDTH="), h = out.find("HEIGHT=");
+  if (w == std::string::npos || h == std::string::npos) return {0, 0};
+  return {std::atoi(out.c_str() + w + 6), std::atoi(out.c_str() + h + 7)};
+}
+
+// The frame cannot be made smaller than its least size (title and menu bar
+// alone), and no smaller placement is kept for the next start.
+TEST_F(ManagedSession, TheMainFrameKeepsItsLeastSize) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowsize", "355", "25"}));
+  std::pair<int, int> size;
+  // The window manager has taken the request once the frame is narrower.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (size = FrameSize(*display_)).first > 0 && size.first < 600; },
+                                     kTimeoutMs))
+      << size.first << "x" << size.second;
+  Shot("frame-made-small");
+  EXPECT_GE(size.first, 200);
+  EXPECT_GE(size.second, 150) << "the frame is " << size.first << "x" << size.second;
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  EXPECT_GE(saved.frame.right - saved.frame.left, 200) << saved.Text();
+  EXPECT_GE(saved.frame.bottom - saved.frame.top, 150) << saved.Text();
 }
 
 // Neither Tile nor Cascade makes REGISTER larger than its 26 by 17 cells.

@@ -2,7 +2,10 @@
 // is activated, when the last one has closed, and in a text field.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -309,6 +312,71 @@ TEST_F(KeysSession, TheMaskFormsOkWithoutATraceWindowIsTaken) {
       },
       kTimeoutMs))
       << "the form closed";
+}
+
+// The text bands (rows with dark ink between x0 and x1) above row `bottom`,
+// lowest first, each as its top and bottom row.
+std::vector<std::pair<int, int>> TextBands(const Image& i, int x0, int x1, int top, int bottom) {
+  std::vector<std::pair<int, int>> bands;
+  int end = -1;
+  for (int y = bottom; y >= top; --y) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) {
+      const Rgb c = i.At(x, y);
+      dark += c.r < 90 && c.g < 90 && c.b < 90;
+    }
+    if (dark > 0 && end < 0) end = y;
+    if (dark == 0 && end >= 0) {
+      bands.emplace_back(y + 1, end);
+      end = -1;
+    }
+  }
+  return bands;
+}
+
+// Whether two bands of the screen show the same pixels, row by row.
+bool SameBands(const Image& i, std::pair<int, int> a, std::pair<int, int> b, int x0, int x1) {
+  if (a.second - a.first != b.second - b.first) return false;
+  for (int dy = 0; dy <= a.second - a.first; ++dy)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = i.At(x, a.first + dy), q = i.At(x, b.first + dy);
+      if (p.r != q.r || p.g != q.g || p.b != q.b) return false;
+    }
+  return true;
+}
+
+// Commands that print nothing but their echo each show once in USER's
+// output: the last echo is not drawn a second time below itself.
+TEST_F(KeysSession, AnEchoAloneShowsOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW NEW CODE\n"));
+  // CODE opened over USER, a little lower: USER comes forward by its title.
+  const std::vector<int> tops = Titles(100, 2);
+  ASSERT_EQ(tops.size(), 2u);
+  Click(100, tops[0] + 8);
+  for (const char* line : {"? 4242", "CODE AUTO", "CODE AUTO", "CODE MIX ON"}) ASSERT_NO_FATAL_FAILURE(TypeLine(line));
+  ASSERT_TRUE(ConsoleHas("CODE MIX ON")) << Console();
+  // The screen at rest: two grabs half a second apart agree.
+  Image last, now;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        display_->Grab(now);
+        if (!last.rgb.empty() && now.rgb == last.rgb) return true;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return false;
+      },
+      kTimeoutMs));
+  Shot("user-after-echoes");
+  // Left of CODE's edge only USER shows: its command line, and the output's
+  // text bands above it.
+  constexpr int kX0 = 4;
+  const int line = UserCommandLineY(now, 12);
+  ASSERT_GT(line, 0);
+  const auto bands = TextBands(now, kX0, 200, tops[0] + 20, line - 14);
+  ASSERT_GE(bands.size(), 3u);
+  EXPECT_FALSE(SameBands(now, bands[0], bands[1], kX0, 200))
+      << "the output's last two rows (" << bands[1].first << " and " << bands[0].first << ") show the same text";
 }
 
 }  // namespace

@@ -153,6 +153,65 @@ TEST_F(PaneScroll, EndScrollsTheRowsOfTraceAndCodeSideways) {
   ExpectShiftedLeft(before, kCodeTextX + 2, kRight, kAreaTop + 40, kAreaTop + 560, "code-scrolled-right");
 }
 
+// A vertical scroll bar's thumb and its trough, in one column of the screen.
+struct Thumb {
+  int top = -1, bottom = -1, troughTop = -1, troughBottom = -1;
+  // The share of the trough above the thumb.
+  double Down() const {
+    return troughBottom > troughTop ? static_cast<double>(top - troughTop) / (troughBottom - troughTop) : 0.0;
+  }
+};
+
+// The first vertical scroll bar's thumb (the toolkit's grey, at least 20
+// pixels tall, in a light trough) between x0 and x1, with that trough.
+Thumb VerticalThumb(const Image& i, int x0, int x1, int y0, int y1) {
+  const Rgb thumb{0x7E, 0x81, 0x82}, trough{0xCE, 0xCE, 0xCE};
+  const auto inBar = [&](int x, int y) { return i.Near(x, y, thumb, 8) || i.Near(x, y, trough, 8); };
+  for (int x = x0; x < x1; ++x) {
+    int run = 0;
+    for (int y = y0; y <= y1; ++y) {
+      if (y < y1 && i.Near(x, y, thumb, 8)) {
+        ++run;
+        continue;
+      }
+      if (run >= 20) {
+        Thumb t{y - run, y - 1, y - run, y - 1};
+        while (t.troughTop > y0 && inBar(x, t.troughTop - 1)) --t.troughTop;
+        while (t.troughBottom < y1 - 1 && inBar(x, t.troughBottom + 1)) ++t.troughBottom;
+        // A grey without a trough is the window area's background.
+        if (t.troughTop < t.top || t.troughBottom > t.bottom) return t;
+      }
+      run = 0;
+    }
+  }
+  return {};
+}
+
+// TRACE opened again on a trace longer than it shows puts the cursor on
+// the last entry with the last rows in view, and its scroll bar says so:
+// the thumb at the lower end of its trough, not where the first rows are.
+TEST_F(PaneScroll, AReopenedTraceHasItsThumbWhereItsRowsAre) {
+  std::string lines = "TRACE START\nSBP 8004\n";
+  for (int n = 0; n < 12; ++n) lines += "G\nWAIT\n";
+  Run(lines + "SBP CLEAR ALL\nWINDOW NEW TRACE\n");
+  for (int round = 1; round <= 3; ++round) {
+    // Closed, and opened once the screen has come to rest.
+    Run("WINDOW CLOSE ALL\n");
+    Steady();
+    Run("WINDOW NEW TRACE\n");
+    Thumb t;
+    const bool down = display_->WaitFor(
+        [&](const Image& i) {
+          t = VerticalThumb(i, 100, 1000, kAreaTop + 30, 650);
+          return t.top > 0 && t.Down() > 0.5;
+        },
+        kTimeoutMs);
+    Shot("trace-reopened-" + std::to_string(round));
+    EXPECT_TRUE(down) << "round " << round << ": thumb " << t.top << "-" << t.bottom << " in " << t.troughTop
+                      << "-" << t.troughBottom;
+  }
+}
+
 // The C-watch tree scrolls as a tree control does: more watch entries than
 // the window holds are reached with End, Page Down, the wheel and the
 // scroll bar, and the selection stays in view.

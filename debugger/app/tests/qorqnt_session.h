@@ -281,6 +281,16 @@ class QorQntSession : public ::testing::Test {
   std::string earlierLogs_;
 };
 
+// The session under a window manager, which stacks, sizes and places the
+// frames as a user's desktop does.
+class ManagedSession : public QorQntSession {
+ protected:
+  void SetUp() override {
+    QorQntSession::SetUp();
+    ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  }
+};
+
 // The per-user store's text, for the entries the frame keeps there.
 inline std::string UserStoreText(testing_support::TempFolder& temp) {
   std::string all;

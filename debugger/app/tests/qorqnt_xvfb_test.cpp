@@ -491,6 +491,29 @@ TEST_F(QorQntSession, AToolBarMovedToTheLeftEdgeStaysThereAfterARestart) {
   EXPECT_TRUE(LogHas("(0062)h")) << Log();
 }
 
+// A tool bar left floating over the frame comes back over it at the next
+// start, not hidden behind the frame it belongs to.
+TEST_F(ManagedSession, AFloatingBarComesBackOverTheFrame) {
+  const std::string store = temp_.File("config/qentra/QorQnt/settings.ini");
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  temp_.Write(std::filesystem::relative(store, temp_.Path()).string(),
+              "[2.02\\FrameToolBarState]\nBar1061Dock=float 300 300\nBar1060=1\nBar1061=1\nBar1062=1\n");
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The bar's light face where the empty window area's grey would show.
+  const auto barShown = [](const Image& i) {
+    int light = 0, all = 0;
+    for (int y = 310; y < 340; y += 2)
+      for (int x = 310; x < 450; x += 2, ++all) light += i.At(x, y).r > 200;
+    return 2 * light > all;
+  };
+  Image shot;
+  const bool shown = display_->WaitFor(barShown, kTimeoutMs, &shot);
+  Shot("floating-bar-restored");
+  EXPECT_TRUE(shown);
+  ASSERT_TRUE(Send("? 64").has_value());
+  EXPECT_TRUE(LogHas("(0064)h")) << Log();
+}
+
 TEST_F(QorQntSession, DamagedBarPlacesLeaveTheBarsWhereTheyStart) {
   // Written as a user's store would hold them, with places no bar can take.
   const std::string store = temp_.File("config/qentra/QorQnt/settings.ini");

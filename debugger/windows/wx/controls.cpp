@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "debugger/windows/clipboard.h"
+#include "gui/gtk_stacking.h"
 
 namespace dbgwin_wx {
 
@@ -203,6 +204,8 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
   SetFont(font);
   // The output's cream background (colour letter 'S').
   SetBackgroundColour(wxColour(255, 251, 240));
+  // The output scrolls with every line appended: drawn anew each time.
+  gui::RedrawTextAfterScroll(this);
   m_model.SetHost(this);
   Bind(wxEVT_LEFT_DOWN, &RichOutput::OnLeftDown, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
