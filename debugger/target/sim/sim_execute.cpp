@@ -236,9 +236,13 @@ static_assert(kSimTables.first_own_row == kSimRowSysCall);
 constexpr std::array<SimDecodeRow, kSimDecodeRows> SimDecodeTable = kSimTables.rows;
 constexpr std::array<uint8_t, isa::kOpcodeRowCount> SimRowOfOpcodeRow = kSimTables.row_of_opcode;
 
+namespace {
+constexpr std::array<int16_t, kSimDecodeRows> kSimOpcodeRowOf = kSimTables.opcode_row_of;
+}  // namespace
+
 int SimOpcodeRowOf(int decodeRow) {
   if (decodeRow < 0 || decodeRow >= kSimDecodeRows) return -1;
-  return kSimTables.opcode_row_of[static_cast<size_t>(decodeRow)];
+  return kSimOpcodeRowOf[static_cast<size_t>(decodeRow)];
 }
 
 // First fit by a linear search, at compile time.
