@@ -163,6 +163,44 @@ bool ShowFileDialog(wxWindow* parent, FileDialogMode mode, const std::string& de
   return true;
 }
 
+namespace {
+
+// GTK 3's message dialog no longer shows the icon of its message type; the
+// box gets the theme's icon of its kind as its image once the dialog's
+// widget exists (it is made inside ShowModal), from the dialog's own loop.
+struct MessageBoxIcon {
+  wxMessageDialog* dialog;
+  const char* name;
+  guint source = 0;
+
+  static gboolean Set(gpointer data) {
+    auto* icon = static_cast<MessageBoxIcon*>(data);
+    GtkWidget* widget = icon->dialog->GetHandle();
+    if (widget == nullptr) return G_SOURCE_CONTINUE;
+    icon->source = 0;
+    if (GTK_IS_MESSAGE_DIALOG(widget)) {
+      GtkWidget* image = gtk_image_new_from_icon_name(icon->name, GTK_ICON_SIZE_DIALOG);
+      gtk_widget_show(image);
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(widget), image);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    return G_SOURCE_REMOVE;
+  }
+};
+
+const char* MessageBoxIconName(long style) {
+  switch (style & 0xF0) {
+    case kMbIconExclamation: return "dialog-warning";
+    case kMbIconQuestion: return "dialog-question";
+    case kMbIconError: return "dialog-error";
+    case kMbIconInformation: return "dialog-information";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style) {
   long wxStyle = wxOK;
@@ -181,7 +219,11 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
   }
   WaitUntilMapped(parent);
   wxMessageDialog dialog(parent, ToWx(text), ToWx(caption), wxStyle);
-  switch (dialog.ShowModal()) {
+  MessageBoxIcon icon{&dialog, MessageBoxIconName(style)};
+  if (icon.name != nullptr) icon.source = g_idle_add(&MessageBoxIcon::Set, &icon);
+  const int answer = dialog.ShowModal();
+  if (icon.source != 0) g_source_remove(icon.source);
+  switch (answer) {
     case wxID_OK: return kIdOk;
     case wxID_YES: return kIdYes;
     case wxID_NO: return kIdNo;

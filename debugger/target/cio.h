@@ -160,6 +160,11 @@ class CIo {
   virtual void IoReadFlashLog(uint8_t* flags, uint16_t bytes);
   virtual int IoFlashCompare(const uint8_t* data, uint32_t address, int length);
   virtual int IoFlashErase(uint32_t address);
+  // A target whose mask ROM is made with the program it is given (a
+  // simulated chip) takes the ROM image of `length` bytes from 0x8000 and
+  // answers 1. A real chip's mask ROM is what it was made with: 0, nothing
+  // changes, and the loaded program is only compared with it.
+  virtual int IoMakeMaskRom(const uint8_t* image, uint32_t length);
   virtual int IoCheckLink();
   virtual int IoMonitor(uint32_t baudRate);
   virtual int IoSendConsoleText(const char* text);

@@ -95,6 +95,9 @@ void CIo::UpdateFlash() {
     if (IoFlashCompare(optionBlock, m_flash.dwOptionBlock, sizeof optionBlock)) TakeLastPageAsFound();
   }
   if (m_flash.bNoFlash) {
+    // A simulated chip is one made with this program: its ROM holds it now,
+    // and what was read back of it before no longer counts.
+    if (IoMakeMaskRom(m_abRom, romSize)) m_flash.dwReadBack = 0;
     CheckMaskRom();
     return;
   }

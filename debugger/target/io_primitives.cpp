@@ -62,6 +62,7 @@ void CIo::IoReadFlashLog(uint8_t* flags, uint16_t bytes) {
 }
 int CIo::IoFlashCompare(const uint8_t*, uint32_t, int) { return 1; }
 int CIo::IoFlashErase(uint32_t) { return 1; }
+int CIo::IoMakeMaskRom(const uint8_t*, uint32_t) { return 0; }
 int CIo::IoCheckLink() { return 0; }
 int CIo::IoMonitor(uint32_t) { return 0; }
 int CIo::IoSendConsoleText(const char*) { return 0; }

@@ -191,18 +191,36 @@ TEST(ConsoleMessages, DamagedDebugInformationIsSaid) {
   EXPECT_NE(run.output.find("* R3=0077"), std::string::npos) << run.output;
 }
 
-// A mask-ROM chip whose ROM differs from the program says so once, not
-// again for the companion program loaded in its place.
-TEST(ConsoleMessages, AMaskRomDifferenceIsSaidOnce) {
-  Session session;
+// On the simulator a mask-ROM chip is one made with the program loaded into
+// it: no difference is reported (at start-up or at a load), the program is
+// in its ROM and runs from there. A real chip's ROM is only compared (the
+// target's own tests hold that, and that a difference is said once).
+TEST(ConsoleMessages, TheSimulatorsMaskRomHoldsTheLoadedProgram) {
   std::string zld;
   ASSERT_TRUE(platform::ReadWholeFile(QENTRA_SAMPLE_ZLD, zld));
   const size_t flash = zld.find("\nJ:1");
   ASSERT_NE(flash, std::string::npos);
   zld[flash + 3] = '0';
-  session.zld_text = zld;
-  const RunResult run = session.Run("", "R R3\n");
-  EXPECT_EQ(Count(run.output, "Code:21555"), 1u) << run.output;
+  struct Chip {
+    std::string name;
+    bool own_description;
+  };
+  for (const Chip& chip : {Chip{"chip record without flash", true}, Chip{"built-in chip, -O", false}}) {
+    SCOPED_TRACE(chip.name);
+    Session session;
+    if (chip.own_description) {
+      session.zld_text = zld;
+    } else {
+      session.write_zld = false;
+      session.arguments = {"-O"};
+    }
+    const RunResult run = session.Run(
+        "", "LOAD counter.elf\nD 8000 8003\nR R1=77\nR PC=8000\nT 2\nR R1\n");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output.find("Code:21555"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("* 00008000 00 27 06 23"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("* R1=0006"), std::string::npos) << run.output;
+  }
 }
 
 // The console on a terminal of its own: what it printed once `marker`

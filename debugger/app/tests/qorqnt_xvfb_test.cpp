@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -155,6 +156,46 @@ bool CloseErrorBoxWithEscape(const testing_gui::XvfbDisplay& display) {
         return !display.Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"});
       },
       kTimeoutMs);
+}
+
+// The About box and the quit confirmation show the icon of their kind
+// (information, question) left of their text, as the error box shows its own.
+TEST_F(QorQntSession, TheAboutAndQuitBoxesShowTheirIcons) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // Pixels unlike the box's own colour in its left part, below the text's
+  // first two lines and above the button row: the icon, which is taller.
+  auto iconShown = [](const testing_gui::Image& i, const testing_gui::ScreenRect& box) {
+    const testing_gui::Rgb plain = i.At(box.x + 4, box.y + 4);
+    int drawn = 0;
+    for (int y = box.y + 36; y < std::min(box.y + box.height - 40, i.height); ++y) {
+      for (int x = std::max(box.x, 0); x < std::min(box.x + 100, i.width); ++x) {
+        drawn += testing_gui::ColourDistance(i.At(x, y), plain) > 24 ? 1 : 0;
+      }
+    }
+    return drawn > 40;
+  };
+  struct Box {
+    const char* command;
+    const char* title;
+    const char* shot;
+  };
+  for (const Box& box : {Box{"HELP ABOUT", "^About ZEM Debugger$", "about"},
+                         Box{"Q", "^Confirmation$", "confirmation"}}) {
+    SCOPED_TRACE(box.title);
+    ASSERT_TRUE(Send(box.command).has_value());
+    std::vector<std::string> ids;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(ids = display_->ShownWindowsNamed(box.title)).empty(); },
+                                       kTimeoutMs));
+    const std::optional<testing_gui::ScreenRect> rect = display_->FrameRect(ids.front());
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return iconShown(i, *rect); }, kTimeoutMs))
+        << rect->x << "," << rect->y << " " << rect->width << "x" << rect->height;
+    Shot(box.shot);
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", box.title, "windowfocus"}) &&
+                display_->Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed(box.title).empty(); }, kTimeoutMs));
+  }
+  EXPECT_TRUE(qorqnt_.Running());
 }
 
 TEST_F(QorQntSession, AnErrorBoxIsModelessAndClosesWithEscape) {

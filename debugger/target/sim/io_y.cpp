@@ -490,6 +490,14 @@ int CIoY::IoFlashErase(uint32_t /*address*/) {
   return 1;
 }
 
+// The simulated chip's mask ROM is the one a chip made with the loaded
+// program would have.
+int CIoY::IoMakeMaskRom(const uint8_t* image, uint32_t length) {
+  SimLock lock(*this);
+  CopyIn(image, kRomStart, length);
+  return 1;
+}
+
 int CIoY::IoMonitor(uint32_t baudRate) {
   SimLock lock(*this);
   m_sim.m_bConsoleOutput = baudRate != 0 ? 1 : 0;

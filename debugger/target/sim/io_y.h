@@ -77,6 +77,7 @@ class CIoY : public CIo {
   void IoReadFlashLog(uint8_t* flags, uint16_t bytes) override;
   int IoFlashCompare(const uint8_t*, uint32_t, int) override { return 1; }
   int IoFlashErase(uint32_t address) override;
+  int IoMakeMaskRom(const uint8_t* image, uint32_t length) override;
   int IoCheckLink() override { return 1; }
   int IoMonitor(uint32_t baudRate) override;
   int IoSendConsoleText(const char* text) override;

@@ -30,6 +30,7 @@ class FlashFakeIo : public RunFakeIo {
   uint8_t writtenLog[kRomImageSize / kFlashPage] = {};
   std::optional<int> compareAnswer;  // else the flash's own bytes decide
   int eraseAnswer = 1;
+  bool makesMaskRom = false;  // a simulated chip: its mask ROM takes the program
   // Diagnostic bits appear at this status read (counted from 1), 0 never.
   int diagnosticsAtRead = 0;
   int statusReads = 0;
@@ -67,6 +68,12 @@ class FlashFakeIo : public RunFakeIo {
     Record("Compare", address, static_cast<uint32_t>(length));
     if (compareAnswer) return *compareAnswer;
     return std::memcmp(flash + (address - kRomStart), data, length) == 0 ? 1 : 0;
+  }
+  int IoMakeMaskRom(const uint8_t* image, uint32_t length) override {
+    if (!makesMaskRom) return 0;
+    Record("MakeMaskRom", length);
+    std::memcpy(flash, image, length);
+    return 1;
   }
   int IoFlashErase(uint32_t address) override {
     Record("Erase", address);
@@ -444,7 +451,10 @@ TEST_F(FlashTest, AMaskRomIsOnlyComparedWithTheProgram) {
 
   std::vector<uint8_t> other = program;
   other[100] ^= 1;
+  // The companion program loaded in its place differs too: said once.
+  host.onCommand = [this](const std::string&) { Load(MakeProgram(2, 6)); };
   Load(other);
+  host.onCommand = nullptr;
   EXPECT_EQ(host.errors, std::vector<int>{kErrMaskRomDiffers});
   EXPECT_EQ(host.commands, std::vector<std::string>{"@CPU *"});
   EXPECT_EQ(io->Writes(), 0);
@@ -456,6 +466,24 @@ TEST_F(FlashTest, AMaskRomIsOnlyComparedWithTheProgram) {
   host.errors.clear();
   EXPECT_EQ(io->StartExecution(0, 0, 0, 0, CIo::kReportSilent), 0);
   EXPECT_EQ(host.errors, std::vector<int>{kErrRomNotLoaded});
+}
+
+// A target that makes its mask ROM with the program it is given (the
+// simulator) holds each program loaded, the second as the first.
+TEST_F(FlashTest, AMaskRomThatTheTargetMakesTakesEachProgram) {
+  chips.records[0].nFlashType = 0;
+  io->SetChipTables(&chips);
+  io->makesMaskRom = true;
+  io->compareAnswer = 1;  // as the simulator answers
+  Open();
+  for (const uint8_t seed : {12, 30}) {
+    const std::vector<uint8_t> program = MakeProgram(8, seed);
+    Load(program);
+    EXPECT_TRUE(host.errors.empty()) << int(seed);
+    EXPECT_TRUE(host.commands.empty()) << int(seed);
+    EXPECT_EQ(std::memcmp(io->flash, program.data(), kRomSize), 0) << int(seed);
+  }
+  EXPECT_EQ(io->Writes(), 0);
 }
 
 }  // namespace
