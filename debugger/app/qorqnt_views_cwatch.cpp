@@ -272,18 +272,19 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     const wxPen grey(wxColour(127, 127, 127));
     for (const dbgwin::TreePaintRow& r : plan.rows) {
       const int mid = (r.text.top + r.text.bottom) / 2;
-      // Lines to the parent and the siblings below.
+      // A line from the button's column to the name; below the roots also
+      // the lines to the parent and the siblings below, and those of the
+      // ancestors that have siblings below them, one indent apart leftwards.
+      // Roots stand alone.
       dc.SetPen(grey);
       const int indent = m_tree.m_nIndent;
-      const int x = plan.origin + r.level * indent + indent / 2;
-      if (r.level > 0 || r.hasNextSibling) {
-        dc.DrawLine(x, r.text.top, x, r.hasNextSibling ? r.text.bottom : mid);
-        dc.DrawLine(x, mid, x + indent / 2, mid);
-      }
+      const int x = r.boxX;
+      dc.DrawLine(x, mid, r.text.left, mid);
+      if (r.level > 0) dc.DrawLine(x, r.text.top, x, r.hasNextSibling ? r.text.bottom + 1 : mid);
       for (size_t l = 0; l < r.ancestorHasNext.size(); ++l) {
         if (!r.ancestorHasNext[l]) continue;
-        const int ax = plan.origin + static_cast<int>(l + 1) * indent + indent / 2;
-        dc.DrawLine(ax, r.text.top, ax, r.text.bottom);
+        const int ax = x - static_cast<int>(l + 1) * indent;
+        dc.DrawLine(ax, r.text.top, ax, r.text.bottom + 1);
       }
       if (r.boxHalf > 0) {
         dc.SetPen(grey);

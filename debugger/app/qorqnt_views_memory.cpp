@@ -85,10 +85,13 @@ WindowContent MakeWordSpace(wxWindow* frame, const std::string& kind) {
   if (io == nullptr || app == nullptr || !app->m_pBatch) return {};
   auto models = std::make_shared<WordSpaceModels>(Services(), *io, *app->m_pBatch);
   Hooked<dbgwin::CViewZem>* view = &models->view;
-  ModelWindow* w = NewWindow(frame, *view, kind, 2100, 1, 1, 8);
+  // The word header shares the control row with the bank selector, which
+  // keeps to the cells left of the pane; the pane starts below that row.
+  ModelWindow* w = NewWindow(frame, *view, kind, 2100, 1, 0, 8);
   w->Own(models);
   RefreshOnHeader(*view, w);
   w->AddCombo(view->BankSelector(), 0, 0, 4);
+  w->SetColumnHeaderInControlRow();
   // The model's row 0 is the word header, then one row a line.
   w->SetHeader([v = view] {
     std::vector<dbgwin::HeaderText> out = v->BuildHeader();

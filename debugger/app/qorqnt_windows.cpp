@@ -236,7 +236,7 @@ std::vector<ModelWindow::PlacedText> ModelWindow::PlaceHeader() const {
   if (!m_header) return out;
   const dbgwin::FontMetrics& m = m_app.Metrics();
   // Row 0 is the (first) control row, row 1 the column header above the
-  // pane, then one row a pane line.
+  // pane (or in the control row), then one row a pane line.
   const int row = ControlRowHeight();
   const wxPoint origin = PaneOrigin();
   for (dbgwin::HeaderText h : m_header()) {
@@ -253,7 +253,8 @@ std::vector<ModelWindow::PlacedText> ModelWindow::PlaceHeader() const {
       auto it = m_labelX.find(h.text);
       x = it != m_labelX.end() ? it->second : ControlsEnd(0) + m.cellWidth;
     } else if (h.row == 1) {
-      y = origin.y - m_layout.headerRows * m.cellHeight;
+      y = m_bHeaderInControlRow ? std::max((row - m.cellHeight) / 2, 0)
+                                : origin.y - m_layout.headerRows * m.cellHeight;
       x += m.edgeX;
     } else {
       y = origin.y + m.edgeY + (h.row - 2) * m.cellHeight;

@@ -62,6 +62,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // The header's rows are the control rows' labels (a form), drawn at their
   // columns left of the controls.
   void SetLabelsInControlRows() { m_bLabelRows = true; }
+  // The column header (header row 1) is drawn in the first control row,
+  // from its cell column on, beside the controls left of it.
+  void SetColumnHeaderInControlRow() { m_bHeaderInControlRow = true; }
   // Header texts, asked at each paint.
   void SetHeader(std::function<std::vector<dbgwin::HeaderText>()> header) { m_header = std::move(header); }
   // Extra drawing after the header (the CODE gutter, form boxes).
@@ -150,6 +153,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::function<void()> m_delete;
   std::shared_ptr<void> m_models;
   bool m_bLabelRows = false;
+  bool m_bHeaderInControlRow = false;
   std::vector<PlacedText> m_shownHeader;  // as the last paint drew them
   // Where the first row's labels went, by their text.
   std::map<std::string, int> m_labelX;

@@ -145,6 +145,19 @@ TEST_F(CWatchEditSession, TheTreeDrawsSolidLinesSignsWhereChildrenAreAndABlueEdi
       sign += c.r < 90 && c.g < 90 && c.b < 90;
     }
   EXPECT_EQ(sign, 0) << "no sign in the box of a root without children";
+  // Roots stand alone: no line runs above the first root's box, nor down
+  // from it to the next root's.
+  ASSERT_NO_FATAL_FAILURE(Run("CWP ADD buffer\n"));
+  const Image roots = Settled();
+  Shot("cwatch-two-roots");
+  const auto greyIn = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 2; x < 18; ++x) n += roots.Near(x, y, Rgb{127, 127, 127}, 4);
+    return n;
+  };
+  EXPECT_EQ(greyIn(kAreaTop + 25, kRowY - 8), 0) << "above the first root";
+  EXPECT_EQ(greyIn(kRowY + 8, kRowY + kItem - 8), 0) << "between the two roots";
   // The value edit over the value column.
   ASSERT_TRUE(display_->Xdotool(
       {"mousemove", "300", std::to_string(kRowY), "click", "--repeat", "2", "--delay", "80", "1"}));

@@ -69,6 +69,48 @@ TEST_F(MemoryEditSession, AWordTypedIntoBankAIsWhatMemoryHolds) {
   Shot("zem-bank-a-in-ram");
 }
 
+// The word space's column header shares the control row with the bank
+// selector, from the pane's column on: its text on the selector's row, its
+// "+0" over the first word, and the first address beside the first words.
+TEST_F(MemoryEditSession, TheWordHeaderSitsInTheControlRowBesideTheBankSelector) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("ZEM"));
+  const Image shown = Settled();
+  Shot("zem-header");
+  // The dark bands (top, bottom) between x0 and x1 from the window's top.
+  const auto bands = [&](int x0, int x1) {
+    std::vector<std::pair<int, int>> out;
+    for (int y = kAreaTop; y < kAreaTop + 120; ++y) {
+      bool dark = false;
+      for (int x = x0; x < x1 && !dark; ++x) dark = shown.At(x, y).r < 90 && shown.At(x, y).g < 90;
+      if (dark && (out.empty() || out.back().second < y - 1)) out.push_back({y, y});
+      if (dark) out.back().second = y;
+    }
+    return out;
+  };
+  // The leftmost dark column between y0 and y1 from x0.
+  const auto inkFrom = [&](int x0, int y0, int y1) {
+    for (int x = x0; x < x0 + 200; ++x)
+      for (int y = y0; y <= y1; ++y)
+        if (shown.At(x, y).r < 90 && shown.At(x, y).g < 90) return x;
+    return -1;
+  };
+  const auto selector = bands(8, 30), words = bands(100, 400);
+  ASSERT_GE(selector.size(), 2u);
+  ASSERT_GE(words.size(), 2u);
+  const auto middle = [](std::pair<int, int> b) { return (b.first + b.second) / 2; };
+  EXPECT_LE(std::abs(middle(words[0]) - middle(selector[0])), 3)
+      << "the header at y " << words[0].first << ", the selector's text at y " << selector[0].first;
+  EXPECT_LE(std::abs(middle(words[1]) - middle(selector[1])), 3) << "the first address beside the first words";
+  // " +0  " over "0000": the '+' a cell right of the word's first digit
+  // (on the second line, away from the cursor's block).
+  ASSERT_GE(words.size(), 3u);
+  const int plus = inkFrom(80, words[0].first, words[0].second);
+  const int digit = inkFrom(80, words[2].first, words[2].second);
+  const int cell = (inkFrom(digit + 4 * 10, words[2].first, words[2].second) - digit) / 5;
+  EXPECT_NEAR(plus - digit, cell, 3) << "'+' at x " << plus << ", the first digit at x " << digit;
+}
+
 // Marks and hidden bytes set in RAM come back when the debugger starts
 // again with the window open and a start-up batch that loads nothing (the
 // chip's companion program that the start loads is no program the user
