@@ -169,10 +169,17 @@ TEST_F(QorQntConsole, ReturnClosesTheErrorBox) {
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
   ASSERT_TRUE(Send("RELOAD \"" + temp_.File("missing.zds") + "\"").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "--sync"}));
   Shot("error-box");
-  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  // The box takes the keyboard once it is clicked beside its text and
+  // buttons; a key that came before the focus is tried again.
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove",
+                           "--window", "%1", "20", "70", "click", "1"});
+        display_->Xdotool({"key", "Return"});
+        return !findBox();
+      },
+      kTimeoutMs));
   Shot("error-box-closed");
   EXPECT_TRUE(qorqnt_.Running());
 }

@@ -182,8 +182,16 @@ class WindowStateSession : public ::testing::Test {
     if (!testing_gui::WaitUntil(shown, kTimeoutMs)) return false;
     Settled();
     Shot(shot);
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus"}) && Key("Escape") &&
-           testing_gui::WaitUntil([&] { return !shown(); }, kTimeoutMs);
+    // The box takes the keyboard once it is clicked (beside its text and
+    // buttons); a key that came before the focus is tried again.
+    return testing_gui::WaitUntil(
+        [&] {
+          display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove",
+                             "--window", "%1", "20", "70", "click", "1"});
+          Key("Escape");
+          return !shown();
+        },
+        kTimeoutMs);
   }
   // The C-watch aliases the profile keeps once every window closed and the
   // program ended.
