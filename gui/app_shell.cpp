@@ -63,9 +63,8 @@ void AppShell::OnWake(wxTimerEvent&) { WakeIdle(); }
 
 void AppShell::OnTimer(wxTimerEvent&) {
   if (!m_bRunning) return;
-  m_client.Timer();
   // The timer may have made work for the idle calls (a run state changed).
-  WakeIdle();
+  if (m_client.Timer()) WakeIdle();
 }
 
 namespace {

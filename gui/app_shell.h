@@ -34,8 +34,9 @@ class IShellClient {
   // After an idle call that wanted more: how long the shell may wait before
   // the next one because only a timed wait is pending; 0 for at once.
   virtual int IdleWaitMs() { return 0; }
-  // The 200 ms timer.
-  virtual void Timer() = 0;
+  // The 200 ms timer; true when the tick made work for the idle calls (the
+  // shell then asks for them; a tick that changed nothing lets the loop sleep).
+  virtual bool Timer() = 0;
   // Input before the toolkit handles it; true when consumed. `key` is the
   // toolkit's key code for key input, 0 otherwise.
   virtual bool FilterInput(InputKind kind, int key) = 0;

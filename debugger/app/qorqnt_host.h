@@ -171,7 +171,7 @@ class QorQntHost : public IAppHost,
   // ---- gui::IShellClient
   int Idle(int count) override;
   int IdleWaitMs() override;
-  void Timer() override;
+  bool Timer() override;
   bool FilterInput(gui::InputKind kind, int key) override;
   // With USE_WHEEL (or option W) the wheel scrolls the window under the
   // cursor by lines and a middle press over a pane starts the wheel mark's

@@ -102,11 +102,18 @@ void QorQntHost::EndSession() {
 
 int QorQntHost::IdleWaitMs() { return m_app && m_app->IdleOnlyWaiting() ? m_app->IdleWaitMs() : 0; }
 
-void QorQntHost::Timer() {
-  if (!m_dbgFrame) return;
+bool QorQntHost::Timer() {
+  if (!m_dbgFrame || !m_app || !m_app->m_pIo) return false;
+  const auto before = m_app->m_pIo->ReadRunState();
   m_dbgFrame->Frame().OnTimer();
   UpdateStatePanes();
   if (m_helpViewer.TakeFailure()) ShowHelpNotOpened();
+  // While the target runs each tick may bring a stop, output or an AFTER
+  // command for the idle calls; a stopped target whose state this tick left
+  // alone has nothing for them.
+  const auto after = m_app->m_pIo->ReadRunState();
+  return !after.Stopped() || before.run_state != after.run_state ||
+         before.step_sequence != after.step_sequence;
 }
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {

@@ -233,6 +233,11 @@ void CIo::SetOutputPort(uint8_t value, uint8_t step) {
   m_byOutPort = value;
   m_byOutPortStep = step;
   IoWritePort(value);
+  {
+    std::lock_guard<std::mutex> poll(m_pollMutex);
+    m_bOutPortSet = true;
+  }
+  m_pollWake.notify_all();
 }
 
 uint64_t CIo::ReadClockCounter() { return m_qwClock; }

@@ -73,7 +73,7 @@ class DemoApp : public wxApp, public gui::IShellClient {
   }
 
   int Idle(int) override { return 0; }
-  void Timer() override {}
+  bool Timer() override { return false; }
   bool FilterInput(gui::InputKind, int) override { return false; }
 
  private:

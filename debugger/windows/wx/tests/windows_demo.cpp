@@ -168,7 +168,7 @@ class DemoApp : public wxApp, public gui::IShellClient {
     for (PaneWindow* p : {&m_left, &m_right}) more |= p->view->OnIdle(count);
     return more;
   }
-  void Timer() override {}
+  bool Timer() override { return false; }
   bool FilterInput(gui::InputKind, int) override { return false; }
   bool MiddleButtonDown(int x, int y) override { return m_wheel.OnMiddleButtonDown(x, y); }
 
