@@ -128,9 +128,6 @@ void CIo::PollThread() {
   // Writes the output port every 50 ms, running or not, without `Lock`: the
   // back end's own lock serialises it with everyone else.
   std::unique_lock<std::mutex> guard(m_pollMutex);
-  // Until an OUTPUT command gives the port a value the port is the target's
-  // own: the thread sleeps instead of rewriting it.
-  m_pollWake.wait(guard, [this] { return !m_bPollRun || m_bOutPortSet; });
   while (m_bPollRun) {
     guard.unlock();
     uint8_t value = m_byOutPort;

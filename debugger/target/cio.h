@@ -411,7 +411,6 @@ class CIo {
   std::atomic<uint32_t> m_bPollRun{0};
   std::atomic<uint8_t> m_byOutPort{0};
   std::atomic<uint8_t> m_byOutPortStep{0};
-  bool m_bOutPortSet = false;  // an OUTPUT command gave the port a value (under m_pollMutex)
   uintptr_t m_hRequestWnd = 0;
   uint32_t m_dwRequestBits = 0;
   // (`Lock` stands here in the object's order.)

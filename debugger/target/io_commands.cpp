@@ -233,11 +233,6 @@ void CIo::SetOutputPort(uint8_t value, uint8_t step) {
   m_byOutPort = value;
   m_byOutPortStep = step;
   IoWritePort(value);
-  {
-    std::lock_guard<std::mutex> poll(m_pollMutex);
-    m_bOutPortSet = true;
-  }
-  m_pollWake.notify_all();
 }
 
 uint64_t CIo::ReadClockCounter() { return m_qwClock; }

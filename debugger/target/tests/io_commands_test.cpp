@@ -8,7 +8,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "debugger/core/command/command_environment.h"
@@ -342,18 +341,6 @@ TEST_F(IoWordsTest, OutputPortIsWrittenAtOnceThenCountsUpAndWraps) {
   ASSERT_GE(ports.size(), 5u);
   EXPECT_EQ(std::vector<uint8_t>(ports.begin(), ports.begin() + 5),
             (std::vector<uint8_t>{0xFE, 0xFE, 0xFF, 0x00, 0x01}));
-}
-
-TEST_F(IoWordsTest, OutputPortIsLeftAloneUntilAnOutputCommand) {
-  io->StartPort();
-  // Several of the thread's periods go by without OUTPUT: the port keeps
-  // whatever the target set, then follows OUTPUT's value from its first write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  io->SetOutputPort(0x5A, 0);
-  const std::vector<uint8_t> ports = io->WaitForPorts(3);
-  ASSERT_GE(ports.size(), 3u);
-  EXPECT_EQ(std::vector<uint8_t>(ports.begin(), ports.begin() + 3),
-            (std::vector<uint8_t>{0x5A, 0x5A, 0x5A}));
 }
 
 // ---- Failures handled by the idle pass.
