@@ -10,6 +10,8 @@
 #include <chrono>
 #include <vector>
 
+#include "gui/screen_placement.h"
+
 namespace gui {
 
 namespace {
@@ -170,19 +172,35 @@ void RedrawTextAfterScroll(wxWindow* text) {
 
 namespace gui {
 
+namespace {
+
+// Lets the toolkit work until `done` holds, five seconds at most.
+template <typename Done>
+void RunToolkitUntil(Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+}
+
+}  // namespace
+
 void WaitUntilMapped(wxWindow* window) {
   wxWindow* top = window != nullptr ? wxGetTopLevelParent(window) : nullptr;
   if (top == nullptr || !top->IsShown() || top->GetHandle() == nullptr) return;
   GtkWidget* widget = top->GetHandle();
-  auto onScreen = [widget] {
+  RunToolkitUntil([widget] {
     GdkWindow* w = gtk_widget_get_window(widget);
     return w != nullptr && gtk_widget_get_mapped(widget) &&
            (gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
-  };
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!onScreen() && std::chrono::steady_clock::now() < end) {
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
-  }
+  });
+}
+
+void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place) {
+  WaitUntilMapped(&frame);
+  MoveShownFrame(frame, place.x, place.y);
+  const wxRect wanted(place.x, place.y, place.w, place.h);
+  RunToolkitUntil([&] { return frame.GetRect() == wanted; });
 }
 
 }  // namespace gui

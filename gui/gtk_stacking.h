@@ -1,6 +1,8 @@
 // GTK-level fixes our MDI client needs on wxGTK.
 #pragma once
 
+#include "gui/geometry.h"
+
 class wxWindow;
 class wxKeyEvent;
 class wxTopLevelWindow;
@@ -28,6 +30,12 @@ namespace gui {
 // work until the top-level window of `window` is on the screen (at most a
 // few seconds; at once when it is or when it is not shown).
 void WaitUntilMapped(wxWindow* window);
+
+// Puts a frame just shown at `place` once it is on the screen: a window
+// manager places a frame itself when it maps it, whatever was asked for
+// before. Waits (a few seconds at most) until the toolkit has the frame
+// there, so a dialog centred on it next is centred on where it shows.
+void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place);
 
 // The key a key event's key carries without Shift, as an upper-case ASCII
 // code ('0' for Shift+0, which the toolkit reports as ')'); the event's own

@@ -166,6 +166,10 @@ void GlfFrame::PlaceAndShow() {
   const gui::Rect r = gui::WholeOnWorkArea(stored->normal, {200, 150});
   SetSize(r.x, r.y, r.w, r.h);
   Show();
+  // A window manager places the frame itself when it maps it: the stored
+  // place is asked for again once the frame is on the screen, before the
+  // chip question of the first document is centred on it.
+  gui::PlaceMappedFrame(*this, r);
   if (stored->show == FramePlacement::kShowMaximised) Maximize(true);
 }
 

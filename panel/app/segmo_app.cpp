@@ -492,6 +492,9 @@ void CMainFrame::RestorePlacement() {
   SetSize(r.x, r.y, r.w, r.h);
   m_normalRect = wxRect(r.x, r.y, r.w, r.h);
   Show();
+  // Asked for again once the frame is on the screen, where a window manager
+  // has placed it by itself.
+  gui::PlaceMappedFrame(*this, r);
   if (record->show == gui::kShowCmdMaximised) Maximize(true);
 }
 

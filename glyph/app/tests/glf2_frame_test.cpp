@@ -4,7 +4,9 @@
 // profile (or not, when the record is bad) and written back on exit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include "glyph/app/tests/glf2_session.h"
@@ -209,6 +211,56 @@ TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
     EXPECT_EQ(written->show, glyph::FramePlacement::kShowPlain);
     EXPECT_EQ(written->normal, (glyph::FrameRect{c.x, c.y, c.x + c.w, c.y + c.h}));
     EXPECT_EQ(store.GetInt(glyph::kBarSettingsSection, "Bar59392", -1), 1);
+  }
+}
+
+// Under a window manager the frame comes back at its stored place (one off
+// the screen whole in the far corner), and the chip question of the first
+// document is shown over it.
+TEST_F(Glf2Frame, UnderAWindowManagerThePlacementAndTheChipQuestionFollowTheRecord) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  const int w = display_->Width(), h = display_->Height();
+  const struct Case {
+    glyph::FrameRect stored;
+    testing_gui::ScreenRect shown;
+  } cases[] = {
+      {{100, 50, 900, 650}, {100, 50, 800, 600}},
+      {{20000, 20000, 20640, 20480}, {w - 640, h - 480, 640, 480}},
+  };
+  auto first = [&](const std::string& name) -> std::optional<testing_gui::ScreenRect> {
+    const std::vector<std::string> ids = display_->ShownWindowsNamed(name);
+    return ids.empty() ? std::nullopt : display_->FrameRect(ids.front());
+  };
+  auto text = [](const std::optional<testing_gui::ScreenRect>& r) {
+    return r ? std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+                   std::to_string(r->height)
+             : std::string("none");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.left);
+    std::filesystem::remove(StoreFile());
+    glyph::FramePlacement stored;
+    stored.normal = c.stored;
+    ASSERT_TRUE(platform::UserStore::AtFile(StoreFile())
+                    .WriteString(glyph::kProfileSection, glyph::kFrameStatusKey, glyph::FormatFrameStatus(stored)));
+    StartOn("");
+    std::optional<testing_gui::ScreenRect> frame, dialog;
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return (frame = first("^GLF2$")) && *frame == c.shown; }, 30000))
+        << "frame " << text(frame) << "\n" << Log();
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (dialog = first("^CPU Type$")).has_value(); }, 30000)) << Log();
+    Shot("chip-question-" + std::to_string(c.stored.left));
+    // Its centre on the centre of the frame as it shows, within the frame's
+    // decoration.
+    ASSERT_TRUE(frame.has_value());
+    const int dx = dialog->x + dialog->width / 2 - (frame->x + frame->width / 2);
+    const int dy = dialog->y + dialog->height / 2 - (frame->y + frame->height / 2);
+    EXPECT_LE(std::abs(dx), 40) << "dialog " << text(dialog) << " frame " << text(frame);
+    EXPECT_LE(std::abs(dy), 40) << "dialog " << text(dialog) << " frame " << text(frame);
+    ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^CPU Type$", "windowfocus", "--sync",
+                                   "key", "Down", "Return"}));
+    ASSERT_TRUE(WaitVisible("^GLF2 - Untitled : TQ71F000$")) << Log();
+    glf2_.Terminate(15);
+    glf2_.Wait(30000);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "panel/db/panel_db.h"
@@ -296,6 +297,37 @@ TEST_F(SegmoScreen, KeepsItsPlaceAndRecentFilesAndRegistersPanelFiles) {
   EXPECT_NE(temp_.Read("config/mimeapps.list").find("[Default Applications]\napplication/x-qentra-zpe=qentra-segmo.desktop;\n"),
             std::string::npos)
       << temp_.Read("config/mimeapps.list");
+}
+
+// Under a window manager the frame comes back at its stored place and size,
+// and writes that place back when it is closed.
+TEST_F(SegmoScreen, UnderAWindowManagerTheStoredPlaceIsTaken) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  const std::string panel = SamplePanelFile(temp_.Path());
+  platform::UserStore store = platform::UserStore::AtFile(temp_.File("config/qentra/QtmVav/Zem System/Segmo/settings.ini"));
+  gui::FramePlacementRecord stored;
+  stored.show = gui::kShowCmdShow;
+  stored.normal = {100, 120, 900, 620};
+  const auto encoded = stored.Encode();
+  ASSERT_TRUE(store.WriteBinary("ZEM_PANEL_EMULATOR", "FrameStatus", {encoded.begin(), encoded.end()}));
+  StartSegmo({panel});
+  const testing_gui::ScreenRect wanted{100, 120, 800, 500};
+  std::optional<testing_gui::ScreenRect> seen;
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        const std::vector<std::string> ids = display_->ShownWindowsNamed("^sample.zpe - ZEM Panel Emulator$");
+        return !ids.empty() && (seen = display_->FrameRect(ids.front())) && *seen == wanted;
+      },
+      kTimeoutMs))
+      << (seen ? std::to_string(seen->x) + "," + std::to_string(seen->y) + " " + std::to_string(seen->width) + "x" +
+                     std::to_string(seen->height)
+               : "no frame")
+      << "\n" << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("stored_place.png"));
+  desktop_->PostMessage(window_, platform::kWmClose, 0, 0);
+  EXPECT_EQ(segmo_.Wait(kTimeoutMs), std::optional<int>(0)) << temp_.Read("segmo.log");
+  EXPECT_EQ(gui::FramePlacementRecord::Decode(*store.GetBinary("ZEM_PANEL_EMULATOR", "FrameStatus"))->normal,
+            stored.normal);
 }
 
 // A vector picture chosen with Ctrl+P and the open dialog becomes the panel
