@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_frm.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"

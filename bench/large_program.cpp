@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "debugger/program/tests/program_fixtures.h"
 #include "formats/elf32.h"

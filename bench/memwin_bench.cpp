@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "debugger/core/command/notify_codes.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "debugger/program/dwarf/zem_pd.h"

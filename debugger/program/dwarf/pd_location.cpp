@@ -2,7 +2,7 @@
 // own location attributes: a subprogram's or scope's code range and frame
 // base, and a variable's DW_AT_location.
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 

@@ -2,7 +2,7 @@
 // constant values of some attributes.
 #include <cstddef>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 

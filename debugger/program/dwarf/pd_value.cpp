@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/pd_var_id.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_scan.h"
 #include "debugger/program/dwarf/pd_var.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_name_index.h"
 #include "formats/chip_info.h"

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 

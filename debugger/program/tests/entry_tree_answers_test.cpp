@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/large_program.h"
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_exp.h"
 #include "debugger/program/dwarf/pd_var.h"
 

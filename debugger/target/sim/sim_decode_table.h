@@ -1,21 +1,9 @@
-// The simulator's decode table (160 rows, first fit wins) and the compile-
-// time builder that makes it from the opcode table: a row names the opcode
-// row whose encoding it takes (or merges the sixteen conditions of a
-// conditional-branch form, or is one of the simulator's own rows for words
-// the opcode table leaves undefined) and adds its cycles and handler. The
-// opcode table's decode index serves the simulator too, through the map from
-// opcode rows to decode rows. Also the table of the sixteen branch
-// conditions.
+// The simulator's decode table (160 rows, first fit wins), the precomputed
+// index that gives the same first fit in one or two probes, and the table of
+// the sixteen branch conditions.
 #pragma once
 
-#include <array>
-#include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
-
-#include "debugger/core/isa/decode_index.h"
-#include "debugger/core/isa/opcode_table.h"
 
 class CSimCore;
 using SimOpHandler = void (*)(CSimCore&);
@@ -29,10 +17,9 @@ struct SimDecodeRow {
 };
 
 inline constexpr int kSimDecodeRows = 160;
-extern const std::array<SimDecodeRow, kSimDecodeRows> SimDecodeTable;
+extern const SimDecodeRow SimDecodeTable[kSimDecodeRows];
 
-// Decode rows with a fixed meaning outside the opcode table: the
-// simulator's own rows, which come last.
+// Decode rows with a fixed meaning outside the opcode table.
 inline constexpr int kSimRowSysCall = 158;
 inline constexpr int kSimRowUndefined = 159;
 // The rows of two words the simulator meets without a program: 0x00000000
@@ -48,145 +35,20 @@ int SimOpcodeRowOf(int decodeRow);
 // First fit by a linear search of the table, as the table defines decoding.
 int SimDecodeLinear(uint32_t word);
 
-// Where a decode row's mask, match and length come from.
-struct SimEncoding {
-  uint32_t mask;
-  uint32_t match;
-  uint32_t length;
-  int opcode_row;  // the opcode row it mirrors; -1 for a merged or an own row
-  bool own;        // a row of the simulator's own
+// For each first 16-bit word: the first row whose high half fits, and the row
+// to take when that one's second-word bits do not fit. Every word has at
+// most two candidates because only rows that test bits of the second word
+// can be passed over, and the row behind them never tests any.
+struct SimDecodeIndex {
+  uint8_t row[0x10000][2];
+  bool bComplete;  // false when some first word needed more than two probes
 };
+const SimDecodeIndex& SimGetDecodeIndex();
 
-// Whether the text `a` is `b` (the cheap test first: most rows differ in
-// the first letter, and a compile-time search of every row is counted in
-// steps).
-constexpr bool SimSameText(const char* a, std::string_view b) {
-  for (size_t i = 0; i < b.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return a[b.size()] == '\0';
-}
-
-// The opcode row of a mnemonic and operand template. A pair the table does
-// not hold exactly once does not compile.
-constexpr SimEncoding SimOpcode(std::string_view mnemonic, std::string_view operands) {
-  int found = -1;
-  const char first = mnemonic.empty() ? '\0' : mnemonic.front();
-  const isa::OpcodeRow* rows = isa::OpcodeTable.data();
-  for (size_t r = 0; r < isa::kOpcodeRowCount; ++r) {
-    const isa::OpcodeRow& row = rows[r];
-    if (row.mnemonic[0] == first && SimSameText(row.mnemonic, mnemonic) &&
-        SimSameText(row.operands, operands)) {
-      if (found >= 0) throw "two opcode rows with this mnemonic and template";
-      found = static_cast<int>(r);
-    }
-  }
-  if (found < 0) throw "no opcode row with this mnemonic and template";
-  const isa::OpcodeRow& row = isa::OpcodeTable[static_cast<size_t>(found)];
-  return {row.mask, row.match, row.length, found, false};
-}
-
-// The conditional-branch form with this operand template, of all sixteen
-// conditions, as one row: the bits that tell the conditions apart are left
-// untested (the handler reads the condition from the word), so the row fits
-// exactly the words of the form's sixteen opcode rows.
-constexpr SimEncoding SimAllConditions(std::string_view operands) {
-  size_t form = isa::kConditionalFormCount;
-  for (size_t f = 0; f < isa::kConditionalFormCount; ++f) {
-    if (SimSameText(isa::OpcodeTable[isa::kFirstConditionalRow + f].operands, operands)) form = f;
-  }
-  if (form == isa::kConditionalFormCount) throw "no conditional-branch form with this template";
-  const isa::OpcodeRow& first = isa::OpcodeTable[isa::kFirstConditionalRow + form];
-  uint32_t differ = 0;
-  for (size_t c = 0; c < isa::kConditionCount; ++c) {
-    const isa::OpcodeRow& row =
-        isa::OpcodeTable[isa::kFirstConditionalRow + c * isa::kConditionalFormCount + form];
-    if (row.mask != first.mask || row.length != first.length ||
-        !SimSameText(row.operands, operands))
-      throw "a conditional-branch form differs between conditions";
-    differ |= row.match ^ first.match;
-  }
-  // Sixteen conditions in four tested bits: each combination is a condition.
-  if (std::popcount(differ) != 4 || (differ & ~first.mask) != 0)
-    throw "the conditions of a form are not a field of four tested bits";
-  const uint32_t mask = first.mask & ~differ;
-  return {mask, first.match & mask, first.length, -1, false};
-}
-
-// A row of the simulator's own, for words that fit no opcode row but the
-// last ("??????").
-constexpr SimEncoding SimOwnRow(uint32_t mask, uint32_t match, uint32_t length) {
-  return {mask, match, length, -1, true};
-}
-
-// A decode row as it is written: where its encoding comes from, its base
-// cycles and its handler.
-struct SimRowSource {
-  SimEncoding encoding;
-  uint32_t cycles;
-  SimOpHandler handler;
-};
-
-// The decode table made from its sources, with what decoding through the
-// opcode table's index needs: for each opcode row the decode row that takes
-// its words, and the first of the own rows (which take the words of the
-// last opcode row, first fit among them).
-template <size_t N>
-struct SimDecodeTables {
-  std::array<SimDecodeRow, N> rows{};
-  std::array<int16_t, N> opcode_row_of{};
-  std::array<uint8_t, isa::kOpcodeRowCount> row_of_opcode{};
-  int first_own_row = -1;
-};
-
-template <size_t N>
-constexpr SimDecodeTables<N> BuildSimDecodeTables(const SimRowSource (&sources)[N]) {
-  static_assert(N <= 0x100, "a decode row number is a byte");
-  SimDecodeTables<N> t;
-  for (size_t r = 0; r < N; ++r) {
-    const SimEncoding& e = sources[r].encoding;
-    t.rows[r] = {e.mask, e.match, e.length, sources[r].cycles, sources[r].handler};
-    t.opcode_row_of[r] = static_cast<int16_t>(e.opcode_row);
-    if (e.own && t.first_own_row < 0) t.first_own_row = static_cast<int>(r);
-    if (!e.own && t.first_own_row >= 0) throw "the own rows come last";
-  }
-  if (t.first_own_row < 0 || t.rows[N - 1].mask != 0) throw "the last row fits every word";
-  // Each opcode row's words go to the first decode row that fits all of
-  // them; a row that mirrors an opcode row must be that row (else it could
-  // never be reached), and no own row takes a row's words but the last's.
-  for (size_t o = 0; o < isa::kOpcodeRowCount; ++o) {
-    const isa::OpcodeRow& op = isa::OpcodeTable[o];
-    size_t r = 0;
-    while (r < N &&
-           !((t.rows[r].mask & ~op.mask) == 0 && (op.match & t.rows[r].mask) == t.rows[r].match))
-      ++r;
-    if (r == N) throw "an opcode row that no decode row covers";
-    if ((static_cast<int>(r) >= t.first_own_row) != (o == isa::kUnknownOpcodeRow))
-      throw "an own row covers an opcode row";
-    t.row_of_opcode[o] = static_cast<uint8_t>(r);
-  }
-  for (size_t r = 0; r < N; ++r) {
-    const int o = t.opcode_row_of[r];
-    if (o >= 0 && t.row_of_opcode[static_cast<size_t>(o)] != r)
-      throw "a decode row that an earlier row hides";
-  }
-  return t;
-}
-
-// For each opcode row, the decode row that takes its words (the last
-// opcode row's go to the own rows).
-extern const std::array<uint8_t, isa::kOpcodeRowCount> SimRowOfOpcodeRow;
-
-// The decode row of a word the opcode table leaves undefined: the first own
-// row that fits.
-int SimOwnRowOf(uint32_t word);
-
-// The decode row of `word` through the opcode table's decode index.
-inline int SimDecodeIndexed(const isa::DecodeIndex& index, uint32_t word) {
-  const uint32_t o = index.Find(word);
-  if (o == isa::kUnknownOpcodeRow) [[unlikely]]
-    return SimOwnRowOf(word);
-  return SimRowOfOpcodeRow[o];
+inline int SimDecodeIndexed(const SimDecodeIndex& index, uint32_t word) {
+  const uint8_t* candidates = index.row[word >> 16];
+  const SimDecodeRow& first = SimDecodeTable[candidates[0]];
+  return (word & first.mask) == first.match ? candidates[0] : candidates[1];
 }
 
 // Whether condition number 0-15 ("BGE" .. "BZ") holds for the flags

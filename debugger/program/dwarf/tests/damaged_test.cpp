@@ -4,7 +4,7 @@
 // every overrun.
 #include <gtest/gtest.h>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/pd_frm.h"
 #include "debugger/program/dwarf/pd_var.h"

@@ -3,7 +3,7 @@
 // 0x8000-0x8100 whose frame base is R15 + 4, its locals, and lists.
 #include <gtest/gtest.h>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"

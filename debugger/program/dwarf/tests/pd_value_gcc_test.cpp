@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/tests/values_tree.h"
 

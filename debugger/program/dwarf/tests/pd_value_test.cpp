@@ -3,7 +3,7 @@
 // and the cut and write of piece lists.
 #include <gtest/gtest.h>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 

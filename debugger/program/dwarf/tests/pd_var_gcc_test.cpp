@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/tests/values_tree.h"
 
 #if defined(QENTRA_VALUES2_FIXTURE) && defined(QENTRA_SCOPES2_FIXTURE)

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_var_id.h"
 #include "debugger/program/dwarf/tests/values_tree.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 
 ValuesTree::ValuesTree(const char* path) { loaded = var.LoadFile(path, &error); }
 

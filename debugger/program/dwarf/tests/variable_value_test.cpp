@@ -2,7 +2,7 @@
 // through the program's installed tree.
 #include <gtest/gtest.h>
 
-#include "formats/dwarf_codes.h"
+#include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/variable_value.h"
 #include "debugger/program/dwarf/tests/values_tree.h"
 

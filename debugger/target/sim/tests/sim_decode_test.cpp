@@ -23,11 +23,11 @@ std::vector<uint32_t> BitPatterns(uint32_t bits) {
 }
 
 // Every first word, with every combination of the second-word bits that any
-// row tests: decoding through the opcode table's index must give the row of
-// the linear first-fit search of the decode table.
+// row tests: the index must give the row of the linear first-fit search.
 TEST(SimDecode, IndexGivesTheFirstFitOfTheTable) {
-  const isa::DecodeIndex& index = isa::DecodeIndex::Instance();
-  uint32_t low_bits = index.SecondWordBits();
+  const SimDecodeIndex& index = SimGetDecodeIndex();
+  ASSERT_TRUE(index.bComplete);
+  uint32_t low_bits = 0;
   for (const SimDecodeRow& row : SimDecodeTable) low_bits |= row.mask & 0xFFFF;
   ASSERT_NE(low_bits, 0u);
   const std::vector<uint32_t> lows = BitPatterns(low_bits);
@@ -138,7 +138,7 @@ TEST(SimDecode, RowsMatchTheOpcodeTable) {
 // for the opcode row the debugger decodes, with the same length.
 TEST(SimDecode, EveryWordDecodesAsTheOpcodeTableSays) {
   const isa::DecodeIndex& opcodes = isa::DecodeIndex::Instance();
-  const isa::DecodeIndex& index = opcodes;
+  const SimDecodeIndex& index = SimGetDecodeIndex();
   uint32_t low_bits = opcodes.SecondWordBits();
   for (const SimDecodeRow& row : SimDecodeTable) low_bits |= row.mask & 0xFFFF;
   const std::vector<uint32_t> lows = BitPatterns(low_bits);
