@@ -24,7 +24,6 @@
 #include "gui/key_state.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
-#include "gui/toolkit_start.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/user_folders.h"
@@ -124,9 +123,6 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   BuildBars();
 
   m_pView = new wxStyledTextCtrl(this, wxID_ANY);
-  // The control's own blink (500 ms, always on) would redraw the caret's
-  // line twice a second even where the desktop has blinking off.
-  m_pView->SetCaretPeriod(gui::CaretBlinkPeriodMs());
   ApplyStyle();
   // Without a font and colours of its own a window asks the theme for them
   // for every drawing context of a paint, three lookups each time; a caret
