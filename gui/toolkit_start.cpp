@@ -67,3 +67,18 @@ void LeaveF10ToTheProgram() {
 }
 
 }  // namespace gui
+
+namespace gui {
+
+int CaretBlinkPeriodMs() {
+  gboolean blink = TRUE;
+  gint cycleMs = 1200;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycleMs, nullptr);
+  }
+  if (!blink || cycleMs <= 0) return 0;
+  // The desktop's time is one whole on-and-off cycle.
+  return cycleMs / 2;
+}
+
+}  // namespace gui

@@ -37,3 +37,12 @@ namespace gui {
 void LeaveF10ToTheProgram();
 
 }  // namespace gui
+
+namespace gui {
+
+// The desktop's caret blink as a text control's caret period: the time the
+// caret stays shown (and hidden), in milliseconds; 0 when the desktop has
+// blinking off, so the caret is drawn once and left alone.
+int CaretBlinkPeriodMs();
+
+}  // namespace gui

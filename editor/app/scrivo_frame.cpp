@@ -24,6 +24,7 @@
 #include "gui/key_state.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
+#include "gui/toolkit_start.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/user_folders.h"
@@ -123,6 +124,9 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   BuildBars();
 
   m_pView = new wxStyledTextCtrl(this, wxID_ANY);
+  // The control's own blink (500 ms, always on) would redraw the caret's
+  // line twice a second even where the desktop has blinking off.
+  m_pView->SetCaretPeriod(gui::CaretBlinkPeriodMs());
   ApplyStyle();
   // Without a font and colours of its own a window asks the theme for them
   // for every drawing context of a paint, three lookups each time; a caret
@@ -546,7 +550,12 @@ void ScrivoFrame::ScheduleClipboardCheck() {
       text = wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
       wxTheClipboard->Close();
     }
+    if (text == m_bClipboardText) return;
     m_bClipboardText = text;
+    // The toolkit's own update of the bar may have run inside the wait for
+    // the answer, with the old state, and with the caret's blink off no
+    // later pass comes by itself.
+    if (wxToolBar* bar = GetToolBar()) bar->UpdateWindowUI();
   });
 }
 

@@ -527,6 +527,7 @@ class ScrivoIdle : public ScrivoSteered {
     id_ = ids.front();
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return (frame_ = display_->FrameRect(id_)).has_value(); }, kTimeoutMs));
   }
+  void PasteFollowsTheClipboard();
   std::string id_;
   std::optional<testing_gui::ScreenRect> frame_;
 };
@@ -535,7 +536,7 @@ constexpr size_t kCopyTool = 4, kPasteTool = 5;  // New, Open, Save, Cut, Copy, 
 
 // The Paste button follows what the clipboard holds: greyed and without
 // effect while it is empty, usable once another program copied text.
-TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboard) {
+void ScrivoIdle::PasteFollowsTheClipboard() {
   OpenSample();
   testing_gui::Image image;
   ToolLabels tools;
@@ -578,6 +579,16 @@ TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboard) {
   ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a", "ctrl+c"}));
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return !greyed(i); }, kTimeoutMs))
       << "Paste stayed greyed after a copy";
+}
+
+TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboard) { PasteFollowsTheClipboard(); }
+
+// With the desktop's caret blink off the editor draws nothing while idle,
+// and the button still follows the clipboard.
+TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboardWithBlinkingOff) {
+  std::filesystem::create_directories(temp_.File("config/gtk-3.0"));
+  temp_.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-cursor-blink=false\n");
+  PasteFollowsTheClipboard();
 }
 
 // Caps Lock shows "CAP" in the last pane of the status bar, whole, and
