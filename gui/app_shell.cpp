@@ -5,14 +5,29 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <glib.h>
+
 #include "gui/gtk_stacking.h"
 #include "gui/wheel.h"
 
 namespace gui {
 
-AppShell::AppShell(IShellClient& client)
-    : m_client(client), m_timer(&m_timerOwner), m_wake(&m_timerOwner) {
-  m_timerOwner.Bind(wxEVT_TIMER, &AppShell::OnTimer, this, m_timer.GetId());
+namespace {
+
+wxDEFINE_EVENT(kEvtShellTick, wxCommandEvent);
+
+gboolean ShellTick(gpointer owner) {
+  // Handled as an event, so what a handler throws meets the application's
+  // own handling of exceptions in its loop.
+  wxCommandEvent tick(kEvtShellTick);
+  static_cast<wxEvtHandler*>(owner)->SafelyProcessEvent(tick);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+AppShell::AppShell(IShellClient& client) : m_client(client), m_wake(&m_timerOwner) {
+  m_timerOwner.Bind(kEvtShellTick, &AppShell::OnTick, this);
   m_timerOwner.Bind(wxEVT_TIMER, &AppShell::OnWake, this, m_wake.GetId());
 }
 
@@ -23,14 +38,15 @@ void AppShell::Start() {
   m_bRunning = true;
   wxEvtHandler::AddFilter(this);
   wxTheApp->Bind(wxEVT_IDLE, &AppShell::OnIdle, this);
-  m_timer.Start(kShellTimerMs);
+  m_tickSource = g_timeout_add(kShellTimerMs, &ShellTick, &m_timerOwner);
   WakeIdle();
 }
 
 void AppShell::Stop() {
   if (!m_bRunning) return;
   m_bRunning = false;
-  m_timer.Stop();
+  if (m_tickSource != 0) g_source_remove(m_tickSource);
+  m_tickSource = 0;
   m_wake.Stop();
   if (wxTheApp != nullptr) wxTheApp->Unbind(wxEVT_IDLE, &AppShell::OnIdle, this);
   wxEvtHandler::RemoveFilter(this);
@@ -61,7 +77,7 @@ void AppShell::OnIdle(wxIdleEvent& event) {
 
 void AppShell::OnWake(wxTimerEvent&) { WakeIdle(); }
 
-void AppShell::OnTimer(wxTimerEvent&) {
+void AppShell::OnTick(wxCommandEvent&) {
   if (!m_bRunning) return;
   // The timer may have made work for the idle calls (a run state changed).
   if (m_client.Timer()) WakeIdle();

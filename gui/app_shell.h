@@ -81,13 +81,16 @@ class AppShell : public wxEventFilter {
 
  private:
   void OnIdle(wxIdleEvent& event);
-  void OnTimer(wxTimerEvent& event);
+  void OnTick(wxCommandEvent& event);
   void OnWake(wxTimerEvent& event);
   bool RouteWheel(wxMouseEvent& event);
 
   IShellClient& m_client;
   wxEvtHandler m_timerOwner;
-  wxTimer m_timer;
+  // The tick is a source of the toolkit's own loop rather than a toolkit
+  // timer, which would ask for an idle pass (and an update of every
+  // window's controls) each time it fired.
+  unsigned m_tickSource = 0;
   wxTimer m_wake;
   wxWindow* m_wheelArea = nullptr;
   bool m_bRunning = false;
