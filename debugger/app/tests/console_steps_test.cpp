@@ -63,4 +63,31 @@ TEST(ConsoleSteps, AStepCountRunsEveryStep) {
   }
 }
 
+// Without a WAIT, the piped line after a step count still reads the
+// registers once the count has run: it is not run between two of its steps
+// (where R R1 found the target in a step sequence and refused the register).
+TEST(ConsoleSteps, APipedLineFollowsTheWholeStepCount) {
+  const struct {
+    const char* steps;
+    const char* r1;
+    const char* r3;
+  } cases[] = {
+      {"T 2\n", "* R1=0006", "* R3=0000"},
+      {"T 5\n", "* R1=0006", "* R3=0002"},
+      {"T 0C\n", "* R1=0002", "* R3=0004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    ConsoleRun run;
+    std::optional<int> code;
+    const std::string output = run.Piped(
+        std::string("LOAD counter.elf\nR R1=77\nR PC=8000\n") + c.steps + "R R1\nR R3\n", &code);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find(std::string("R R1\n") + c.r1 + "\nR R3\n" + c.r3 + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("<< ERROR >>"), std::string::npos) << output;
+  }
+}
+
 }  // namespace
