@@ -1,5 +1,6 @@
 #include "toolchain/dwarf_writer.h"
 
+#include "formats/dwarf_codes.h"
 #include "formats/leb128.h"
 
 namespace toolchain {
@@ -22,27 +23,6 @@ void Patch32(std::string& o, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) o[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-enum : uint8_t {
-  kTagCompileUnit = 0x11,
-  kAtName = 0x03,
-  kAtStmtList = 0x10,
-  kAtLowPc = 0x11,
-  kAtHighPc = 0x12,
-  kAtLanguage = 0x13,
-  kAtCompDir = 0x1B,
-  kAtProducer = 0x25,
-  kFormAddr = 0x01,
-  kFormData2 = 0x05,
-  kFormData4 = 0x06,
-  kFormString = 0x08,
-  kLnsCopy = 1,
-  kLnsAdvancePc = 2,
-  kLnsAdvanceLine = 3,
-  kLnsSetFile = 4,
-  kLneEndSequence = 1,
-  kLneSetAddress = 2,
-};
-
 }  // namespace
 
 std::string CompileUnitAbbrev(bool has_lines) {
@@ -52,17 +32,17 @@ std::string CompileUnitAbbrev(bool has_lines) {
     a.push_back(static_cast<char>(form));
   };
   a.push_back(1);  // code
-  a.push_back(kTagCompileUnit);
+  a.push_back(DW_TAG_compile_unit);
   a.push_back(0);  // no children
   if (has_lines) {
-    attr(kAtStmtList, kFormData4);
-    attr(kAtLowPc, kFormAddr);
-    attr(kAtHighPc, kFormAddr);
+    attr(DW_AT_stmt_list, DW_FORM_data4);
+    attr(DW_AT_low_pc, DW_FORM_addr);
+    attr(DW_AT_high_pc, DW_FORM_addr);
   }
-  attr(kAtName, kFormString);
-  attr(kAtCompDir, kFormString);
-  attr(kAtProducer, kFormString);
-  attr(kAtLanguage, kFormData2);
+  attr(DW_AT_name, DW_FORM_string);
+  attr(DW_AT_comp_dir, DW_FORM_string);
+  attr(DW_AT_producer, DW_FORM_string);
+  attr(DW_AT_language, DW_FORM_data2);
   attr(0, 0);
   a.push_back(0);  // end of the table
   return a;
@@ -119,33 +99,33 @@ void AppendLineProgram(std::string& out, const std::vector<std::string>& files,
     int64_t line = 1;
     out.push_back(0);
     formats::AppendUleb128(out, 5);
-    out.push_back(kLneSetAddress);
+    out.push_back(DW_LNE_set_address);
     Put32(out, address);
     for (const auto& row : seq.rows) {
       if (row.file != file) {
-        out.push_back(kLnsSetFile);
+        out.push_back(DW_LNS_set_file);
         formats::AppendUleb128(out, row.file);
         file = row.file;
       }
       if (row.line != line) {
-        out.push_back(kLnsAdvanceLine);
+        out.push_back(DW_LNS_advance_line);
         formats::AppendSleb128(out, static_cast<int64_t>(row.line) - line);
         line = row.line;
       }
       if (row.address != address) {
-        out.push_back(kLnsAdvancePc);
+        out.push_back(DW_LNS_advance_pc);
         formats::AppendUleb128(out, row.address - address);
         address = row.address;
       }
-      out.push_back(kLnsCopy);
+      out.push_back(DW_LNS_copy);
     }
     if (seq.end != address) {
-      out.push_back(kLnsAdvancePc);
+      out.push_back(DW_LNS_advance_pc);
       formats::AppendUleb128(out, seq.end - address);
     }
     out.push_back(0);
     formats::AppendUleb128(out, 1);
-    out.push_back(kLneEndSequence);
+    out.push_back(DW_LNE_end_sequence);
   }
   Patch32(out, start, static_cast<uint32_t>(out.size() - start - 4));
 }

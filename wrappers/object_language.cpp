@@ -5,6 +5,7 @@
 
 #include "formats/chip_info.h"
 #include "formats/cursor.h"
+#include "formats/dwarf_codes.h"
 #include "formats/elf32_reader.h"
 #include "formats/leb128.h"
 #include "platform/file.h"
@@ -14,20 +15,6 @@
 namespace wrappers {
 
 namespace {
-
-constexpr uint64_t DW_TAG_compile_unit = 0x11;
-constexpr uint64_t DW_AT_language = 0x13;
-constexpr uint64_t DW_LANG_C89 = 1, DW_LANG_C = 2, DW_LANG_C_plus_plus = 4;
-
-// DWARF 2 attribute forms.
-enum Form : uint64_t {
-  DW_FORM_addr = 0x01, DW_FORM_block2 = 0x03, DW_FORM_block4 = 0x04, DW_FORM_data2 = 0x05,
-  DW_FORM_data4 = 0x06, DW_FORM_data8 = 0x07, DW_FORM_string = 0x08, DW_FORM_block = 0x09,
-  DW_FORM_block1 = 0x0a, DW_FORM_data1 = 0x0b, DW_FORM_flag = 0x0c, DW_FORM_sdata = 0x0d,
-  DW_FORM_strp = 0x0e, DW_FORM_udata = 0x0f, DW_FORM_ref_addr = 0x10, DW_FORM_ref1 = 0x11,
-  DW_FORM_ref2 = 0x12, DW_FORM_ref4 = 0x13, DW_FORM_ref8 = 0x14, DW_FORM_ref_udata = 0x15,
-  DW_FORM_indirect = 0x16,
-};
 
 struct AttributeSpec {
   uint64_t name;

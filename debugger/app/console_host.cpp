@@ -488,6 +488,15 @@ int ConsoleHost::Run() {
       // A user types the next line after seeing the last one's result: the
       // target's state is read first, as the frame's timer would have.
       if (app->m_pIo) app->m_pIo->UpdateRunState();
+      // A piped line follows the whole of a step count before it, as it
+      // follows the wait after a single step: between two of the count's
+      // steps the target is neither stopped nor running, and the idle pass
+      // issues the next step at once. (A step over a call that runs to its
+      // return is running: the line goes in, as during a G.)
+      if (m_bPipedInput && app->m_pIo) {
+        const RunStateSnapshot state = app->m_pIo->ReadRunState();
+        if (state.run_state == kRunBreak && state.step_sequence != 0) continue;
+      }
       // A line typed behind a prompt is the prompt's line, as in the
       // windowed program's command line.
       const std::string line = m_console.TakePrompt() + m_typed.front();

@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "debugger/core/command/console.h"
+#include "formats/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 
@@ -30,18 +31,18 @@ struct StackOp {
 };
 // The operations named by their code alone, for the name lines.
 constexpr StackOp kNames[] = {
-    {0x12, "dup"},  {0x13, "drop"}, {0x14, "over"},
-    {0x16, "swap"}, {0x17, "rot"},  {0x19, "abs"},
-    {0x1A, "and"},  {0x1B, "div"},  {0x1C, "minus"},
-    {0x1D, "mod"},  {0x1E, "mul"},  {0x1F, "neg"},
-    {0x20, "not"},  {0x21, "or"},   {0x22, "plus"},
-    {0x24, "shl"},  {0x25, "shr"},  {0x26, "shra"},
-    {0x27, "xor"},  {0x29, "eq"},   {0x2A, "ge"},
-    {0x2B, "gt"},   {0x2C, "le"},   {0x2D, "lt"},
-    {0x2E, "ne"},   {0x96, "nop"},  {0x9C, "call_frame_cfa"},
+    {DW_OP_dup, "dup"},   {DW_OP_drop, "drop"}, {DW_OP_over, "over"},
+    {DW_OP_swap, "swap"}, {DW_OP_rot, "rot"},   {DW_OP_abs, "abs"},
+    {DW_OP_and, "and"},   {DW_OP_div, "div"},   {DW_OP_minus, "minus"},
+    {DW_OP_mod, "mod"},   {DW_OP_mul, "mul"},   {DW_OP_neg, "neg"},
+    {DW_OP_not, "not"},   {DW_OP_or, "or"},     {DW_OP_plus, "plus"},
+    {DW_OP_shl, "shl"},   {DW_OP_shr, "shr"},   {DW_OP_shra, "shra"},
+    {DW_OP_xor, "xor"},   {DW_OP_eq, "eq"},     {DW_OP_ge, "ge"},
+    {DW_OP_gt, "gt"},     {DW_OP_le, "le"},     {DW_OP_lt, "lt"},
+    {DW_OP_ne, "ne"},     {DW_OP_nop, "nop"},   {DW_OP_call_frame_cfa, "call_frame_cfa"},
 };
 
-// DW_OP_const1u (0x08) to DW_OP_consts (0x11); width 0 is LEB128.
+// DW_OP_const1u to DW_OP_consts in code order; width 0 is LEB128.
 struct ConstOp {
   const char* name;
   size_t width;
@@ -52,6 +53,7 @@ constexpr ConstOp kConsts[] = {
     {"const4u", 4, false}, {"const4s", 4, true}, {"const8u", 8, false}, {"const8s", 8, true},
     {"constu", 0, false},  {"consts", 0, true},
 };
+static_assert(std::size(kConsts) == DW_OP_consts - DW_OP_const1u + 1);
 
 const char* NameOf(uint8_t code) {
   for (const StackOp& op : kNames)
@@ -226,46 +228,46 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
     const uint8_t op = c.U8();
     if (const char* name = NameOf(op)) Log(log, "      DW_OP_%s\n", name);
     uint32_t a = 0, b = 0;
-    if (op >= 0x30 && op <= 0x4F) {  // DW_OP_lit0 - lit31
-      Log(log, "      DW_OP_lit%u\n", op - 0x30u);
-      push(op - 0x30u);
-    } else if (op >= 0x50 && op <= 0x6F) {  // DW_OP_reg0 - reg31
-      Log(log, "      DW_OP_reg%u\n", op - 0x50u);
-      exp.dwRegister = op - 0x50u;
+    if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
+      Log(log, "      DW_OP_lit%u\n", op - DW_OP_lit0);
+      push(op - DW_OP_lit0);
+    } else if (op >= DW_OP_reg0 && op <= DW_OP_reg31) {
+      Log(log, "      DW_OP_reg%u\n", op - DW_OP_reg0);
+      exp.dwRegister = op - DW_OP_reg0;
       exp.dwKind = kExpRegister;
-    } else if (op >= 0x70 && op <= 0x8F) {  // DW_OP_breg0 - breg31
-      const uint32_t reg = op - 0x70u;
+    } else if (op >= DW_OP_breg0 && op <= DW_OP_breg31) {
+      const uint32_t reg = op - DW_OP_breg0;
       const int32_t offset = ReadSleb32(c);
       Log(log, "      DW_OP_breg%u offset=%d\n", reg, offset);
       pushRegister(reg, offset);
     } else {
       switch (op) {
-        case 0x03: {  // DW_OP_addr
+        case DW_OP_addr: {
           const uint32_t address = ReadAddress(c, m_dwAddressSize);
           Log(log, "      DW_OP_addr address=0x%05X\n", address);
           push(address);
           break;
         }
-        case 0x06:  // DW_OP_deref
-        case 0x18:  // DW_OP_xderef
-          Log(log, op == 0x06 ? "      DW_OP_deref\n" : "      DW_OP_xderef\n");
+        case DW_OP_deref:
+        case DW_OP_xderef:
+          Log(log, op == DW_OP_deref ? "      DW_OP_deref\n" : "      DW_OP_xderef\n");
           a = pop();
-          if (op == 0x18) pop();  // the address space
+          if (op == DW_OP_xderef) pop();  // the address space
           b = static_cast<uint32_t>(ReadValue(a, m_dwPointerSize, exp));
           Log(log, "          MEM[0x%X] => 0x%X\n", a, b);
           push(b);
           break;
-        case 0x08:
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x0E:
-        case 0x0F:
-        case 0x10:
-        case 0x11: {  // DW_OP_const*
-          const ConstOp& k = kConsts[op - 0x08];
+        case DW_OP_const1u:
+        case DW_OP_const1s:
+        case DW_OP_const2u:
+        case DW_OP_const2s:
+        case DW_OP_const4u:
+        case DW_OP_const4s:
+        case DW_OP_const8u:
+        case DW_OP_const8s:
+        case DW_OP_constu:
+        case DW_OP_consts: {  // DW_OP_const*
+          const ConstOp& k = kConsts[op - DW_OP_const1u];
           if (k.width == 0)
             a = k.is_signed ? static_cast<uint32_t>(ReadSleb32(c)) : ReadUleb32(c);
           else
@@ -278,18 +280,18 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           push(a);
           break;
         }
-        case 0x12:
+        case DW_OP_dup:
           a = exp.adwStack[exp.dwTop];
           push(a);
           break;  // dup
-        case 0x13:
+        case DW_OP_drop:
           pop();
           break;  // drop
-        case 0x14:
+        case DW_OP_over:
           a = exp.adwStack[exp.dwTop - 1];
           push(a);
-          break;      // over
-        case 0x15: {  // DW_OP_pick
+          break;  // over
+        case DW_OP_pick: {
           const uint32_t n = c.U8();
           Log(log, "      DW_OP_pick index=%u\n", n);
           if (n > exp.dwTop) {
@@ -300,10 +302,10 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           push(exp.adwStack[exp.dwTop - n]);
           break;
         }
-        case 0x16:
+        case DW_OP_swap:
           std::swap(exp.adwStack[exp.dwTop], exp.adwStack[exp.dwTop - 1]);
           break;
-        case 0x17: {  // rot: the top becomes the third, the second the top, the third the second
+        case DW_OP_rot: {  // the top goes third, the second to the top, the third second
           uint32_t* s = exp.adwStack + exp.dwTop;
           const uint32_t top = s[0], second = s[-1], third = s[-2];
           s[-2] = top;
@@ -311,119 +313,119 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           s[-1] = third;
           break;
         }
-        case 0x19: {
+        case DW_OP_abs: {
           const int32_t v = static_cast<int32_t>(pop());
           const int32_t r = v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
           Log(log, "          ABS[%d] => %d\n", v, r);
           push(static_cast<uint32_t>(r));
           break;
         }
-        case 0x1F:
+        case DW_OP_neg:
           a = pop();
           Log(log, "          -%d => %d\n", a, 0u - a);
           push(0u - a);
           break;
-        case 0x20:
+        case DW_OP_not:
           a = pop();
           Log(log, "          ~%d => %d\n", a, ~a);
           push(~a);
           break;
-        case 0x1A:
-        case 0x1B:
-        case 0x1C:
-        case 0x1D:
-        case 0x1E:
-        case 0x21:
-        case 0x22:
-        case 0x24:
-        case 0x25:
-        case 0x26:
-        case 0x27:
-        case 0x29:
-        case 0x2A:
-        case 0x2B:
-        case 0x2C:
-        case 0x2D:
-        case 0x2E: {
+        case DW_OP_and:
+        case DW_OP_div:
+        case DW_OP_minus:
+        case DW_OP_mod:
+        case DW_OP_mul:
+        case DW_OP_or:
+        case DW_OP_plus:
+        case DW_OP_shl:
+        case DW_OP_shr:
+        case DW_OP_shra:
+        case DW_OP_xor:
+        case DW_OP_eq:
+        case DW_OP_ge:
+        case DW_OP_gt:
+        case DW_OP_le:
+        case DW_OP_lt:
+        case DW_OP_ne: {
           b = pop();
           a = pop();
           const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
           uint32_t r = 0;
           switch (op) {
-            case 0x1A:
+            case DW_OP_and:
               r = a & b;
               Log(log, "          0x%X & 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x21:
+            case DW_OP_or:
               r = a | b;
               Log(log, "          0x%X | 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x27:
+            case DW_OP_xor:
               r = a ^ b;
               Log(log, "          0x%X ^ 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x22:
+            case DW_OP_plus:
               r = a + b;
               Log(log, "          0x%X + 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x1C:
+            case DW_OP_minus:
               r = a - b;
               Log(log, "          0x%X - 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x1E:
+            case DW_OP_mul:
               r = a * b;
               Log(log, "          0x%X * 0x%X => 0x%X\n", a, b, r);
               break;
-            case 0x1B:
-            case 0x1D:
+            case DW_OP_div:
+            case DW_OP_mod:
               // A divisor of 0 is an error; the most negative value by -1
               // wraps to itself with remainder 0 instead of trapping.
               if (sb == 0) {
-                DebugTrace(3, "ExpOpr : DW_OP_%s by zero.\n", op == 0x1B ? "div" : "mod");
+                DebugTrace(3, "ExpOpr : DW_OP_%s by zero.\n", op == DW_OP_div ? "div" : "mod");
                 exp.bError = 1;
                 break;
               }
               if (sb == -1) {
-                r = op == 0x1B ? 0u - a : 0;
+                r = op == DW_OP_div ? 0u - a : 0;
               } else {
-                r = static_cast<uint32_t>(op == 0x1B ? sa / sb : sa % sb);
+                r = static_cast<uint32_t>(op == DW_OP_div ? sa / sb : sa % sb);
               }
-              Log(log, op == 0x1B ? "          %d / %d => %d\n" : "          %d %% %d => %d\n", sa,
-                  sb, static_cast<int32_t>(r));
+              Log(log, op == DW_OP_div ? "          %d / %d => %d\n" : "          %d %% %d => %d\n",
+                  sa, sb, static_cast<int32_t>(r));
               break;
-            case 0x24:
+            case DW_OP_shl:
               r = a << (b % 32);
               Log(log, "          0x%X << %u => 0x%X\n", a, b, r);
               break;
-            case 0x25:
+            case DW_OP_shr:
               r = a >> (b % 32);
               Log(log, "          0x%X >> %u => 0x%X\n", a, b, r);
               break;
-            case 0x26:
+            case DW_OP_shra:
               r = static_cast<uint32_t>(sa >> (b % 32));
               Log(log, "          %d >> %u => %d\n", sa, b, static_cast<int32_t>(r));
               break;
-            case 0x29:
+            case DW_OP_eq:
               r = a == b;
               Log(log, "          0x%X == 0x%X => %d\n", a, b, r);
               break;
-            case 0x2E:
+            case DW_OP_ne:
               r = a != b;
               Log(log, "          0x%X != 0x%X => %d\n", a, b, r);
               break;
-            case 0x2D:
+            case DW_OP_lt:
               r = a < b;
               Log(log, "          0x%X < 0x%X => %d\n", a, b, r);
               break;
-            case 0x2C:
+            case DW_OP_le:
               r = a <= b;
               Log(log, "          0x%X <= 0x%X => %d\n", a, b, r);
               break;
-            case 0x2B:
+            case DW_OP_gt:
               r = a > b;
               Log(log, "          0x%X > 0x%X => %d\n", a, b, r);
               break;
-            case 0x2A:
+            case DW_OP_ge:
               r = a >= b;
               Log(log, "          0x%X >= 0x%X => %d\n", a, b, r);
               break;
@@ -431,7 +433,7 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           if (!exp.bError) push(r);
           break;
         }
-        case 0x23: {  // DW_OP_plus_uconst
+        case DW_OP_plus_uconst: {
           const uint32_t n = ReadUleb32(c);
           Log(log, "      DW_OP_plus_uconst addend=%d\n", n);
           b = pop();
@@ -439,13 +441,13 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           push(b + n);
           break;
         }
-        case 0x2F: {  // DW_OP_skip
+        case DW_OP_skip: {
           const int16_t offset = static_cast<int16_t>(c.U16le());
           Log(log, "      DW_OP_skip constant=%d\n", offset);
           if (c.Ok()) jump(c.Offset(), offset, "Skip");
           break;
         }
-        case 0x28: {  // DW_OP_bra
+        case DW_OP_bra: {
           const int16_t offset = static_cast<int16_t>(c.U16le());
           Log(log, "      DW_OP_bra constant=%d\n", offset);
           if (!c.Ok()) break;
@@ -455,14 +457,14 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
             Log(log, "          Condition=FALSE\n");
           break;
         }
-        case 0x90: {  // DW_OP_regx
+        case DW_OP_regx: {
           const uint32_t n = std::min<uint32_t>(ReadUleb32(c), 31);
           Log(log, "      DW_OP_regx register=%u\n", n);
           exp.dwRegister = n;
           exp.dwKind = kExpRegister;
           break;
         }
-        case 0x91: {  // DW_OP_fbreg
+        case DW_OP_fbreg: {
           const int32_t offset = ReadSleb32(c);
           Log(log, "      DW_OP_fbreg offset=%d\n", offset);
           const uint32_t address = exp.dwFrameBase + static_cast<uint32_t>(offset);
@@ -470,16 +472,16 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           push(address);
           break;
         }
-        case 0x92: {  // DW_OP_bregx
+        case DW_OP_bregx: {
           const uint32_t reg = std::min<uint32_t>(ReadUleb32(c), 31);
           const int32_t offset = ReadSleb32(c);
           Log(log, "      DW_OP_bregx register=%u offset=%d\n", reg, offset);
           pushRegister(reg, offset);
           break;
         }
-        case 0x93:    // DW_OP_piece
-        case 0x9D: {  // DW_OP_bit_piece
-          const bool bits = op == 0x9D;
+        case DW_OP_piece:
+        case DW_OP_bit_piece: {
+          const bool bits = op == DW_OP_bit_piece;
           const uint32_t size = ReadUleb32(c);
           const uint32_t offset = bits ? ReadUleb32(c) : 0;
           if (bits)
@@ -504,32 +506,34 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           addPiece(piece);
           break;
         }
-        case 0x94:    // DW_OP_deref_size
-        case 0x95: {  // DW_OP_xderef_size
+        case DW_OP_deref_size:
+        case DW_OP_xderef_size: {
           const uint32_t size = c.U8();
           Log(log,
-              op == 0x94 ? "      DW_OP_deref_size size=%u\n" : "      DW_OP_xderef_size size=%u\n",
+              op == DW_OP_deref_size ? "      DW_OP_deref_size size=%u\n"
+                                     : "      DW_OP_xderef_size size=%u\n",
               size);
           a = pop();
-          if (op == 0x95) pop();
+          if (op == DW_OP_xderef_size) pop();
           b = static_cast<uint32_t>(ReadValue(a, size, exp));
           Log(log, "          MEM[0x%X] => 0x%X\n", a, b);
           push(b);
           break;
         }
-        case 0x96:  // DW_OP_nop
+        case DW_OP_nop:
           break;
-        case 0x98:    // DW_OP_call2
-        case 0x99:    // DW_OP_call4
-        case 0x9A: {  // DW_OP_call_ref
-          const uint32_t offset = op == 0x98 ? c.U16le() : c.U32le();
+        case DW_OP_call2:
+        case DW_OP_call4:
+        case DW_OP_call_ref: {
+          const uint32_t offset = op == DW_OP_call2 ? c.U16le() : c.U32le();
           Log(log,
-              op == 0x98   ? "      DW_OP_call2 offset=%u\n"
-              : op == 0x99 ? "      DW_OP_call4 offset=%u\n"
-                           : "      DW_OP_call_ref offset=%u\n",
+              op == DW_OP_call2   ? "      DW_OP_call2 offset=%u\n"
+              : op == DW_OP_call4 ? "      DW_OP_call4 offset=%u\n"
+                                  : "      DW_OP_call_ref offset=%u\n",
               offset);
           if (!c.Ok()) break;
-          const PdTag* callee = GetTag((op == 0x9A ? infoStart : owner.UnitOffset()) + offset);
+          const PdTag* callee =
+              GetTag((op == DW_OP_call_ref ? infoStart : owner.UnitOffset()) + offset);
           if (!callee) {
             exp.bError = 1;
             break;
@@ -537,12 +541,13 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
           VarValLocation(*callee, exp, log);
           break;
         }
-        case 0x9C:  // DW_OP_call_frame_cfa
+        case DW_OP_call_frame_cfa:
           push(m_dwFrameBase);
           break;
-        case 0x97:
-        case 0x9B: {
-          const char* name = op == 0x97 ? "DW_OP_push_object_address" : "DW_OP_form_tls_address";
+        case DW_OP_push_object_address:
+        case DW_OP_form_tls_address: {
+          const char* name = op == DW_OP_push_object_address ? "DW_OP_push_object_address"
+                                                             : "DW_OP_form_tls_address";
           DebugTrace(3, "ExpOpr : %s is not implemented.\n", name);
           Log(log, "      %s\n          ERROR : Not implemented\n", name);
           exp.bError = 1;

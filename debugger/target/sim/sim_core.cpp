@@ -30,7 +30,7 @@ constinit const SimResultFlagTable kSimResultFlagTable = SimMakeResultFlagTable(
 CSimCore::CSimCore(const ChipRecord* chip)
     : m_pCurrentChip(chip),
       m_pChip(chip),
-      m_pIndex(&SimGetDecodeIndex()),
+      m_pIndex(&isa::DecodeIndex::Instance()),
       m_pDecoded(static_cast<SimDecoded*>(std::calloc(kSimMaxRomSize / 2, sizeof(SimDecoded)))) {
   if (!m_pDecoded) throw std::bad_alloc();
   // The image starts erased: a stray jump meets 0xFF words, as in erased flash.

@@ -336,7 +336,7 @@ class CSimCore {
   // Decodes `word` into `record` by the decode table.
   void SimDecodeInto(SimDecoded& record, uint32_t word) const;
 
-  const SimDecodeIndex* m_pIndex;
+  const isa::DecodeIndex* m_pIndex;  // the opcode table's, which the decode rows map
   // One record per 16-bit word of the largest ROM window, indexed by
   // (PC - 0x8000) / 2. The zeroed allocation costs memory only for the
   // pages that code is ever fetched from.

@@ -22,187 +22,228 @@ using Fo = Form;
 
 }  // namespace
 
-// Rows 0-107, 112-157 carry the mask, match and length of the opcode-table
-// row they mirror (SimOpcodeRowOf); the cycles are the row's base charge.
-constexpr SimDecodeRow SimDecodeTable[kSimDecodeRows] = {
+// The decode rows: rows 0-107 and 112-157 take the encoding of the opcode
+// row they name, 108-111 each merge the sixteen conditions of a branch form,
+// 158-159 are the simulator's own; the cycles are the row's base charge.
+constexpr SimRowSource kSimRowSources[] = {
     // 0-11: direct and immediate-to-memory moves
-    {0xFF000000, 0x78000000, 4, 2, MovImmToMem<false, D::kM>},
-    {0xFF000000, 0x79000000, 4, 2, MovImmToMem<true, D::kM>},
-    {0xFF000000, 0x7A000000, 4, 2, MovImmToMem<false, D::kO>},
-    {0xFF000000, 0x7B000000, 4, 2, MovImmToMem<true, D::kO>},
-    {0xF1000000, 0x80000000, 2, 1, MovLoadDirect<false, D::kM>},
-    {0xF1000000, 0x81000000, 2, 1, MovLoadDirect<true, D::kM>},
-    {0xF1000000, 0xA0000000, 2, 1, MovLoadDirect<false, D::kO>},
-    {0xF1000000, 0xA1000000, 2, 1, MovLoadDirect<true, D::kO>},
-    {0xF1000000, 0x90000000, 2, 1, MovStoreDirect<false, D::kM>},
-    {0xF1000000, 0x91000000, 2, 1, MovStoreDirect<true, D::kM>},
-    {0xF1000000, 0xB0000000, 2, 1, MovStoreDirect<false, D::kO>},
-    {0xF1000000, 0xB1000000, 2, 1, MovStoreDirect<true, D::kO>},
+    {SimOpcode("MOV.B", "m,#p"), 2, MovImmToMem<false, D::kM>},
+    {SimOpcode("MOV", "m,#l"), 2, MovImmToMem<true, D::kM>},
+    {SimOpcode("MOV.B", "o,#p"), 2, MovImmToMem<false, D::kO>},
+    {SimOpcode("MOV", "o,#l"), 2, MovImmToMem<true, D::kO>},
+    {SimOpcode("MOV.B", "u,m"), 1, MovLoadDirect<false, D::kM>},
+    {SimOpcode("MOV", "u,m"), 1, MovLoadDirect<true, D::kM>},
+    {SimOpcode("MOV.B", "u,o"), 1, MovLoadDirect<false, D::kO>},
+    {SimOpcode("MOV", "u,o"), 1, MovLoadDirect<true, D::kO>},
+    {SimOpcode("MOV.B", "m,u"), 1, MovStoreDirect<false, D::kM>},
+    {SimOpcode("MOV", "m,u"), 1, MovStoreDirect<true, D::kM>},
+    {SimOpcode("MOV.B", "o,u"), 1, MovStoreDirect<false, D::kO>},
+    {SimOpcode("MOV", "o,u"), 1, MovStoreDirect<true, D::kO>},
     // 12-23: indirect moves
-    {0xFF080000, 0x70000000, 2, 2, MovIndirect<false, true, St::kNone, false, Fa::kNear>},
-    {0xFF080000, 0x71000000, 2, 2, MovIndirect<true, true, St::kNone, false, Fa::kNear>},
-    {0xFF080000, 0x60000000, 2, 2, MovIndirect<false, true, St::kPostIncrement, false, Fa::kNear>},
-    {0xFF080000, 0x61000000, 2, 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kNear>},
-    {0xFF080000, 0x68000000, 2, 2, MovIndirect<false, true, St::kPreDecrement, false, Fa::kNear>},
-    {0xFF080000, 0x69000000, 2, 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kNear>},
-    {0xFF080000, 0x72000000, 2, 2, MovIndirect<false, false, St::kNone, false, Fa::kNear>},
-    {0xFF080000, 0x73000000, 2, 2, MovIndirect<true, false, St::kNone, false, Fa::kNear>},
-    {0xFF080000, 0x62000000, 2, 2, MovIndirect<false, false, St::kPostIncrement, false, Fa::kNear>},
-    {0xFF080000, 0x63000000, 2, 2, MovIndirect<true, false, St::kPostIncrement, false, Fa::kNear>},
-    {0xFF080000, 0x6A000000, 2, 2, MovIndirect<false, false, St::kPreDecrement, false, Fa::kNear>},
-    {0xFF080000, 0x6B000000, 2, 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(s)"), 2, MovIndirect<false, true, St::kNone, false, Fa::kNear>},
+    {SimOpcode("MOV", "v,(s)"), 2, MovIndirect<true, true, St::kNone, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(s++)"), 2,
+     MovIndirect<false, true, St::kPostIncrement, false, Fa::kNear>},
+    {SimOpcode("MOV", "v,(s++)"), 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(--s)"), 2,
+     MovIndirect<false, true, St::kPreDecrement, false, Fa::kNear>},
+    {SimOpcode("MOV", "v,(--s)"), 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "(s),v"), 2, MovIndirect<false, false, St::kNone, false, Fa::kNear>},
+    {SimOpcode("MOV", "(s),v"), 2, MovIndirect<true, false, St::kNone, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "(s++),v"), 2,
+     MovIndirect<false, false, St::kPostIncrement, false, Fa::kNear>},
+    {SimOpcode("MOV", "(s++),v"), 2,
+     MovIndirect<true, false, St::kPostIncrement, false, Fa::kNear>},
+    {SimOpcode("MOV.B", "(--s),v"), 2,
+     MovIndirect<false, false, St::kPreDecrement, false, Fa::kNear>},
+    {SimOpcode("MOV", "(--s),v"), 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kNear>},
     // 24-35: indirect moves with a displacement
-    {0xFF08F000, 0x70080000, 4, 3, MovIndirect<false, true, St::kNone, true, Fa::kNear>},
-    {0xFF08F000, 0x71080000, 4, 3, MovIndirect<true, true, St::kNone, true, Fa::kNear>},
-    {0xFF08F000, 0x60080000, 4, 3, MovIndirect<false, true, St::kPostIncrement, true, Fa::kNear>},
-    {0xFF08F000, 0x61080000, 4, 3, MovIndirect<true, true, St::kPostIncrement, true, Fa::kNear>},
-    {0xFF08F000, 0x68080000, 4, 3, MovIndirect<false, true, St::kPreDecrement, true, Fa::kNear>},
-    {0xFF08F000, 0x69080000, 4, 3, MovIndirect<true, true, St::kPreDecrement, true, Fa::kNear>},
-    {0xFF08F000, 0x72080000, 4, 3, MovIndirect<false, false, St::kNone, true, Fa::kNear>},
-    {0xFF08F000, 0x73080000, 4, 3, MovIndirect<true, false, St::kNone, true, Fa::kNear>},
-    {0xFF08F000, 0x62080000, 4, 3, MovIndirect<false, false, St::kPostIncrement, true, Fa::kNear>},
-    {0xFF08F000, 0x63080000, 4, 3, MovIndirect<true, false, St::kPostIncrement, true, Fa::kNear>},
-    {0xFF08F000, 0x6A080000, 4, 3, MovIndirect<false, false, St::kPreDecrement, true, Fa::kNear>},
-    {0xFF08F000, 0x6B080000, 4, 3, MovIndirect<true, false, St::kPreDecrement, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(s,n)"), 3, MovIndirect<false, true, St::kNone, true, Fa::kNear>},
+    {SimOpcode("MOV", "v,(s,n)"), 3, MovIndirect<true, true, St::kNone, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(s++,n)"), 3,
+     MovIndirect<false, true, St::kPostIncrement, true, Fa::kNear>},
+    {SimOpcode("MOV", "v,(s++,n)"), 3,
+     MovIndirect<true, true, St::kPostIncrement, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "v,(--s,n)"), 3,
+     MovIndirect<false, true, St::kPreDecrement, true, Fa::kNear>},
+    {SimOpcode("MOV", "v,(--s,n)"), 3, MovIndirect<true, true, St::kPreDecrement, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "(s,n),v"), 3, MovIndirect<false, false, St::kNone, true, Fa::kNear>},
+    {SimOpcode("MOV", "(s,n),v"), 3, MovIndirect<true, false, St::kNone, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "(s++,n),v"), 3,
+     MovIndirect<false, false, St::kPostIncrement, true, Fa::kNear>},
+    {SimOpcode("MOV", "(s++,n),v"), 3,
+     MovIndirect<true, false, St::kPostIncrement, true, Fa::kNear>},
+    {SimOpcode("MOV.B", "(--s,n),v"), 3,
+     MovIndirect<false, false, St::kPreDecrement, true, Fa::kNear>},
+    {SimOpcode("MOV", "(--s,n),v"), 3,
+     MovIndirect<true, false, St::kPreDecrement, true, Fa::kNear>},
     // 36-41: register and immediate moves
-    {0xFF000000, 0x46000000, 2, 1, MovRegReg},
-    {0xFF000000, 0x47000000, 2, 1, MovRxImm},
-    {0xF1000000, 0x21000000, 2, 1, MovRegImm8},
-    {0xFFF00000, 0x31300000, 4, 2, MovRegImm16},
-    {0xFFF00000, 0x30C00000, 2, 1, MovByteFromRx<false>},
-    {0xFFF00000, 0x30D00000, 2, 1, MovByteFromRx<true>},
+    {SimOpcode("MOV", "t,s"), 1, MovRegReg},
+    {SimOpcode("MOV", "RX,#k"), 1, MovRxImm},
+    {SimOpcode("MOV", "u,#k"), 1, MovRegImm8},
+    {SimOpcode("MOV", "t,#l"), 2, MovRegImm16},
+    {SimOpcode("MOV.B", "t,RXL"), 1, MovByteFromRx<false>},
+    {SimOpcode("MOV.B", "t,RXH"), 1, MovByteFromRx<true>},
     // 42-53: far indirect moves through R8
-    {0xFF080000, 0x74000000, 2, 2, MovIndirect<false, true, St::kNone, false, Fa::kR8>},
-    {0xFF080000, 0x75000000, 2, 2, MovIndirect<true, true, St::kNone, false, Fa::kR8>},
-    {0xFF080000, 0x64000000, 2, 2, MovIndirect<false, true, St::kPostIncrement, false, Fa::kR8>},
-    {0xFF080000, 0x65000000, 2, 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kR8>},
-    {0xFF080000, 0x6C000000, 2, 2, MovIndirect<false, true, St::kPreDecrement, false, Fa::kR8>},
-    {0xFF080000, 0x6D000000, 2, 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kR8>},
-    {0xFF080000, 0x76000000, 2, 2, MovIndirect<false, false, St::kNone, false, Fa::kR8>},
-    {0xFF080000, 0x77000000, 2, 2, MovIndirect<true, false, St::kNone, false, Fa::kR8>},
-    {0xFF080000, 0x66000000, 2, 2, MovIndirect<false, false, St::kPostIncrement, false, Fa::kR8>},
-    {0xFF080000, 0x67000000, 2, 2, MovIndirect<true, false, St::kPostIncrement, false, Fa::kR8>},
-    {0xFF080000, 0x6E000000, 2, 2, MovIndirect<false, false, St::kPreDecrement, false, Fa::kR8>},
-    {0xFF080000, 0x6F000000, 2, 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "v,(s)"), 2, MovIndirect<false, true, St::kNone, false, Fa::kR8>},
+    {SimOpcode("MOVF", "v,(s)"), 2, MovIndirect<true, true, St::kNone, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "v,(s++)"), 2,
+     MovIndirect<false, true, St::kPostIncrement, false, Fa::kR8>},
+    {SimOpcode("MOVF", "v,(s++)"), 2, MovIndirect<true, true, St::kPostIncrement, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "v,(--s)"), 2,
+     MovIndirect<false, true, St::kPreDecrement, false, Fa::kR8>},
+    {SimOpcode("MOVF", "v,(--s)"), 2, MovIndirect<true, true, St::kPreDecrement, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "(s),v"), 2, MovIndirect<false, false, St::kNone, false, Fa::kR8>},
+    {SimOpcode("MOVF", "(s),v"), 2, MovIndirect<true, false, St::kNone, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "(s++),v"), 2,
+     MovIndirect<false, false, St::kPostIncrement, false, Fa::kR8>},
+    {SimOpcode("MOVF", "(s++),v"), 2, MovIndirect<true, false, St::kPostIncrement, false, Fa::kR8>},
+    {SimOpcode("MOVF.B", "(--s),v"), 2,
+     MovIndirect<false, false, St::kPreDecrement, false, Fa::kR8>},
+    {SimOpcode("MOVF", "(--s),v"), 2, MovIndirect<true, false, St::kPreDecrement, false, Fa::kR8>},
     // 54-65: far indirect moves through a base register, with a displacement
-    {0xFF080000, 0x74080000, 4, 3, MovIndirect<false, true, St::kNone, true, Fa::kBase>},
-    {0xFF080000, 0x75080000, 4, 3, MovIndirect<true, true, St::kNone, true, Fa::kBase>},
-    {0xFF080000, 0x64080000, 4, 3, MovIndirect<false, true, St::kPostIncrement, true, Fa::kBase>},
-    {0xFF080000, 0x65080000, 4, 3, MovIndirect<true, true, St::kPostIncrement, true, Fa::kBase>},
-    {0xFF080000, 0x6C080000, 4, 3, MovIndirect<false, true, St::kPreDecrement, true, Fa::kBase>},
-    {0xFF080000, 0x6D080000, 4, 3, MovIndirect<true, true, St::kPreDecrement, true, Fa::kBase>},
-    {0xFF080000, 0x76080000, 4, 3, MovIndirect<false, false, St::kNone, true, Fa::kBase>},
-    {0xFF080000, 0x77080000, 4, 3, MovIndirect<true, false, St::kNone, true, Fa::kBase>},
-    {0xFF080000, 0x66080000, 4, 3, MovIndirect<false, false, St::kPostIncrement, true, Fa::kBase>},
-    {0xFF080000, 0x67080000, 4, 3, MovIndirect<true, false, St::kPostIncrement, true, Fa::kBase>},
-    {0xFF080000, 0x6E080000, 4, 3, MovIndirect<false, false, St::kPreDecrement, true, Fa::kBase>},
-    {0xFF080000, 0x6F080000, 4, 3, MovIndirect<true, false, St::kPreDecrement, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "v,(b,s,n)"), 3, MovIndirect<false, true, St::kNone, true, Fa::kBase>},
+    {SimOpcode("MOVF", "v,(b,s,n)"), 3, MovIndirect<true, true, St::kNone, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "v,(b,s++,n)"), 3,
+     MovIndirect<false, true, St::kPostIncrement, true, Fa::kBase>},
+    {SimOpcode("MOVF", "v,(b,s++,n)"), 3,
+     MovIndirect<true, true, St::kPostIncrement, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "v,(b,--s,n)"), 3,
+     MovIndirect<false, true, St::kPreDecrement, true, Fa::kBase>},
+    {SimOpcode("MOVF", "v,(b,--s,n)"), 3,
+     MovIndirect<true, true, St::kPreDecrement, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "(b,s,n),v"), 3, MovIndirect<false, false, St::kNone, true, Fa::kBase>},
+    {SimOpcode("MOVF", "(b,s,n),v"), 3, MovIndirect<true, false, St::kNone, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "(b,s++,n),v"), 3,
+     MovIndirect<false, false, St::kPostIncrement, true, Fa::kBase>},
+    {SimOpcode("MOVF", "(b,s++,n),v"), 3,
+     MovIndirect<true, false, St::kPostIncrement, true, Fa::kBase>},
+    {SimOpcode("MOVF.B", "(b,--s,n),v"), 3,
+     MovIndirect<false, false, St::kPreDecrement, true, Fa::kBase>},
+    {SimOpcode("MOVF", "(b,--s,n),v"), 3,
+     MovIndirect<true, false, St::kPreDecrement, true, Fa::kBase>},
     // 66-74: logic
-    {0xFF000000, 0x40000000, 2, 1, LogicOp<Logic::kAnd, Fo::kRegReg>},
-    {0xFF000000, 0x41000000, 2, 1, LogicOp<Logic::kAnd, Fo::kRxImm8>},
-    {0xFFF00000, 0x31000000, 4, 2, LogicOp<Logic::kAnd, Fo::kRegImm16>},
-    {0xFF000000, 0x42000000, 2, 1, LogicOp<Logic::kOr, Fo::kRegReg>},
-    {0xFF000000, 0x43000000, 2, 1, LogicOp<Logic::kOr, Fo::kRxImm8>},
-    {0xFFF00000, 0x31100000, 4, 2, LogicOp<Logic::kOr, Fo::kRegImm16>},
-    {0xFF000000, 0x44000000, 2, 1, LogicOp<Logic::kXor, Fo::kRegReg>},
-    {0xFF000000, 0x45000000, 2, 1, LogicOp<Logic::kXor, Fo::kRxImm8>},
-    {0xFFF00000, 0x31200000, 4, 2, LogicOp<Logic::kXor, Fo::kRegImm16>},
+    {SimOpcode("AND", "t,s"), 1, LogicOp<Logic::kAnd, Fo::kRegReg>},
+    {SimOpcode("AND", "RX,#k"), 1, LogicOp<Logic::kAnd, Fo::kRxImm8>},
+    {SimOpcode("AND", "t,#l"), 2, LogicOp<Logic::kAnd, Fo::kRegImm16>},
+    {SimOpcode("OR", "t,s"), 1, LogicOp<Logic::kOr, Fo::kRegReg>},
+    {SimOpcode("OR", "RX,#k"), 1, LogicOp<Logic::kOr, Fo::kRxImm8>},
+    {SimOpcode("OR", "t,#l"), 2, LogicOp<Logic::kOr, Fo::kRegImm16>},
+    {SimOpcode("XOR", "t,s"), 1, LogicOp<Logic::kXor, Fo::kRegReg>},
+    {SimOpcode("XOR", "RX,#k"), 1, LogicOp<Logic::kXor, Fo::kRxImm8>},
+    {SimOpcode("XOR", "t,#l"), 2, LogicOp<Logic::kXor, Fo::kRegImm16>},
     // 75-84: shifts and rotates
-    {0xFF000000, 0x38000000, 2, 1, ShiftOp<Shift::kRrc, true>},
-    {0xFF000000, 0x39000000, 2, 1, ShiftOp<Shift::kRrc, false>},
-    {0xFF000000, 0x3A000000, 2, 1, ShiftOp<Shift::kRlc, true>},
-    {0xFF000000, 0x3B000000, 2, 1, ShiftOp<Shift::kRlc, false>},
-    {0xFF000000, 0x3C000000, 2, 1, ShiftOp<Shift::kShr, true>},
-    {0xFF000000, 0x3D000000, 2, 1, ShiftOp<Shift::kShr, false>},
-    {0xFF000000, 0x3E000000, 2, 1, ShiftOp<Shift::kShl, true>},
-    {0xFF000000, 0x3F000000, 2, 1, ShiftOp<Shift::kShl, false>},
-    {0xFF000000, 0x36000000, 2, 1, ShiftOp<Shift::kAsr, true>},
-    {0xFF000000, 0x37000000, 2, 1, ShiftOp<Shift::kAsr, false>},
+    {SimOpcode("RRC", "t,s"), 1, ShiftOp<Shift::kRrc, true>},
+    {SimOpcode("RRC", "t,#j"), 1, ShiftOp<Shift::kRrc, false>},
+    {SimOpcode("RLC", "t,s"), 1, ShiftOp<Shift::kRlc, true>},
+    {SimOpcode("RLC", "t,#j"), 1, ShiftOp<Shift::kRlc, false>},
+    {SimOpcode("SHR", "t,s"), 1, ShiftOp<Shift::kShr, true>},
+    {SimOpcode("SHR", "t,#j"), 1, ShiftOp<Shift::kShr, false>},
+    {SimOpcode("SHL", "t,s"), 1, ShiftOp<Shift::kShl, true>},
+    {SimOpcode("SHL", "t,#j"), 1, ShiftOp<Shift::kShl, false>},
+    {SimOpcode("ASR", "t,s"), 1, ShiftOp<Shift::kAsr, true>},
+    {SimOpcode("ASR", "t,#j"), 1, ShiftOp<Shift::kAsr, false>},
     // 85-100: addition and subtraction
-    {0xFF000000, 0x49000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRegReg>},
-    {0xFF000000, 0x51000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRegImm4>},
-    {0xFF000000, 0x59000000, 2, 1, ArithOp<Arith::kAdd, Fo::kRxImm8>},
-    {0xFFF00000, 0x31400000, 4, 2, ArithOp<Arith::kAdd, Fo::kRegImm16>},
-    {0xFF000000, 0x4B000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRegReg>},
-    {0xFF000000, 0x53000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRegImm4>},
-    {0xFF000000, 0x5B000000, 2, 1, ArithOp<Arith::kAdc, Fo::kRxImm8>},
-    {0xFFF00000, 0x31500000, 4, 2, ArithOp<Arith::kAdc, Fo::kRegImm16>},
-    {0xFF000000, 0x4D000000, 2, 1, ArithOp<Arith::kSub, Fo::kRegReg>},
-    {0xFF000000, 0x55000000, 2, 1, ArithOp<Arith::kSub, Fo::kRegImm4>},
-    {0xFF000000, 0x5D000000, 2, 1, ArithOp<Arith::kSub, Fo::kRxImm8>},
-    {0xFFF00000, 0x31600000, 4, 2, ArithOp<Arith::kSub, Fo::kRegImm16>},
-    {0xFF000000, 0x4F000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRegReg>},
-    {0xFF000000, 0x57000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRegImm4>},
-    {0xFF000000, 0x5F000000, 2, 1, ArithOp<Arith::kSbc, Fo::kRxImm8>},
-    {0xFFF00000, 0x31700000, 4, 2, ArithOp<Arith::kSbc, Fo::kRegImm16>},
+    {SimOpcode("ADD", "t,s"), 1, ArithOp<Arith::kAdd, Fo::kRegReg>},
+    {SimOpcode("ADD", "t,#j"), 1, ArithOp<Arith::kAdd, Fo::kRegImm4>},
+    {SimOpcode("ADD", "RX,#k"), 1, ArithOp<Arith::kAdd, Fo::kRxImm8>},
+    {SimOpcode("ADD", "t,#l"), 2, ArithOp<Arith::kAdd, Fo::kRegImm16>},
+    {SimOpcode("ADC", "t,s"), 1, ArithOp<Arith::kAdc, Fo::kRegReg>},
+    {SimOpcode("ADC", "t,#j"), 1, ArithOp<Arith::kAdc, Fo::kRegImm4>},
+    {SimOpcode("ADC", "RX,#k"), 1, ArithOp<Arith::kAdc, Fo::kRxImm8>},
+    {SimOpcode("ADC", "t,#l"), 2, ArithOp<Arith::kAdc, Fo::kRegImm16>},
+    {SimOpcode("SUB", "t,s"), 1, ArithOp<Arith::kSub, Fo::kRegReg>},
+    {SimOpcode("SUB", "t,#j"), 1, ArithOp<Arith::kSub, Fo::kRegImm4>},
+    {SimOpcode("SUB", "RX,#k"), 1, ArithOp<Arith::kSub, Fo::kRxImm8>},
+    {SimOpcode("SUB", "t,#l"), 2, ArithOp<Arith::kSub, Fo::kRegImm16>},
+    {SimOpcode("SBC", "t,s"), 1, ArithOp<Arith::kSbc, Fo::kRegReg>},
+    {SimOpcode("SBC", "t,#j"), 1, ArithOp<Arith::kSbc, Fo::kRegImm4>},
+    {SimOpcode("SBC", "RX,#k"), 1, ArithOp<Arith::kSbc, Fo::kRxImm8>},
+    {SimOpcode("SBC", "t,#l"), 2, ArithOp<Arith::kSbc, Fo::kRegImm16>},
     // 101-107: increment, decrement, multiply and divide
-    {0xFFC00000, 0x30000000, 2, 1, IncDec<true>},
-    {0xFFC00000, 0x30400000, 2, 1, IncDec<false>},
-    {0xFFFF0000, 0x00C00000, 2, 18, DivUnsigned<false>},
-    {0xFFFF0000, 0x00C80000, 2, 19, DivSigned<false>},
-    {0xFFFF0000, 0x00D00000, 2, 18, MulUnsigned},
-    {0xFFFF0000, 0x00E00000, 2, 18, DivUnsigned<true>},
-    {0xFFFF0000, 0x00E80000, 2, 19, DivSigned<true>},
+    {SimOpcode("INC", "t,#i"), 1, IncDec<true>},
+    {SimOpcode("DEC", "t,#i"), 1, IncDec<false>},
+    {SimOpcode("DIV", ""), 18, DivUnsigned<false>},
+    {SimOpcode("SDIV", ""), 19, DivSigned<false>},
+    {SimOpcode("MUL", ""), 18, MulUnsigned},
+    {SimOpcode("DIVLH", ""), 18, DivUnsigned<true>},
+    {SimOpcode("SDIVLH", ""), 19, DivSigned<true>},
     // 108-111: conditional branches of all sixteen conditions
-    {0xFF000000, 0x0D000000, 4, 2, BranchConditional<CondForm::kRegReg>},
-    {0xF1000000, 0x20000000, 4, 2, BranchConditional<CondForm::kRegImm8>},
-    {0xF0000000, 0xC0000000, 4, 3, BranchConditional<CondForm::kRxImm16>},
-    {0xF0000000, 0xD0000000, 2, 2, BranchConditional<CondForm::kPlain>},
+    {SimAllConditions("t,s,g"), 2, BranchConditional<CondForm::kRegReg>},
+    {SimAllConditions("u,#k,g"), 2, BranchConditional<CondForm::kRegImm8>},
+    {SimAllConditions("RX,#l,d"), 3, BranchConditional<CondForm::kRxImm16>},
+    {SimAllConditions("f"), 2, BranchConditional<CondForm::kPlain>},
     // 112-119: branch on a bit
-    {0xFF00F000, 0x04000000, 4, 2, BranchOnBit<false, BitSource::kRegImm>},
-    {0xFF00F000, 0x06000000, 4, 2, BranchOnBit<false, BitSource::kRegReg>},
-    {0xFF008000, 0x7C000000, 4, 3, BranchOnBit<false, BitSource::kMemM>},
-    {0xFF008000, 0x7E000000, 4, 3, BranchOnBit<false, BitSource::kMemO>},
-    {0xFF00F000, 0x05000000, 4, 2, BranchOnBit<true, BitSource::kRegImm>},
-    {0xFF00F000, 0x07000000, 4, 2, BranchOnBit<true, BitSource::kRegReg>},
-    {0xFF008000, 0x7D000000, 4, 3, BranchOnBit<true, BitSource::kMemM>},
-    {0xFF008000, 0x7F000000, 4, 3, BranchOnBit<true, BitSource::kMemO>},
+    {SimOpcode("BN", "t,#j,g"), 2, BranchOnBit<false, BitSource::kRegImm>},
+    {SimOpcode("BN", "t,s,g"), 2, BranchOnBit<false, BitSource::kRegReg>},
+    {SimOpcode("BN", "m,#q,g"), 3, BranchOnBit<false, BitSource::kMemM>},
+    {SimOpcode("BN", "o,#q,g"), 3, BranchOnBit<false, BitSource::kMemO>},
+    {SimOpcode("BP", "t,#j,g"), 2, BranchOnBit<true, BitSource::kRegImm>},
+    {SimOpcode("BP", "t,s,g"), 2, BranchOnBit<true, BitSource::kRegReg>},
+    {SimOpcode("BP", "m,#q,g"), 3, BranchOnBit<true, BitSource::kMemM>},
+    {SimOpcode("BP", "o,#q,g"), 3, BranchOnBit<true, BitSource::kMemO>},
     // 120-133: branches, calls, returns and jumps
-    {0xFFF00000, 0x00200000, 2, 2, BranchAlways<true>},
-    {0xF0010000, 0x10000000, 2, 2, BranchAlways<false>},
-    {0xFFFF0000, 0x00000000, 2, 1, Nop},
-    {0xFFF00000, 0x00100000, 2, 4, CallOp<Call::kRelReg, false>},
-    {0xF0010000, 0x10010000, 2, 4, CallOp<Call::kRelImm, false>},
-    {0xFFE00000, 0x00A00000, 2, 4, CallOp<Call::kFarReg, false>},
-    {0xFF000000, 0x01000000, 4, 4, CallOp<Call::kAbsolute, false>},
-    {0xFFF00000, 0x00300000, 2, 4, CallOp<Call::kRelReg, true>},
-    {0xFFE00000, 0x00600000, 2, 4, CallOp<Call::kFarReg, true>},
-    {0xFF000000, 0x03000000, 4, 4, CallOp<Call::kAbsolute, true>},
-    {0xFFFF0000, 0x00030000, 2, 3, Return},
-    {0xFFFF0000, 0x00020000, 2, 3, ReturnFromInterrupt},
-    {0xFFE00000, 0x00400000, 2, 2, JumpOp<Call::kFarReg>},
-    {0xFF000000, 0x02000000, 4, 3, JumpOp<Call::kAbsolute>},
+    {SimOpcode("BR", "t"), 2, BranchAlways<true>},
+    {SimOpcode("BR", "e"), 2, BranchAlways<false>},
+    {SimOpcode("NOP", ""), 1, Nop},
+    {SimOpcode("CALLR", "t"), 4, CallOp<Call::kRelReg, false>},
+    {SimOpcode("CALLR", "e"), 4, CallOp<Call::kRelImm, false>},
+    {SimOpcode("CALL", "c,t"), 4, CallOp<Call::kFarReg, false>},
+    {SimOpcode("CALLF", "a"), 4, CallOp<Call::kAbsolute, false>},
+    {SimOpcode("ICALLR", "t"), 4, CallOp<Call::kRelReg, true>},
+    {SimOpcode("ICALL", "c,t"), 4, CallOp<Call::kFarReg, true>},
+    {SimOpcode("ICALLF", "a"), 4, CallOp<Call::kAbsolute, true>},
+    {SimOpcode("RET", ""), 3, Return},
+    {SimOpcode("IRET", ""), 3, ReturnFromInterrupt},
+    {SimOpcode("JMP", "c,t"), 2, JumpOp<Call::kFarReg>},
+    {SimOpcode("JMPF", "a"), 3, JumpOp<Call::kAbsolute>},
     // 134-143: stack and single-register operations
-    {0xFFF00000, 0x00800000, 2, 1, PushOp},
-    {0xFFF00000, 0x00900000, 2, 1, PopOp},
-    {0xFFF00000, 0x30900000, 2, 1, UnaryOp<Unary::kSwpn>},
-    {0xFFF00000, 0x30800000, 2, 1, UnaryOp<Unary::kSwpb>},
-    {0xFF000000, 0x32000000, 2, 2, SwapWords},
-    {0xFFF00000, 0x30A00000, 2, 1, UnaryOp<Unary::kCbw>},
-    {0xFFF00000, 0x30B00000, 2, 1, UnaryOp<Unary::kNot>},
-    {0xFFF00000, 0x30F00000, 2, 1, UnaryOp<Unary::kRev>},
-    {0xFF000000, 0x33000000, 2, 3, MaskOp<false>},
-    {0xFFF00000, 0x30E00000, 4, 4, MaskOp<true>},
+    {SimOpcode("PUSH", "t"), 1, PushOp},
+    {SimOpcode("POP", "t"), 1, PopOp},
+    {SimOpcode("SWPN", "t"), 1, UnaryOp<Unary::kSwpn>},
+    {SimOpcode("SWPB", "t"), 1, UnaryOp<Unary::kSwpb>},
+    {SimOpcode("SWPW", "t,s"), 2, SwapWords},
+    {SimOpcode("CBW", "t"), 1, UnaryOp<Unary::kCbw>},
+    {SimOpcode("NOT", "t"), 1, UnaryOp<Unary::kNot>},
+    {SimOpcode("REV", "t"), 1, UnaryOp<Unary::kRev>},
+    {SimOpcode("MASK", "t,s"), 3, MaskOp<false>},
+    {SimOpcode("MASK", "t,#l"), 4, MaskOp<true>},
     // 144-151: set and clear a bit
-    {0xFF000000, 0x09000000, 2, 1, BitReg<true, false>},
-    {0xFF000000, 0x0B000000, 2, 1, BitReg<true, true>},
-    {0xF1000000, 0xE1000000, 2, 2, BitMem<true, false>},
-    {0xF1000000, 0xF1000000, 2, 2, BitMem<true, true>},
-    {0xFF000000, 0x08000000, 2, 1, BitReg<false, false>},
-    {0xFF000000, 0x0A000000, 2, 1, BitReg<false, true>},
-    {0xF1000000, 0xE0000000, 2, 2, BitMem<false, false>},
-    {0xF1000000, 0xF0000000, 2, 2, BitMem<false, true>},
+    {SimOpcode("SET1", "t,#j"), 1, BitReg<true, false>},
+    {SimOpcode("SET1", "t,s"), 1, BitReg<true, true>},
+    {SimOpcode("SET1", "m,#h"), 2, BitMem<true, false>},
+    {SimOpcode("SET1", "o,#h"), 2, BitMem<true, true>},
+    {SimOpcode("CLR1", "t,#j"), 1, BitReg<false, false>},
+    {SimOpcode("CLR1", "t,s"), 1, BitReg<false, true>},
+    {SimOpcode("CLR1", "m,#h"), 2, BitMem<false, false>},
+    {SimOpcode("CLR1", "o,#h"), 2, BitMem<false, true>},
     // 152-157: breaks, sleep modes and reset
-    {0xFFFF0000, 0x00050000, 2, 1, BreakOp},
-    {0xFFFF0000, 0x00070000, 2, 1, BreakOp},
-    {0xFFFF0000, 0x00080000, 2, 1, SleepOp<kModeHalt>},
-    {0xFFFF0000, 0x000A0000, 2, 1, SleepOp<kModeHold>},
-    {0xFFFF0000, 0x000B0000, 2, 1, SleepOp<kModeHoldX>},
-    {0xFFFF0000, 0x000F0000, 2, 1, ResetOp},
+    {SimOpcode("BRK", ""), 1, BreakOp},
+    {SimOpcode("BRK2", ""), 1, BreakOp},
+    {SimOpcode("HALT", ""), 1, SleepOp<kModeHalt>},
+    {SimOpcode("HOLD", ""), 1, SleepOp<kModeHold>},
+    {SimOpcode("HOLDX", ""), 1, SleepOp<kModeHoldX>},
+    {SimOpcode("RESET", ""), 1, ResetOp},
     // 158: system-call trap; 159: any other word
-    {0xFFFF0000, 0x00010000, 2, 1, SysCallOp},
-    {0x00000000, 0x00000000, 2, 1, UndefinedOp},
+    {SimOwnRow(0xFFFF0000, 0x00010000, 2), 1, SysCallOp},
+    {SimOwnRow(0x00000000, 0x00000000, 2), 1, UndefinedOp},
 };
+static_assert(std::size(kSimRowSources) == kSimDecodeRows);
+
+constexpr SimDecodeTables<kSimDecodeRows> kSimTables = BuildSimDecodeTables(kSimRowSources);
+static_assert(kSimTables.first_own_row == kSimRowSysCall);
+
+constexpr std::array<SimDecodeRow, kSimDecodeRows> SimDecodeTable = kSimTables.rows;
+constexpr std::array<uint8_t, isa::kOpcodeRowCount> SimRowOfOpcodeRow = kSimTables.row_of_opcode;
+
+namespace {
+constexpr std::array<int16_t, kSimDecodeRows> kSimOpcodeRowOf = kSimTables.opcode_row_of;
+}  // namespace
+
+int SimOpcodeRowOf(int decodeRow) {
+  if (decodeRow < 0 || decodeRow >= kSimDecodeRows) return -1;
+  return kSimOpcodeRowOf[static_cast<size_t>(decodeRow)];
+}
 
 // First fit by a linear search, at compile time.
 constexpr int SimFirstFit(uint32_t word) {
@@ -334,26 +375,11 @@ int CSimCore::SimStep(bool force) {
   return 1;
 }
 
-// Whether decode row `row` leaves the PC as the fetch set it and the
-// simulated time alone: every row but the branches, calls, returns and jumps
-// (108-133) and the breaks, sleep modes, reset, trap and undefined word
-// (152-159).
-constexpr bool SimRowKeepsPc(int row) { return row < 108 || (row >= 134 && row < 152); }
-// The reset row: it starts the simulated time again and ends the passes.
-// (Rows are told by number: two different handlers' addresses do not
-// compare as a constant in a position-independent build.)
-constexpr int kSimResetRow = 157;
+// The rows that the threaded passes tell by number (sim_decode_table.h).
 static_assert(SimDecodeTable[kSimResetRow].handler == ResetOp);
 static_assert(SimDecodeTable[108].handler == BranchConditional<CondForm::kRegReg> &&
               SimDecodeTable[133].handler == JumpOp<Call::kAbsolute> &&
               SimDecodeTable[152].handler == BreakOp);
-// Whether decode row `row` works on the registers alone: no memory access,
-// so no SFR, data break or odd address; no stop cause, CPU mode or reset.
-// Such a row cannot change what ends the quiet passes but the time.
-constexpr bool SimRowRegistersOnly(int row) {
-  return (row >= 36 && row < 42) || (row >= 66 && row < 114) || (row >= 116 && row < 118) ||
-         (row >= 120 && row < 123) || (row >= 136 && row < 142) || row == 144 || row == 145 || row == 148 || row == 149;
-}
 static_assert(SimDecodeTable[36].handler == MovRegReg &&
               SimDecodeTable[41].handler == MovByteFromRx<true> &&
               SimDecodeTable[66].handler == LogicOp<Logic::kAnd, Fo::kRegReg> &&
@@ -368,11 +394,6 @@ static_assert(SimDecodeTable[36].handler == MovRegReg &&
               SimDecodeTable[145].handler == BitReg<true, true> &&
               SimDecodeTable[148].handler == BitReg<false, false> &&
               SimDecodeTable[149].handler == BitReg<false, true>);
-// The rows whose handler reads nothing of the pass but its instruction word
-// and the registers, and writes nothing but registers: the PC, the previous
-// PC, the instruction's address, its cycles and the simulated time stay in
-// locals across them.
-constexpr bool SimRowInLocals(int row) { return SimRowKeepsPc(row) && SimRowRegistersOnly(row); }
 // An out-of-range fetch raises an exception, which the test after its row
 // must see.
 static_assert(!SimRowRegistersOnly(kSimRowOfErasedWord));
