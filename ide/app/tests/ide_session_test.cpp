@@ -609,6 +609,94 @@ TEST_F(IdeSession, ASearchGoesThroughAThousandFilesWithoutWaitingATickForEach) {
   Shot("search-thousand-files");
 }
 
+// Five include files with a hit each, on lines 3 to 7: a double click on a
+// row of the results window opens its file in the editor at its line.
+TEST_F(IdeSession, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
+  fs::create_directories(Project() + "/inc");
+  std::string includes;
+  for (int i = 0; i < 5; ++i) {
+    std::string text;
+    for (int line = 1; line <= 10; ++line) text += line == 3 + i ? "        callf   add_step\n" : "        nop\n";
+    temp_.Write("projects/Demo/inc/f" + std::to_string(i) + ".inc", text);
+    includes += "\tInclude \"" + Project() + "/inc/f" + std::to_string(i) + ".inc\"\n";
+  }
+  std::string project = SampleProject();
+  project.insert(project.find("End_Source"), includes);
+  temp_.Write("projects/Demo/Demo.zpx", project);
+  temp_.Write("projects/Demo/Demo.S", "        .text\n");
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("f4.inc") != std::string::npos; }))
+      << Query("messages");
+  ASSERT_EQ(Order("setsearch add_step"), 0);
+  Command(kSearch);
+  ASSERT_TRUE(QueryBecomes("results-end", [](const std::string& r) { return r.find("Complete") != std::string::npos; }))
+      << Query("results");
+  // The fourth row is f3.inc's hit on line 6.
+  std::istringstream rows(Query("results"));
+  std::string row;
+  for (int i = 0; i < 4; ++i) std::getline(rows, row);
+  ASSERT_EQ(row, Project() + "/inc/f3.inc(6):        callf   add_step") << Query("results");
+  const std::optional<testing_gui::ScreenRect> r = ResultRowOnScreen(3);
+  ASSERT_TRUE(r) << Query("results-view");
+  const std::string x = std::to_string(r->x + r->width / 4), y = std::to_string(r->y + r->height / 2);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", x, y, "click", "--repeat", "2", "--delay", "60", "1"}));
+  Shot("search-row-double-clicked");
+  platform::WindowHandle editor = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
+                                     kTimeoutMs))
+      << Query("messages");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 6; }, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("f3\\.inc").empty(); }, kTimeoutMs));
+}
+
+// 30,000 hits in one file: the results window lists every one, read from
+// the top, and End in it brings the completion line into view.
+TEST_F(IdeSession, ALargeResultSetShowsItsLastLine) {
+  std::string big;
+  for (int i = 1; i <= 30000; ++i) big += "        callf   add_step ; " + std::to_string(i) + "\n";
+  temp_.Write("projects/Demo/Big.inc", big);
+  std::string project = SampleProject();
+  project.insert(project.find("End_Source"), "\tInclude \"" + Project() + "/Big.inc\"\n");
+  temp_.Write("projects/Demo/Demo.zpx", project);
+  temp_.Write("projects/Demo/Demo.S", "        .text\n");
+  StartIde({Project() + "/Demo.zpx"});
+  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Big.inc") != std::string::npos; }))
+      << Query("messages");
+  ASSERT_EQ(Order("setsearch add_step"), 0);
+  Command(kSearch);
+  const std::string complete = "    ======== Complete ========";
+  ASSERT_TRUE(QueryBecomes("results-end", [&](const std::string& r) { return r == complete; }))
+      << Query("results-end");
+  const std::string first = Project() + "/Big.inc(1):        callf   add_step ; 1\n";
+  EXPECT_EQ(Query("results-view").rfind(first, 0), 0u) << Query("results-view");
+  // The window takes the keys after a click on its first row.
+  const std::optional<testing_gui::ScreenRect> top = ResultRowOnScreen(0);
+  ASSERT_TRUE(top) << Query("results-view");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", std::to_string(top->x + 20),
+                                 std::to_string(top->y + top->height / 2), "click", "1"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
+  ASSERT_TRUE(QueryBecomes("results-view", [&](const std::string& v) {
+    return v.size() > complete.size() && v.substr(v.size() - complete.size() - 1) == complete + "\n";
+  })) << Query("results-view");
+  const std::string view = Query("results-view");
+  EXPECT_NE(view.find(Project() + "/Big.inc(30000):        callf   add_step ; 30000\n"), std::string::npos) << view;
+  // The completion line is drawn: its row on the screen holds text, pixels
+  // unlike the row's ground at its right end.
+  const std::optional<testing_gui::ScreenRect> last = ResultRowOnScreen(30000);
+  ASSERT_TRUE(last) << view;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& image) {
+        const testing_gui::Rgb ground = image.At(last->x + last->width - 4, last->y + last->height / 2);
+        for (int x = last->x; x < last->x + std::min(last->width, 400); ++x)
+          for (int y = last->y; y < last->y + last->height; ++y)
+            if (!image.Near(x, y, ground, 100)) return true;
+        return false;
+      },
+      kTimeoutMs));
+  Shot("search-large-last-line");
+}
+
 // A chip whose projects have a character-ROM file, made by the chip's editor.
 const char kGlfChip[] =
     "BEGIN_PROJECT\n"
