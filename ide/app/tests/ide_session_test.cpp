@@ -609,28 +609,41 @@ TEST_F(IdeSession, ASearchGoesThroughAThousandFilesWithoutWaitingATickForEach) {
   Shot("search-thousand-files");
 }
 
+// Searches of the project Demo whose source names include files.
+class IdeSearch : public IdeSession {
+ protected:
+  // Writes the include files (names under the project folder, texts), opens
+  // the project and searches for add_step until the completion line is in
+  // the results window.
+  void SearchIncludes(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string project = SampleProject();
+    for (const auto& [name, text] : files) {
+      temp_.Write("projects/Demo/" + name, text);
+      project.insert(project.find("End_Source"), "\tInclude \"" + Project() + "/" + name + "\"\n");
+    }
+    temp_.Write("projects/Demo/Demo.zpx", project);
+    temp_.Write("projects/Demo/Demo.S", "        .text\n");
+    StartIde({Project() + "/Demo.zpx"});
+    const std::string last = files.back().first.substr(files.back().first.rfind('/') + 1);
+    ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(last) != std::string::npos; }))
+        << Query("messages");
+    ASSERT_EQ(Order("setsearch add_step"), 0);
+    Command(kSearch);
+    ASSERT_TRUE(QueryBecomes("results-end", [](const std::string& r) { return r == "    ======== Complete ========"; }))
+        << Query("results-end");
+  }
+};
+
 // Five include files with a hit each, on lines 3 to 7: a double click on a
 // row of the results window opens its file in the editor at its line.
-TEST_F(IdeSession, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
-  fs::create_directories(Project() + "/inc");
-  std::string includes;
+TEST_F(IdeSearch, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
+  std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 5; ++i) {
     std::string text;
     for (int line = 1; line <= 10; ++line) text += line == 3 + i ? "        callf   add_step\n" : "        nop\n";
-    temp_.Write("projects/Demo/inc/f" + std::to_string(i) + ".inc", text);
-    includes += "\tInclude \"" + Project() + "/inc/f" + std::to_string(i) + ".inc\"\n";
+    files.emplace_back("inc/f" + std::to_string(i) + ".inc", text);
   }
-  std::string project = SampleProject();
-  project.insert(project.find("End_Source"), includes);
-  temp_.Write("projects/Demo/Demo.zpx", project);
-  temp_.Write("projects/Demo/Demo.S", "        .text\n");
-  StartIde({Project() + "/Demo.zpx"});
-  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("f4.inc") != std::string::npos; }))
-      << Query("messages");
-  ASSERT_EQ(Order("setsearch add_step"), 0);
-  Command(kSearch);
-  ASSERT_TRUE(QueryBecomes("results-end", [](const std::string& r) { return r.find("Complete") != std::string::npos; }))
-      << Query("results");
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes(files));
   // The fourth row is f3.inc's hit on line 6.
   std::istringstream rows(Query("results"));
   std::string row;
@@ -652,22 +665,11 @@ TEST_F(IdeSession, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
 
 // 30,000 hits in one file: the results window lists every one, read from
 // the top, and End in it brings the completion line into view.
-TEST_F(IdeSession, ALargeResultSetShowsItsLastLine) {
+TEST_F(IdeSearch, ALargeResultSetShowsItsLastLine) {
   std::string big;
   for (int i = 1; i <= 30000; ++i) big += "        callf   add_step ; " + std::to_string(i) + "\n";
-  temp_.Write("projects/Demo/Big.inc", big);
-  std::string project = SampleProject();
-  project.insert(project.find("End_Source"), "\tInclude \"" + Project() + "/Big.inc\"\n");
-  temp_.Write("projects/Demo/Demo.zpx", project);
-  temp_.Write("projects/Demo/Demo.S", "        .text\n");
-  StartIde({Project() + "/Demo.zpx"});
-  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Big.inc") != std::string::npos; }))
-      << Query("messages");
-  ASSERT_EQ(Order("setsearch add_step"), 0);
-  Command(kSearch);
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes({{"Big.inc", big}}));
   const std::string complete = "    ======== Complete ========";
-  ASSERT_TRUE(QueryBecomes("results-end", [&](const std::string& r) { return r == complete; }))
-      << Query("results-end");
   const std::string first = Project() + "/Big.inc(1):        callf   add_step ; 1\n";
   EXPECT_EQ(Query("results-view").rfind(first, 0), 0u) << Query("results-view");
   // The window takes the keys after a click on its first row.
