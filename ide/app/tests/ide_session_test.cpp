@@ -609,6 +609,18 @@ TEST_F(IdeSession, ASearchGoesThroughAThousandFilesWithoutWaitingATickForEach) {
   Shot("search-thousand-files");
 }
 
+// A running process's command line, word by word.
+std::vector<std::string> ProcessArguments(int pid) {
+  const std::string all = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::vector<std::string> words;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    words.push_back(all.substr(start, end - start));
+    start = end == std::string::npos ? all.size() : end + 1;
+  }
+  return words;
+}
+
 // Searches of the project Demo whose source names include files.
 class IdeSearch : public IdeSession {
  protected:
@@ -624,7 +636,10 @@ class IdeSearch : public IdeSession {
     temp_.Write("projects/Demo/Demo.zpx", project);
     temp_.Write("projects/Demo/Demo.S", "        .text\n");
     StartIde({Project() + "/Demo.zpx"});
-    const std::string last = files.back().first.substr(files.back().first.rfind('/') + 1);
+    // The tree shows the last file's name; what it makes of bytes that are
+    // not UTF-8 is its own business.
+    std::string last = files.back().first.substr(files.back().first.rfind('/') + 1);
+    last = last.substr(0, std::find_if(last.begin(), last.end(), [](char c) { return c & 0x80; }) - last.begin());
     ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(last) != std::string::npos; }))
         << Query("messages");
     ASSERT_EQ(Order("setsearch add_step"), 0);
@@ -661,6 +676,25 @@ TEST_F(IdeSearch, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 6; }, kTimeoutMs));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("f3\\.inc").empty(); }, kTimeoutMs));
+}
+
+// A file whose name is not UTF-8 (a Latin-1 e): its row shows a replacement
+// character, and a double click hands the editor the file's own name.
+TEST_F(IdeSearch, ADoubleClickOnTheRowOfAFileWhoseNameIsNotUtf8OpensThatFile) {
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes({{"caf\xE9.inc", "        nop\n        nop\n        callf   add_step\n"}}));
+  const std::optional<testing_gui::ScreenRect> r = ResultRowOnScreen(0);
+  ASSERT_TRUE(r) << Query("results-view");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", std::to_string(r->x + r->width / 4),
+                                 std::to_string(r->y + r->height / 2), "click", "--repeat", "2", "--delay", "60", "1"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("ScrivoProbeClass") != 0; }, kTimeoutMs))
+      << Query("messages");
+  // The editor's command line names the file itself.
+  std::vector<std::string> argv;
+  for (const platform::WindowInfo& w : desktop_->EnumWindows())
+    if (w.window_class == "ScrivoProbeClass") argv = ProcessArguments(w.pid);
+  EXPECT_FALSE(argv.empty());
+  EXPECT_EQ(argv.empty() ? "" : argv.back(), Project() + "/caf\xE9.inc");
+  EXPECT_EQ(Query("messages"), "");
 }
 
 // 30,000 hits in one file: the results window lists every one, read from
