@@ -4,15 +4,23 @@
 //   source positions, a third errors), from the Rebuild command until every
 //   such line has its colour in the console window;
 // - the search in project files over the 2,000-file tree of bench_ide, from
-//   a click on Search until its last line is in the results window, beside
-//   `grep -rn` on the same tree, the two alternating in one run.
+//   a click on Search until the screen shows its last line: the completion
+//   line is in the results window and the screen has stopped changing (the
+//   toolkit may still be laying out what it was handed), beside `grep -rn`
+//   on the same tree, the two alternating in one run. It also reports the
+//   time until the last line was handed to the window (text_ms), the IDE's
+//   processor time from the click to the end (cpu_ms) and the machine's
+//   load average at the end (load1).
 // Both report the longest the window took to answer the probe meanwhile
 // (answer_max_ms): what a click waits for while the IDE is busy.
+// IDEQNTS_PROBE names another probe build of the IDE, for a comparison.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -26,6 +34,7 @@
 #include "platform/process.h"
 #include "platform/window_message.h"
 #include "search_tree.h"
+#include "testing/gui/screen_damage.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -44,6 +53,25 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+// The processor time a process has used, user and system, in milliseconds.
+double CpuMs(pid_t pid) {
+  std::istringstream in(Slurp("/proc/" + std::to_string(pid) + "/stat"));
+  std::string field;
+  // The name (field 2) is in parentheses and may hold blanks.
+  std::getline(in, field, ')');
+  double ticks = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i)
+    if (i >= 14) ticks += std::stod(field);
+  return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+double LoadAverage() {
+  std::istringstream in(Slurp("/proc/loadavg"));
+  double load = 0;
+  in >> load;
+  return load;
+}
+
 struct IdeSession {
   testing_support::TempFolder temp;
   std::unique_ptr<testing_gui::XvfbDisplay> display;
@@ -58,7 +86,9 @@ struct IdeSession {
     if (!display->Ok()) return false;
     desktop = std::make_unique<platform::Desktop>(display->EndpointFolder());
     const std::string tool = temp.File("tool");
-    ide_testing::MakeToolFolder(tool, QENTRA_BUILT_SUITE, QENTRA_IDE_PROBE, QENTRA_SCRIVO_PROBE);
+    const char* probe_build = std::getenv("IDEQNTS_PROBE");
+    ide_testing::MakeToolFolder(tool, QENTRA_BUILT_SUITE, probe_build ? probe_build : QENTRA_IDE_PROBE,
+                                QENTRA_SCRIVO_PROBE);
     const std::string project = temp.File("projects/Demo");
     temp.Write("tool/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp.File("projects") + "\n");
     temp.Write("projects/Demo/Demo.zpx",
@@ -96,12 +126,18 @@ struct IdeSession {
   // something else (the last run's answer goes when the window is emptied
   // for the next one); the time from `from` until then.
   std::optional<double> Until(Clock::time_point from, const std::string& what, const std::string& wanted) {
+    if (std::optional<Clock::time_point> at = UntilAt(what, wanted)) return Ms(*at - from);
+    return std::nullopt;
+  }
+  // The same, the moment it did.
+  std::optional<Clock::time_point> UntilAt(const std::string& what, const std::string& wanted) {
+    const Clock::time_point from = Clock::now();
     const Clock::time_point limit = from + std::chrono::minutes(30);
     bool changed = false;
     while (Clock::now() < limit) {
       const int64_t answer = Order("ask " + what + " " + wanted);
       changed = changed || answer == 0;
-      if (changed && answer == 1) return Ms(Clock::now() - from);
+      if (changed && answer == 1) return Clock::now();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return std::nullopt;
@@ -153,7 +189,16 @@ void BM_SearchOnScreenBesideGrep(benchmark::State& state) {
     state.SkipWithError("no Search button");
     return;
   }
-  double grep_ms = 0, ide_ms = 0, answer_ms = 0;
+  testing_gui::ScreenDamage screen(s.display->Display());
+  if (!screen.Ok()) {
+    state.SkipWithError(screen.Error().c_str());
+    return;
+  }
+  // The screen is taken as still once nothing has changed on it for this
+  // long: the toolkit's layout of a long text goes on in slices, each
+  // changing the scroll bars.
+  constexpr int kQuietMs = 500;
+  double grep_ms = 0, ide_ms = 0, text_ms = 0, cpu_ms = 0, answer_ms = 0;
   int runs = 0;
   for (auto _ : state) {
     platform::ProcessOptions o;
@@ -165,23 +210,46 @@ void BM_SearchOnScreenBesideGrep(benchmark::State& state) {
     platform::RunAndCapture(o, out);
     grep_ms += Ms(Clock::now() - grep_start);
 
+    screen.CollectUntilQuiet(kQuietMs, 10000);
     s.answer_max_ms = 0;
-    const Clock::time_point start = Clock::now();
-    s.display->Click(x, y);
-    const std::optional<double> ms = s.Until(start, "results-end", "    ======== Complete ========");
-    if (!ms) {
+    const double cpu_before = CpuMs(s.ide.Pid());
+    const Clock::time_point start = screen.Click(x, y);
+    std::atomic<bool> handed{false};
+    std::optional<Clock::time_point> handed_at;
+    std::thread poll([&] {
+      handed_at = s.UntilAt("results-end", "    ======== Complete ========");
+      handed = true;
+    });
+    // Until the screen has been still for kQuietMs after the last line was
+    // handed to the window.
+    Clock::time_point last_change = start;
+    for (;;) {
+      const std::vector<testing_gui::ScreenDamage::Report> reports = screen.CollectUntilQuiet(kQuietMs, 60000);
+      if (!reports.empty()) last_change = reports.back().at;
+      if (!handed) continue;
+      if (!handed_at || Clock::now() - std::max(*handed_at, last_change) >= std::chrono::milliseconds(kQuietMs))
+        break;
+    }
+    poll.join();
+    if (!handed_at) {
       state.SkipWithError("the search did not end");
       return;
     }
-    ide_ms += *ms;
+    const double ms = Ms(std::max(last_change, *handed_at) - start);
+    ide_ms += ms;
+    text_ms += Ms(*handed_at - start);
+    cpu_ms += CpuMs(s.ide.Pid()) - cpu_before;
     answer_ms = std::max(answer_ms, s.answer_max_ms);
     ++runs;
-    state.SetIterationTime(*ms / 1000);
+    state.SetIterationTime(ms / 1000);
   }
   state.counters["ide_ms"] = ide_ms / runs;
+  state.counters["text_ms"] = text_ms / runs;
   state.counters["grep_ms"] = grep_ms / runs;
   state.counters["ratio"] = ide_ms / grep_ms;
+  state.counters["cpu_ms"] = cpu_ms / runs;
   state.counters["answer_max_ms"] = answer_ms;
+  state.counters["load1"] = LoadAverage();
 }
 BENCHMARK(BM_SearchOnScreenBesideGrep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,14 +11,28 @@ VirtualList::VirtualList(wxWindow* parent, wxWindowID id, std::function<wxString
   // The one column is as wide as the list.
   Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
     e.Skip();
-    SetColumnWidth(0, std::max(GetClientSize().x, 1));
+    FitColumn();
   });
+}
+
+void VirtualList::FitColumn() { SetColumnWidth(0, std::max({GetClientSize().x, m_minColumnWidth, 1})); }
+
+void VirtualList::SetMinColumnWidth(int width) {
+  if (width == m_minColumnWidth) return;
+  m_minColumnWidth = width;
+  FitColumn();
 }
 
 void VirtualList::SetRowCount(long count) {
   SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   SetItemCount(count);
   if (count > 0) EnsureVisible(0);
+  Refresh();
+}
+
+void VirtualList::GrowTo(long count) {
+  if (count == GetItemCount()) return;
+  SetItemCount(count);
   Refresh();
 }
 

@@ -20,6 +20,11 @@ class VirtualList : public wxListCtrl, public IWheelScrollable {
   // New rows: their texts are asked for again, nothing is selected and
   // the first row is at the top.
   void SetRowCount(long count);
+  // Rows added at the end: the rows shown and the selection stay.
+  void GrowTo(long count);
+  // The column is at least this wide, so that rows wider than the list can
+  // be scrolled to; otherwise it is as wide as the list.
+  void SetMinColumnWidth(int width);
   bool IsRowSelected(long row) const;
   void SelectRow(long row, bool selected);
 
@@ -30,7 +35,10 @@ class VirtualList : public wxListCtrl, public IWheelScrollable {
   wxString OnGetItemText(long item, long column) const override;
 
  private:
+  void FitColumn();
+
   std::function<wxString(long)> m_text;
+  int m_minColumnWidth = 0;
 };
 
 }  // namespace gui

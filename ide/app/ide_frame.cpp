@@ -30,6 +30,7 @@
 #include "gui/screen_placement.h"
 #include "ide/app/ide_models.h"
 #include "ide/app/ide_resources.h"
+#include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
 #include "ide/core/build_commands.h"
 #include "ide/core/ide_paths.h"
@@ -243,20 +244,12 @@ void IdeFrame::BuildSearchPane(wxWindow* parent) {
                           wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
   top->Add(combo_, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
   wxFont mono(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName(gui::ToWx(Text(kStrFontFace))));
-  results_ = new wxTextCtrl(parent, 905, gui::ToWx(Text(kStrSearchPrompt)), wxDefaultPosition,
-                            wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP);
-  results_->SetFont(mono);
+  results_ = new SearchResults(parent, 905, mono);
+  results_->ShowText(Text(kStrSearchPrompt));
   top->Add(results_, 1, wxEXPAND | wxALL, 2);
   parent->SetSizer(top);
   combo_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnSearch(); });
-  results_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
-    long pos = 0;
-    if (results_->HitTest(e.GetPosition(), &pos) != wxTE_HT_UNKNOWN) {
-      long x = 0, y = 0;
-      if (results_->PositionToXY(pos, &x, &y)) CallAfter([this, y] { SearchDoubleClick(y); });
-    }
-  });
+  results_->OnDoubleClick([this](long row) { CallAfter([this, row] { SearchDoubleClick(row); }); });
 }
 
 void IdeFrame::BuildConsolePane(wxWindow* parent) {
@@ -496,18 +489,15 @@ void IdeFrame::StepSearch() {
   if (search_.Done()) return;
   search_.Step(kSearchBudget);
   const std::vector<std::string>& r = search_.Results();
-  wxString add;
-  for (; shown_results_ < r.size(); ++shown_results_) add += Displayable(r[shown_results_], nullptr) + "\n";
-  if (add.empty()) return;
-  // The results are read from the top, which stays in view as they come:
-  // following the end would have the toolkit lay out every new line at once.
-  results_->AppendText(add);
-  results_->ShowPosition(0);
+  if (shown_results_ == r.size()) return;
+  results_->Append(r, shown_results_);
+  shown_results_ = r.size();
 }
 
 void IdeFrame::SearchDoubleClick(long line) {
-  const std::string text = Utf8(results_->GetLineText(line)).substr(0, 1000);
-  if (std::optional<std::pair<std::string, int>> hit = ide::ParseSearchResult(text))
+  const std::optional<std::string> row = results_->Row(line);
+  if (!row) return;
+  if (std::optional<std::pair<std::string, int>> hit = ide::ParseSearchResult(row->substr(0, 1000)))
     steering_->OpenSourceFile(hit->first, hit->second, false, wxGetKeyState(WXK_CONTROL),
                               wxGetKeyState(WXK_SHIFT));
 }
@@ -530,7 +520,7 @@ void IdeFrame::PasteSearchText() {
 
 std::string IdeFrame::SearchBoxText() const { return Utf8(combo_->GetValue()); }
 void IdeFrame::SetSearchBoxText(const std::string& text) { combo_->SetValue(gui::ToWx(text)); }
-std::string IdeFrame::SearchResultsText() const { return Utf8(results_->GetValue()); }
+std::string IdeFrame::SearchResultsText() const { return results_->Text(); }
 
 // ---------------------------------------------------------------- frame
 

@@ -39,6 +39,8 @@ class wxPanel;
 
 namespace ideapp {
 
+class SearchResults;
+
 inline constexpr const char* kIdeWindowClass = "KiwanVavZemIdeClassNotParent";
 inline constexpr const char* kIdeHandleVariable = "IdeQntWindowHandle";
 
@@ -214,7 +216,7 @@ class IdeFrame : public wxFrame {
   wxTreeCtrl* tree_ = nullptr;
   wxComboBox* combo_ = nullptr;
   wxCheckBox* nocase_ = nullptr;
-  wxTextCtrl* results_ = nullptr;
+  SearchResults* results_ = nullptr;
   wxTextCtrl* console_view_ = nullptr;
   wxTimer tick_;
   wxTimer work_tick_;  // runs while the console's window or a search is behind

@@ -13,6 +13,7 @@
 #include "ide/app/ide_frame.h"
 #include "ide/app/ide_models.h"
 #include "ide/app/ide_resources.h"
+#include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
 #include "ide/core/ide_paths.h"
 #include "platform/ini.h"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -92,6 +93,19 @@ class IdeSession : public ::testing::Test {
   }
   bool QueryBecomes(const std::string& what, const std::function<bool(const std::string&)>& test) {
     return testing_gui::WaitUntil([&] { return test(Query(what)); }, kTimeoutMs);
+  }
+  // Row `row` of the search results window on the screen, once the window
+  // shows it.
+  std::optional<testing_gui::ScreenRect> ResultRowOnScreen(long row) {
+    std::optional<testing_gui::ScreenRect> r;
+    testing_gui::WaitUntil([&] {
+      std::istringstream in(Query("results-row" + std::to_string(row)));
+      testing_gui::ScreenRect rect;
+      if (!(in >> rect.x >> rect.y >> rect.width >> rect.height)) return false;
+      r = rect;
+      return true;
+    }, kTimeoutMs);
+    return r;
   }
   void Command(int id) {
     ASSERT_TRUE(desktop_->PostMessage(ide_window_, platform::kWmCommand, id, 0));

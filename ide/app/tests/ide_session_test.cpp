@@ -609,6 +609,130 @@ TEST_F(IdeSession, ASearchGoesThroughAThousandFilesWithoutWaitingATickForEach) {
   Shot("search-thousand-files");
 }
 
+// A running process's command line, word by word.
+std::vector<std::string> ProcessArguments(int pid) {
+  const std::string all = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::vector<std::string> words;
+  for (size_t start = 0; start < all.size();) {
+    const size_t end = all.find('\0', start);
+    words.push_back(all.substr(start, end - start));
+    start = end == std::string::npos ? all.size() : end + 1;
+  }
+  return words;
+}
+
+// Searches of the project Demo whose source names include files.
+class IdeSearch : public IdeSession {
+ protected:
+  // Writes the include files (names under the project folder, texts), opens
+  // the project and searches for add_step until the completion line is in
+  // the results window.
+  void SearchIncludes(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string project = SampleProject();
+    for (const auto& [name, text] : files) {
+      temp_.Write("projects/Demo/" + name, text);
+      project.insert(project.find("End_Source"), "\tInclude \"" + Project() + "/" + name + "\"\n");
+    }
+    temp_.Write("projects/Demo/Demo.zpx", project);
+    temp_.Write("projects/Demo/Demo.S", "        .text\n");
+    StartIde({Project() + "/Demo.zpx"});
+    // The tree shows the last file's name; what it makes of bytes that are
+    // not UTF-8 is its own business.
+    std::string last = files.back().first.substr(files.back().first.rfind('/') + 1);
+    last = last.substr(0, std::find_if(last.begin(), last.end(), [](char c) { return c & 0x80; }) - last.begin());
+    ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(last) != std::string::npos; }))
+        << Query("messages");
+    ASSERT_EQ(Order("setsearch add_step"), 0);
+    Command(kSearch);
+    ASSERT_TRUE(QueryBecomes("results-end", [](const std::string& r) { return r == "    ======== Complete ========"; }))
+        << Query("results-end");
+  }
+};
+
+// Five include files with a hit each, on lines 3 to 7: a double click on a
+// row of the results window opens its file in the editor at its line.
+TEST_F(IdeSearch, ADoubleClickOnAResultRowOpensTheEditorAtItsLine) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 5; ++i) {
+    std::string text;
+    for (int line = 1; line <= 10; ++line) text += line == 3 + i ? "        callf   add_step\n" : "        nop\n";
+    files.emplace_back("inc/f" + std::to_string(i) + ".inc", text);
+  }
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes(files));
+  // The fourth row is f3.inc's hit on line 6.
+  std::istringstream rows(Query("results"));
+  std::string row;
+  for (int i = 0; i < 4; ++i) std::getline(rows, row);
+  ASSERT_EQ(row, Project() + "/inc/f3.inc(6):        callf   add_step") << Query("results");
+  const std::optional<testing_gui::ScreenRect> r = ResultRowOnScreen(3);
+  ASSERT_TRUE(r) << Query("results-view");
+  const std::string x = std::to_string(r->x + r->width / 4), y = std::to_string(r->y + r->height / 2);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", x, y, "click", "--repeat", "2", "--delay", "60", "1"}));
+  Shot("search-row-double-clicked");
+  platform::WindowHandle editor = 0;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
+                                     kTimeoutMs))
+      << Query("messages");
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 6; }, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("f3\\.inc").empty(); }, kTimeoutMs));
+}
+
+// A file whose name is not UTF-8 (a Latin-1 e): its row shows a replacement
+// character, and a double click hands the editor the file's own name.
+TEST_F(IdeSearch, ADoubleClickOnTheRowOfAFileWhoseNameIsNotUtf8OpensThatFile) {
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes({{"caf\xE9.inc", "        nop\n        nop\n        callf   add_step\n"}}));
+  const std::optional<testing_gui::ScreenRect> r = ResultRowOnScreen(0);
+  ASSERT_TRUE(r) << Query("results-view");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", std::to_string(r->x + r->width / 4),
+                                 std::to_string(r->y + r->height / 2), "click", "--repeat", "2", "--delay", "60", "1"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("ScrivoProbeClass") != 0; }, kTimeoutMs))
+      << Query("messages");
+  // The editor's command line names the file itself.
+  std::vector<std::string> argv;
+  for (const platform::WindowInfo& w : desktop_->EnumWindows())
+    if (w.window_class == "ScrivoProbeClass") argv = ProcessArguments(w.pid);
+  EXPECT_FALSE(argv.empty());
+  EXPECT_EQ(argv.empty() ? "" : argv.back(), Project() + "/caf\xE9.inc");
+  EXPECT_EQ(Query("messages"), "");
+}
+
+// 30,000 hits in one file: the results window lists every one, read from
+// the top, and End in it brings the completion line into view.
+TEST_F(IdeSearch, ALargeResultSetShowsItsLastLine) {
+  std::string big;
+  for (int i = 1; i <= 30000; ++i) big += "        callf   add_step ; " + std::to_string(i) + "\n";
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes({{"Big.inc", big}}));
+  const std::string complete = "    ======== Complete ========";
+  const std::string first = Project() + "/Big.inc(1):        callf   add_step ; 1\n";
+  EXPECT_EQ(Query("results-view").rfind(first, 0), 0u) << Query("results-view");
+  // The window takes the keys after a click on its first row.
+  const std::optional<testing_gui::ScreenRect> top = ResultRowOnScreen(0);
+  ASSERT_TRUE(top) << Query("results-view");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", std::to_string(top->x + 20),
+                                 std::to_string(top->y + top->height / 2), "click", "1"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
+  ASSERT_TRUE(QueryBecomes("results-view", [&](const std::string& v) {
+    return v.size() > complete.size() && v.substr(v.size() - complete.size() - 1) == complete + "\n";
+  })) << Query("results-view");
+  const std::string view = Query("results-view");
+  EXPECT_NE(view.find(Project() + "/Big.inc(30000):        callf   add_step ; 30000\n"), std::string::npos) << view;
+  // The completion line is drawn: its row on the screen holds text, pixels
+  // unlike the row's ground at its right end.
+  const std::optional<testing_gui::ScreenRect> last = ResultRowOnScreen(30000);
+  ASSERT_TRUE(last) << view;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& image) {
+        const testing_gui::Rgb ground = image.At(last->x + last->width - 4, last->y + last->height / 2);
+        for (int x = last->x; x < last->x + std::min(last->width, 400); ++x)
+          for (int y = last->y; y < last->y + last->height; ++y)
+            if (!image.Near(x, y, ground, 100)) return true;
+        return false;
+      },
+      kTimeoutMs));
+  Shot("search-large-last-line");
+}
+
 // A chip whose projects have a character-ROM file, made by the chip's editor.
 const char kGlfChip[] =
     "BEGIN_PROJECT\n"

@@ -16,6 +16,7 @@
 
 #include "ide/app/ide_app.h"
 #include "ide/app/ide_frame.h"
+#include "ide/app/search_results.h"
 #include "platform/file.h"
 
 namespace {
@@ -149,15 +150,33 @@ class ProbeFrame : public ideapp::IdeFrame {
     if (what == "searchbox") return SearchBoxText();
     if (what == "view") return ConsoleViewText();
     if (what == "results") return SearchResultsText();
+    auto* results = dynamic_cast<ideapp::SearchResults*>(FindWindow(905));
     if (what == "results-end") {
       // The last line of the results window, without reading all of it.
-      // (The text's own lines: the control's line count lays out every line.)
-      auto* results = dynamic_cast<wxTextCtrl*>(FindWindow(905));
-      long x = 0, last = -1;
-      if (!results || !results->PositionToXY(results->GetLastPosition(), &x, &last)) return "";
-      for (long i = last; i >= 0; --i)
-        if (!results->GetLineText(i).empty()) return results->GetLineText(i).utf8_string();
+      for (long i = results ? results->Rows() - 1 : -1; i >= 0; --i)
+        if (!results->Row(i)->empty()) return *results->Row(i);
       return "";
+    }
+    if (what == "results-view") {
+      // The rows of the results window in view, one a line.
+      std::string out;
+      if (!results || results->Rows() == 0) return out;
+      const long top = std::max(results->GetTopItem(), 0L);
+      const long end = std::min(top + results->GetCountPerPage(), results->Rows());
+      for (long i = top; i < end; ++i) out += *results->Row(i) + "\n";
+      return out;
+    }
+    if (what.rfind("results-row", 0) == 0) {
+      // "results-row<n>": row n's rectangle on the screen, as much of it as
+      // the window shows ("x y width height"); empty when it is out of view.
+      const long row = std::stol(what.substr(11));
+      wxRect r;
+      if (!results || row >= results->Rows() || !results->GetItemRect(row, r)) return "";
+      r.Intersect(results->GetClientRect());
+      if (r.IsEmpty()) return "";
+      const wxPoint at = results->ClientToScreen(r.GetTopLeft());
+      return std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(r.width) + " " +
+             std::to_string(r.height);
     }
     if (what == "running") return ConsoleRunning() ? "1" : "0";
     if (what == "title") return GetTitle().utf8_string();
