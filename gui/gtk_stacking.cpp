@@ -168,6 +168,32 @@ void RedrawTextAfterScroll(wxWindow* text) {
   }
 }
 
+namespace {
+
+using PressCall = std::function<void()>;
+
+void RunPressCall(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer call) {
+  (*static_cast<PressCall*>(call))();
+}
+
+void DeletePressCall(gpointer call, GClosure*) { delete static_cast<PressCall*>(call); }
+
+}  // namespace
+
+void OnEveryPressInside(wxWindow* window, std::function<void()> pressed) {
+  GtkWidget* widget = window != nullptr ? window->GetHandle() : nullptr;
+  if (widget == nullptr) return;
+  // A gesture of the capture phase sees the press on its way down to the
+  // widget under the pointer; it claims nothing, so that widget still gets it.
+  GtkGesture* gesture = gtk_gesture_multi_press_new(widget);
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_CAPTURE);
+  g_signal_connect_data(gesture, "pressed", G_CALLBACK(RunPressCall), new PressCall(std::move(pressed)),
+                        DeletePressCall, GConnectFlags(0));
+  // The gesture lives as long as the widget.
+  g_object_set_data_full(G_OBJECT(widget), "qentra-every-press", gesture, g_object_unref);
+}
+
 }  // namespace gui
 
 namespace gui {

@@ -1,6 +1,8 @@
 // GTK-level fixes our MDI client needs on wxGTK.
 #pragma once
 
+#include <functional>
+
 #include "gui/geometry.h"
 
 class wxWindow;
@@ -64,5 +66,11 @@ void ShowWithoutKeyboard(wxTopLevelWindow* window);
 // scroll could stay drawn where the image had it (shown twice until the
 // next repaint). This makes `text` draw itself anew after every scroll.
 void RedrawTextAfterScroll(wxWindow* text);
+
+// Calls `pressed` at every mouse-button press anywhere inside `window`,
+// before the window under the pointer takes it: also on controls that keep
+// their presses to themselves (a scroll bar starts scrolling on its own and
+// reports no press to the program).
+void OnEveryPressInside(wxWindow* window, std::function<void()> pressed);
 
 }  // namespace gui

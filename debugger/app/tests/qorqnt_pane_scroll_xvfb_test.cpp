@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "debugger/app/tests/qorqnt_windows_session.h"
 
@@ -210,6 +212,64 @@ TEST_F(PaneScroll, AReopenedTraceHasItsThumbWhereItsRowsAre) {
     EXPECT_TRUE(down) << "round " << round << ": thumb " << t.top << "-" << t.bottom << " in " << t.troughTop
                       << "-" << t.troughBottom;
   }
+}
+
+// The windows' title bars crossed by column x, top down: where each
+// begins and whether it shows the active window's navy.
+std::vector<std::pair<int, bool>> TitleBars(const Image& i, int x) {
+  const Rgb navy{0x00, 0x00, 0x80}, grey{0x80, 0x80, 0x80};
+  std::vector<std::pair<int, bool>> bars;
+  int run = 0;
+  bool active = false;
+  for (int y = 0; y <= i.height; ++y) {
+    const bool n = y < i.height && i.Near(x, y, navy, 4), g = y < i.height && i.Near(x, y, grey, 4);
+    if ((n || g) && (run == 0 || n == active)) {
+      active = n;
+      ++run;
+      continue;
+    }
+    // The empty window area is grey too: a bar is a title's height.
+    if (run >= 10 && run <= 30) bars.emplace_back(y - run, active);
+    run = (n || g) ? 1 : 0;
+    active = n;
+  }
+  return bars;
+}
+
+// A press on the scroll bar of a window behind another activates that
+// window first, as a press anywhere in it does: its title turns active and
+// the other's inactive.
+TEST_F(PaneScroll, APressOnAnInactiveWindowsScrollBarActivatesIt) {
+  Run("WINDOW NEW RAM\nWINDOW NEW CODE\nWINDOW TILE\n");
+  constexpr int kTitleX = 300;
+  std::vector<std::pair<int, bool>> bars;
+  Thumb t;
+  const bool tiled = display_->WaitFor(
+      [&](const Image& i) {
+        bars = TitleBars(i, kTitleX);
+        if (bars.size() != 2 || !bars[0].second || bars[1].second) return false;
+        t = VerticalThumb(i, 900, 1000, bars[1].first + 40, i.height - 60);
+        return t.top > 0 && t.troughBottom - t.bottom > 40;
+      },
+      kTimeoutMs);
+  Shot("scroll-bar-before-press");
+  ASSERT_TRUE(tiled) << bars.size() << " title bars; RAM's thumb " << t.top << "-" << t.bottom << " in "
+                     << t.troughTop << "-" << t.troughBottom;
+  // RAM, below CODE, is inactive; its bar's trough below the thumb.
+  int barX = -1;
+  const Image before = Steady();
+  for (int x = 1000; x > 900 && barX < 0; --x)
+    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  ASSERT_GT(barX, 0);
+  Click(barX, (t.bottom + t.troughBottom) / 2);
+  const bool activated = display_->WaitFor(
+      [&](const Image& i) {
+        bars = TitleBars(i, kTitleX);
+        return bars.size() == 2 && !bars[0].second && bars[1].second;
+      },
+      kTimeoutMs);
+  Shot("scroll-bar-pressed");
+  EXPECT_TRUE(activated) << "title bars: " << bars.size() << (bars.size() == 2 && bars[1].second ? " RAM active" : " RAM inactive");
 }
 
 // The C-watch tree scrolls as a tree control does: more watch entries than
