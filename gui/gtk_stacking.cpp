@@ -222,6 +222,45 @@ void WaitUntilMapped(wxWindow* window) {
   });
 }
 
+namespace {
+
+bool OnScreen(GtkWidget* widget) {
+  GdkWindow* w = gtk_widget_get_window(widget);
+  return w != nullptr && gtk_widget_get_mapped(widget) &&
+         (gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+}
+
+struct PendingMove {
+  int x, y;
+  gulong handler = 0;
+};
+
+gboolean MoveMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* move = static_cast<PendingMove*>(data);
+  gtk_window_move(GTK_WINDOW(widget), move->x, move->y);
+  g_signal_handler_disconnect(widget, move->handler);
+  return FALSE;
+}
+
+void DeletePendingMove(gpointer data, GClosure*) { delete static_cast<PendingMove*>(data); }
+
+}  // namespace
+
+void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
+  GtkWidget* widget = frame.GetHandle();
+  if (widget == nullptr || !GTK_IS_WINDOW(widget)) {
+    frame.Move(x, y);
+    return;
+  }
+  if (OnScreen(widget)) {
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+    return;
+  }
+  auto* move = new PendingMove{x, y};
+  move->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(MoveMapped), move, DeletePendingMove,
+                                        GConnectFlags(0));
+}
+
 void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place) {
   WaitUntilMapped(&frame);
   MoveShownFrame(frame, place.x, place.y);

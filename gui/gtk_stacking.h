@@ -39,6 +39,10 @@ void WaitUntilMapped(wxWindow* window);
 // there, so a dialog centred on it next is centred on where it shows.
 void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place);
 
+// Moves a frame just shown to (x, y) once the window manager has mapped it,
+// without waiting for that here: at once when it is on the screen already.
+void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y);
+
 // The key a key event's key carries without Shift, as an upper-case ASCII
 // code ('0' for Shift+0, which the toolkit reports as ')'); the event's own
 // key code when the keyboard map does not tell.
