@@ -95,6 +95,12 @@ void DisableMenuBarKey() {
   }
 }
 
+void PageOnTroughPress() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-primary-button-warps-slider", FALSE, nullptr);
+  }
+}
+
 namespace {
 
 GtkWidget* FindMenuShell(GtkWidget* widget) {

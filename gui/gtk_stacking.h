@@ -51,6 +51,11 @@ int UnshiftedKeyCode(const wxKeyEvent& event);
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
 
+// A left press in a scroll bar's trough scrolls by a page toward the
+// pointer, as the programs' windows expect, instead of moving the thumb
+// to the pointer (the middle button still does that).
+void PageOnTroughPress();
+
 // A menu of the menu bar that is open with none of its items chosen yet
 // hands each key to the bar. The bar's key handler tries the frame's
 // accelerators before the bar's own keys, so a key that is both (Escape)

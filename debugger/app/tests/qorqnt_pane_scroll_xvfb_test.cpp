@@ -272,6 +272,40 @@ TEST_F(PaneScroll, APressOnAnInactiveWindowsScrollBarActivatesIt) {
   EXPECT_TRUE(activated) << "title bars: " << bars.size() << (bars.size() == 2 && bars[1].second ? " RAM active" : " RAM inactive");
 }
 
+// A press in the trough below a pane's thumb scrolls a page, the thumb
+// moving down by a page's share of the bar, not to the pointer.
+TEST_F(PaneScroll, APressInTheTroughScrollsAPage) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  Thumb t;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        t = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return t.top > 0 && t.Down() < 0.05;
+      },
+      kTimeoutMs));
+  const Image before = Steady();
+  int barX = -1;
+  for (int x = 1000; x > 900 && barX < 0; --x)
+    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  ASSERT_GT(barX, 0);
+  // Near the trough's lower end, far below the thumb.
+  Click(barX, t.troughBottom - 10);
+  Thumb after;
+  const bool moved = display_->WaitFor(
+      [&](const Image& i) {
+        after = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return after.top > t.top;
+      },
+      kTimeoutMs);
+  Shot("ram-trough-pressed");
+  ASSERT_TRUE(moved) << "no thumb below where it was: at " << after.top;
+  // RAM's 2048 lines: a page is a small share of them.
+  EXPECT_LT(after.Down(), 0.2) << "the thumb went to " << after.top << "-" << after.bottom << " in "
+                               << after.troughTop << "-" << after.troughBottom;
+  // The rows below the first page's: the address column shows other text.
+  EXPECT_LT(ShiftedShare(before, Steady(), 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
+}
+
 // The C-watch tree scrolls as a tree control does: more watch entries than
 // the window holds are reached with End, Page Down, the wheel and the
 // scroll bar, and the selection stays in view.
