@@ -306,6 +306,41 @@ TEST_F(PaneScroll, APressInTheTroughScrollsAPage) {
   EXPECT_LT(ShiftedShare(before, Steady(), 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
 }
 
+// A selection dragged above the pane and held there scrolls the text up
+// a line at a time at the pace of the frame's timer, so a user can stop
+// it: not to the first line at once.
+TEST_F(PaneScroll, ASelectionHeldAboveThePaneScrollsAtAUsersPace) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, 10, 70, kRamFirstLineY, kRamFirstLineY + 200) > 0.05; }, kTimeoutMs));
+  // A fifth of RAM's 2048 lines down.
+  Click(RamByteX(0), kRamFirstLineY + 30);
+  for (int n = 0; n < 40; ++n) ASSERT_TRUE(Key("Next"));
+  Thumb down;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        down = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return down.top > 0 && down.Down() > 0.1;
+      },
+      kTimeoutMs))
+      << "the thumb at " << down.top;
+  const Image before = Steady();
+  down = VerticalThumb(before, 900, 1000, kAreaTop + 60, before.height - 60);
+  const std::string x = std::to_string(RamByteX(4));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(kRamFirstLineY + 30), "mousedown", "1", "sleep",
+                                 "0.2", "mousemove", x, std::to_string(kRamFirstLineY + 10), "sleep", "0.2",
+                                 "mousemove", x, std::to_string(kRamFirstLineY - 30), "sleep", "1.5", "mouseup",
+                                 "1"}));
+  const Image after = Steady();
+  Shot("ram-selection-held-above");
+  // It scrolled: the address column shows other lines.
+  EXPECT_LT(ShiftedShare(before, after, 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
+  // But not far: the thumb is still well down its trough.
+  const Thumb held = VerticalThumb(after, 900, 1000, kAreaTop + 60, after.height - 60);
+  EXPECT_GT(held.Down(), down.Down() / 2) << "the thumb went from " << down.top << " to " << held.top << " in "
+                                          << held.troughTop << "-" << held.troughBottom;
+}
+
 // The C-watch tree scrolls as a tree control does: more watch entries than
 // the window holds are reached with End, Page Down, the wheel and the
 // scroll bar, and the selection stays in view.
