@@ -95,6 +95,12 @@ void DisableMenuBarKey() {
   }
 }
 
+void PageOnTroughPress() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-primary-button-warps-slider", FALSE, nullptr);
+  }
+}
+
 namespace {
 
 GtkWidget* FindMenuShell(GtkWidget* widget) {
@@ -168,6 +174,32 @@ void RedrawTextAfterScroll(wxWindow* text) {
   }
 }
 
+namespace {
+
+using PressCall = std::function<void()>;
+
+void RunPressCall(GtkGestureMultiPress*, gint, gdouble, gdouble, gpointer call) {
+  (*static_cast<PressCall*>(call))();
+}
+
+void DeletePressCall(gpointer call, GClosure*) { delete static_cast<PressCall*>(call); }
+
+}  // namespace
+
+void OnEveryPressInside(wxWindow* window, std::function<void()> pressed) {
+  GtkWidget* widget = window != nullptr ? window->GetHandle() : nullptr;
+  if (widget == nullptr) return;
+  // A gesture of the capture phase sees the press on its way down to the
+  // widget under the pointer; it claims nothing, so that widget still gets it.
+  GtkGesture* gesture = gtk_gesture_multi_press_new(widget);
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_CAPTURE);
+  g_signal_connect_data(gesture, "pressed", G_CALLBACK(RunPressCall), new PressCall(std::move(pressed)),
+                        DeletePressCall, GConnectFlags(0));
+  // The gesture lives as long as the widget.
+  g_object_set_data_full(G_OBJECT(widget), "qentra-every-press", gesture, g_object_unref);
+}
+
 }  // namespace gui
 
 namespace gui {
@@ -194,6 +226,45 @@ void WaitUntilMapped(wxWindow* window) {
     return w != nullptr && gtk_widget_get_mapped(widget) &&
            (gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
   });
+}
+
+namespace {
+
+bool OnScreen(GtkWidget* widget) {
+  GdkWindow* w = gtk_widget_get_window(widget);
+  return w != nullptr && gtk_widget_get_mapped(widget) &&
+         (gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) == 0;
+}
+
+struct PendingMove {
+  int x, y;
+  gulong handler = 0;
+};
+
+gboolean MoveMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* move = static_cast<PendingMove*>(data);
+  gtk_window_move(GTK_WINDOW(widget), move->x, move->y);
+  g_signal_handler_disconnect(widget, move->handler);
+  return FALSE;
+}
+
+void DeletePendingMove(gpointer data, GClosure*) { delete static_cast<PendingMove*>(data); }
+
+}  // namespace
+
+void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
+  GtkWidget* widget = frame.GetHandle();
+  if (widget == nullptr || !GTK_IS_WINDOW(widget)) {
+    frame.Move(x, y);
+    return;
+  }
+  if (OnScreen(widget)) {
+    gtk_window_move(GTK_WINDOW(widget), x, y);
+    return;
+  }
+  auto* move = new PendingMove{x, y};
+  move->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(MoveMapped), move, DeletePendingMove,
+                                        GConnectFlags(0));
 }
 
 void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place) {

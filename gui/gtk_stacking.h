@@ -1,6 +1,8 @@
 // GTK-level fixes our MDI client needs on wxGTK.
 #pragma once
 
+#include <functional>
+
 #include "gui/geometry.h"
 
 class wxWindow;
@@ -37,6 +39,10 @@ void WaitUntilMapped(wxWindow* window);
 // there, so a dialog centred on it next is centred on where it shows.
 void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place);
 
+// Moves a frame just shown to (x, y) once the window manager has mapped it,
+// without waiting for that here: at once when it is on the screen already.
+void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y);
+
 // The key a key event's key carries without Shift, as an upper-case ASCII
 // code ('0' for Shift+0, which the toolkit reports as ')'); the event's own
 // key code when the keyboard map does not tell.
@@ -44,6 +50,11 @@ int UnshiftedKeyCode(const wxKeyEvent& event);
 
 // GTK gives F10 to the menu bar; the programs' function keys need it.
 void DisableMenuBarKey();
+
+// A left press in a scroll bar's trough scrolls by a page toward the
+// pointer, as the programs' windows expect, instead of moving the thumb
+// to the pointer (the middle button still does that).
+void PageOnTroughPress();
 
 // A menu of the menu bar that is open with none of its items chosen yet
 // hands each key to the bar. The bar's key handler tries the frame's
@@ -64,5 +75,11 @@ void ShowWithoutKeyboard(wxTopLevelWindow* window);
 // scroll could stay drawn where the image had it (shown twice until the
 // next repaint). This makes `text` draw itself anew after every scroll.
 void RedrawTextAfterScroll(wxWindow* text);
+
+// Calls `pressed` at every mouse-button press anywhere inside `window`,
+// before the window under the pointer takes it: also on controls that keep
+// their presses to themselves (a scroll bar starts scrolling on its own and
+// reports no press to the program).
+void OnEveryPressInside(wxWindow* window, std::function<void()> pressed);
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gui/frame_placement.h"
+#include "gui/gtk_stacking.h"
 #include "gui/mdi_client.h"
 #include "gui/screen_placement.h"
 
@@ -51,6 +52,11 @@ MdiChild::MdiChild(MdiClient* client, const wxString& title, const wxRect& rect,
   Bind(wxEVT_MOTION, &MdiChild::OnMotion, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &MdiChild::OnCaptureLost, this);
   m_client->Attach(this);
+  // Any press in the window activates it first, a press on a scroll bar
+  // too, which reports none.
+  OnEveryPressInside(this, [this] {
+    if (m_client->Active() != this) m_client->Activate(this);
+  });
 }
 
 MdiChild::~MdiChild() {

@@ -17,6 +17,7 @@
 #include "gui/app_shell.h"
 #include "gui/common_dialogs.h"
 #include "gui/dock_bars.h"
+#include "gui/gtk_stacking.h"
 #include "gui/screen_placement.h"
 #include "platform/user_store.h"
 
@@ -44,7 +45,12 @@ void QorQntHost::SetFramePlacement(const WindowPlacement& placement) {
   m_frame->SetNormalRect(wxRect(r.x, r.y, r.w, r.h));
   if (placement.show == kShowMaximised) m_frame->Maximize(true);
   if (placement.show == kShowMinimised) m_frame->Iconize(true);
-  if (placement.show != kShowHide) m_frame->Show();
+  if (placement.show != kShowHide) {
+    m_frame->Show();
+    // A window manager places a frame itself when it maps it: the place is
+    // asked for again once the frame is on the screen.
+    if (placement.show != kShowMaximised && placement.show != kShowMinimised) gui::MoveOnceMapped(*m_frame, r.x, r.y);
+  }
 }
 
 ScreenArea QorQntHost::Screen() {

@@ -6,6 +6,7 @@
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/core/frame/pf_keys.h"
+#include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
 #include "gui/toolkit_start.h"
@@ -41,6 +42,7 @@ MainFrame::MainFrame(QorQntHost& host)
       m_bars(this) {
   const gui::Language language = gui::CurrentLanguage();
   gui::LeaveF10ToTheProgram();
+  gui::PageOnTroughPress();
   SetMenuBar(gui::BuildMenuBar(MainMenuRows(), language));
   SetAcceleratorTable(gui::BuildAccelerators(MainAccelerators()));
   for (int bar = 0; bar < 3; ++bar) {

@@ -351,7 +351,14 @@ int CWndText::OnIdle(int) {
     ++m_nIdleTicks;
     if (m_bHasFocus || m_nIdleTicks % 10 == 0) Repaint(false);
   }
-  if (m_bDragSelecting) DragStep(m_nDragDirection);
+  if (m_bDragSelecting) {
+    const int32_t pace = m_pHost != nullptr ? m_pHost->DragStepIntervalMs() : 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (pace <= 0 || now - m_lastDragStep >= std::chrono::milliseconds(pace)) {
+      m_lastDragStep = now;
+      DragStep(m_nDragDirection);
+    }
+  }
   if (m_bCursorMoved) {
     m_bCursorMoved = false;
     OnCursorMoved();

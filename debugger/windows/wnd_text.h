@@ -8,6 +8,7 @@
 // Drawing and toolkit side effects go through IPaneHost.
 #pragma once
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -52,6 +53,10 @@ class IPaneHost {
   // A Tab character to the parent view, which moves the focus on.
   virtual void PostTabToParent(bool shift) { (void)shift; }
   virtual void RedrawParentHeader() {}
+  // The least time between two drag steps made by idle ticks, 0 for none. A
+  // window whose idle ticks come after every event, its own paints too,
+  // paces them as idle ticks that follow input and the frame's timer do.
+  virtual int32_t DragStepIntervalMs() { return 0; }
 };
 
 // A run of cells drawn in one colour pair; draw is false for a background
@@ -218,6 +223,7 @@ class CWndText : public ::CWndText {
   int32_t m_nCaretShownWidth = 0;
   bool m_bDragSelecting = false;
   int32_t m_nDragDirection = 0;
+  std::chrono::steady_clock::time_point m_lastDragStep{};
   bool m_bCursorMoved = false;
   bool m_bEnsureVisible = false;
   bool m_bCentreVertical = false, m_bCentreHorizontal = false;

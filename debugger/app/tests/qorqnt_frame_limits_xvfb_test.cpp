@@ -166,6 +166,52 @@ TEST_F(ManagedSession, TheMainFrameKeepsItsLeastSize) {
   EXPECT_GE(saved.frame.bottom - saved.frame.top, 150) << saved.Text();
 }
 
+// A frame stored partly off the screen, or smaller than its least size,
+// comes back under a window manager wholly on the screen at the nearest
+// place it fits (its lower right corner in the screen's), and at least its
+// least size; and that is what the next start finds.
+TEST_F(ManagedSession, AFramePartlyOffTheScreenComesBackWhereItFitsNearest) {
+  const int w = display_->Width(), h = display_->Height();
+  struct Case {
+    FrameRect stored;
+    FrameRect back;
+  };
+  const Case cases[] = {
+      // 1000 x 720 reaching 520 pixels past the right edge and 296 below.
+      {{800, 600, 1800, 1320}, {w - 1000, h - 720, w, h}},
+      // Title and menu bar alone, partly off the left: the least size.
+      {{-100, 40, 255, 65}, {0, 40, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SavedLayout::Show(c.stored));
+    {
+      CProfile profile;
+      profile.Open(Profile(), false, true);
+      StorePlacement(profile, kKeyFramePlacement, c.stored);
+      ASSERT_TRUE(profile.Close());
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    std::pair<int, int> size;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (size = FrameSize(*display_)).first > 0; }, kTimeoutMs));
+    Shot("frame-stored-off-screen");
+    ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+    const SavedLayout saved(Profile());
+    const FrameRect& f = saved.frame;
+    EXPECT_TRUE(f.left >= 0 && f.top >= 0 && f.right <= w && f.bottom <= h) << saved.Text();
+    EXPECT_GE(f.right - f.left, 200) << saved.Text();
+    EXPECT_GE(f.bottom - f.top, 150) << saved.Text();
+    if (c.back.right > 0) {
+      EXPECT_EQ(f.left, c.back.left) << saved.Text();
+      EXPECT_EQ(f.top, c.back.top) << saved.Text();
+      EXPECT_EQ(f.right, c.back.right) << saved.Text();
+      EXPECT_EQ(f.bottom, c.back.bottom) << saved.Text();
+    } else {
+      EXPECT_EQ(f.left, c.back.left) << saved.Text();
+      EXPECT_EQ(f.top, c.back.top) << saved.Text();
+    }
+  }
+}
+
 // Neither Tile nor Cascade makes REGISTER larger than its 26 by 17 cells.
 TEST_F(QorQntSession, NoArrangementGrowsAWindowPastItsContent) {
   ASSERT_NO_FATAL_FAILURE(Launch());

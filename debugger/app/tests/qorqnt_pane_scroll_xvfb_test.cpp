@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "debugger/app/tests/qorqnt_windows_session.h"
 
@@ -210,6 +212,133 @@ TEST_F(PaneScroll, AReopenedTraceHasItsThumbWhereItsRowsAre) {
     EXPECT_TRUE(down) << "round " << round << ": thumb " << t.top << "-" << t.bottom << " in " << t.troughTop
                       << "-" << t.troughBottom;
   }
+}
+
+// The windows' title bars crossed by column x, top down: where each
+// begins and whether it shows the active window's navy.
+std::vector<std::pair<int, bool>> TitleBars(const Image& i, int x) {
+  const Rgb navy{0x00, 0x00, 0x80}, grey{0x80, 0x80, 0x80};
+  std::vector<std::pair<int, bool>> bars;
+  int run = 0;
+  bool active = false;
+  for (int y = 0; y <= i.height; ++y) {
+    const bool n = y < i.height && i.Near(x, y, navy, 4), g = y < i.height && i.Near(x, y, grey, 4);
+    if ((n || g) && (run == 0 || n == active)) {
+      active = n;
+      ++run;
+      continue;
+    }
+    // The empty window area is grey too: a bar is a title's height.
+    if (run >= 10 && run <= 30) bars.emplace_back(y - run, active);
+    run = (n || g) ? 1 : 0;
+    active = n;
+  }
+  return bars;
+}
+
+// A press on the scroll bar of a window behind another activates that
+// window first, as a press anywhere in it does: its title turns active and
+// the other's inactive.
+TEST_F(PaneScroll, APressOnAnInactiveWindowsScrollBarActivatesIt) {
+  Run("WINDOW NEW RAM\nWINDOW NEW CODE\nWINDOW TILE\n");
+  constexpr int kTitleX = 300;
+  std::vector<std::pair<int, bool>> bars;
+  Thumb t;
+  const bool tiled = display_->WaitFor(
+      [&](const Image& i) {
+        bars = TitleBars(i, kTitleX);
+        if (bars.size() != 2 || !bars[0].second || bars[1].second) return false;
+        t = VerticalThumb(i, 900, 1000, bars[1].first + 40, i.height - 60);
+        return t.top > 0 && t.troughBottom - t.bottom > 40;
+      },
+      kTimeoutMs);
+  Shot("scroll-bar-before-press");
+  ASSERT_TRUE(tiled) << bars.size() << " title bars; RAM's thumb " << t.top << "-" << t.bottom << " in "
+                     << t.troughTop << "-" << t.troughBottom;
+  // RAM, below CODE, is inactive; its bar's trough below the thumb.
+  int barX = -1;
+  const Image before = Steady();
+  for (int x = 1000; x > 900 && barX < 0; --x)
+    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  ASSERT_GT(barX, 0);
+  Click(barX, (t.bottom + t.troughBottom) / 2);
+  const bool activated = display_->WaitFor(
+      [&](const Image& i) {
+        bars = TitleBars(i, kTitleX);
+        return bars.size() == 2 && !bars[0].second && bars[1].second;
+      },
+      kTimeoutMs);
+  Shot("scroll-bar-pressed");
+  EXPECT_TRUE(activated) << "title bars: " << bars.size() << (bars.size() == 2 && bars[1].second ? " RAM active" : " RAM inactive");
+}
+
+// A press in the trough below a pane's thumb scrolls a page, the thumb
+// moving down by a page's share of the bar, not to the pointer.
+TEST_F(PaneScroll, APressInTheTroughScrollsAPage) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  Thumb t;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        t = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return t.top > 0 && t.Down() < 0.05;
+      },
+      kTimeoutMs));
+  const Image before = Steady();
+  int barX = -1;
+  for (int x = 1000; x > 900 && barX < 0; --x)
+    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  ASSERT_GT(barX, 0);
+  // Near the trough's lower end, far below the thumb.
+  Click(barX, t.troughBottom - 10);
+  Thumb after;
+  const bool moved = display_->WaitFor(
+      [&](const Image& i) {
+        after = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return after.top > t.top;
+      },
+      kTimeoutMs);
+  Shot("ram-trough-pressed");
+  ASSERT_TRUE(moved) << "no thumb below where it was: at " << after.top;
+  // RAM's 2048 lines: a page is a small share of them.
+  EXPECT_LT(after.Down(), 0.2) << "the thumb went to " << after.top << "-" << after.bottom << " in "
+                               << after.troughTop << "-" << after.troughBottom;
+  // The rows below the first page's: the address column shows other text.
+  EXPECT_LT(ShiftedShare(before, Steady(), 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
+}
+
+// A selection dragged above the pane and held there scrolls the text up
+// a line at a time at the pace of the frame's timer, so a user can stop
+// it: not to the first line at once.
+TEST_F(PaneScroll, ASelectionHeldAboveThePaneScrollsAtAUsersPace) {
+  Run("WINDOW NEW RAM\nWINDOW TILE\n");
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, 10, 70, kRamFirstLineY, kRamFirstLineY + 200) > 0.05; }, kTimeoutMs));
+  // A fifth of RAM's 2048 lines down.
+  Click(RamByteX(0), kRamFirstLineY + 30);
+  for (int n = 0; n < 40; ++n) ASSERT_TRUE(Key("Next"));
+  Thumb down;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        down = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        return down.top > 0 && down.Down() > 0.1;
+      },
+      kTimeoutMs))
+      << "the thumb at " << down.top;
+  const Image before = Steady();
+  down = VerticalThumb(before, 900, 1000, kAreaTop + 60, before.height - 60);
+  const std::string x = std::to_string(RamByteX(4));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(kRamFirstLineY + 30), "mousedown", "1", "sleep",
+                                 "0.2", "mousemove", x, std::to_string(kRamFirstLineY + 10), "sleep", "0.2",
+                                 "mousemove", x, std::to_string(kRamFirstLineY - 30), "sleep", "1.5", "mouseup",
+                                 "1"}));
+  const Image after = Steady();
+  Shot("ram-selection-held-above");
+  // It scrolled: the address column shows other lines.
+  EXPECT_LT(ShiftedShare(before, after, 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
+  // But not far: the thumb is still well down its trough.
+  const Thumb held = VerticalThumb(after, 900, 1000, kAreaTop + 60, after.height - 60);
+  EXPECT_GT(held.Down(), down.Down() / 2) << "the thumb went from " << down.top << " to " << held.top << " in "
+                                          << held.troughTop << "-" << held.troughBottom;
 }
 
 // The C-watch tree scrolls as a tree control does: more watch entries than

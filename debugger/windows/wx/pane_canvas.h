@@ -53,6 +53,9 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   void ClientToScreen(int32_t& x, int32_t& y) override;
   void PostTabToParent(bool shift) override;
   void RedrawParentHeader() override;
+  // The toolkit runs idle ticks after every event, paints too; the debugger's
+  // own run after input and the frame's 200 ms timer.
+  int32_t DragStepIntervalMs() override { return 200; }
 
   // gui::IWheelScrollable: a wheel line scroll, marked as one.
   void WheelScrollLine(bool up) override;
