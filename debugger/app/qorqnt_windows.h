@@ -47,6 +47,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // `widthCells` 0 takes the control's own width.
   void AddControl(wxWindow* control, int row, int column, int widthCells = 0);
   dbgwin_wx::ComboAdapter* AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells);
+  // A form's field: a combo over cells `firstCell` up to `endCell` of its
+  // row, its drop-down button included.
+  dbgwin_wx::ComboAdapter* AddFieldCombo(dbgwin::CComboBas& combo, int row, int firstCell, int endCell);
   dbgwin_wx::CheckAdapter* AddCheck(dbgwin::CCheckBas& check, int row, int column);
   dbgwin_wx::ButtonAdapter* AddButton(dbgwin::CButtonBas& button, int row, int column);
   // A button on the window's last line, below the pane or content: its x
@@ -141,6 +144,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
     int widthCells;
     // Set for a button of the last line.
     std::function<Span(int)> span;
+    // The width is `widthCells` cells, the toolkit's drop-down button
+    // included (a form's field).
+    bool cellsIncludeButton = false;
   };
   std::vector<Control> m_controls;
   std::vector<dbgwin_wx::CheckAdapter*> m_checks;

@@ -44,6 +44,10 @@ CViewWps::CViewWps(IWindowApp& app, IWatchProgram& program)
 }
 
 bool CViewWps::OnCreate() {
+  // The form is as wide as its labels and fields, 22 cells, and as tall as
+  // a hundred form lines (the list takes what is left).
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(22 * m.cellWidth, 100 * m.formLineHeight);
   FillSymbolList();
   return true;
 }
