@@ -379,7 +379,8 @@ BENCHMARK(BM_WatchFormOnManySymbols)->ArgName("animations")->Arg(0)->Arg(1)->Ite
 // saw before the screen was quiet for 250 ms (the form gone and WATCH
 // showing the 32 entries its table holds). Animations are off; WATCH is
 // cleared between iterations. A send that takes more than five minutes is
-// reported as an error.
+// reported as an error. cpu_ms is QorQnt's processor time over the same
+// span, the quiet time included.
 void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
   Session s;
   std::filesystem::create_directories(s.temp.File("config/gtk-3.0"));
@@ -410,6 +411,7 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
     return -1;
   };
   constexpr int kQuietMs = 250, kLimitMs = 300000;
+  double cpuMs = 0;
   int marker = 1000;  // "? 1001" prints "(1001)h"
   for (auto _ : state) {
     s.desktop->SendCopyData(s.window, 0, 0, "WINDOW NEW _WPS", kTimeoutMs);
@@ -423,6 +425,7 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
     if (!s.display->Xdotool({"mousemove", x, std::to_string(row + 4), "click", "1", "sleep", "0.3", "key", "shift+End"}))
       return state.SkipWithError("no xdotool");
     screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    const long ticks = CpuTicks(s.qorqnt.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     s.desktop->SendCopyData(s.window, 0, 0, "@OK", kTimeoutMs);
     std::vector<testing_gui::ScreenDamage::Report> seen;
@@ -433,10 +436,14 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
       seen.insert(seen.end(), more.begin(), more.end());
     }
     state.SetIterationTime(std::chrono::duration<double>(seen.back().at - t0).count());
+    cpuMs += 1000.0 * (CpuTicks(s.qorqnt.Pid()) - ticks) / ::sysconf(_SC_CLK_TCK);
     // WATCH emptied for the next send, and the line after it run.
     const std::string text = "(" + std::to_string(++marker) + ")h";
     if (!s.RunUntilShown("WP CLEAR ALL`? " + std::to_string(marker), text)) return state.SkipWithError("no clear");
   }
+  // QorQnt's own processor time from the OK to the quiet screen (a busy
+  // machine stretches it less than the wall time).
+  state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WatchFormSendOfManySymbols)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif
