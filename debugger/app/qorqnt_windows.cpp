@@ -193,7 +193,10 @@ void ModelWindow::Place() {
       continue;
     }
     const wxSize best = item.control->window->GetBestSize();
-    const int width = item.control->widthCells > 0 ? item.control->widthCells * m.cellWidth + best.y : best.x;
+    if (m_bFirstRowAtColumns) x = std::max(x, item.column * m.cellWidth);
+    const int width = item.control->widthCells <= 0       ? best.x
+                      : item.control->cellsIncludeButton ? item.control->widthCells * m.cellWidth
+                                                         : item.control->widthCells * m.cellWidth + best.y;
     item.control->window->SetSize(x, std::max((rowHeight - best.y) / 2, 0), width, best.y);
     x += width + m.cellWidth;
   }

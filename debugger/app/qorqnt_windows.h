@@ -65,6 +65,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // The header's rows are the control rows' labels (a form), drawn at their
   // columns left of the controls.
   void SetLabelsInControlRows() { m_bLabelRows = true; }
+  // The first row's controls start at their cell columns (as far right of
+  // the control before as the flow puts them, at least).
+  void SetFirstRowAtColumns() { m_bFirstRowAtColumns = true; }
   // The column header (header row 1) is drawn in the first control row,
   // from its cell column on, beside the controls left of it.
   void SetColumnHeaderInControlRow() { m_bHeaderInControlRow = true; }
@@ -160,6 +163,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::shared_ptr<void> m_models;
   bool m_bLabelRows = false;
   bool m_bHeaderInControlRow = false;
+  bool m_bFirstRowAtColumns = false;
   std::vector<PlacedText> m_shownHeader;  // as the last paint drew them
   // Where the first row's labels went, by their text.
   std::map<std::string, int> m_labelX;
