@@ -193,7 +193,7 @@ void ModelWindow::Place() {
       continue;
     }
     const wxSize best = item.control->window->GetBestSize();
-    if (m_bFirstRowAtColumns) x = std::max(x, item.column * m.cellWidth);
+    if (m_bFirstRowAtColumns) x = item.column * m.cellWidth;
     const int width = item.control->widthCells <= 0       ? best.x
                       : item.control->cellsIncludeButton ? item.control->widthCells * m.cellWidth
                                                          : item.control->widthCells * m.cellWidth + best.y;

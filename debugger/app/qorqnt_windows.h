@@ -65,8 +65,8 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // The header's rows are the control rows' labels (a form), drawn at their
   // columns left of the controls.
   void SetLabelsInControlRows() { m_bLabelRows = true; }
-  // The first row's controls start at their cell columns (as far right of
-  // the control before as the flow puts them, at least).
+  // The first row's controls start at their cell columns instead of a
+  // cell after the control before.
   void SetFirstRowAtColumns() { m_bFirstRowAtColumns = true; }
   // The column header (header row 1) is drawn in the first control row,
   // from its cell column on, beside the controls left of it.

@@ -222,4 +222,45 @@ TEST_F(FormSession, TheWatchPointFormsFieldsFillCellsElevenToTwentyTwo) {
   ASSERT_TRUE(Send("@CANCEL").has_value());
 }
 
+// The breakpoint form is its field, 20 cells wide on the top row, and OK
+// and CANCEL, 10 cells each, side by side on the line below it.
+TEST_F(FormSession, TheBreakpointFormIsTwentyCellsOfFieldAndTwoButtons) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("WINDOW NEW _SBP").has_value());
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+  const Image shown = Settled();
+  Shot("sbp-form");
+  constexpr int kCell = 10;
+  const Rgb navy{0, 0, 0x80}, grey{0xC0, 0xC0, 0xC0};
+  const int top = FormTop(shown);
+  int left = 500, right = 500;
+  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
+  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+  EXPECT_NEAR(right - left + 1, 20 * kCell, 2);
+  // The field's row: white a field high at cell 5; the field, its drop
+  // button included, ends at the form's right edge.
+  int field = -1;
+  for (int y = top + 20, start = -1; y < top + 80 && field < 0; ++y) {
+    const bool white = shown.Near(left + 5 * kCell, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+    if (white && start < 0) start = y;
+    if (!white && start >= 0) {
+      if (y - start >= 10) field = (start + y) / 2;
+      start = -1;
+    }
+  }
+  ASSERT_GT(field, 0);
+  int last = right + 3;
+  while (last > left && (shown.Near(last, field, grey, 2) || shown.Near(last, field, Rgb{0x40, 0x40, 0x40}, 4))) --last;
+  EXPECT_NEAR(last - left + 1, 20 * kCell, 3);
+  int frameLeft = 0;
+  const ButtonRow row = FormButtons(shown, frameLeft);
+  ASSERT_EQ(row.runs.size(), 2u);
+  EXPECT_GT(row.top, field) << "the buttons lie below the field";
+  const auto [ok, cancel] = std::pair(row.runs[0], row.runs[1]);
+  EXPECT_NEAR(ok.first - left, 0, 4);
+  EXPECT_NEAR(cancel.first - left, 10 * kCell, 4);
+  EXPECT_NEAR(cancel.second - left + 1, 20 * kCell, 4);
+  ASSERT_TRUE(Send("@CANCEL").has_value());
+}
+
 }  // namespace
