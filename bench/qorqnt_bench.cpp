@@ -309,6 +309,14 @@ void BM_AbortLatency(benchmark::State& state) {
 BENCHMARK(BM_AbortLatency)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #if QENTRA_SCREEN_DAMAGE
+// The left end of the navy title bar that row `top` crosses in the middle
+// column: the form's left edge.
+int FormLeft(const testing_gui::Image& i, int top) {
+  int left = 500;
+  while (left > 0 && i.Near(left - 1, top + 1, testing_gui::Rgb{0, 0, 0x80}, 8)) --left;
+  return left;
+}
+
 // The new-watch-point form on a program of 100,000 data symbols: from the
 // command that opens it until the last paint the X server saw before the
 // screen was quiet for 250 ms (the form with its fields and its list's
@@ -332,13 +340,14 @@ void BM_WatchFormOnManySymbols(benchmark::State& state) {
     return state.SkipWithError("no program");
   testing_gui::ScreenDamage screen(s.display->Display());
   if (!screen.Ok()) return state.SkipWithError(screen.Error().c_str());
-  // The form's title bar (navy) and a dark pixel of a list row below the
-  // field rows, in the middle column.
+  // The form's title bar (navy) in the middle column and a dark pixel of a
+  // list row below the field rows, in the form's left half.
   const auto formShown = [](const testing_gui::Image& i) {
     for (int y = 60; y < i.height - 60; ++y) {
       if (!i.Near(500, y, testing_gui::Rgb{0, 0, 0x80}, 8)) continue;
+      const int left = FormLeft(i, y);
       for (int ly = y + 190; ly < std::min(y + 300, i.height); ++ly)
-        for (int x = 205; x < 300; ++x)
+        for (int x = left + 5; x < left + 100; ++x)
           if (const testing_gui::Rgb c = i.At(x, ly); c.r < 90 && c.g < 90 && c.b < 90) return true;
       return false;
     }
@@ -370,7 +379,8 @@ BENCHMARK(BM_WatchFormOnManySymbols)->ArgName("animations")->Arg(0)->Arg(1)->Ite
 // saw before the screen was quiet for 250 ms (the form gone and WATCH
 // showing the 32 entries its table holds). Animations are off; WATCH is
 // cleared between iterations. A send that takes more than five minutes is
-// reported as an error.
+// reported as an error. cpu_ms is QorQnt's processor time over the same
+// span, the quiet time included.
 void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
   Session s;
   std::filesystem::create_directories(s.temp.File("config/gtk-3.0"));
@@ -394,12 +404,14 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
   // The first list row below the form's field rows: the first dark pixel
   // of its text, or -1.
   const auto firstRow = [](const testing_gui::Image& i, int top) {
+    const int left = FormLeft(i, top);
     for (int y = top + 200; y < std::min(top + 320, i.height); ++y)
-      for (int x = 205; x < 300; ++x)
+      for (int x = left + 5; x < left + 100; ++x)
         if (const testing_gui::Rgb c = i.At(x, y); c.r < 90 && c.g < 90 && c.b < 90) return y;
     return -1;
   };
   constexpr int kQuietMs = 250, kLimitMs = 300000;
+  double cpuMs = 0;
   int marker = 1000;  // "? 1001" prints "(1001)h"
   for (auto _ : state) {
     s.desktop->SendCopyData(s.window, 0, 0, "WINDOW NEW _WPS", kTimeoutMs);
@@ -407,9 +419,13 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
     if (!s.display->WaitFor([&](const testing_gui::Image& i) { return (top = formTop(i)) > 0 && (row = firstRow(i, top)) > 0; },
                             kTimeoutMs))
       return state.SkipWithError("no form");
-    if (!s.display->Xdotool({"mousemove", "250", std::to_string(row + 4), "click", "1", "sleep", "0.3", "key", "shift+End"}))
+    testing_gui::Image form;
+    if (!s.display->Grab(form)) return state.SkipWithError("no grab");
+    const std::string x = std::to_string(FormLeft(form, top) + 50);
+    if (!s.display->Xdotool({"mousemove", x, std::to_string(row + 4), "click", "1", "sleep", "0.3", "key", "shift+End"}))
       return state.SkipWithError("no xdotool");
     screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    const long ticks = CpuTicks(s.qorqnt.Pid());
     const auto t0 = std::chrono::steady_clock::now();
     s.desktop->SendCopyData(s.window, 0, 0, "@OK", kTimeoutMs);
     std::vector<testing_gui::ScreenDamage::Report> seen;
@@ -420,10 +436,14 @@ void BM_WatchFormSendOfManySymbols(benchmark::State& state) {
       seen.insert(seen.end(), more.begin(), more.end());
     }
     state.SetIterationTime(std::chrono::duration<double>(seen.back().at - t0).count());
+    cpuMs += 1000.0 * (CpuTicks(s.qorqnt.Pid()) - ticks) / ::sysconf(_SC_CLK_TCK);
     // WATCH emptied for the next send, and the line after it run.
     const std::string text = "(" + std::to_string(++marker) + ")h";
     if (!s.RunUntilShown("WP CLEAR ALL`? " + std::to_string(marker), text)) return state.SkipWithError("no clear");
   }
+  // QorQnt's own processor time from the OK to the quiet screen (a busy
+  // machine stretches it less than the wall time).
+  state.counters["cpu_ms"] = cpuMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WatchFormSendOfManySymbols)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 #endif

@@ -2,6 +2,7 @@
 // value and alias edits.
 #include <wx/dcclient.h>
 #include <wx/scrolbar.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 
@@ -251,7 +252,8 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     wxPaintDC dc(this);
     const gui::Palette& palette = dbgwin_wx::PanePalette();
     const wxSize size = GetClientSize();
-    dc.SetBackground(wxBrush(palette[dbgwin::kViewBackground]));
+    // The tree and its value cells on the system's window colour.
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.Clear();
     dc.SetFont(dbgwin_wx::WindowFont());
     // A paint the toolkit asks for by itself (the edit shown over the tree,
@@ -345,6 +347,8 @@ WindowContent MakeCWatch(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewCwh>>(Services(), TheServices().CWatchProgram());
   ModelWindow* w = NewWindow(frame, *view, kind, 4100, 1, 0, 0);
   w->Own(view);
+  // Static, Auto and Hex-dec from cells 0, 13 and 26.
+  w->SetFirstRowAtColumns();
   w->AddCheck(view->m_checkStatic, 0, 0);
   w->AddCheck(view->m_checkAuto, 0, 13);
   w->AddCheck(view->m_checkHex, 0, 26);

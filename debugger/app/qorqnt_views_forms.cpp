@@ -61,13 +61,14 @@ WindowContent MakeSbp(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewSbp>>(Services(), Context());
   ModelWindow* w = NewWindow(frame, *view, kind, 5300, 2, 0, 0);
   w->Own(view);
-  w->AddCombo(view->m_combo, 0, 0, 24);
-  w->AddButton(view->m_ok, 1, 0);
-  w->AddButton(view->m_cancel, 1, -1);
+  // The form is its field, 20 cells on the top row, and OK and CANCEL, 10
+  // cells each, on the line below.
+  w->SetFirstRowAtColumns();
+  w->AddFieldCombo(view->m_combo, 0, 0, 20);
+  const int cell = Services().Metrics().cellWidth;
+  w->AddLastRowButton(view->m_ok, [cell](int) { return ModelWindow::Span{0, 10 * cell}; });
+  w->AddLastRowButton(view->m_cancel, [cell](int) { return ModelWindow::Span{10 * cell, 10 * cell}; });
   view->OnCreate();
-  // The form is its field and its buttons.
-  const dbgwin::FontMetrics& m = Services().Metrics();
-  w->SetMaxClientSize(w->ControlsEnd(0) + m.cellWidth, 2 * m.formLineHeight + m.edgeY);
   return {w, view.get()};
 }
 

@@ -42,11 +42,12 @@ WindowContent MakeWatchForm(wxWindow* frame, const std::string& kind) {
   ModelWindow* w = NewWindow(frame, *view, kind, 5400, 5, 0, 0);
   w->SetLabelsInControlRows();
   w->Own(view);
-  w->AddCombo(view->m_comboPattern, 0, 11, 18);
-  w->AddCombo(view->m_comboType, 1, 11, 10);
-  w->AddCombo(view->m_comboDisplay, 2, 11, 10);
-  w->AddCombo(view->m_comboLength, 3, 11, 6);
-  w->AddCombo(view->m_comboOffset, 4, 11, 6);
+  // The five fields one a row, each over cells 11 to 22 beside its label.
+  w->AddFieldCombo(view->m_comboPattern, 0, 11, 22);
+  w->AddFieldCombo(view->m_comboType, 1, 11, 22);
+  w->AddFieldCombo(view->m_comboDisplay, 2, 11, 22);
+  w->AddFieldCombo(view->m_comboLength, 3, 11, 22);
+  w->AddFieldCombo(view->m_comboOffset, 4, 11, 22);
   // The list below the fields, OK and CANCEL halving the line below it.
   w->AddLastRowButton(view->m_ok, [](int width) { return ModelWindow::Span{0, width / 2}; });
   w->AddLastRowButton(view->m_cancel, [](int width) {

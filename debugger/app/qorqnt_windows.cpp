@@ -95,6 +95,13 @@ dbgwin_wx::ComboAdapter* ModelWindow::AddCombo(dbgwin::CComboBas& combo, int row
   return adapter;
 }
 
+dbgwin_wx::ComboAdapter* ModelWindow::AddFieldCombo(dbgwin::CComboBas& combo, int row, int firstCell, int endCell) {
+  dbgwin_wx::ComboAdapter* adapter = AddCombo(combo, row, firstCell, endCell - firstCell);
+  m_controls.back().cellsIncludeButton = true;
+  Place();
+  return adapter;
+}
+
 dbgwin_wx::CheckAdapter* ModelWindow::AddCheck(dbgwin::CCheckBas& check, int row, int column) {
   auto* adapter = new dbgwin_wx::CheckAdapter(this, check);
   m_checks.push_back(adapter);
@@ -186,7 +193,10 @@ void ModelWindow::Place() {
       continue;
     }
     const wxSize best = item.control->window->GetBestSize();
-    const int width = item.control->widthCells > 0 ? item.control->widthCells * m.cellWidth + best.y : best.x;
+    if (m_bFirstRowAtColumns) x = item.column * m.cellWidth;
+    const int width = item.control->widthCells <= 0       ? best.x
+                      : item.control->cellsIncludeButton ? item.control->widthCells * m.cellWidth
+                                                         : item.control->widthCells * m.cellWidth + best.y;
     item.control->window->SetSize(x, std::max((rowHeight - best.y) / 2, 0), width, best.y);
     x += width + m.cellWidth;
   }
@@ -197,7 +207,9 @@ void ModelWindow::Place() {
     const wxSize best = c.window->GetBestSize();
     int cx = next[r];
     if (c.column >= 0) cx = std::max(cx, c.column * m.cellWidth);
-    const int width = c.widthCells > 0 ? c.widthCells * m.cellWidth + best.y : best.x;
+    const int width = c.widthCells <= 0       ? best.x
+                      : c.cellsIncludeButton ? c.widthCells * m.cellWidth
+                                             : c.widthCells * m.cellWidth + best.y;
     c.window->SetSize(cx, static_cast<int>(r) * rowHeight + std::max((rowHeight - best.y) / 2, 0), width, best.y);
     next[r] = cx + width + m.cellWidth;
   }

@@ -47,6 +47,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // `widthCells` 0 takes the control's own width.
   void AddControl(wxWindow* control, int row, int column, int widthCells = 0);
   dbgwin_wx::ComboAdapter* AddCombo(dbgwin::CComboBas& combo, int row, int column, int widthCells);
+  // A form's field: a combo over cells `firstCell` up to `endCell` of its
+  // row, its drop-down button included.
+  dbgwin_wx::ComboAdapter* AddFieldCombo(dbgwin::CComboBas& combo, int row, int firstCell, int endCell);
   dbgwin_wx::CheckAdapter* AddCheck(dbgwin::CCheckBas& check, int row, int column);
   dbgwin_wx::ButtonAdapter* AddButton(dbgwin::CButtonBas& button, int row, int column);
   // A button on the window's last line, below the pane or content: its x
@@ -62,6 +65,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   // The header's rows are the control rows' labels (a form), drawn at their
   // columns left of the controls.
   void SetLabelsInControlRows() { m_bLabelRows = true; }
+  // The first row's controls start at their cell columns instead of a
+  // cell after the control before.
+  void SetFirstRowAtColumns() { m_bFirstRowAtColumns = true; }
   // The column header (header row 1) is drawn in the first control row,
   // from its cell column on, beside the controls left of it.
   void SetColumnHeaderInControlRow() { m_bHeaderInControlRow = true; }
@@ -141,6 +147,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
     int widthCells;
     // Set for a button of the last line.
     std::function<Span(int)> span;
+    // The width is `widthCells` cells, the toolkit's drop-down button
+    // included (a form's field).
+    bool cellsIncludeButton = false;
   };
   std::vector<Control> m_controls;
   std::vector<dbgwin_wx::CheckAdapter*> m_checks;
@@ -154,6 +163,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::shared_ptr<void> m_models;
   bool m_bLabelRows = false;
   bool m_bHeaderInControlRow = false;
+  bool m_bFirstRowAtColumns = false;
   std::vector<PlacedText> m_shownHeader;  // as the last paint drew them
   // Where the first row's labels went, by their text.
   std::map<std::string, int> m_labelX;

@@ -408,6 +408,8 @@ bool CViewSbp::OnCreate() {
       },
       [prg](uint32_t address) { return prg != nullptr && prg->IsInstructionStart(address); });
   m_combo.SetItems(made.m_items);
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(20 * m.cellWidth, 2 * m.formLineHeight);
   return true;
 }
 

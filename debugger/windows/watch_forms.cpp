@@ -44,6 +44,10 @@ CViewWps::CViewWps(IWindowApp& app, IWatchProgram& program)
 }
 
 bool CViewWps::OnCreate() {
+  // The form is as wide as its labels and fields, 22 cells, and as tall as
+  // a hundred form lines (the list takes what is left).
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(22 * m.cellWidth, 100 * m.formLineHeight);
   FillSymbolList();
   return true;
 }
@@ -70,18 +74,20 @@ void CViewWps::SendWatchPoints() {
   if (type < 0 || static_cast<size_t>(type) >= types.size() || display < 0 || display >= 5) return;
   const std::string length = m_comboLength.m_strText, offset = m_comboOffset.m_strText;
   if (std::find(m_list.m_selected.begin(), m_list.m_selected.end(), true) == m_list.m_selected.end()) return;
+  // Every line has the same options in front of its symbol.
+  std::string options = "@wp";
+  if (m_nReplace != 0) options += StrPrintf(" REPLACE:%d", m_nReplace);
+  if (!length.empty()) options += " LEN:" + length;
+  if (!offset.empty()) options += " OFFSET:" + offset;
+  options += std::string(" DISPLAY:") + kFormDisplays[display];
+  options += std::string(" TYPE:") + types[static_cast<size_t>(type)].name;
+  options += ' ';
+  std::string name, line;
   for (size_t i = 0; i < m_list.m_items.size(); ++i) {
     if (!m_list.m_selected[i]) continue;
     // Symbol names are outside text: each travels as one quoted token.
-    std::string name;
     if (!QuoteCommandToken(m_list.m_items[i], name)) continue;
-    std::string line = "@wp";
-    if (m_nReplace != 0) line += StrPrintf(" REPLACE:%d", m_nReplace);
-    if (!length.empty()) line += " LEN:" + length;
-    if (!offset.empty()) line += " OFFSET:" + offset;
-    line += std::string(" DISPLAY:") + kFormDisplays[display];
-    line += std::string(" TYPE:") + types[static_cast<size_t>(type)].name;
-    line += " " + name;
+    line.assign(options).append(name);
     m_app.ExecuteCommand(line);
   }
   Close();

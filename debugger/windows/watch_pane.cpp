@@ -66,10 +66,11 @@ std::string Binary(uint32_t value, int digits) {
   return out;
 }
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return platform::AsciiUpper(x) == platform::AsciiUpper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 }  // namespace
@@ -379,9 +380,15 @@ int CViewWch::Define(CDialogCommand& command) {
     std::string text;
     int32_t n = 0;
     uint32_t address = 0;
-    if (command.Match(i, "REPLACE:%n", &n) == i + 1) {
+    // Each option's word, up to its colon, picks the one pattern that can
+    // take it (a form's send of many symbols tries no others).
+    const std::string& option = command.m_astrTokens[static_cast<size_t>(i)];
+    const auto is = [&option](std::string_view word) {
+      return option.size() >= word.size() && EqualNoCase(std::string_view(option).substr(0, word.size()), word);
+    };
+    if (is("REPLACE:") && command.Match(i, "REPLACE:%n", &n) == i + 1) {
       replace = n;
-    } else if (command.Match(i, "MODULE:%S", &text) == i + 1) {
+    } else if (is("MODULE:") && command.Match(i, "MODULE:%S", &text) == i + 1) {
       if (text == "GLOBAL") {
         prefix = "'";
       } else {
@@ -399,27 +406,30 @@ int CViewWch::Define(CDialogCommand& command) {
           return 0;
         }
       }
-    } else if (command.Match(i, "TYPE:%S", &text) == i + 1) {
+    } else if (is("TYPE:")) {
+      // The name after the colon, in any case (as "TYPE:%S" takes it).
+      const std::string_view name = std::string_view(option).substr(5);
       auto it = std::find_if(std::begin(kTypes), std::end(kTypes),
-                             [&](const WatchTypeRow& t) { return EqualNoCase(t.name, text); });
+                             [&](const WatchTypeRow& t) { return EqualNoCase(t.name, name); });
       if (it == std::end(kTypes)) {
         command.SetParamError(i);
         return 0;
       }
       entry.type = it->code;
-    } else if (command.Match(i, "DISPLAY:%S", &text) == i + 1) {
+    } else if (is("DISPLAY:")) {
+      const std::string_view name = std::string_view(option).substr(8);
       auto it = std::find_if(std::begin(kWatchDisplayNames), std::end(kWatchDisplayNames),
-                             [&](const char* d) { return EqualNoCase(d, text); });
+                             [&](const char* d) { return EqualNoCase(d, name); });
       if (it == std::end(kWatchDisplayNames)) {
         command.SetParamError(i);
         return 0;
       }
       entry.display = static_cast<int32_t>(it - std::begin(kWatchDisplayNames));
-    } else if (command.Match(i, "LEN:AUTO") == i + 1) {
+    } else if (is("LEN:") && command.Match(i, "LEN:AUTO") == i + 1) {
       length = 0;
-    } else if (command.Match(i, "LEN:%n", &n) == i + 1) {
+    } else if (is("LEN:") && command.Match(i, "LEN:%n", &n) == i + 1) {
       length = n;
-    } else if (command.Match(i, "OFFSET:%a", &address) == i + 1) {
+    } else if (is("OFFSET:") && command.Match(i, "OFFSET:%a", &address) == i + 1) {
       entry.offset = address;
     } else {
       break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debugger/app/tests/qorqnt_window_state_session.h"
@@ -174,6 +175,35 @@ TEST_F(CWatchEditSession, TheTreeDrawsSolidLinesSignsWhereChildrenAreAndABlueEdi
   profile.GetProfileStringArray("C-Watchpoint:1TreeExpand", expandedList);
   EXPECT_NE(std::find(expandedList.begin(), expandedList.end(), "&"), expandedList.end())
       << "the automatic group is expanded";
+}
+
+// The tree lies on the system's window colour (white here), the control
+// row's cream above it; the check boxes Static, Auto and Hex-dec start at
+// cells 0, 13 and 26 of that row.
+TEST_F(CWatchEditSession, TheTreeIsOnTheWindowColourAndTheBoxesAtTheirCells) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CWATCH"));
+  ASSERT_NO_FATAL_FAILURE(Run("CWP ADD level\n"));
+  const Image shown = Settled();
+  Shot("cwatch-window-colour");
+  // Below the rows, left and right of the split bar, and right of a value.
+  for (const auto& [x, y] : {std::pair{60, kAreaTop + 250}, std::pair{400, kAreaTop + 250}, std::pair{700, kRowY}})
+    EXPECT_TRUE(shown.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 2)) << x << "," << y;
+  // The boxes' blue squares along the control row, by their left ends.
+  constexpr int kCell = 10;
+  std::vector<int> boxes;
+  for (int y = kAreaTop; y < kAreaTop + 25 && boxes.size() != 3; ++y) {
+    boxes.clear();
+    for (int x = 0, in = 0; x < 500; ++x) {
+      const Rgb c = shown.At(x, y);
+      const int blue = c.b > 150 && c.r < 120 && c.b > c.r + 60;
+      if (blue && !in) boxes.push_back(x);
+      in = blue;
+    }
+  }
+  ASSERT_EQ(boxes.size(), 3u) << "three checked boxes";
+  EXPECT_NEAR(boxes[1] - boxes[0], 13 * kCell, 6);
+  EXPECT_NEAR(boxes[2] - boxes[0], 26 * kCell, 6);
 }
 
 }  // namespace

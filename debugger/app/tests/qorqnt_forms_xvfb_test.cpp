@@ -130,7 +130,7 @@ TEST_F(FormSession, TheFormsButtonsLieOnTheirLastLine) {
   EXPECT_TRUE(near(cancel.first, ok.second)) << cancel.first - ok.second;
   // The symbol list's white ends just above the buttons.
   int white = 0;
-  for (int y = row.top - 12; y < row.top; ++y) white += shown.Near(left + 300, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+  for (int y = row.top - 12; y < row.top; ++y) white += shown.Near(left + 150, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
   EXPECT_GT(white, 2) << "the list's rows end just above the buttons";
   EXPECT_LE(row.frameBottom - row.bottom, 5) << "the buttons end at the frame's border";
   ASSERT_TRUE(Send("@CANCEL").has_value());
@@ -148,14 +148,16 @@ TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboardAndADoubleClick) {
   int left = 0;
   const ButtonRow row = FormButtons(shown, left);
   ASSERT_EQ(row.runs.size(), 2u);
-  // The list's first row: the first white right of the fields.
+  // The list's first row: the first white in the labels' column, below
+  // the fields (which begin at cell 11).
+  const int x = left + 104;
   int list = FormTop(shown) + 20;
-  while (list < row.top && !shown.Near(left + 500, list, Rgb{0xFF, 0xFF, 0xFF}, 2)) ++list;
+  while (list < row.top && !shown.Near(x, list, Rgb{0xFF, 0xFF, 0xFF}, 2)) ++list;
   ASSERT_GT(list, FormTop(shown) + 100);
   ASSERT_LT(list, row.top - 50);
-  ASSERT_NO_FATAL_FAILURE(Click(left + 300, list + 12));
+  ASSERT_NO_FATAL_FAILURE(Click(x, list + 12));
   // The click selected the first row: its highlight shows.
-  const auto highlighted = [&](const Image& i, int y) { return !i.Near(left + 300, y, Rgb{0xFF, 0xFF, 0xFF}, 40); };
+  const auto highlighted = [&](const Image& i, int y) { return !i.Near(x, y, Rgb{0xFF, 0xFF, 0xFF}, 40); };
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return highlighted(i, list + 12); }, kTimeoutMs));
   ASSERT_TRUE(Key("shift+Down"));
   ASSERT_TRUE(Key("shift+Down"));
@@ -171,10 +173,94 @@ TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboardAndADoubleClick) {
   ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) == FormTop(shown); }, kTimeoutMs)) << Log();
   Settled();
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(left + 300), std::to_string(list + 12 + 3 * 25), "click",
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x), std::to_string(list + 12 + 3 * 25), "click",
                                  "--repeat", "2", "--delay", "80", "1"}));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FormTop(i) < 0 && watchRows(i) == 4; }, kTimeoutMs));
   Shot("wps-double-click-watched");
+}
+
+// The new-watch-point form is 22 cells wide, as wide as its labels and
+// fields: each of its five fields lies in its row over cells 11 to 22, its
+// drop-down button ending at the form's right edge.
+TEST_F(FormSession, TheWatchPointFormsFieldsFillCellsElevenToTwentyTwo) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
+  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+  const Image shown = Settled();
+  Shot("wps-fields");
+  constexpr int kCell = 10;
+  const Rgb navy{0, 0, 0x80}, grey{0xC0, 0xC0, 0xC0};
+  // The client's columns are those of the title bar's navy.
+  const int top = FormTop(shown);
+  int left = 500, right = 500;
+  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
+  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+  EXPECT_NEAR(right - left + 1, 22 * kCell, 2);
+  // The fields' rows: white runs a field high in the column of cell 12.
+  std::vector<int> rows;
+  for (int y = top + 20, start = -1; y < top + 260 && rows.size() < 5; ++y) {
+    const bool white = shown.Near(left + 12 * kCell, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+    if (white && start < 0) start = y;
+    if (!white && start >= 0) {
+      if (y - start >= 10 && y - start < 40) rows.push_back((start + y) / 2);
+      start = -1;
+    }
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    // Right of the label, the first pixel that is not the form's grey is
+    // the field's border; the last one before the frame's is its button's.
+    int first = left + 10 * kCell;
+    while (first < right && shown.Near(first, rows[r], grey, 2)) ++first;
+    int last = right + 3;
+    while (last > first && (shown.Near(last, rows[r], grey, 2) || shown.Near(last, rows[r], Rgb{0x40, 0x40, 0x40}, 4))) --last;
+    EXPECT_NEAR(first - left, 11 * kCell, 2);
+    EXPECT_NEAR(last - left + 1, 22 * kCell, 2);
+  }
+  ASSERT_TRUE(Send("@CANCEL").has_value());
+}
+
+// The breakpoint form is its field, 20 cells wide on the top row, and OK
+// and CANCEL, 10 cells each, side by side on the line below it.
+TEST_F(FormSession, TheBreakpointFormIsTwentyCellsOfFieldAndTwoButtons) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("WINDOW NEW _SBP").has_value());
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+  const Image shown = Settled();
+  Shot("sbp-form");
+  constexpr int kCell = 10;
+  const Rgb navy{0, 0, 0x80}, grey{0xC0, 0xC0, 0xC0};
+  const int top = FormTop(shown);
+  int left = 500, right = 500;
+  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
+  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+  EXPECT_NEAR(right - left + 1, 20 * kCell, 2);
+  // The field's row: white a field high at cell 5; the field, its drop
+  // button included, ends at the form's right edge.
+  int field = -1;
+  for (int y = top + 20, start = -1; y < top + 80 && field < 0; ++y) {
+    const bool white = shown.Near(left + 5 * kCell, y, Rgb{0xFF, 0xFF, 0xFF}, 2);
+    if (white && start < 0) start = y;
+    if (!white && start >= 0) {
+      if (y - start >= 10) field = (start + y) / 2;
+      start = -1;
+    }
+  }
+  ASSERT_GT(field, 0);
+  int last = right + 3;
+  while (last > left && (shown.Near(last, field, grey, 2) || shown.Near(last, field, Rgb{0x40, 0x40, 0x40}, 4))) --last;
+  EXPECT_NEAR(last - left + 1, 20 * kCell, 3);
+  int frameLeft = 0;
+  const ButtonRow row = FormButtons(shown, frameLeft);
+  ASSERT_EQ(row.runs.size(), 2u);
+  EXPECT_GT(row.top, field) << "the buttons lie below the field";
+  const auto [ok, cancel] = std::pair(row.runs[0], row.runs[1]);
+  EXPECT_NEAR(ok.first - left, 0, 4);
+  EXPECT_NEAR(cancel.first - left, 10 * kCell, 4);
+  EXPECT_NEAR(cancel.second - left + 1, 20 * kCell, 4);
+  ASSERT_TRUE(Send("@CANCEL").has_value());
 }
 
 }  // namespace

@@ -247,9 +247,10 @@ TEST_F(KeysSession, APickFromAFormFieldsListGivesTheKeyboardToTheForm) {
   ASSERT_TRUE(Send("WINDOW NEW _SBP").has_value());
   int top = 0, left = 0, right = 0;
   ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return ActiveTitle(i, top, left, right); }, kTimeoutMs));
-  // The address field on the form's top row, its list's arrow at its right.
+  // The address field on the form's top row, its list's arrow at its right
+  // end (cells 18 to 20).
   const int field = top + 39;
-  Click(left + 262, field);
+  Click(left + 190, field);
   Shot("symbol-list-open");
   ASSERT_TRUE(Key("Down"));
   ASSERT_TRUE(Key("Return"));

@@ -217,11 +217,16 @@ TEST_F(WindowStateSession, TheWatchPointFormModifiesAndFiltersItsSymbols) {
 
   // The symbol list's text rows: all data symbols, then only those the
   // pattern takes.
+  // The form's left edge is its title bar's; the list lies below the five
+  // field rows and above OK and CANCEL, its names left of cell 15.
   const int top = FormTop(plain);
-  const auto listRows = [&](const Image& i) { return TextRows(i, 210, 700, top + 240, top + 370); };
+  int left = 500;
+  while (left > 0 && plain.Near(left - 1, top + 1, Rgb{0, 0, 0x80}, 8)) --left;
+  const auto listRows = [&](const Image& i) { return TextRows(i, left + 4, left + 150, top + 200, top + 320); };
   const int all = listRows(plain);
   EXPECT_GT(all, 2);
-  ASSERT_NO_FATAL_FAILURE(Click(400, top + 37));
+  // The pattern field, from cell 11.
+  ASSERT_NO_FATAL_FAILURE(Click(left + 150, top + 37));
   ASSERT_TRUE(display_->Xdotool({"key", "End", "BackSpace", "BackSpace"}));
   ASSERT_NO_FATAL_FAILURE(Type("lev*"));
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return listRows(i) == 1; }, kTimeoutMs)) << all;

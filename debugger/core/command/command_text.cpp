@@ -13,6 +13,8 @@ std::string UpperCommandText(std::string_view text, int code_page) {
 }
 
 std::vector<std::string_view> SplitCommandLine(std::string_view text, int code_page) {
+  // Without a backquote the line is one command.
+  if (text.find('`') == std::string_view::npos) return {text};
   std::vector<std::string_view> parts;
   size_t start = 0;
   size_t pos = 0;

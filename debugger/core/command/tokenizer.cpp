@@ -89,6 +89,8 @@ void AppendMacro(std::string& out, std::string_view macro) {
 }  // namespace
 
 std::string ExpandCommandMacros(std::string_view raw, int code_page) {
+  // No '$', no macro: the text stands as it is (no trail byte is a '$').
+  if (raw.find('$') == std::string_view::npos) return std::string(raw);
   std::string out;
   out.reserve(raw.size() + 16);
   size_t pos = 0;
@@ -99,9 +101,8 @@ std::string ExpandCommandMacros(std::string_view raw, int code_page) {
       pos += 1 + len;
       continue;
     }
-    size_t len = CommandCharLength(raw, pos, code_page);
-    out.append(raw.substr(pos, len));
-    pos += len;
+    if (CommandCharLength(raw, pos, code_page) == 2) out.push_back(raw[pos++]);
+    out.push_back(raw[pos++]);
   }
   return out;
 }
@@ -116,6 +117,7 @@ bool IsBlankOrComma(unsigned char c) { return c <= 0x20 || c == ','; }
 std::vector<std::string> TokenizeCommandText(std::string_view text, int code_page) {
   enum class State { kBetween, kInToken, kInQuotes };
   std::vector<std::string> tokens;
+  tokens.reserve(8);
   State state = State::kBetween;
   std::string token;
   auto finish = [&] {
@@ -125,9 +127,8 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
   };
   size_t pos = 0;
   auto take = [&] {
-    size_t len = CommandCharLength(text, pos, code_page);
-    token.append(text.substr(pos, len));
-    pos += len;
+    if (CommandCharLength(text, pos, code_page) == 2) token.push_back(text[pos++]);
+    token.push_back(text[pos++]);
   };
   for (;;) {
     bool end = pos >= text.size();
@@ -153,6 +154,16 @@ std::vector<std::string> TokenizeCommandText(std::string_view text, int code_pag
         } else if (c == '"') {
           state = State::kInQuotes;
           ++pos;
+        } else if (c < 0x80) {
+          // A run of plain characters at once.
+          size_t end = pos + 1;
+          while (end < text.size()) {
+            const auto next = static_cast<unsigned char>(text[end]);
+            if (next >= 0x80 || IsBlankOrComma(next) || next == ';' || next == '\n' || next == '"') break;
+            ++end;
+          }
+          token.append(text.substr(pos, end - pos));
+          pos = end;
         } else {
           take();  // a double-byte character whole, its trail byte included
         }
