@@ -28,10 +28,10 @@
 #include "gui/frame_placement.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
 #include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
+#include "ide/core/ide_models.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/build_commands.h"
 #include "ide/core/ide_paths.h"
 #include "ide/core/makefile.h"
@@ -41,6 +41,11 @@
 #include "platform/window_message.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -192,10 +197,10 @@ IdeFrame::~IdeFrame() {
 }
 
 void IdeFrame::BuildWindows() {
-  SetMenuBar(gui::BuildMenuBar(MainMenu(), gui::CurrentLanguage()));
-  SetAcceleratorTable(gui::BuildAccelerators(Accelerators()));
+  SetMenuBar(gui::BuildMenuBar(ide::MainMenu(), gui::CurrentLanguage()));
+  SetAcceleratorTable(gui::BuildAccelerators(ide::Accelerators()));
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
-  gui::AddTools(bar, ToolBar(), gui::CurrentLanguage());
+  gui::AddTools(bar, ide::ToolBar(), gui::CurrentLanguage());
   bar->Realize();
   CreateStatusBar(3);
   const int widths[] = {-1, 60, 60};
@@ -553,7 +558,7 @@ bool IdeFrame::RestorePlacement() {
   restored_place_ = normal_rect_;
   restore_maximised_ = record->show == platform::kShowMaximised;
   if (std::optional<std::pair<int, int>> panes =
-          DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
+          ide::DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
     outer_->SetSashPosition(std::max(panes->first, 60));
     inner_->SetSashPosition(std::max(panes->second, 60));
   }
@@ -591,7 +596,7 @@ void IdeFrame::SavePlacement() {
   ide::WriteProfileHex(settings_.ini_path, "FrameStatus",
                        std::vector<unsigned char>(bytes.begin(), bytes.end()));
   ide::WriteProfileHex(settings_.ini_path, "PaneStatus",
-                       EncodePanes(outer_->GetSashPosition(), inner_->GetSashPosition()));
+                       ide::EncodePanes(outer_->GetSashPosition(), inner_->GetSashPosition()));
 }
 
 void IdeFrame::OnClose(wxCloseEvent& event) {

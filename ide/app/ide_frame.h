@@ -37,6 +37,10 @@ class wxCheckBox;
 class wxSplitterWindow;
 class wxPanel;
 
+namespace ide {
+struct NewProjectForm;
+}
+
 namespace ideapp {
 
 class SearchResults;
@@ -89,7 +93,7 @@ class IdeFrame : public wxFrame {
 
  protected:
   // Dialog hooks: the tests replace the modal dialogs.
-  virtual bool AskNewProject(struct NewProjectForm& form);
+  virtual bool AskNewProject(ide::NewProjectForm& form);
   virtual int Ask(const std::string& text, bool with_cancel);  // wxYES, wxNO, wxCANCEL
   virtual void Message(const std::string& text);
   virtual void Inform(const std::string& text);

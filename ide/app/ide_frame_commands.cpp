@@ -14,8 +14,8 @@
 #include "gui/menu_builder.h"
 #include "ide/app/ide_dialogs.h"
 #include "ide/app/ide_frame.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
+#include "ide/core/ide_models.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/ide_paths.h"
 #include "ide/core/makefile.h"
 #include "platform/env.h"
@@ -24,6 +24,10 @@
 #include "platform/strformat.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
 
 void IdeFrame::OnCommandEvent(wxCommandEvent& event) {
   const int id = gui::CommandId(event.GetId());
@@ -346,7 +350,7 @@ void IdeFrame::OpenFolder(const std::string& folder) {
   if (!Spawn(argv, folder, "Fail to start Explorer!\n" + argv[1])) Message("Fail to start Explorer!\n" + argv[1]);
 }
 
-bool IdeFrame::AskNewProject(NewProjectForm& form) {
+bool IdeFrame::AskNewProject(ide::NewProjectForm& form) {
   return ShowProjectDialog(this, chips_, form, settings_.ini_path);
 }
 
@@ -424,7 +428,7 @@ void IdeFrame::EditorConfiguration() {
 
 void IdeFrame::DebuggerConfiguration() {
   if (!ShowDebuggerConfiguration(this, settings_.ini_path)) return;
-  settings_.use_emulation = ReadDebuggerOptions(settings_.ini_path).emulation;
+  settings_.use_emulation = ide::ReadDebuggerOptions(settings_.ini_path).emulation;
   steering_->SetSettings(settings_);
 }
 

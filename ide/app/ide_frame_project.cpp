@@ -11,14 +11,19 @@
 
 #include "gui/menu_builder.h"
 #include "ide/app/ide_frame.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
 #include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
+#include "ide/core/ide_models.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/ide_paths.h"
 #include "platform/ini.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 
 class KeyData : public wxTreeItemData {
@@ -139,10 +144,10 @@ void IdeFrame::RebuildTree(uint32_t hint) {
       stack.push_back(c);
   }
   tree_->DeleteAllItems();
-  const std::vector<TreeRow> rows = BuildTreeRows(*doc_, title_);
+  const std::vector<ide::TreeRow> rows = ide::BuildTreeRows(*doc_, title_);
   std::vector<wxTreeItemId> ids;
   wxTreeItemId select;
-  for (const TreeRow& r : rows) {
+  for (const ide::TreeRow& r : rows) {
     wxTreeItemId id = r.parent < 0
                           ? tree_->AddRoot(gui::ToWx(r.text), r.image, r.image, new KeyData(r.key))
                           : tree_->AppendItem(ids[r.parent], gui::ToWx(r.text), r.image, r.image,
@@ -152,7 +157,7 @@ void IdeFrame::RebuildTree(uint32_t hint) {
   }
   for (size_t i = ids.size(); i-- > 0;) {
     const int type = rows[i].image;
-    if ((type == kItemSourceFolder || type == kItemCfgFolder || type == kItemRoot) ||
+    if ((type == ide::kItemSourceFolder || type == ide::kItemCfgFolder || type == ide::kItemRoot) ||
         (type >= 1 && type <= 5 && expanded.count(rows[i].text)))
       if (tree_->ItemHasChildren(ids[i])) tree_->Expand(ids[i]);
   }
@@ -161,9 +166,9 @@ void IdeFrame::RebuildTree(uint32_t hint) {
 
 uint32_t IdeFrame::SelectedKey() const {
   const wxTreeItemId id = tree_->GetSelection();
-  if (!id.IsOk()) return ide::ItemKey(kItemNone, 0, 0);
+  if (!id.IsOk()) return ide::ItemKey(ide::kItemNone, 0, 0);
   auto* data = static_cast<KeyData*>(tree_->GetItemData(id));
-  return data ? data->key : ide::ItemKey(kItemNone, 0, 0);
+  return data ? data->key : ide::ItemKey(ide::kItemNone, 0, 0);
 }
 
 bool IdeFrame::SelectTreeText(const std::string& text) {
@@ -226,9 +231,9 @@ ide::CSrcInfo* IdeFrame::SelectedEntry(std::string* path) {
 
 void IdeFrame::OnTreeMenu(wxTreeEvent& event) {
   if (event.GetItem().IsOk()) tree_->SelectItem(event.GetItem());
-  const ContextMenu which = ContextMenuFor(ide::ItemKeyType(SelectedKey()));
-  if (which == ContextMenu::kNone) return;
-  std::unique_ptr<wxMenu> menu(gui::BuildMenu(ContextMenuRows(which), gui::CurrentLanguage()));
+  const ide::ContextMenu which = ide::ContextMenuFor(ide::ItemKeyType(SelectedKey()));
+  if (which == ide::ContextMenu::kNone) return;
+  std::unique_ptr<wxMenu> menu(gui::BuildMenu(ide::ContextMenuRows(which), gui::CurrentLanguage()));
   tree_->PopupMenu(menu.get(), event.GetPoint());
 }
 
@@ -254,7 +259,7 @@ void IdeFrame::OnTreeEndDrag(wxTreeEvent& event) {
   if (!target.IsOk()) return;
   auto* data = static_cast<KeyData*>(tree_->GetItemData(target));
   if (!data) return;
-  if (std::optional<std::pair<int, int>> move = DragMove(drag_key_, data->key))
+  if (std::optional<std::pair<int, int>> move = ide::DragMove(drag_key_, data->key))
     doc_->MoveSource(move->first, move->second);
 }
 
@@ -262,10 +267,10 @@ void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
   if (!doc_ || !doc_->m_bOpen) return;
   int flags = 0;
   const wxTreeItemId target = tree_->HitTest(wxPoint(x, y), flags);
-  uint32_t key = ide::ItemKey(kItemNone, 0, 0);
+  uint32_t key = ide::ItemKey(ide::kItemNone, 0, 0);
   if (target.IsOk())
     if (auto* data = static_cast<KeyData*>(tree_->GetItemData(target))) key = data->key;
-  const int position = DropPosition(key);
+  const int position = ide::DropPosition(key);
   for (const std::string& f : files) doc_->AddProjectFile(ide::NormalisePath(f), position);
 }
 

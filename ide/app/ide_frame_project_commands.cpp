@@ -12,8 +12,8 @@
 #include "gui/menu_builder.h"
 #include "ide/app/ide_dialogs.h"
 #include "ide/app/ide_frame.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
+#include "ide/core/ide_models.h"
+#include "ide/core/ide_resources.h"
 #include "ide/app/wx_utf8.h"
 #include "ide/core/ide_paths.h"
 #include "ide/core/include_scanner.h"
@@ -24,6 +24,11 @@
 #include "platform/process.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 std::vector<std::string> CreateCommand(const std::string& tool_folder, int which,
                                        const std::string& chip_type, const std::string& path) {
@@ -83,8 +88,8 @@ void IdeFrame::NewProject(const std::string& path) {
   CloseEditorsAndOfferStop();
   doc_->ResetProject();
   OnHint(ide::kHintReplaced);
-  NewProjectForm form;
-  form.folder = DefaultProjectFolder(settings_.ini_path, settings_.tool_folder);
+  ide::NewProjectForm form;
+  form.folder = ide::DefaultProjectFolder(settings_.ini_path, settings_.tool_folder);
   if (!path.empty()) {
     // The name and folder of the file, the name not added to the folder.
     const std::string name = platform::FileNameOf(path);
@@ -152,7 +157,7 @@ void IdeFrame::NewProject(const std::string& path) {
 
 void IdeFrame::OpenProjectCommand() {
   std::string path =
-      platform::JoinPath(DefaultProjectFolder(settings_.ini_path, settings_.tool_folder), "*.zpx");
+      platform::JoinPath(ide::DefaultProjectFolder(settings_.ini_path, settings_.tool_folder), "*.zpx");
   if (!gui::ShowFileDialog(this, gui::FileDialogMode::kOpen, "zpx",
                            "Qentra Project File (*.zpx)|*.zpx||", path))
     return;
@@ -161,7 +166,7 @@ void IdeFrame::OpenProjectCommand() {
 
 void IdeFrame::ProjectProperties() {
   if (!doc_->m_bOpen) return;
-  NewProjectForm form;
+  ide::NewProjectForm form;
   form.new_project = false;
   form.name = doc_->m_strProjectName;
   form.previous_name = form.name;
@@ -433,7 +438,7 @@ void IdeFrame::EveryChipBuild() {
   batch_chip_ = next;
   ide::NewProjectValues v;
   v.name = chip->m_strName;
-  v.folder = platform::JoinPath(DefaultProjectFolder(settings_.ini_path, settings_.tool_folder),
+  v.folder = platform::JoinPath(ide::DefaultProjectFolder(settings_.ini_path, settings_.tool_folder),
                                 chip->m_strName);
   v.chip = batch_chip_;
   v.kind = chip->m_bAsmOnly ? ide::SkeletonKind::kAssembler
