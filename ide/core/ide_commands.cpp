@@ -41,20 +41,17 @@ const FileChoice kChooseCInclude = {
 
 namespace {
 
+// Any file can be chosen as well: the choosers' patterns heed case.
+// clang-format off
 constexpr ChipFileRow kChipFiles[] = {
-    {kCmdChangeOpt,
-     kPosOpt,
-     0,
+    {kCmdChangeOpt, kPosOpt, 0,
      {FileChooser::kOpen, "", "OPT File (*.opt)|*.opt|All Files (*.*)|*.*||", kStrSelectOpt}},
-    {kCmdChangeCrd,
-     kPosCrd,
-     1,
+    {kCmdChangeCrd, kPosCrd, 1,
      {FileChooser::kOpen, "", "CRD File (*.crd)|*.crd|All Files (*.*)|*.*||", kStrSelectCrd}},
-    {kCmdChangeCfg,
-     kPosCfg,
-     -1,
+    {kCmdChangeCfg, kPosCfg, -1,
      {FileChooser::kOpen, "", "CFG File (*.cfg)|*.cfg|All Files (*.*)|*.*||", kStrSelectCfg}},
 };
+// clang-format on
 
 // The chip's editors of the option and character-ROM files.
 const char* ChipEditor(int which) { return which == 0 ? "Optora" : "Glf2"; }
@@ -487,12 +484,10 @@ void IdeCommands::NewProject(const std::string& path) {
     ui_.Inform(Text(kStrExplorerWillStart));
     OpenFolder(doc_.m_strDirectory);
   }
-  static const char* kSuffixes[] = {".S",   ".c",   "_Asm.S", "_C.c", ".opt",
-                                    ".crd", ".cfg", ".h",     ".cmd"};
   std::string list;
   for (int bit = 0; bit < 8; ++bit) {
     const std::string file =
-        platform::JoinPath(doc_.m_strDirectory, doc_.m_strProjectName + kSuffixes[bit]);
+        platform::JoinPath(doc_.m_strDirectory, doc_.m_strProjectName + kCreationSuffixes[bit]);
     if ((mask & (1u << bit)) && !kept.count(file)) list += "\n" + file;
   }
   if (!list.empty()) ui_.Inform(Text(kStrCreatedSkeleton) + "\n" + list);
