@@ -24,6 +24,11 @@
 #include "platform/ini.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 
 // A dialog text in the language the IDE shows.
@@ -31,7 +36,7 @@ wxString T(int id) { return gui::ToWx(Text(id)); }
 
 class ProjectDialog : public wxDialog {
  public:
-  ProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form)
+  ProjectDialog(wxWindow* parent, const ide::ChipList& chips, ide::NewProjectForm& form)
       : wxDialog(parent, wxID_ANY, T(form.new_project ? kStrDlgNewProject : kStrDlgProjectProperties),
                  wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
         chips_(chips),
@@ -188,7 +193,7 @@ class ProjectDialog : public wxDialog {
   }
   // `folder`: the folder field is rewritten too (else only when the form's
   // folder is no longer what the field holds, as after a change of the name).
-  void Show(const NewProjectForm& f, bool folder = false) {
+  void Show(const ide::NewProjectForm& f, bool folder = false) {
     updating_ = true;
     if (Utf8(name_->GetValue()) != f.name) name_->ChangeValue(gui::ToWx(f.name));
     if (folder || Utf8(folder_->GetValue()) != f.folder) {
@@ -232,7 +237,7 @@ class ProjectDialog : public wxDialog {
   }
 
   const ide::ChipList& chips_;
-  NewProjectForm& form_;
+  ide::NewProjectForm& form_;
   wxTextCtrl* name_;
   wxTextCtrl* folder_;
   wxButton* browse_;
@@ -250,9 +255,9 @@ class ProjectDialog : public wxDialog {
 
 }  // namespace
 
-bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form,
+bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, ide::NewProjectForm& form,
                        const std::string& ini_path) {
-  NewProjectForm edited = form;
+  ide::NewProjectForm edited = form;
   ProjectDialog d(parent, chips, edited);
   d.CentreOnParent();
   if (d.ShowModal() != wxID_OK) return false;
@@ -263,7 +268,7 @@ bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectF
 }
 
 int ShowSourceProperties(wxWindow* parent, ide::CSrcInfo& entry) {
-  const SourceTypeRow* row = FindSourceType(entry.m_nType);
+  const ide::SourceTypeRow* row = ide::FindSourceType(entry.m_nType);
   const bool own = row && row->own_options;
   const bool forced = row && row->forced;
   wxDialog d(parent, wxID_ANY, T(kStrDlgSourceProperties));
@@ -377,7 +382,7 @@ bool ShowEditorConfiguration(wxWindow* parent, ide::IdeSettings& settings) {
 }
 
 bool ShowDebuggerConfiguration(wxWindow* parent, const std::string& ini_path) {
-  DebuggerOptions o = ReadDebuggerOptions(ini_path);
+  ide::DebuggerOptions o = ide::ReadDebuggerOptions(ini_path);
   wxDialog d(parent, wxID_ANY, T(kStrDlgDebuggerConfig));
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* box = new wxStaticBoxSizer(wxVERTICAL, &d, T(kStrDlgDebuggerOption));
@@ -392,7 +397,7 @@ bool ShowDebuggerConfiguration(wxWindow* parent, const std::string& ini_path) {
   top->Add(d.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
   d.SetSizerAndFit(top);
   if (d.ShowModal() != wxID_OK) return false;
-  return WriteDebuggerOptions(ini_path, {emu->GetValue(), ram->GetValue(), nochk->GetValue()});
+  return ide::WriteDebuggerOptions(ini_path, {emu->GetValue(), ram->GetValue(), nochk->GetValue()});
 }
 
 }  // namespace ideapp

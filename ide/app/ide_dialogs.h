@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ide/app/ide_models.h"
+#include "ide/core/ide_models.h"
 #include "ide/core/ide_settings.h"
 #include "ide/core/src_info.h"
 
@@ -15,7 +15,7 @@ namespace ideapp {
 
 // True on OK with the form's values taken back; OK also writes
 // PROJECT_DIRECTORY (the parent of the project folder) into `ini_path`.
-bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, NewProjectForm& form,
+bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, ide::NewProjectForm& form,
                        const std::string& ini_path);
 // Source-file properties: 1 when OK changed the entry's options, 0 for OK
 // without a change, 2 for Cancel.

@@ -28,19 +28,23 @@
 #include "gui/frame_placement.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
 #include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
+#include "ide/core/ide_models.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/build_commands.h"
 #include "ide/core/ide_paths.h"
-#include "ide/core/makefile.h"
 #include "platform/env.h"
 #include "platform/path.h"
 #include "platform/user_folders.h"
 #include "platform/window_message.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -188,14 +192,15 @@ IdeFrame::~IdeFrame() {
   work_tick_.Stop();
   settle_timer_.Stop();
   endpoint_.reset();
+  commands_.reset();
   console_.reset();
 }
 
 void IdeFrame::BuildWindows() {
-  SetMenuBar(gui::BuildMenuBar(MainMenu(), gui::CurrentLanguage()));
-  SetAcceleratorTable(gui::BuildAccelerators(Accelerators()));
+  SetMenuBar(gui::BuildMenuBar(ide::MainMenu(), gui::CurrentLanguage()));
+  SetAcceleratorTable(gui::BuildAccelerators(ide::Accelerators()));
   wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS | wxTB_FLAT);
-  gui::AddTools(bar, ToolBar(), gui::CurrentLanguage());
+  gui::AddTools(bar, ide::ToolBar(), gui::CurrentLanguage());
   bar->Realize();
   CreateStatusBar(3);
   const int widths[] = {-1, 60, 60};
@@ -348,6 +353,7 @@ bool IdeFrame::Start() {
   console_ = std::make_unique<ide::BuildConsole>(host, ChildEnv(), runtime);
 
   MakeSteering();
+  MakeCommands();
 
   bool nocase = false;
   const std::vector<std::string> history = ide::ReadSearchHistory(settings_.ini_path, &nocase);
@@ -402,8 +408,7 @@ void IdeFrame::OnTick(wxTimerEvent& event) {
     return;
   }
   if (text_pending_.exchange(false)) RefreshConsole();
-  ShowLateFailures();
-  FinishChipFile();
+  if (commands_) commands_->Tick();
   StepSearch();
 }
 
@@ -428,7 +433,7 @@ void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
 void IdeFrame::ConsoleDoubleClick(long line) {
   const std::string text = Utf8(console_view_->GetLineText(line)).substr(0, 1000);
   const std::string folder = doc_->m_bOpen ? doc_->m_strDirectory : "";
-  if (doc_->m_bOpen) EnterProjectFolder();
+  ide::EnterProjectFolder(*doc_);
   if (std::optional<ide::BuildOutputPatterns::Position> pos = ide::JumpTarget(*patterns_, text, folder))
     steering_->OpenSourceFile(pos->file, static_cast<int>(pos->line), false,
                               wxGetKeyState(WXK_CONTROL), wxGetKeyState(WXK_SHIFT));
@@ -436,31 +441,6 @@ void IdeFrame::ConsoleDoubleClick(long line) {
 
 std::string IdeFrame::ConsoleText() const { return console_ ? console_->Text() : ""; }
 std::string IdeFrame::ConsoleViewText() const { return Utf8(console_view_->GetValue()); }
-
-bool IdeFrame::BuildChecks() {
-  if (!doc_->m_bOpen || console_->Running()) return false;
-  if (!doc_->CheckProjectComplete()) return false;
-  if (!steering_->StopOwnDebugger(2)) return false;
-  SaveEditorsAndProject();
-  return true;
-}
-
-void IdeFrame::SaveEditorsAndProject() {
-  steering_->SaveAllEditors();
-  if (doc_->m_bModified) doc_->SaveProject(doc_->ProjectFilePath());
-}
-
-bool IdeFrame::RunMake(const std::string& target, int title, bool quiet, int success, int error) {
-  ide::MakeRun run;
-  run.target = target;
-  run.title = title ? Text(title) : "";
-  run.quiet = quiet;
-  run.success_id = success;
-  run.error_id = error;
-  ide::MakefileSettings ms{settings_.tool_folder, [](const std::string& n) { return platform::GetEnv(n); }};
-  if (!quiet) view_->Clear();
-  return ide::RunMake(*doc_, ms, *console_, run);
-}
 
 // ---------------------------------------------------------------- search
 
@@ -553,7 +533,7 @@ bool IdeFrame::RestorePlacement() {
   restored_place_ = normal_rect_;
   restore_maximised_ = record->show == platform::kShowMaximised;
   if (std::optional<std::pair<int, int>> panes =
-          DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
+          ide::DecodePanes(ide::ReadProfileHex(settings_.ini_path, "PaneStatus", 8))) {
     outer_->SetSashPosition(std::max(panes->first, 60));
     inner_->SetSashPosition(std::max(panes->second, 60));
   }
@@ -591,12 +571,12 @@ void IdeFrame::SavePlacement() {
   ide::WriteProfileHex(settings_.ini_path, "FrameStatus",
                        std::vector<unsigned char>(bytes.begin(), bytes.end()));
   ide::WriteProfileHex(settings_.ini_path, "PaneStatus",
-                       EncodePanes(outer_->GetSashPosition(), inner_->GetSashPosition()));
+                       ide::EncodePanes(outer_->GetSashPosition(), inner_->GetSashPosition()));
 }
 
 void IdeFrame::OnClose(wxCloseEvent& event) {
   if (started_) {
-    if (event.CanVeto() && !SaveModified()) {
+    if (event.CanVeto() && !commands_->SaveModified()) {
       event.Veto();
       return;
     }
@@ -605,11 +585,12 @@ void IdeFrame::OnClose(wxCloseEvent& event) {
     std::vector<std::string> history;
     for (unsigned i = 0; i < combo_->GetCount(); ++i) history.push_back(Utf8(combo_->GetString(i)));
     ide::WriteSearchHistory(settings_.ini_path, history, nocase_->GetValue());
-    CloseEditorsAndOfferStop();
+    commands_->CloseEditorsAndOfferStop();
     tick_.Stop();
     work_tick_.Stop();
     settle_timer_.Stop();
     endpoint_.reset();
+    commands_.reset();
     console_.reset();  // stops a running build and its reader
   }
   Destroy();

@@ -20,6 +20,7 @@
 #include "ide/app/console_view.h"
 #include "ide/core/build_console.h"
 #include "ide/core/chip_db.h"
+#include "ide/core/ide_commands.h"
 #include "ide/core/ide_settings.h"
 #include "ide/core/program_steering.h"
 #include "ide/core/project.h"
@@ -36,6 +37,10 @@ class wxComboBox;
 class wxCheckBox;
 class wxSplitterWindow;
 class wxPanel;
+
+namespace ide {
+struct NewProjectForm;
+}
 
 namespace ideapp {
 
@@ -58,7 +63,7 @@ class IdeFrame : public wxFrame {
   // children's environment; false (after the message) ends the program.
   bool Start();
   // Opens a project file as Open Project does; false with the message.
-  bool OpenProjectFile(const std::string& path);
+  bool OpenProjectFile(const std::string& path) { return commands_ && commands_->OpenProjectFile(path); }
   // Restores the saved placement; false when there was none.
   bool RestorePlacement();
   // One command of the menus, the tool bar or another program.
@@ -89,7 +94,7 @@ class IdeFrame : public wxFrame {
 
  protected:
   // Dialog hooks: the tests replace the modal dialogs.
-  virtual bool AskNewProject(struct NewProjectForm& form);
+  virtual bool AskNewProject(ide::NewProjectForm& form);
   virtual int Ask(const std::string& text, bool with_cancel);  // wxYES, wxNO, wxCANCEL
   virtual void Message(const std::string& text);
   virtual void Inform(const std::string& text);
@@ -111,9 +116,7 @@ class IdeFrame : public wxFrame {
   void OnHint(uint32_t hint);
   void RebuildTree(uint32_t hint);
   uint32_t SelectedKey() const;
-  ide::CSrcInfo* SelectedEntry(std::string* path = nullptr);
   void UpdateTitle();
-  void EnterProjectFolder();
   void OnTreeMenu(wxTreeEvent& event);
   void OnTreeBeginDrag(wxTreeEvent& event);
   void OnTreeEndDrag(wxTreeEvent& event);
@@ -124,70 +127,20 @@ class IdeFrame : public wxFrame {
   // Starts the work timer while the console's window or a search is behind.
   void KeepWorking();
   void OnConsoleResult(ide::ConsoleOutcome outcome, int command);
-  bool BuildChecks();
-  bool RunMake(const std::string& target, int title, bool quiet, int success, int error);
-  void SaveEditorsAndProject();
 
   // Search pane.
   void OnSearch();
   void PasteSearchText();
   void StepSearch();
 
-  // Project commands.
-  // The new-project procedure; with `path` (an empty project file that was
-  // opened) the dialog starts with its base name and folder.
-  void NewProject(const std::string& path = "");
-  void OpenProjectCommand();
-  void ProjectProperties();
-  void AddNewFile();
-  void AddExistingFiles();
-  void AddNewInclude();
-  void RemoveSelected();
-  void SearchIncludes(bool all);
-  void ChangeChipFile(int id);
-  void EditSelected(bool external);
-  void FileProperties();
-  void OpenFolder(const std::string& folder);
-  void MoveLinkOrder(bool forward);
-  void CompileSelected();
-  void StartLauncherFor(bool hex);
-  void StartTool(int id);
-  void StartPanel();
-  bool CreateChipFile(int which, const std::string& path);
-  // Edit on the option or character-ROM item of a project that has no such
-  // file yet: the chip's editor makes it and quits; once it has ended the
-  // file joins the project and the editor opens on it.
-  void CreateChipFileAndEdit(int which);
-  void FinishChipFile();
-  void EditorConfiguration();
-  void DebuggerConfiguration();
-  void EveryChipBuild();
+  // The commands (ide/core) and what they ask of the frame.
+  class CommandUi;
+  void MakeCommands();
 
   // The recent projects of the File menu, kept in the INI file.
   void RememberProject(const std::string& path);
   void ShowRecentProjects();
   void OpenRecentProject(size_t index);
-  // The save question before the project is replaced or the IDE ends;
-  // false when the user cancelled.
-  bool SaveModified();
-  // The new-document step's questions: editors closed, then the debugger.
-  void CloseEditorsAndOfferStop();
-  // Opens a help file of the tool folder with the desktop's viewer.
-  void OpenHelpFile(const std::string& file, const std::string& name);
-  std::string ProgramFolder() const;
-
-  // Starts a program that is not tracked. `failure`, when given, is shown
-  // in a box should the program end with a failure code (as the desktop's
-  // opener does when it has no way to open the thing).
-  bool Spawn(const std::vector<std::string>& argv, const std::string& cwd, const std::string& failure = {});
-  // Texts of such failures, from the threads that wait for the programs;
-  // the tick shows them.
-  struct LateFailures {
-    std::mutex mutex;
-    std::vector<std::string> texts;
-  };
-  std::shared_ptr<LateFailures> late_failures_ = std::make_shared<LateFailures>();
-  void ShowLateFailures();
   std::vector<std::string> ChildEnv() const;
   void MakeSteering();
   void SavePlacement();
@@ -203,8 +156,9 @@ class IdeFrame : public wxFrame {
   std::unique_ptr<ide::ProgramSteering> steering_;
   ide::ProjectSearch search_;
   std::unique_ptr<ide::BatchIdle> batch_;
+  std::unique_ptr<ide::IdeUi> ui_;
+  std::unique_ptr<ide::IdeCommands> commands_;
   int idle_count_ = 0;
-  int batch_chip_ = -1;
   std::string title_;
 
   gui::WxEventLoop loop_;
@@ -236,12 +190,6 @@ class IdeFrame : public wxFrame {
   std::optional<wxSize> settling_size_;  // the size it is waiting for
   void ApplyRestoredPlace();
   void EndSettling();
-  struct PendingChipFile {
-    std::unique_ptr<platform::Process> editor;
-    int which = 0;
-    std::string path;
-  };
-  std::optional<PendingChipFile> pending_chip_file_;
   bool started_ = false;
   bool closing_ = false;
 };

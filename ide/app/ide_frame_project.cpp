@@ -1,8 +1,7 @@
-// The frame's project and its tree: the title, the project folder, the save
-// question, the recent projects, opening a project file, the tree rebuilt
-// from the project with its expanded folders kept, the selected item, the
-// tree's context menu, and the items dragged and the files dropped onto it.
-#include <unistd.h>
+// The frame's project and its tree: the title, the recent projects, the
+// tree rebuilt from the project with its expanded folders kept, the
+// selected item, the tree's context menu, and the items dragged and the
+// files dropped onto it.
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
@@ -11,14 +10,18 @@
 
 #include "gui/menu_builder.h"
 #include "ide/app/ide_frame.h"
-#include "ide/app/ide_models.h"
-#include "ide/app/ide_resources.h"
 #include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
+#include "ide/core/ide_models.h"
 #include "ide/core/ide_paths.h"
-#include "platform/ini.h"
+#include "ide/core/ide_resources.h"
 
 namespace ideapp {
+
+using enum ide::CommandId;
+using enum ide::StringId;
+using ide::Text;
+
 namespace {
 
 class KeyData : public wxTreeItemData {
@@ -33,27 +36,6 @@ void IdeFrame::UpdateTitle() {
   title_ = doc_ && doc_->m_bOpen ? doc_->m_strProjectName : Text(kStrUntitled);
   SetTitle(gui::ToWx(title_ + " - " + Text(kStrAppTitle)));
   if (endpoint_) endpoint_->SetTitle(Utf8(GetTitle()));
-}
-
-void IdeFrame::EnterProjectFolder() {
-  if (doc_->m_bOpen && ::chdir(doc_->m_strDirectory.c_str()) != 0) {
-    // The folder is gone; paths stay full, so nothing depends on it.
-  }
-}
-
-void IdeFrame::CloseEditorsAndOfferStop() {
-  // The editors go first; then the user may stop the debugger, whose answer
-  // does not hold the project back.
-  steering_->CloseAllEditors();
-  steering_->StopOwnDebugger(1);
-}
-
-bool IdeFrame::SaveModified() {
-  if (!doc_->m_bOpen || !doc_->m_bModified) return true;
-  const int a = Ask("Save changes to " + doc_->m_strProjectName + "?", true);
-  if (a == wxCANCEL) return false;
-  if (a == wxYES) return doc_->SaveProject(doc_->ProjectFilePath());
-  return true;
 }
 
 void IdeFrame::RememberProject(const std::string& path) {
@@ -91,26 +73,6 @@ void IdeFrame::OpenRecentProject(size_t index) {
   OpenProjectFile(path);
 }
 
-bool IdeFrame::OpenProjectFile(const std::string& path) {
-  const std::string full = ide::NormalisePath(path);
-  if (!SaveModified()) return false;
-  CloseEditorsAndOfferStop();
-  if (!doc_->OpenProject(full)) return false;
-  if (!doc_->m_bOpen) {
-    // An empty project file: a new project of that name in that folder,
-    // asked for once the frame is up.
-    CallAfter([this, full] { NewProject(full); });
-    return true;
-  }
-  platform::IniWriteString(settings_.ini_path, ide::kIdeSection, "PROJECT_DIRECTORY",
-                           ide::NormalisePath(ide::GetParentPath(doc_->m_strDirectory)));
-  EnterProjectFolder();
-  UpdateTitle();
-  OnHint(ide::kHintReplaced);
-  RememberProject(full);
-  return true;
-}
-
 void IdeFrame::OnHint(uint32_t hint) {
   if (hint == ide::kHintReplaced) {
     if (view_) view_->Clear();
@@ -131,7 +93,7 @@ void IdeFrame::RebuildTree(uint32_t hint) {
     stack.pop_back();
     auto* data = static_cast<KeyData*>(tree_->GetItemData(id));
     const int type = data ? ide::ItemKeyType(data->key) : 0;
-    if (type >= 1 && type <= 5 && tree_->ItemHasChildren(id) && tree_->IsExpanded(id))
+    if (ide::ItemIs(type, ide::kInLinkOrder) && tree_->ItemHasChildren(id) && tree_->IsExpanded(id))
       expanded.insert(Utf8(tree_->GetItemText(id)));
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = tree_->GetFirstChild(id, cookie); c.IsOk();
@@ -139,10 +101,10 @@ void IdeFrame::RebuildTree(uint32_t hint) {
       stack.push_back(c);
   }
   tree_->DeleteAllItems();
-  const std::vector<TreeRow> rows = BuildTreeRows(*doc_, title_);
+  const std::vector<ide::TreeRow> rows = ide::BuildTreeRows(*doc_, title_);
   std::vector<wxTreeItemId> ids;
   wxTreeItemId select;
-  for (const TreeRow& r : rows) {
+  for (const ide::TreeRow& r : rows) {
     wxTreeItemId id = r.parent < 0
                           ? tree_->AddRoot(gui::ToWx(r.text), r.image, r.image, new KeyData(r.key))
                           : tree_->AppendItem(ids[r.parent], gui::ToWx(r.text), r.image, r.image,
@@ -152,8 +114,8 @@ void IdeFrame::RebuildTree(uint32_t hint) {
   }
   for (size_t i = ids.size(); i-- > 0;) {
     const int type = rows[i].image;
-    if ((type == kItemSourceFolder || type == kItemCfgFolder || type == kItemRoot) ||
-        (type >= 1 && type <= 5 && expanded.count(rows[i].text)))
+    if ((type == ide::kItemSourceFolder || type == ide::kItemCfgFolder || type == ide::kItemRoot) ||
+        (ide::ItemIs(type, ide::kInLinkOrder) && expanded.count(rows[i].text)))
       if (tree_->ItemHasChildren(ids[i])) tree_->Expand(ids[i]);
   }
   if (select.IsOk()) tree_->SelectItem(select);
@@ -161,9 +123,9 @@ void IdeFrame::RebuildTree(uint32_t hint) {
 
 uint32_t IdeFrame::SelectedKey() const {
   const wxTreeItemId id = tree_->GetSelection();
-  if (!id.IsOk()) return ide::ItemKey(kItemNone, 0, 0);
+  if (!id.IsOk()) return ide::ItemKey(ide::kItemNone, 0, 0);
   auto* data = static_cast<KeyData*>(tree_->GetItemData(id));
-  return data ? data->key : ide::ItemKey(kItemNone, 0, 0);
+  return data ? data->key : ide::ItemKey(ide::kItemNone, 0, 0);
 }
 
 bool IdeFrame::SelectTreeText(const std::string& text) {
@@ -198,44 +160,17 @@ std::vector<std::string> IdeFrame::TreeTexts() const {
   return out;
 }
 
-ide::CSrcInfo* IdeFrame::SelectedEntry(std::string* path) {
-  const uint32_t key = SelectedKey();
-  const int type = ide::ItemKeyType(key);
-  const int pos = ide::ItemKeyPosition(key);
-  const int inc = ide::ItemKeyInclude(key);
-  ide::CSrcInfo* entry = nullptr;
-  std::string p;
-  if (type >= 1 && type <= 5) {
-    entry = doc_->GetEntry(pos);
-    if (entry) p = entry->m_strPath;
-  } else if (type == ide::kTypeCfg) {
-    entry = &doc_->m_cfgEntry;
-    p = entry->m_strPath;
-  } else if (type == ide::kTypeAsmInclude || type == ide::kTypeCInclude) {
-    entry = pos == ide::kPosCfg ? &doc_->m_cfgEntry : doc_->GetEntry(pos);
-    if (entry && inc >= 0 && inc < static_cast<int>(entry->m_includes.size()))
-      p = entry->m_includes[inc];
-  } else if (type == ide::kTypeOption) {
-    p = doc_->m_strOptFile;
-  } else if (type == ide::kTypeCrd) {
-    p = doc_->m_strCrdFile;
-  }
-  if (path) *path = p;
-  return entry;
-}
-
 void IdeFrame::OnTreeMenu(wxTreeEvent& event) {
   if (event.GetItem().IsOk()) tree_->SelectItem(event.GetItem());
-  const ContextMenu which = ContextMenuFor(ide::ItemKeyType(SelectedKey()));
-  if (which == ContextMenu::kNone) return;
-  std::unique_ptr<wxMenu> menu(gui::BuildMenu(ContextMenuRows(which), gui::CurrentLanguage()));
+  const ide::ContextMenu which = ide::ContextMenuFor(ide::ItemKeyType(SelectedKey()));
+  if (which == ide::ContextMenu::kNone) return;
+  std::unique_ptr<wxMenu> menu(gui::BuildMenu(ide::ContextMenuRows(which), gui::CurrentLanguage()));
   tree_->PopupMenu(menu.get(), event.GetPoint());
 }
 
 void IdeFrame::OnTreeBeginDrag(wxTreeEvent& event) {
   auto* data = static_cast<KeyData*>(tree_->GetItemData(event.GetItem()));
-  const int type = data ? ide::ItemKeyType(data->key) : 0;
-  if (type < 1 || type > 5) return;
+  if (!data || !ide::ItemIs(ide::ItemKeyType(data->key), ide::kInLinkOrder)) return;
   drag_key_ = data->key;
   dragging_ = true;
   event.Allow();
@@ -254,7 +189,7 @@ void IdeFrame::OnTreeEndDrag(wxTreeEvent& event) {
   if (!target.IsOk()) return;
   auto* data = static_cast<KeyData*>(tree_->GetItemData(target));
   if (!data) return;
-  if (std::optional<std::pair<int, int>> move = DragMove(drag_key_, data->key))
+  if (std::optional<std::pair<int, int>> move = ide::DragMove(drag_key_, data->key))
     doc_->MoveSource(move->first, move->second);
 }
 
@@ -262,10 +197,10 @@ void IdeFrame::DropFiles(int x, int y, const std::vector<std::string>& files) {
   if (!doc_ || !doc_->m_bOpen) return;
   int flags = 0;
   const wxTreeItemId target = tree_->HitTest(wxPoint(x, y), flags);
-  uint32_t key = ide::ItemKey(kItemNone, 0, 0);
+  uint32_t key = ide::ItemKey(ide::kItemNone, 0, 0);
   if (target.IsOk())
     if (auto* data = static_cast<KeyData*>(tree_->GetItemData(target))) key = data->key;
-  const int position = DropPosition(key);
+  const int position = ide::DropPosition(key);
   for (const std::string& f : files) doc_->AddProjectFile(ide::NormalisePath(f), position);
 }
 

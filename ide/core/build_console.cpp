@@ -140,6 +140,7 @@ bool BuildConsole::RunCommands(ConsoleQueue queue) {
     std::lock_guard<std::mutex> lock(mutex_);
     outcome_ = ConsoleOutcome::kNone;
     exit_code_ = 0;
+    reporting_ = true;
   }
   running_ = true;
   worker_ = std::thread(&BuildConsole::Worker, this, std::move(queue));
@@ -170,7 +171,7 @@ void BuildConsole::SendInput(std::string_view text) {
 bool BuildConsole::WaitIdle(int timeout_ms) {
   std::unique_lock<std::mutex> lock(mutex_);
   const bool idle = idle_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                   [this] { return !running_; });
+                                   [this] { return !running_ && !reporting_; });
   return idle;
 }
 
@@ -255,7 +256,7 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
   return code ? *code : -1;
 }
 
-void BuildConsole::Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code) {
+int BuildConsole::Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code) {
   int follow_up = 0;
   const char* line = nullptr;
   // A killed build ends with the same line, so that the user sees it ended;
@@ -278,7 +279,7 @@ void BuildConsole::Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int
     outcome_ = outcome;
     exit_code_ = code;
   }
-  if (host_.on_result && outcome != ConsoleOutcome::kStartFailed) host_.on_result(outcome, follow_up);
+  return follow_up;
 }
 
 void BuildConsole::Worker(ConsoleQueue queue) {
@@ -302,9 +303,13 @@ void BuildConsole::Worker(ConsoleQueue queue) {
     }
   }
   if (aborted_ && outcome != ConsoleOutcome::kKilled) outcome = ConsoleOutcome::kAborted;
-  Finish(queue, outcome, code);
-  std::lock_guard<std::mutex> lock(mutex_);
+  const int follow_up = Finish(queue, outcome, code);
+  // Idle before the result is told: its follow-up command may start the next
+  // queue at once, on whichever thread runs it.
   running_ = false;
+  if (host_.on_result && outcome != ConsoleOutcome::kStartFailed) host_.on_result(outcome, follow_up);
+  std::lock_guard<std::mutex> lock(mutex_);
+  reporting_ = false;
   idle_.notify_all();
 }
 

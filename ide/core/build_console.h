@@ -109,7 +109,8 @@ class BuildConsole {
   std::optional<int> RunChild(const ConsoleCommand& command, bool quiet);
   void Append(std::string_view chunk);
   void DeleteAbortAtoms();
-  void Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code);
+  // The queue's last line and log; the follow-up command to tell.
+  int Finish(const ConsoleQueue& queue, ConsoleOutcome outcome, int code);
 
   Host host_;
   std::vector<std::string> env_;
@@ -124,6 +125,9 @@ class BuildConsole {
   int exit_code_ = 0;
   pid_t child_group_ = -1;
   std::string pending_input_;  // for the running child's stdin, not yet written
+  // A worker runs, up to the end of its result's report (WaitIdle waits for
+  // that); the console is not running any more while it reports.
+  bool reporting_ = false;
 
   std::atomic<bool> running_{false};
   std::atomic<bool> aborted_{false};

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ide/core/ide_resources.h"
+
 namespace ide {
 
 inline constexpr const char* kIdeSection = "DIVAR_IDE";
 inline constexpr const char* kDebuggerSection = "DIVAR_ZEM71";
 inline constexpr const char* kToolChainBin = "H-x86_64-pc-linux-gnu/bin";
-// The batch modes' commands, posted at the 100th idle call.
-inline constexpr int kCmdRebuildAllAndQuit = 42005;
-inline constexpr int kCmdRebuildReleaseAndQuit = 42006;
 
 // "<folder>/<base>.ini" beside the program when that folder is writable;
 // else the same name in the user's configuration folder, seeded from a copy

@@ -9,9 +9,9 @@ namespace {
 
 constexpr size_t kMaxSkeletonBytes = 100000;
 
-const char* const kSuffixes[] = {".S", ".c", "_Asm.S", "_C.c", ".opt", ".crd", ".cfg", ".h", ".cmd"};
-
 }  // namespace
+
+const char* const kCreationSuffixes[9] = {".S", ".c", "_Asm.S", "_C.c", ".opt", ".crd", ".cfg", ".h", ".cmd"};
 
 unsigned CreationMask(SkeletonKind kind, const CChipDB& chip) {
   unsigned mask = 0x100;
@@ -85,7 +85,7 @@ bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
                                     &chip->m_strSkeletonH, nullptr};
   for (int bit = 0; bit <= 8; ++bit) {
     if (!(mask & (1u << bit))) continue;
-    const std::string target = platform::JoinPath(folder, values.name + kSuffixes[bit]);
+    const std::string target = platform::JoinPath(folder, values.name + kCreationSuffixes[bit]);
     if (keep_existing && IsExistingFile(target) && keep_existing(target)) {
       // kept as it is
     } else if (bit == 4 || bit == 5) {

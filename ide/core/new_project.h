@@ -25,6 +25,8 @@ struct NewProjectValues {
 // Files of a kind, as bits: 0 N.S, 1 N.c, 2 N_Asm.S, 3 N_C.c, 4 N.opt,
 // 5 N.crd, 6 N.cfg, 7 N.h, 8 N.cmd.
 unsigned CreationMask(SkeletonKind kind, const CChipDB& chip);
+// The suffix of each bit's file, after the project name.
+extern const char* const kCreationSuffixes[9];
 // At most the first 100000 bytes of a skeleton, 0xB1 and 0xB2 replaced.
 std::string SubstituteSkeleton(const std::string& bytes, const std::string& include,
                                const std::string& name);

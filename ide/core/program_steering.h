@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ide/core/chip_db.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/ide_settings.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -24,8 +25,9 @@
 namespace ide {
 
 inline constexpr const char* kDebuggerWindowClass = "KiwanVavZemDebuggerClass";
+// The debugger is sent its Save and its Exit (kCmdAppExit: the same number
+// in every program of the suite).
 inline constexpr uint32_t kCmdFileSave = 57603;
-inline constexpr uint32_t kCmdAppExit = 57665;
 
 // The external editor's arguments: with the user's format and a line, %F or
 // %f is the full path and '%' before any other character the line; else the

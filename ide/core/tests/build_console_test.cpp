@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -77,6 +78,21 @@ TEST_F(BuildConsoleTest, RunsTheQueueShowsMergedOutputAndWritesTheLog) {
   EXPECT_EQ(temp_.Read("Build.log").find("\n\n"), std::string::npos);  // CR LF everywhere
   ASSERT_EQ(results_.size(), 1u);
   EXPECT_EQ(results_[0], std::make_pair(ConsoleOutcome::kSuccess, 42001));
+}
+
+// The result is told once the console is idle, so the follow-up command it
+// names (a build before the debugger starts, the next chip's build) can start
+// its queue at once, whichever thread gets to run first.
+TEST_F(BuildConsoleTest, TheResultIsToldOnceTheConsoleIsIdle) {
+  std::atomic<int> running_when_told{-1};
+  BuildConsole* told = nullptr;
+  BuildConsole::Host host;
+  host.on_result = [&](ConsoleOutcome, int) { running_when_told = told->Running() ? 1 : 0; };
+  BuildConsole console(host, platform::EnvironmentBlock(), temp_.File("atoms"));
+  told = &console;
+  ASSERT_TRUE(console.RunCommands(Queue({Sh("true")})));
+  ASSERT_TRUE(console.WaitIdle(kTimeoutMs));
+  EXPECT_EQ(running_when_told, 0);
 }
 
 TEST_F(BuildConsoleTest, TypedKeysReachOnlyTheRunningChild) {

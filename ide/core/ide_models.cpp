@@ -1,4 +1,4 @@
-#include "ide/app/ide_models.h"
+#include "ide/core/ide_models.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include "ide/core/ide_settings.h"
 #include "platform/ini.h"
 
-namespace ideapp {
+namespace ide {
 namespace {
 
-std::string NameOf(const std::string& path) { return ide::GetLastComponent(path); }
+std::string NameOf(const std::string& path) { return GetLastComponent(path); }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -36,80 +36,99 @@ constexpr SourceTypeRow kSourceTypes[] = {
     {4, "Object", false, false},   {5, "Library", false, false}, {8, "Configration", true, true},
 };
 
+struct ItemTypeRow {
+  int type;
+  ContextMenu menu;
+  unsigned traits;
+};
+constexpr unsigned kSource = kInLinkOrder | kWithIncludes | kTextFile;
+constexpr ItemTypeRow kItemTypes[] = {
+    {kTypeAsm, ContextMenu::kSource, kSource},
+    {kTypeC, ContextMenu::kSource, kSource},
+    {kTypeCpp, ContextMenu::kSource, kSource},
+    {kTypeObject, ContextMenu::kObject, kInLinkOrder},
+    {kTypeLibrary, ContextMenu::kObject, kInLinkOrder},
+    {kTypeOption, ContextMenu::kOption, 0},
+    {kTypeCrd, ContextMenu::kCrd, 0},
+    {kTypeCfg, ContextMenu::kCfg, kWithIncludes | kTextFile},
+    {kTypeAsmInclude, ContextMenu::kInclude, kAnInclude | kTextFile},
+    {kTypeCInclude, ContextMenu::kInclude, kAnInclude | kTextFile},
+    {kItemCfgFolder, ContextMenu::kConfigFolder, 0},
+    {kItemSourceFolder, ContextMenu::kSourceFolder, 0},
+    {kItemRoot, ContextMenu::kRoot, 0},
+};
+
+const ItemTypeRow* FindItemType(int type) {
+  for (const ItemTypeRow& r : kItemTypes)
+    if (r.type == type) return &r;
+  return nullptr;
+}
+
 }  // namespace
 
-std::vector<TreeRow> BuildTreeRows(const ide::CIdeDoc& doc, const std::string& title) {
+std::vector<TreeRow> BuildTreeRows(const CIdeDoc& doc, const std::string& title) {
   std::vector<TreeRow> rows;
   if (!doc.m_bOpen) return rows;
-  rows.push_back({-1, title + Text(kStrProjectSuffix), kItemRoot, ide::ItemKey(kItemRoot, 0, 0)});
-  rows.push_back({0, Text(kStrSourceFiles), kItemSourceFolder, ide::ItemKey(kItemSourceFolder, 0, 0)});
+  rows.push_back({-1, title + Text(kStrProjectSuffix), kItemRoot, ItemKey(kItemRoot, 0, 0)});
+  rows.push_back({0, Text(kStrSourceFiles), kItemSourceFolder, ItemKey(kItemSourceFolder, 0, 0)});
   for (size_t i = 0; i < doc.m_sources.size(); ++i) {
-    const ide::CSrcInfo& e = doc.m_sources[i];
+    const CSrcInfo& e = doc.m_sources[i];
     const int at = static_cast<int>(rows.size());
     const int pos = static_cast<int>(i);
-    rows.push_back({1, NameOf(e.m_strPath), e.m_nType, ide::ItemKey(e.m_nType, pos, 0)});
-    const int inc = e.m_nType == ide::kTypeAsm ? ide::kTypeAsmInclude : ide::kTypeCInclude;
+    rows.push_back({1, NameOf(e.m_strPath), e.m_nType, ItemKey(e.m_nType, pos, 0)});
+    const int inc = e.m_nType == kTypeAsm ? kTypeAsmInclude : kTypeCInclude;
     for (size_t j = 0; j < e.m_includes.size(); ++j)
       rows.push_back({at, NameOf(e.m_includes[j]), inc,
-                      ide::ItemKey(inc, pos, static_cast<int>(j))});
+                      ItemKey(inc, pos, static_cast<int>(j))});
   }
-  const ide::CChipDB* chip = doc.Chip();
+  const CChipDB* chip = doc.Chip();
   if (chip && (chip->m_bNeedOpt || chip->m_bNeedGlf || chip->m_bItron)) {
     const int folder = static_cast<int>(rows.size());
-    rows.push_back({0, Text(kStrConfigFiles), kItemCfgFolder, ide::ItemKey(kItemCfgFolder, 0, 0)});
+    rows.push_back({0, Text(kStrConfigFiles), kItemCfgFolder, ItemKey(kItemCfgFolder, 0, 0)});
     if (chip->m_bNeedOpt)
-      rows.push_back({folder, NameOf(doc.m_strOptFile), ide::kTypeOption,
-                      ide::ItemKey(ide::kTypeOption, ide::kPosOpt, 0)});
+      rows.push_back({folder, NameOf(doc.m_strOptFile), kTypeOption,
+                      ItemKey(kTypeOption, kPosOpt, 0)});
     if (chip->m_bNeedGlf)
-      rows.push_back({folder, NameOf(doc.m_strCrdFile), ide::kTypeCrd,
-                      ide::ItemKey(ide::kTypeCrd, ide::kPosCrd, 0)});
+      rows.push_back({folder, NameOf(doc.m_strCrdFile), kTypeCrd,
+                      ItemKey(kTypeCrd, kPosCrd, 0)});
     if (chip->m_bItron) {
       const int cfg = static_cast<int>(rows.size());
-      rows.push_back({folder, NameOf(doc.m_cfgEntry.m_strPath), ide::kTypeCfg,
-                      ide::ItemKey(ide::kTypeCfg, ide::kPosCfg, 0)});
+      rows.push_back({folder, NameOf(doc.m_cfgEntry.m_strPath), kTypeCfg,
+                      ItemKey(kTypeCfg, kPosCfg, 0)});
       for (size_t j = 0; j < doc.m_cfgEntry.m_includes.size(); ++j)
-        rows.push_back({cfg, NameOf(doc.m_cfgEntry.m_includes[j]), ide::kTypeCInclude,
-                        ide::ItemKey(ide::kTypeCInclude, ide::kPosCfg, static_cast<int>(j))});
+        rows.push_back({cfg, NameOf(doc.m_cfgEntry.m_includes[j]), kTypeCInclude,
+                        ItemKey(kTypeCInclude, kPosCfg, static_cast<int>(j))});
     }
   }
   return rows;
 }
 
+bool ItemIs(int type, unsigned traits) {
+  const ItemTypeRow* r = FindItemType(type);
+  return r && (r->traits & traits) != 0;
+}
+
 ContextMenu ContextMenuFor(int type) {
-  switch (type) {
-    case kItemRoot: return ContextMenu::kRoot;
-    case kItemSourceFolder: return ContextMenu::kSourceFolder;
-    case ide::kTypeAsm:
-    case ide::kTypeC:
-    case ide::kTypeCpp: return ContextMenu::kSource;
-    case ide::kTypeAsmInclude:
-    case ide::kTypeCInclude: return ContextMenu::kInclude;
-    case kItemCfgFolder: return ContextMenu::kConfigFolder;
-    case ide::kTypeOption: return ContextMenu::kOption;
-    case ide::kTypeCrd: return ContextMenu::kCrd;
-    case ide::kTypeCfg: return ContextMenu::kCfg;
-    case ide::kTypeObject:
-    case ide::kTypeLibrary: return ContextMenu::kObject;
-    default: return ContextMenu::kNone;
-  }
+  const ItemTypeRow* r = FindItemType(type);
+  return r ? r->menu : ContextMenu::kNone;
 }
 
 int DropPosition(uint32_t key) {
-  const int type = ide::ItemKeyType(key);
-  if (type >= ide::kTypeAsm && type <= ide::kTypeCpp) return ide::ItemKeyPosition(key);
-  if (type == ide::kTypeCfg) return ide::kPosCfg;
-  return ide::kPosCrd;
+  const int type = ItemKeyType(key);
+  if (type >= kTypeAsm && type <= kTypeCpp) return ItemKeyPosition(key);
+  if (type == kTypeCfg) return kPosCfg;
+  return kPosCrd;
 }
 
 std::optional<std::pair<int, int>> DragMove(uint32_t dragged, uint32_t target) {
-  const int from_type = ide::ItemKeyType(dragged);
-  if (from_type < ide::kTypeAsm || from_type > ide::kTypeLibrary) return std::nullopt;
-  const int from = ide::ItemKeyPosition(dragged);
-  const int type = ide::ItemKeyType(target);
+  const int from_type = ItemKeyType(dragged);
+  if (from_type < kTypeAsm || from_type > kTypeLibrary) return std::nullopt;
+  const int from = ItemKeyPosition(dragged);
+  const int type = ItemKeyType(target);
   if (type == kItemSourceFolder) return std::make_pair(0, from);
-  if ((type >= ide::kTypeAsm && type <= ide::kTypeLibrary) || type == ide::kTypeAsmInclude ||
-      type == ide::kTypeCInclude) {
-    const int pos = ide::ItemKeyPosition(target);
+  if ((type >= kTypeAsm && type <= kTypeLibrary) || type == kTypeAsmInclude ||
+      type == kTypeCInclude) {
+    const int pos = ItemKeyPosition(target);
     if (pos < 0) return std::nullopt;  // the configuration file's includes
     return std::make_pair(pos + 1, from);
   }
@@ -128,22 +147,22 @@ bool IsValidCustomerCode(const std::string& code) {
          code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos;
 }
 
-void NewProjectForm::SelectChip(const ide::ChipList& chips, int position) {
-  const ide::CChipDB* c = ide::GetChip(position, chips);
+void NewProjectForm::SelectChip(const ChipList& chips, int position) {
+  const CChipDB* c = GetChip(position, chips);
   chip_text = c ? c->m_strDescription : "";
 }
 
-void NewProjectForm::UpdateState(const ide::ChipList& chips) {
+void NewProjectForm::UpdateState(const ChipList& chips) {
   bool ok = true;
   if (new_project) {
     while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
     if (!IsValidProjectName(name)) ok = false;
     if (name != previous_name) {
       std::string next = folder;
-      if (!previous_name.empty() && SameNoCase(ide::GetLastComponent(next), previous_name))
-        next = ide::NormalisePath(ide::GetParentPath(next));
-      ide::AppendPath(next, name);
-      if (ide::SamePath(folder, next) != 0) folder = next;
+      if (!previous_name.empty() && SameNoCase(GetLastComponent(next), previous_name))
+        next = NormalisePath(GetParentPath(next));
+      AppendPath(next, name);
+      if (SamePath(folder, next) != 0) folder = next;
       previous_name = name;
     }
   }
@@ -159,7 +178,7 @@ void NewProjectForm::UpdateState(const ide::ChipList& chips) {
   if (changed) {
     chip = found;
     packages.clear();
-    if (const ide::CChipDB* c = ide::GetChip(chip, chips)) packages = c->m_packages;
+    if (const CChipDB* c = GetChip(chip, chips)) packages = c->m_packages;
     if (packages.empty()) {
       package = -1;
     } else if (package < 0 || package >= static_cast<int>(packages.size())) {
@@ -168,7 +187,7 @@ void NewProjectForm::UpdateState(const ide::ChipList& chips) {
     package_enabled = !packages.empty();
   }
   if (!IsValidCustomerCode(customer_code)) ok = false;
-  const ide::CChipDB* c = ide::GetChip(chip, chips);
+  const CChipDB* c = GetChip(chip, chips);
   if (changed && c) {
     if (new_project) {
       if (c->m_bAsmOnly) {
@@ -209,9 +228,9 @@ std::optional<std::pair<int, int>> DecodePanes(const std::vector<unsigned char>&
 }
 
 std::string DefaultProjectFolder(const std::string& ini_path, const std::string& tool_folder) {
-  std::string d = platform::IniGetString(ini_path, ide::kIdeSection, "PROJECT_DIRECTORY", "");
-  if (d.empty()) d = ide::NormalisePath(ide::WithTrailingBackslash(tool_folder) + "../Project");
-  return ide::NormalisePath(d);
+  std::string d = platform::IniGetString(ini_path, kIdeSection, "PROJECT_DIRECTORY", "");
+  if (d.empty()) d = NormalisePath(WithTrailingBackslash(tool_folder) + "../Project");
+  return NormalisePath(d);
 }
 
 const SourceTypeRow* FindSourceType(int type) {
@@ -224,16 +243,16 @@ DebuggerOptions ReadDebuggerOptions(const std::string& ini) {
   auto yes = [&](const char* section, const char* key) {
     return platform::IniGetString(ini, section, key, "NO") == "YES";
   };
-  return {yes(ide::kIdeSection, "USE_EMULATION"), yes(ide::kDebuggerSection, "RAM_RANDOM"),
-          yes(ide::kDebuggerSection, "NOT_CHKDEB")};
+  return {yes(kIdeSection, "USE_EMULATION"), yes(kDebuggerSection, "RAM_RANDOM"),
+          yes(kDebuggerSection, "NOT_CHKDEB")};
 }
 
 bool WriteDebuggerOptions(const std::string& ini, const DebuggerOptions& o) {
   auto text = [](bool on) { return on ? "YES" : "NO"; };
-  bool ok = platform::IniWriteString(ini, ide::kIdeSection, "USE_EMULATION", text(o.emulation));
-  ok = platform::IniWriteString(ini, ide::kDebuggerSection, "RAM_RANDOM", text(o.ram_random)) && ok;
-  ok = platform::IniWriteString(ini, ide::kDebuggerSection, "NOT_CHKDEB", text(o.no_check)) && ok;
+  bool ok = platform::IniWriteString(ini, kIdeSection, "USE_EMULATION", text(o.emulation));
+  ok = platform::IniWriteString(ini, kDebuggerSection, "RAM_RANDOM", text(o.ram_random)) && ok;
+  ok = platform::IniWriteString(ini, kDebuggerSection, "NOT_CHKDEB", text(o.no_check)) && ok;
   return ok;
 }
 
-}  // namespace ideapp
+}  // namespace ide

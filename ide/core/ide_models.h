@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ide/app/ide_resources.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/chip_db.h"
 #include "ide/core/project.h"
 
-namespace ideapp {
+namespace ide {
 
 // Tree item types besides the file types.
 inline constexpr int kItemCfgFolder = 17;
@@ -28,9 +28,20 @@ struct TreeRow {
 };
 
 // The tree's items in insertion order; empty without a project.
-std::vector<TreeRow> BuildTreeRows(const ide::CIdeDoc& doc, const std::string& title);
+std::vector<TreeRow> BuildTreeRows(const CIdeDoc& doc, const std::string& title);
 // A row's text and key stay the same across rebuilds, so expanded rows can
 // be found again by text (entries of the same name expand together).
+
+// What the commands may do with an item, by its type (one row a type in
+// ide_models.cpp, with the item's context menu).
+enum ItemTrait : unsigned {
+  kInLinkOrder = 1u << 0,   // an entry of the source list (1 to 5): removed, dragged, moved
+  kWithIncludes = 1u << 1,  // a source or the configuration file (1, 2, 3, 8): includes, Compile
+  kAnInclude = 1u << 2,     // an include of an entry (9, 10)
+  kTextFile = 1u << 3,      // a text the external editor opens (1, 2, 3, 8, 9, 10)
+};
+// Whether an item of `type` has any of `traits`.
+bool ItemIs(int type, unsigned traits);
 ContextMenu ContextMenuFor(int type);
 // Where dropped files go: the source under the point, the configuration
 // file, or the project.
@@ -67,9 +78,9 @@ struct NewProjectForm {
   bool gen_sis_enabled = false;
 
   // Re-reads the values after a change of the name, folder, code or chip.
-  void UpdateState(const ide::ChipList& chips);
+  void UpdateState(const ChipList& chips);
   // Picks the chip by position (the dialog's start or properties mode).
-  void SelectChip(const ide::ChipList& chips, int position);
+  void SelectChip(const ChipList& chips, int position);
 };
 bool IsValidProjectName(const std::string& name);
 bool IsValidCustomerCode(const std::string& code);
@@ -97,4 +108,4 @@ struct DebuggerOptions {
 DebuggerOptions ReadDebuggerOptions(const std::string& ini_path);
 bool WriteDebuggerOptions(const std::string& ini_path, const DebuggerOptions& options);
 
-}  // namespace ideapp
+}  // namespace ide

@@ -8,7 +8,7 @@
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
 
-namespace ideapp {
+namespace ide {
 
 // Commands (the ids other programs and the batch modes post).
 enum CommandId : int {
@@ -158,4 +158,4 @@ std::span<const gui::ToolRow> ToolBar();
 const gui::StringTable& Strings();
 std::string Text(int id);
 
-}  // namespace ideapp
+}  // namespace ide

@@ -1,4 +1,4 @@
-#include "ide/app/ide_models.h"
+#include "ide/core/ide_models.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include "platform/ini.h"
 #include "testing/temp_folder.h"
 
-namespace ideapp {
+namespace ide {
 namespace {
 
-ide::CChipDB Chip(const std::string& name, bool asm_only, bool itron, bool ptr32 = false) {
-  ide::CChipDB c;
+CChipDB Chip(const std::string& name, bool asm_only, bool itron, bool ptr32 = false) {
+  CChipDB c;
   c.m_strName = name;
   c.m_strDescription = name + " chip";
   c.m_bAsmOnly = asm_only;
@@ -22,8 +22,8 @@ ide::CChipDB Chip(const std::string& name, bool asm_only, bool itron, bool ptr32
   return c;
 }
 
-ide::ChipList Chips() {
-  ide::ChipList list;
+ChipList Chips() {
+  ChipList list;
   list.chips = {Chip("PLAIN", false, false, true), Chip("ASMCHIP", true, false),
                 Chip("KERNEL", false, true)};
   list.chips[1].m_packages = {"DIP8"};
@@ -31,7 +31,7 @@ ide::ChipList Chips() {
 }
 
 TEST(ProjectForm, FolderFollowsTheNameWithoutStacking) {
-  const ide::ChipList chips = Chips();
+  const ChipList chips = Chips();
   NewProjectForm f;
   f.folder = "/work/Old";
   f.chip_text = "plain CHIP";  // case is ignored
@@ -52,7 +52,7 @@ TEST(ProjectForm, FolderFollowsTheNameWithoutStacking) {
 }
 
 TEST(ProjectForm, OkNeedsAGoodNameChipAndCode) {
-  const ide::ChipList chips = Chips();
+  const ChipList chips = Chips();
   struct Case {
     std::string name, chip, code;
     bool ok;
@@ -76,7 +76,7 @@ TEST(ProjectForm, OkNeedsAGoodNameChipAndCode) {
 }
 
 TEST(ProjectForm, ChipKindsLimitTheSkeletonsAndSetTheOptions) {
-  const ide::ChipList chips = Chips();
+  const ChipList chips = Chips();
   NewProjectForm f;
   f.folder = "/p";
   f.name = "Demo";
@@ -112,7 +112,7 @@ TEST(ProjectForm, ChipKindsLimitTheSkeletonsAndSetTheOptions) {
 }
 
 TEST(ProjectForm, PropertiesModeKeepsNameAndFolderAndOptions) {
-  const ide::ChipList chips = Chips();
+  const ChipList chips = Chips();
   NewProjectForm f;
   f.new_project = false;
   f.name = "bad name";
@@ -127,14 +127,14 @@ TEST(ProjectForm, PropertiesModeKeepsNameAndFolderAndOptions) {
   EXPECT_EQ(f.chip, 2);
 }
 
-ide::IdeContext Context(const ide::ChipList* chips) {
-  ide::IdeContext c;
+IdeContext Context(const ChipList* chips) {
+  IdeContext c;
   c.chips = chips;
   return c;
 }
 
-ide::CSrcInfo Entry(int type, const std::string& path, std::vector<std::string> includes = {}) {
-  ide::CSrcInfo e;
+CSrcInfo Entry(int type, const std::string& path, std::vector<std::string> includes = {}) {
+  CSrcInfo e;
   e.m_nType = type;
   e.m_strPath = path;
   e.m_includes = std::move(includes);
@@ -142,63 +142,62 @@ ide::CSrcInfo Entry(int type, const std::string& path, std::vector<std::string> 
 }
 
 TEST(ProjectTree, ItemsFollowTheProjectAndTheChip) {
-  ide::ChipList chips = Chips();
-  ide::CIdeDoc doc(Context(&chips));
+  ChipList chips = Chips();
+  CIdeDoc doc(Context(&chips));
   EXPECT_TRUE(BuildTreeRows(doc, "Demo").empty());
   doc.m_bOpen = 1;
   doc.m_nCpu = 0;
-  doc.m_sources = {Entry(ide::kTypeAsm, "/p/a.S", {"/p/a.inc"}),
-                   Entry(ide::kTypeC, "/p/b.c", {"/p/b.h", "/p/c.h"}),
-                   Entry(ide::kTypeLibrary, "/p/lib.a")};
+  doc.m_sources = {Entry(kTypeAsm, "/p/a.S", {"/p/a.inc"}),
+                   Entry(kTypeC, "/p/b.c", {"/p/b.h", "/p/c.h"}),
+                   Entry(kTypeLibrary, "/p/lib.a")};
   std::vector<TreeRow> rows = BuildTreeRows(doc, "Demo");
   // No option, character-ROM or kernel file: no configuration folder.
   ASSERT_EQ(rows.size(), 8u);
   EXPECT_EQ(rows[0].text, "Demo Project");
   EXPECT_EQ(rows[1].text, "Source Files");
   EXPECT_EQ(rows[3].text, "a.inc");
-  EXPECT_EQ(rows[3].image, ide::kTypeAsmInclude);
+  EXPECT_EQ(rows[3].image, kTypeAsmInclude);
   EXPECT_EQ(rows[3].parent, 2);
-  EXPECT_EQ(rows[6].image, ide::kTypeCInclude);
-  EXPECT_EQ(rows[6].key, ide::ItemKey(ide::kTypeCInclude, 1, 1));
-  EXPECT_EQ(rows[7].key, ide::ItemKey(ide::kTypeLibrary, 2, 0));
+  EXPECT_EQ(rows[6].image, kTypeCInclude);
+  EXPECT_EQ(rows[6].key, ItemKey(kTypeCInclude, 1, 1));
+  EXPECT_EQ(rows[7].key, ItemKey(kTypeLibrary, 2, 0));
 
   chips.chips[0].m_bNeedOpt = 1;
   chips.chips[0].m_bItron = 1;
   doc.m_strOptFile = "/p/Demo.opt";
-  doc.m_cfgEntry = Entry(ide::kTypeCfg, "/p/Demo.cfg", {"/p/kernel_id.h"});
+  doc.m_cfgEntry = Entry(kTypeCfg, "/p/Demo.cfg", {"/p/kernel_id.h"});
   rows = BuildTreeRows(doc, "Demo");
   ASSERT_EQ(rows.size(), 12u);
   EXPECT_EQ(rows[8].text, "Configuration Files");
-  EXPECT_EQ(rows[9].key, ide::ItemKey(ide::kTypeOption, ide::kPosOpt, 0));
-  EXPECT_EQ(rows[10].key, ide::ItemKey(ide::kTypeCfg, ide::kPosCfg, 0));
-  EXPECT_EQ(rows[11].key, ide::ItemKey(ide::kTypeCInclude, ide::kPosCfg, 0));
+  EXPECT_EQ(rows[9].key, ItemKey(kTypeOption, kPosOpt, 0));
+  EXPECT_EQ(rows[10].key, ItemKey(kTypeCfg, kPosCfg, 0));
+  EXPECT_EQ(rows[11].key, ItemKey(kTypeCInclude, kPosCfg, 0));
   EXPECT_EQ(rows[11].parent, 10);
 }
 
 TEST(ProjectTree, DragsDropsAndMenusByItem) {
-  using ide::ItemKey;
-  const uint32_t lib = ItemKey(ide::kTypeLibrary, 3, 0);
+  const uint32_t lib = ItemKey(kTypeLibrary, 3, 0);
   const uint32_t folder = ItemKey(kItemSourceFolder, 0, 0);
   // A library dragged onto the source folder becomes the first entry.
   EXPECT_EQ(DragMove(lib, folder), std::make_pair(0, 3));
-  EXPECT_EQ(DragMove(lib, ItemKey(ide::kTypeC, 1, 0)), std::make_pair(2, 3));
-  EXPECT_EQ(DragMove(lib, ItemKey(ide::kTypeCInclude, 0, 2)), std::make_pair(1, 3));
+  EXPECT_EQ(DragMove(lib, ItemKey(kTypeC, 1, 0)), std::make_pair(2, 3));
+  EXPECT_EQ(DragMove(lib, ItemKey(kTypeCInclude, 0, 2)), std::make_pair(1, 3));
   EXPECT_FALSE(DragMove(lib, ItemKey(kItemRoot, 0, 0)));
-  EXPECT_FALSE(DragMove(lib, ItemKey(ide::kTypeCInclude, ide::kPosCfg, 0)));
-  EXPECT_FALSE(DragMove(ItemKey(ide::kTypeOption, ide::kPosOpt, 0), folder));
+  EXPECT_FALSE(DragMove(lib, ItemKey(kTypeCInclude, kPosCfg, 0)));
+  EXPECT_FALSE(DragMove(ItemKey(kTypeOption, kPosOpt, 0), folder));
 
   // A header dropped onto a C source goes to its include list; onto the
   // configuration file to its list; elsewhere to the project.
-  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeC, 4, 0)), 4);
-  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeCfg, ide::kPosCfg, 0)), ide::kPosCfg);
+  EXPECT_EQ(DropPosition(ItemKey(kTypeC, 4, 0)), 4);
+  EXPECT_EQ(DropPosition(ItemKey(kTypeCfg, kPosCfg, 0)), kPosCfg);
   EXPECT_EQ(DropPosition(ItemKey(kItemNone, 0, 0)), -1);
-  EXPECT_EQ(DropPosition(ItemKey(ide::kTypeLibrary, 1, 0)), -1);
+  EXPECT_EQ(DropPosition(ItemKey(kTypeLibrary, 1, 0)), -1);
 
   const std::pair<int, ContextMenu> menus[] = {
       {kItemRoot, ContextMenu::kRoot},         {kItemSourceFolder, ContextMenu::kSourceFolder},
-      {ide::kTypeCpp, ContextMenu::kSource},   {ide::kTypeAsmInclude, ContextMenu::kInclude},
-      {kItemCfgFolder, ContextMenu::kConfigFolder}, {ide::kTypeCrd, ContextMenu::kCrd},
-      {ide::kTypeObject, ContextMenu::kObject}, {kItemNone, ContextMenu::kNone},
+      {kTypeCpp, ContextMenu::kSource},   {kTypeAsmInclude, ContextMenu::kInclude},
+      {kItemCfgFolder, ContextMenu::kConfigFolder}, {kTypeCrd, ContextMenu::kCrd},
+      {kTypeObject, ContextMenu::kObject}, {kItemNone, ContextMenu::kNone},
   };
   for (const auto& [type, menu] : menus) EXPECT_EQ(ContextMenuFor(type), menu) << type;
   EXPECT_EQ(gui::FirstBadMenuRow(MainMenu()), -1);
@@ -214,18 +213,18 @@ TEST(WindowPlacement, TheFrameRecordAndThePaneSizesRoundTrip) {
   p.show = platform::kShowMaximised;
   p.normal = {100, 50, 900, 650};
   const auto bytes = p.Encode();
-  ASSERT_TRUE(ide::WriteProfileHex(ini, "FrameStatus", std::vector<unsigned char>(bytes.begin(), bytes.end())));
-  ASSERT_TRUE(ide::WriteProfileHex(ini, "PaneStatus", EncodePanes(240, 180)));
+  ASSERT_TRUE(WriteProfileHex(ini, "FrameStatus", std::vector<unsigned char>(bytes.begin(), bytes.end())));
+  ASSERT_TRUE(WriteProfileHex(ini, "PaneStatus", EncodePanes(240, 180)));
   EXPECT_EQ(platform::IniGetString(ini, "DIVAR_IDE", "FrameStatus", ""), p.ToHex());
   const std::optional<platform::FramePlacement> back =
-      platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "FrameStatus", 44));
+      platform::FramePlacement::Decode(ReadProfileHex(ini, "FrameStatus", 44));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, p);
-  EXPECT_EQ(DecodePanes(ide::ReadProfileHex(ini, "PaneStatus", 8)), std::make_pair(240, 180));
+  EXPECT_EQ(DecodePanes(ReadProfileHex(ini, "PaneStatus", 8)), std::make_pair(240, 180));
   // A shorter value leaves the default placement; so does a missing one.
   platform::IniWriteString(ini, "DIVAR_IDE", "FrameStatus", p.ToHex().substr(0, 86));
-  EXPECT_FALSE(platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "FrameStatus", 44)));
-  EXPECT_FALSE(platform::FramePlacement::Decode(ide::ReadProfileHex(ini, "Missing", 44)));
+  EXPECT_FALSE(platform::FramePlacement::Decode(ReadProfileHex(ini, "FrameStatus", 44)));
+  EXPECT_FALSE(platform::FramePlacement::Decode(ReadProfileHex(ini, "Missing", 44)));
   EXPECT_FALSE(DecodePanes({1, 2, 3}));
 
 }
@@ -252,4 +251,4 @@ TEST(IdeDialogRules, SourceTypesAndDebuggerKeys) {
 }
 
 }  // namespace
-}  // namespace ideapp
+}  // namespace ide

@@ -1,6 +1,6 @@
-#include "ide/app/ide_resources.h"
+#include "ide/core/ide_resources.h"
 
-namespace ideapp {
+namespace ide {
 namespace {
 
 using gui::MenuRowKind;
@@ -380,4 +380,4 @@ const gui::StringTable& Strings() {
 
 std::string Text(int id) { return std::string(Strings().Text(id, gui::CurrentLanguage())); }
 
-}  // namespace ideapp
+}  // namespace ide
