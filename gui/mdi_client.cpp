@@ -76,8 +76,23 @@ void MdiClient::Detach(MdiChild* child) {
   const bool wasActive = it == m_order.begin();
   m_order.erase(it);
   if (wasActive && !m_order.empty()) {
-    m_order.front()->SetActiveLook(true);
-    m_order.front()->Raise();
+    MdiChild* next = m_order.front();
+    next->SetActiveLook(true);
+    next->Raise();
+    // The keyboard goes with the activation, as a click would give it,
+    // once the window that goes (and may hold it) is gone; a box or another
+    // program that took it meanwhile keeps it.
+    CallAfter([this, next] {
+      if (m_order.empty() || m_order.front() != next) return;
+      wxWindow* focus = FindFocus();
+      if (focus != nullptr && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this)) return;
+      if (ChildOf(focus) == next) return;
+      if (next->Content() != nullptr) {
+        next->Content()->SetFocus();
+      } else {
+        next->SetFocus();
+      }
+    });
   }
   if (m_order.empty()) {
     // The last window's keyboard would be nowhere, and the frame's keys

@@ -137,6 +137,30 @@ TEST_F(KeysSession, ActivatingUserGivesItsCommandLineTheKeyboard) {
   Shot("user-activated-by-key");
 }
 
+// A form that closes gives the keyboard to the window that becomes active
+// below it: a line typed after Escape closed the breakpoint form runs in
+// USER's command line.
+TEST_F(KeysSession, AClosedFormLeavesTheKeyboardToTheWindowBelow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\n"));
+  const std::vector<int> tops = Titles(100, 1);
+  ASSERT_EQ(tops.size(), 1u);
+  Click(100, tops[0] + 8);
+  ASSERT_NO_FATAL_FAILURE(TypeLine("SBP"));
+  // The form comes up active in the middle of the window area.
+  int top = 0, left = 0, right = 0;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return ActiveTitle(i, top, left, right) && left > 200; }, kTimeoutMs))
+      << "no breakpoint form";
+  Shot("breakpoint-form-open");
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return i.Near(100, tops[0] + 8, kActiveTitle); }, kTimeoutMs))
+      << "USER did not become active";
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4545"));
+  EXPECT_TRUE(ConsoleHas("(4545)h")) << Console();
+  Shot("breakpoint-form-closed");
+}
+
 // With the last window closed the function keys and Ctrl+letters still run
 // their commands, and F10 set to a command opens no menu.
 TEST_F(KeysSession, FrameKeysWorkAfterTheLastWindowClosed) {
