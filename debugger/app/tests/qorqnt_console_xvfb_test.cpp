@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
 
 namespace {
@@ -170,16 +171,7 @@ TEST_F(QorQntConsole, ReturnClosesTheErrorBox) {
   ASSERT_TRUE(Send("RELOAD \"" + temp_.File("missing.zds") + "\"").has_value());
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
   Shot("error-box");
-  // The box takes the keyboard once it is clicked beside its text and
-  // buttons; a key that came before the focus is tried again.
-  EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] {
-        display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove",
-                           "--window", "%1", "20", "70", "click", "1"});
-        display_->Xdotool({"key", "Return"});
-        return !findBox();
-      },
-      kTimeoutMs));
+  EXPECT_TRUE(qorqnt_tests::CloseErrorBox(*display_, "Return", kTimeoutMs));
   Shot("error-box-closed");
   EXPECT_TRUE(qorqnt_.Running());
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/pf_keys.h"
 
@@ -228,17 +229,7 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
   ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << secondLog();
   Shot("second-over-first");
-  // The box takes the keyboard once it is clicked beside its text and
-  // buttons; a key sent before it holds the focus is lost: sent again while
-  // the box stays.
-  bool closed = false;
-  for (int again = 0; again < 3 && !closed; ++again) {
-    display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove", "--window",
-                       "%1", "20", "70", "click", "1"});
-    display_->Xdotool({"key", "Return"});
-    closed = testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs / 3);
-  }
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(qorqnt_tests::CloseErrorBox(*display_, "Return", kTimeoutMs));
 
   // The first closes, then the second, which has no window open.
   ASSERT_NO_FATAL_FAILURE(QuitQuietly());

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/app/tests/error_box.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -182,16 +183,7 @@ class WindowStateSession : public ::testing::Test {
     if (!testing_gui::WaitUntil(shown, kTimeoutMs)) return false;
     Settled();
     Shot(shot);
-    // The box takes the keyboard once it is clicked (beside its text and
-    // buttons); a key that came before the focus is tried again.
-    return testing_gui::WaitUntil(
-        [&] {
-          display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove",
-                             "--window", "%1", "20", "70", "click", "1"});
-          Key("Escape");
-          return !shown();
-        },
-        kTimeoutMs);
+    return qorqnt_tests::CloseErrorBox(*display_, "Escape", kTimeoutMs);
   }
   // The C-watch aliases the profile keeps once every window closed and the
   // program ended.

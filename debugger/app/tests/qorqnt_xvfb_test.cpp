@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "debugger/app/qorqnt_host.h"
+#include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
@@ -144,18 +145,8 @@ TEST_F(QorQntSession, QuitAsksAndCancelKeepsItRunning) {
   EXPECT_EQ(qorqnt_.ExitCode().value_or(-1), 0);
 }
 
-// The error box leaves the keyboard where it was: it gets the keys once it
-// is focused and clicked beside its text and buttons. Then Escape closes it;
-// true once no box is shown (a key that came before the focus is tried again).
 bool CloseErrorBoxWithEscape(const testing_gui::XvfbDisplay& display) {
-  return testing_gui::WaitUntil(
-      [&] {
-        display.Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove", "--window",
-                         "%1", "20", "70", "click", "1"});
-        display.Xdotool({"key", "Escape"});
-        return !display.Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"});
-      },
-      kTimeoutMs);
+  return qorqnt_tests::CloseErrorBox(display, "Escape", kTimeoutMs);
 }
 
 // The About box and the quit confirmation show the icon of their kind
