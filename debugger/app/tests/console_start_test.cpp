@@ -88,31 +88,51 @@ TEST(ConsoleStart, AnUnusableIniPathIsNamedOnceAndTheDefaultsApply) {
   EXPECT_EQ(run.output.find("The INI file is not used"), std::string::npos) << run.output;
 }
 
-// Another user holds the interface's block, open to all and locked: the
-// start goes on without the interface and says so in one line.
-TEST(ConsoleStart, ASquattedInterfaceBlockIsReportedAndDoesNotHoldTheStart) {
+// Another user holds one of the interface's named objects, open to all and
+// locked: the start goes on without the interface and says so, once, in one
+// line. The second version's names end in the debugger's process id: the
+// console is started in place of the shell that squats them.
+TEST(ConsoleStart, ASquattedInterfaceObjectIsReportedOnceAndDoesNotHoldTheStart) {
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
-  Session session;
-  const std::string block =
-      "/dev/shm/qentra-" + std::to_string(::getuid()) + "-KiwanZemDebShareMemory";
-  const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
-                               " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
-  session.wrapper = InOwnMounts(
-      "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n" + as_other +
-      " sh -c 'umask 0; exec 9<>" + block + "; flock -x 9; exec sleep 1000000' "
-      "</dev/null >/dev/null 2>&1 &\n"
-      "holder=$!\n"
-      "trap 'kill $holder' EXIT\n"
-      "n=0; while ! [ -e " + block + " ] || flock -n -s " + block + " true; do\n"
-      "  n=$((n+1)); [ $n -lt 600 ] || exit 78; sleep 0.1\n"
-      "done");
-  const RunResult run = session.Run("", "R R3=1\n");
-  ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
-  ASSERT_NE(run.exit_code, 78) << "the block was not planted: " << run.output;
-  EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u) << run.output;
-  EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
+  struct Case {
+    const char* version;
+    const char* name;  // a shell word; $id is the debugger's id in hex
+  };
+  const Case cases[] = {
+      {"100", "KiwanZemDebShareMemory"},
+      {"200", "ZpiMmf$id"},
+      {"200", "ZpiZdaiCmp$id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.ini_extra = std::string("ZPI_VERSION=") + c.version + "\r\n";
+    const std::string block =
+        "/dev/shm/qentra-" + std::to_string(::getuid()) + "-" + c.name;
+    const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
+                                 " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
+    // The holder lets go once the debugger (this shell, replaced) has gone.
+    session.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                       "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n"
+                       "id=$(printf %08X $$)\n" +
+                           as_other + " sh -c 'umask 0; exec 9<>\"$1\"; flock -x 9; "
+                           "while [ -e /proc/$2 ]; do sleep 0.2; done' sh " + block + " $$ "
+                           "</dev/null >/dev/null 2>&1 &\n"
+                           "n=0; while ! [ -e " + block + " ] || flock -n -s " + block +
+                           " true; do\n"
+                           "  n=$((n+1)); [ $n -lt 600 ] || exit 78; sleep 0.1\n"
+                           "done\n"
+                           "exec \"$@\"",
+                       "sh"};
+    const RunResult run = session.Run("", "R R3=1\n");
+    ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
+    ASSERT_NE(run.exit_code, 78) << "the object was not planted: " << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u)
+        << run.output;
+    EXPECT_EQ(Count(run.output, "belongs to another user"), 1u) << run.output;
+  }
 }
 
 // Too little address space for the start: said on standard error, the
