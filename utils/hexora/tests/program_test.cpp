@@ -288,9 +288,9 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"chip name leading out", {"-BIOSOBJ", "sneaky.elf"}, 2,
        "ERROR : Invalid file format : sneaky.elf\n"},
       {"HEX folder missing", {"prog.elf", "nodir/p.hex"}, 3,
-       "ERROR : Fail to open output file : nodir/p.hex\n"},
+       "ERROR : Fail to open output file : nodir/p.hex\n        (No such file or directory)\n"},
       {"object cannot be written", {"-BIOSOBJ", "bios.elf"}, 4,
-       "ERROR : Fail to open output file : bios_TQ710000_BIOS.o\n"},
+       "ERROR : Fail to open output file : bios_TQ710000_BIOS.o\n        (Is a directory)\n"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
