@@ -135,6 +135,67 @@ TEST(ConsoleStart, ASquattedInterfaceObjectIsReportedOnceAndDoesNotHoldTheStart)
   }
 }
 
+// A settings folder that another user owns, or may change (its own or one
+// above it): the start names it and why, reads it, and saves nothing into
+// it, so a link planted there sends no write anywhere.
+TEST(ConsoleStart, ASettingsFolderOfAnotherUserIsNamedAndNotSavedInto) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  struct Case {
+    const char* what;
+    // Prepares the session's settings: the folder named in the reason.
+    std::string (*make)(Session&, const testing_support::TestUser&);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the program's own folder",
+       [](Session& s, const testing_support::TestUser& u) {
+         const std::string own = s.config + "/QorQnt";
+         std::filesystem::create_directories(own);
+         u.Own(own);
+         return own;
+       },
+       "belongs to another user"},
+      {"the folder ENV_PATH names",
+       [](Session& s, const testing_support::TestUser& u) {
+         s.make_settings_folder = false;
+         std::filesystem::create_directories(s.config);
+         u.Own(s.config);
+         return s.config;
+       },
+       "belongs to another user"},
+      {"a folder anybody may change",
+       [](Session& s, const testing_support::TestUser&) {
+         std::filesystem::create_directories(s.config + "/QorQnt");
+         ::chmod(s.config.c_str(), 0777);
+         return s.config;
+       },
+       "is open to other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    const std::string named = c.make(session, other);
+    // What a link planted in the folder would have the save replace.
+    const std::string victim = session.folder.Write("victim", "keep me\n");
+    const std::string profile = session.config + "/QorQnt/QorQnt.ZPF";
+    const bool planted = std::filesystem::is_directory(session.config + "/QorQnt") &&
+                         ::symlink(victim.c_str(), profile.c_str()) == 0;
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Settings folder " + session.config +
+                                    "/QorQnt is not this user's own (" + named + " " + c.why +
+                                    "): the settings are read from it but not saved\n"),
+              1u)
+        << run.output;
+    EXPECT_EQ(session.folder.Read("victim"), "keep me\n");
+    if (planted) {
+      EXPECT_TRUE(std::filesystem::is_symlink(profile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(session.config + "/QorQnt/QorQnt.ZPF") && !planted);
+  }
+}
+
 // Too little address space for the start: said on standard error, the
 // start-up failure's exit code, and no file left half-written in the
 // settings folder. (The sanitizers need more address space than any limit

@@ -29,6 +29,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/tick.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ void CZemApp::SetUpPaths() {
 }
 
 void CZemApp::OpenProfile() {
+  const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
+  // A folder another user owns (or may write in) is read but never written:
+  // its owner could swap the profile, or plant a link that sends the save
+  // elsewhere.
+  if (const std::string why = platform::ForeignFolderReason(m_strSettingsDir); !why.empty()) {
+    std::string shown = m_strSettingsDir;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    ::PrintConsole(std::string(AppStringText(kStrSettingsForeign)).c_str(), shown.c_str(),
+                   why.c_str());
+    m_pProfile->Open(file, true, false);
+    return;
+  }
   // A new user's ENV_PATH names a folder without the debugger's own folder
   // in it yet: make it, so the settings of this session are kept.
   // Private to the user, as the other programs' settings folders are.
@@ -158,7 +171,6 @@ void CZemApp::OpenProfile() {
     ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
                  std::strerror(err));
   }
-  const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
   m_pProfile->Open(file, true, true);
   if (!m_pProfile->m_strBackupFile.empty()) {
     ::PrintConsole(std::string(AppStringText(kStrProfileKept)).c_str(), file.c_str(),
