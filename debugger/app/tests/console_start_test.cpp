@@ -204,7 +204,7 @@ TEST(ConsoleStart, RunningOutOfMemoryAtStartIsSaid) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
-  for (const char* limit_kb : {"30000", "50000"}) {
+  for (const char* limit_kb : {"30000", "40000", "50000"}) {
     SCOPED_TRACE(limit_kb);
     Session session;
     session.wrapper = {"sh", "-c", std::string("ulimit -v ") + limit_kb + " && exec \"$@\"", "sh"};
