@@ -28,6 +28,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/strformat.h"
 #include "platform/tick.h"
 #include "platform/user_folders.h"
 
@@ -157,8 +158,19 @@ void CZemApp::OpenProfile() {
   if (const std::string why = platform::ForeignFolderReason(m_strSettingsDir); !why.empty()) {
     std::string shown = m_strSettingsDir;
     while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    ::PrintConsole(std::string(AppStringText(kStrSettingsForeign)).c_str(), shown.c_str(),
-                   why.c_str());
+    m_strForeignSettingsNote = platform::StrPrintf(
+        std::string(AppStringText(kStrSettingsForeign)).c_str(), shown.c_str(), why.c_str());
+    ::PrintConsole("%s", m_strForeignSettingsNote.c_str());
+    while (!m_strForeignSettingsNote.empty() && m_strForeignSettingsNote.back() == '\n')
+      m_strForeignSettingsNote.pop_back();
+    // A box does not fold a line this long: the reason and the outcome on
+    // lines of their own.
+    const size_t open = m_strForeignSettingsNote.find(" (");
+    const size_t close = m_strForeignSettingsNote.rfind("): ");
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+      m_strForeignSettingsNote.replace(close, 3, "):\n");
+      m_strForeignSettingsNote.replace(open, 2, "\n(");
+    }
     m_pProfile->Open(file, true, false);
     return;
   }
