@@ -292,6 +292,21 @@ int OpenAsItStands(const std::string& path, const std::string& target, bool thro
     if (error) *error = StrPrintf("cannot write %s: it changed while it was opened", path.c_str());
     return -1;
   }
+  // A FIFO another user made in a shared sticky folder (/tmp) is theirs to
+  // read: refused as a link planted there is (the system's protected_fifos
+  // does the same for opens that may create the file, where it is on).
+  if (S_ISFIFO(st.st_mode) && !through_link) {
+    std::string folder = FolderOf(target);
+    if (folder.empty()) folder = !target.empty() && target[0] == '/' ? "/" : ".";
+    if (CheckLink(folder, st) == EACCES) {
+      ::close(fd);
+      *err = EACCES;
+      if (error)
+        *error = StrPrintf("cannot write %s: it is a FIFO another user placed in a shared folder",
+                           path.c_str());
+      return -1;
+    }
+  }
   // Left non-blocking: WriteAll waits for a slow reader, not for one that
   // stopped reading.
   return fd;
