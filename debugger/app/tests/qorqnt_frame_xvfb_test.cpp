@@ -287,6 +287,33 @@ TEST_F(QorQntSession, ASettingsFolderOfAnotherUserIsSaidInABoxAndNotSavedInto) {
     ADD_FAILURE() << "left in the folder: " << e.path();
 }
 
+// The per-user store's folder belongs to another user (a HOME kept from
+// the user who asked for this session): the store is not written, so a
+// link planted there for its file sends no write anywhere; said once.
+TEST_F(QorQntSession, AStoreFolderOfAnotherUserIsNotWritten) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  const std::string store = temp_.File("config/qentra/QorQnt");
+  std::filesystem::create_directories(store);
+  const std::string victim = temp_.Write("victim", "keep me\n");
+  ASSERT_EQ(::symlink(victim.c_str(), (store + "/settings.ini").c_str()), 0);
+  ASSERT_TRUE(other.Own(temp_.File("config")));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // A program opened (a recent file) and the bars kept at the close.
+  RunBatch("load.cmd", "LOAD \"" + temp_.File("counter.elf") + "\"\n? 61\n", "(0061)h");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  EXPECT_EQ(temp_.Read("victim"), "keep me\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(store + "/settings.ini"));
+  const std::string said = "Settings folder " + store + " is not this user's own (" +
+                           temp_.File("config") + " belongs to another user)";
+  const std::string log = Log();
+  const size_t at = log.find(said);
+  EXPECT_NE(at, std::string::npos) << log;
+  if (at != std::string::npos) {
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
+  }
+}
+
 // A viewer that notes what it was asked to open.
 std::string FakeViewer(testing_support::TempFolder& temp) {
   std::filesystem::create_directories(temp.File("viewer"));
