@@ -12,6 +12,17 @@
 namespace gui {
 
 void SayOutOfMemoryOnToolkitErrors() {
+  // The libraries log their own fatal errors (a thread they could not make)
+  // through the structured writer, often on a thread that blocks every
+  // signal, so that the crash that follows reaches no handler: said here.
+  // The toolkit sets no writer of its own unless asked to.
+  g_log_set_writer_func(
+      [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+        if ((level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL)) != 0 && platform::NearTheMemoryLimit())
+          platform::ExitOutOfMemory();
+        return g_log_writer_default(level, fields, count, data);
+      },
+      nullptr, nullptr);
   g_log_set_handler(
       "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
       [](const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {

@@ -12,9 +12,15 @@
 namespace platform {
 
 // Opens `path` to write at its end; `empty` first empties a regular file.
-// The descriptor (blocking, closed on exec), or -1 with `error` set
-// ("cannot write <path>: <reason>").
+// The descriptor (non-blocking, closed on exec: write it with WriteWhole),
+// or -1 with `error` set ("cannot write <path>: <reason>").
 int OpenForAppend(const std::string& path, bool empty, std::string* error = nullptr);
+
+// Writes all of `data` to a descriptor of OpenForAppend: a FIFO's reader is
+// waited for while it takes data, and one that took nothing for 30 seconds
+// fails the write (errno ETIMEDOUT), as does one that went (EPIPE, without
+// the signal that would end the program). False with errno set.
+bool WriteWhole(int fd, std::string_view data);
 
 // Appends `data` to `path`, opened as above; false with `error` set.
 bool AppendToFile(const std::string& path, std::string_view data, std::string* error = nullptr);

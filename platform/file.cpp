@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,23 +24,82 @@ namespace platform {
 
 namespace {
 
+// What WriteAll gives when the reader of a FIFO (or a device that takes
+// data at its own pace) took nothing for kStallMs.
+constexpr int kReaderStalled = -2;
+constexpr int kStallMs = 30000;
+
 void SetError(std::string* error, const char* what, const std::string& path, int err) {
-  if (error) *error = StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(err));
+  if (!error) return;
+  if (err == kReaderStalled)
+    *error = StrPrintf("%s %s: the program reading it took nothing for %d seconds", what, path.c_str(),
+                       kStallMs / 1000);
+  else
+    *error = StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(err));
 }
 
-bool WriteAll(int fd, std::string_view data) {
+// SIGPIPE held back while a write goes to a FIFO whose reader may go: its
+// going is then an error of that write (EPIPE), not the end of the program.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    held_ = ::pthread_sigmask(SIG_BLOCK, &pipe, &old_) == 0;
+  }
+  ~PipeSignalHeld() {
+    if (!held_) return;
+    // A signal this write raised is taken here; one pending before it stays.
+    sigset_t pending;
+    sigpending(&pending);
+    if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      const timespec none{};
+      while (::sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+  bool held_ = false;
+  bool was_pending_ = false;
+};
+
+// Writes all of `data`: 0, an errno, or kReaderStalled. A descriptor that
+// takes data at its reader's pace (a FIFO, opened non-blocking) is waited
+// for as long as the reader goes on taking some; one that takes nothing
+// for kStallMs fails the write instead of holding the program for ever.
+int WriteAll(int fd, std::string_view data) {
+  const int saved = errno;
+  PipeSignalHeld pipe_signal;
   const char* p = data.data();
   size_t left = data.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+      pollfd ready{fd, POLLOUT, 0};
+      const int r = ::poll(&ready, 1, kStallMs);
+      if (r == 0) return kReaderStalled;
+      if (r < 0 && errno != EINTR) return errno;
+      continue;  // writable, or the reader gone: the write says which
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  return true;
+  errno = saved;
+  return 0;
 }
 
 // Temporary files are named ".<name>.<pid>.XXXXXX" beside the file they
@@ -203,8 +264,8 @@ void SetTargetError(std::string* error, const std::string& path, int err) {
 // `flags` added: a device or FIFO, or with `regular_too` a regular file
 // too. A FIFO is opened without waiting for its reader (one nobody reads
 // is refused: it would hold the write for ever); a folder or socket cannot
-// take data. The descriptor, blocking from then on; or -1 with `error` and
-// `*err` set.
+// take data. The descriptor, non-blocking (for WriteAll); or -1 with
+// `error` and `*err` set.
 int OpenAsItStands(const std::string& path, const std::string& target, bool through_link,
                    int flags, bool regular_too, std::string* error, int* err) {
   const int fd = ::open(target.c_str(),
@@ -231,8 +292,23 @@ int OpenAsItStands(const std::string& path, const std::string& target, bool thro
     if (error) *error = StrPrintf("cannot write %s: it changed while it was opened", path.c_str());
     return -1;
   }
-  const int now = ::fcntl(fd, F_GETFL);
-  if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  // A FIFO another user made in a shared sticky folder (/tmp) is theirs to
+  // read: refused as a link planted there is (the system's protected_fifos
+  // does the same for opens that may create the file, where it is on).
+  if (S_ISFIFO(st.st_mode) && !through_link) {
+    std::string folder = FolderOf(target);
+    if (folder.empty()) folder = !target.empty() && target[0] == '/' ? "/" : ".";
+    if (CheckLink(folder, st) == EACCES) {
+      ::close(fd);
+      *err = EACCES;
+      if (error)
+        *error = StrPrintf("cannot write %s: it is a FIFO another user placed in a shared folder",
+                           path.c_str());
+      return -1;
+    }
+  }
+  // Left non-blocking: WriteAll waits for a slow reader, not for one that
+  // stopped reading.
   return fd;
 }
 
@@ -391,7 +467,7 @@ bool AtomicFileWriter::Append(std::string_view data) {
     return error_ == 0;
   }
   if (fd_ < 0 && error_ == 0) error_ = EBADF;
-  if (error_ == 0 && !WriteAll(fd_, data)) error_ = errno;
+  if (error_ == 0) error_ = WriteAll(fd_, data);
   return error_ == 0;
 }
 
@@ -411,7 +487,7 @@ int AtomicFileWriter::Rewrite(std::string_view bytes) {
   if (err == 0 && bytes.size() > static_cast<uint64_t>(st.st_size) &&
       ::fallocate(fd, 0, 0, static_cast<off_t>(bytes.size())) != 0 && errno != EOPNOTSUPP)
     err = errno;
-  if (err == 0 && !WriteAll(fd, bytes)) err = errno;
+  if (err == 0) err = WriteAll(fd, bytes);
   if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
   if (err == 0 && sync_ == WriteSync::kDurable && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
@@ -544,10 +620,17 @@ int OpenForAppend(const std::string& path, bool empty, std::string* error) {
   return fd;
 }
 
+bool WriteWhole(int fd, std::string_view data) {
+  const int err = WriteAll(fd, data);
+  if (err == kReaderStalled) errno = ETIMEDOUT;
+  else if (err != 0) errno = err;
+  return err == 0;
+}
+
 bool AppendToFile(const std::string& path, std::string_view data, std::string* error) {
   const int fd = OpenForAppend(path, false, error);
   if (fd < 0) return false;
-  int err = WriteAll(fd, data) ? 0 : errno;
+  int err = WriteAll(fd, data);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) SetError(error, "cannot write", path, err);
   return err == 0;

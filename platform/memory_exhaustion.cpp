@@ -1,7 +1,9 @@
 #include "platform/memory_exhaustion.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,6 +74,16 @@ void OnCrash(int signal) {
 
 }  // namespace
 
+bool RoomFor(uint64_t bytes) {
+  if (Limit(RLIMIT_AS) == 0 && Limit(RLIMIT_DATA) == 0) return true;
+  // Writable and private, so that it counts against both limits.
+  void* room = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return false;
+  ::munmap(room, static_cast<size_t>(bytes));
+  return true;
+}
+
 bool NearTheMemoryLimit() {
   if (g_address_limit == 0 && g_data_limit == 0) return false;
   uint64_t statm[7] = {};
@@ -92,6 +104,11 @@ void SayOutOfMemoryAs(const char* line, int code) {
   g_address_limit = Limit(RLIMIT_AS);
   g_data_limit = Limit(RLIMIT_DATA);
   if (g_address_limit == 0 && g_data_limit == 0) return;
+  // Under a limit every thread allocates from the one arena: an arena of a
+  // thread's own reserves 64 MB of address space for a few kilobytes used,
+  // and a handful of threads ran a start out of a limit many times the
+  // memory it needs.
+  ::mallopt(M_ARENA_MAX, 1);
   const long page = ::sysconf(_SC_PAGESIZE);
   if (page > 0) g_page = static_cast<uint64_t>(page);
   // A crash for want of stack still reaches the handler.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/env.h"
@@ -47,7 +48,50 @@ bool CheckPrivateFolder(const std::string& path, std::string* error) {
   return true;
 }
 
+// The reason ForeignFolderReason gives for the entry `path`, or empty.
+std::string ForeignEntryReason(const std::string& path, const struct stat& st) {
+  if (st.st_uid != ::geteuid() && st.st_uid != 0)
+    return StrPrintf("%s belongs to another user", path.c_str());
+  if (S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX))
+    return StrPrintf("%s is open to other users", path.c_str());
+  return {};
+}
+
+// Each folder of the absolute `path` from the top down, as named (links not
+// followed): the first reason, or empty. `deepest` gets the last one there.
+std::string ForeignOnTheWay(const std::string& path, std::string* deepest) {
+  std::string at;
+  *deepest = "/";
+  for (size_t from = 1; from <= path.size();) {
+    size_t slash = path.find('/', from);
+    if (slash == std::string::npos) slash = path.size();
+    at = path.substr(0, slash);
+    from = slash + 1;
+    if (at.empty() || at.back() == '/') continue;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) break;  // not there yet
+    if (std::string why = ForeignEntryReason(at, st); !why.empty()) return why;
+    *deepest = at;
+  }
+  struct stat root {};
+  if (::lstat("/", &root) == 0) return ForeignEntryReason("/", root);
+  return {};
+}
+
 }  // namespace
+
+std::string ForeignFolderReason(const std::string& folder) {
+  const std::string path = AbsolutePath(ToSlashes(folder));
+  std::string deepest;
+  if (std::string why = ForeignOnTheWay(path, &deepest); !why.empty()) return why;
+  // Where the links on the way lead, judged the same way.
+  char* real = ::realpath(deepest.c_str(), nullptr);
+  if (real == nullptr) return {};
+  const std::string resolved = real;
+  std::free(real);
+  if (resolved == deepest) return {};
+  return ForeignOnTheWay(resolved, &deepest);
+}
 
 std::string UserConfigHome() {
   if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && IsAbsolutePath(*xdg)) return *xdg;

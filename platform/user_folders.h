@@ -19,6 +19,16 @@ bool EnsureConfigFolder(std::string* error = nullptr);
 // where desktop entries, mime packages and icons of the user go.
 std::string UserDataFolder();
 
+// Why the user should not keep files in `folder`: empty when it and every
+// folder above it (links on the way and where they lead included) belong
+// to this user or to the system's administrator, and none is open to
+// others to write in without the sticky bit; else the reason, in the words
+// RuntimeFolder uses ("<folder> belongs to another user", "<folder> is
+// open to other users"). Another user could otherwise swap the files kept
+// there, or plant links that send this user's writes elsewhere. A folder
+// not there yet is judged by those above it.
+std::string ForeignFolderReason(const std::string& folder);
+
 // $XDG_RUNTIME_DIR/qentra, else /tmp/qentra-<uid>: created 0700 and checked
 // to be a real folder (not a link) owned by this user with no access for
 // others. Empty with `error` set when that cannot be had.

@@ -1,6 +1,8 @@
 #include "platform/user_store.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 #include "platform/file.h"
 #include "platform/ini.h"
@@ -19,7 +21,23 @@ UserStore UserStore::AtFile(std::string file) {
   return store;
 }
 
+bool UserStore::OwnFolder(std::string* error) const {
+  const std::string folder = FolderOf(file_);
+  const std::string why = ForeignFolderReason(folder.empty() ? "." : folder);
+  if (why.empty()) return true;
+  // Another user could swap the file there, or plant a link that sends the
+  // write elsewhere: nothing is written, and the user hears of it once.
+  const std::string text =
+      StrPrintf("Settings folder %s is not this user's own (%s): the settings are not saved",
+                folder.c_str(), why.c_str());
+  static std::atomic<bool> said{false};
+  if (!said.exchange(true)) std::fprintf(stderr, "%s\n", text.c_str());
+  if (error) *error = text;
+  return false;
+}
+
 bool UserStore::EnsureFolder(std::string* error) const {
+  if (!OwnFolder(error)) return false;
   std::string folder = FolderOf(file_);
   if (folder.empty() || MakeDirectories(folder, 0700)) return true;
   if (error) *error = StrPrintf("cannot create %s", folder.c_str());
@@ -80,11 +98,11 @@ bool UserStore::ReplaceSection(std::string_view section,
 }
 
 bool UserStore::DeleteKey(std::string_view section, std::string_view key, std::string* error) {
-  return IniDeleteKey(file_, section, key, error);
+  return OwnFolder(error) && IniDeleteKey(file_, section, key, error);
 }
 
 bool UserStore::DeleteSection(std::string_view section, std::string* error) {
-  return IniDeleteSection(file_, section, error);
+  return OwnFolder(error) && IniDeleteSection(file_, section, error);
 }
 
 RecentFileList::RecentFileList(size_t size, std::string section, std::string entry_prefix)

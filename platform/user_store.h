@@ -1,7 +1,7 @@
 // The per-user store that takes the registry's place: one INI-form file per
 // program under $XDG_CONFIG_HOME/qentra/<program>/, with the calls the GUI
 // programs make of their registry key (strings, integers, binary values,
-// the recent-file list).
+// the recent-file list). A folder of another user is read, never written.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,9 @@ class UserStore {
 
  private:
   UserStore() = default;
+  // False (said once on standard error) when the store's folder is another
+  // user's: ForeignFolderReason.
+  bool OwnFolder(std::string* error) const;
   bool EnsureFolder(std::string* error) const;
 
   std::string file_;

@@ -12,4 +12,12 @@ inline std::string WriteFailureReason(const std::string& error) {
   return colon == std::string::npos ? error : error.substr(colon + 2);
 }
 
+// The line that follows a tool's own fixed message for a file it could not
+// write, giving the writer's reason: "        (Permission denied)\n"; empty
+// without one. The fixed message stays as it is, for whoever reads it.
+inline std::string WriteFailureLine(const std::string& error) {
+  if (error.empty()) return {};
+  return "        (" + WriteFailureReason(error) + ")\n";
+}
+
 }  // namespace platform

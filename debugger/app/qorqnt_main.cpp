@@ -16,6 +16,11 @@ namespace {
 // What the toolkit's entry returns for a start that failed (-1).
 constexpr int kExitStartupFailed = 255;
 constexpr char kOutOfMemory[] = "QorQnt: out of memory; the debugger stops\n";
+// What the toolkit, its text and font libraries, their threads and the
+// debugger's own take on top of the program as loaded, with a margin: with
+// less, the start fails somewhere in them, and not always where it can be
+// said (a library thread that blocks every signal).
+constexpr uint64_t kRoomToStart = uint64_t{96} << 20;
 
 // Nothing is half-written: every file the debugger keeps is replaced whole
 // or not at all. Nothing is torn down either: the objects half made when
@@ -58,6 +63,8 @@ class QorQntApp : public wxApp {
     } catch (const std::bad_alloc&) {
       OutOfMemory();
     } catch (...) {
+      // What a library threw for want of memory is not always a bad_alloc.
+      if (platform::NearTheMemoryLimit()) OutOfMemory();
       wxApp::OnUnhandledException();
     }
   }
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   // they fail to get memory (a thread, a mapping): said as running out of
   // memory.
   platform::SayOutOfMemoryAs(kOutOfMemory, kExitStartupFailed);
+  if (!platform::RoomFor(kRoomToStart)) OutOfMemory();
   gui::SayOutOfMemoryOnToolkitErrors();
   gui::PrepareToolkitStart();
   const int code = wxEntry(argc, argv);

@@ -84,8 +84,10 @@ int RunArbolin(const std::vector<std::string>& args,
   // handed on as it is written, since a full report can be very large.
   const bool console = platform::EqualsNoCase(options.output_path, "con");
   platform::AtomicFileWriter file(platform::ToSlashes(options.output_path));
-  if (!console && !file.Open()) {
-    err(StrPrintf("ERROR : Fail to open %s\n", options.output_path.c_str()));
+  std::string why;
+  if (!console && !file.Open(&why)) {
+    err(StrPrintf("ERROR : Fail to open %s\n", options.output_path.c_str()) +
+        platform::WriteFailureLine(why));
     return 2;
   }
   formats::CrLfWriter piece;
@@ -97,7 +99,6 @@ int RunArbolin(const std::vector<std::string>& args,
       file.Append(piece.Bytes());
     piece.Clear();
   });
-  std::string why;
   if (!console && !file.Commit(&why)) {
     // Made but not written (a full disk): not an open failure.
     err(StrPrintf("ERROR : Fail to write %s (%s)\n", options.output_path.c_str(),

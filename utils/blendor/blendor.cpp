@@ -1,6 +1,7 @@
 #include "utils/blendor/blendor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "platform/std_output.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
+#include "platform/write_failure.h"
 
 namespace blendor {
 namespace {
@@ -197,10 +199,13 @@ int Blendor::Write(const std::string& argument, const std::string& rest, size_t 
   // The file is replaced at once, so a failed write leaves no part of it.
   const std::string file = platform::ToSlashes(path);
   std::string error;
-  if (platform::IsDirectory(file) || !platform::AtomicWriteFile(file, bytes, &error)) {
-    const bool created = !error.empty() && !error.starts_with("cannot create");
+  const bool folder = platform::IsDirectory(file);
+  if (folder || !platform::AtomicWriteFile(file, bytes, &error)) {
+    if (folder) error = "cannot write " + file + ": " + std::strerror(EISDIR);
+    const bool created = !error.starts_with("cannot create") && !folder;
     console_.err(StrPrintf(created ? "ERROR : Fail to write %s\n" : "ERROR : Fail to open %s\n",
-                           path.c_str()));
+                           path.c_str()) +
+                 platform::WriteFailureLine(error));
     return 1;
   }
   return 0;

@@ -44,19 +44,21 @@ int Hexora::WriteOutput(const std::string& path, int code,
   // Build outputs the next link makes again: replaced whole, not flushed,
   // and written as they are made.
   platform::AtomicFileWriter file(platform::ToSlashes(path), platform::WriteSync::kReplaceOnly);
-  if (!file.Open()) {
-    console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
+  std::string why;
+  if (!file.Open(&why)) {
+    console_.Errf("ERROR : Fail to open output file : %s\n%s", path.c_str(),
+                  platform::WriteFailureLine(why).c_str());
     return code;
   }
   bool written = true;
   fill([&](std::string_view piece) { return written = file.Append(piece); });
-  std::string why;
   if (!file.Commit(&why)) {
     // Opened but not written (a full disk, a quota): say so, with the
     // reason. Written but not put in place (a folder of that name): the
     // file could not be made there.
     if (written)
-      console_.Errf("ERROR : Fail to open output file : %s\n", path.c_str());
+      console_.Errf("ERROR : Fail to open output file : %s\n%s", path.c_str(),
+                    platform::WriteFailureLine(why).c_str());
     else
       console_.Errf("ERROR : Fail to write output file : %s (%s)\n", path.c_str(),
                     platform::WriteFailureReason(why).c_str());

@@ -22,7 +22,7 @@ void TALIS_ERR(int code, const char* fmt, ...) {
   va_start(args, fmt);
   std::string message = FormatCut(fmt, args);
   va_end(args);
-  throw TalisExit{code, std::move(message), true};
+  throw TalisExit{code, std::move(message), true, {}};
 }
 
 RomCheck::RomCheck()

@@ -37,6 +37,9 @@ struct TalisExit {
   int code = 0;
   std::string message;
   bool has_message = true;
+  // Why, when the system gave a reason: said on a line of its own after
+  // the message's line.
+  std::string reason;
 };
 
 // Formats at most 4095 characters and ends the run with `code`.

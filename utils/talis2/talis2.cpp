@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -60,11 +62,13 @@ std::string InputPath(const std::string& given) {
 }
 
 // The report is written whole at the end; here it must be possible to make it.
-bool CanWriteReport(const std::string& path) {
-  if (platform::IsDirectory(path)) return false;
-  if (platform::FileExists(path)) return ::access(path.c_str(), W_OK) == 0;
+// 0 when the report can be written at `path`, else the errno that says why.
+int ReportWriteError(const std::string& path) {
+  if (platform::IsDirectory(path)) return EISDIR;
+  if (platform::FileExists(path)) return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
   std::string folder = platform::FolderOf(path);
-  return platform::IsDirectory(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+  if (!platform::IsDirectory(folder)) return platform::FileExists(folder) ? ENOTDIR : ENOENT;
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 void PrintDebug(std::ostream& out, const std::string& db, const std::string& script,
@@ -151,8 +155,12 @@ int RunTalis2(const std::vector<std::string>& args, const std::string& program_f
 
     rc.report_path = platform::AbsolutePath(options.output);
     if (platform::SplitPath(rc.report_path).ext.empty()) rc.report_path += ".REL";
-    if (!CanWriteReport(rc.report_path)) {
-      TALIS_ERR(9, "%s Print data file open error\n", rc.report_path.c_str());
+    if (const int err = ReportWriteError(rc.report_path)) {
+      TalisExit exit;
+      exit.code = 9;
+      exit.message = platform::StrPrintf("%s Print data file open error\n", rc.report_path.c_str());
+      exit.reason = std::strerror(err);
+      throw exit;
     }
     rc.report_open = true;
 
@@ -173,6 +181,7 @@ int RunTalis2(const std::vector<std::string>& args, const std::string& program_f
       std::string line = platform::StrPrintf("TALIS_ERR(%d):%s\n", exit.code, exit.message.c_str());
       out << line;
       if (rc.report_open) rc.report.Text(line);
+      if (!exit.reason.empty()) out << "        (" << exit.reason << ")\n";
     }
   }
   out << std::flush;

@@ -289,7 +289,7 @@ bool FixData(RomCheck& rc, ZrdArgs args) {
 
 bool End(RomCheck& rc, ZrdArgs) {
   if (rc.if_open || rc.select_open) return false;
-  throw TalisExit{0, {}, false};
+  throw TalisExit{0, {}, false, {}};
 }
 
 struct KeywordRow {

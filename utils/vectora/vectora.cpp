@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
+#include "platform/write_failure.h"
 #include "utils/vectora/handler_scan.h"
 #include "utils/vectora/sid_table.h"
 #include "utils/vectora/stub_source.h"
@@ -87,8 +88,10 @@ int RunVectora(const std::vector<std::string>& args, const std::string& own_fold
 
   bool any = false;
   for (int length : chains) any = any || length > 0;
-  if (!platform::AtomicWriteFile(output, StubSource(table, definers, chains))) {
+  std::string why;
+  if (!platform::AtomicWriteFile(output, StubSource(table, definers, chains), &why)) {
     platform::StrAppendf(err, "*** ERROR : Fail to open %s\n", output.c_str());
+    err += platform::WriteFailureLine(why);
     return kExitOutput;
   }
   if (!any) err += "*** WARNING : No individual interrupt handler exist.\n";

@@ -88,31 +88,112 @@ TEST(ConsoleStart, AnUnusableIniPathIsNamedOnceAndTheDefaultsApply) {
   EXPECT_EQ(run.output.find("The INI file is not used"), std::string::npos) << run.output;
 }
 
-// Another user holds the interface's block, open to all and locked: the
-// start goes on without the interface and says so in one line.
-TEST(ConsoleStart, ASquattedInterfaceBlockIsReportedAndDoesNotHoldTheStart) {
+// Another user holds one of the interface's named objects, open to all and
+// locked: the start goes on without the interface and says so, once, in one
+// line. The second version's names end in the debugger's process id: the
+// console is started in place of the shell that squats them.
+TEST(ConsoleStart, ASquattedInterfaceObjectIsReportedOnceAndDoesNotHoldTheStart) {
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
-  Session session;
-  const std::string block =
-      "/dev/shm/qentra-" + std::to_string(::getuid()) + "-KiwanZemDebShareMemory";
-  const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
-                               " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
-  session.wrapper = InOwnMounts(
-      "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n" + as_other +
-      " sh -c 'umask 0; exec 9<>" + block + "; flock -x 9; exec sleep 1000000' "
-      "</dev/null >/dev/null 2>&1 &\n"
-      "holder=$!\n"
-      "trap 'kill $holder' EXIT\n"
-      "n=0; while ! [ -e " + block + " ] || flock -n -s " + block + " true; do\n"
-      "  n=$((n+1)); [ $n -lt 600 ] || exit 78; sleep 0.1\n"
-      "done");
-  const RunResult run = session.Run("", "R R3=1\n");
-  ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
-  ASSERT_NE(run.exit_code, 78) << "the block was not planted: " << run.output;
-  EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u) << run.output;
-  EXPECT_NE(run.output.find("belongs to another user"), std::string::npos) << run.output;
+  struct Case {
+    const char* version;
+    const char* name;  // a shell word; $id is the debugger's id in hex
+  };
+  const Case cases[] = {
+      {"100", "KiwanZemDebShareMemory"},
+      {"200", "ZpiMmf$id"},
+      {"200", "ZpiZdaiCmp$id"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    session.ini_extra = std::string("ZPI_VERSION=") + c.version + "\r\n";
+    const std::string block =
+        "/dev/shm/qentra-" + std::to_string(::getuid()) + "-" + c.name;
+    const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
+                                 " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
+    // The holder lets go once the debugger (this shell, replaced) has gone.
+    session.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
+                       "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n"
+                       "id=$(printf %08X $$)\n" +
+                           as_other + " sh -c 'umask 0; exec 9<>\"$1\"; flock -x 9; "
+                           "while [ -e /proc/$2 ]; do sleep 0.2; done' sh " + block + " $$ "
+                           "</dev/null >/dev/null 2>&1 &\n"
+                           "n=0; while ! [ -e " + block + " ] || flock -n -s " + block +
+                           " true; do\n"
+                           "  n=$((n+1)); [ $n -lt 600 ] || exit 78; sleep 0.1\n"
+                           "done\n"
+                           "exec \"$@\"",
+                       "sh"};
+    const RunResult run = session.Run("", "R R3=1\n");
+    ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
+    ASSERT_NE(run.exit_code, 78) << "the object was not planted: " << run.output;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u)
+        << run.output;
+    EXPECT_EQ(Count(run.output, "belongs to another user"), 1u) << run.output;
+  }
+}
+
+// A settings folder that another user owns, or may change (its own or one
+// above it): the start names it and why, reads it, and saves nothing into
+// it, so a link planted there sends no write anywhere.
+TEST(ConsoleStart, ASettingsFolderOfAnotherUserIsNamedAndNotSavedInto) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  struct Case {
+    const char* what;
+    // Prepares the session's settings: the folder named in the reason.
+    std::string (*make)(Session&, const testing_support::TestUser&);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the program's own folder",
+       [](Session& s, const testing_support::TestUser& u) {
+         const std::string own = s.config + "/QorQnt";
+         std::filesystem::create_directories(own);
+         u.Own(own);
+         return own;
+       },
+       "belongs to another user"},
+      {"the folder ENV_PATH names",
+       [](Session& s, const testing_support::TestUser& u) {
+         s.make_settings_folder = false;
+         std::filesystem::create_directories(s.config);
+         u.Own(s.config);
+         return s.config;
+       },
+       "belongs to another user"},
+      {"a folder anybody may change",
+       [](Session& s, const testing_support::TestUser&) {
+         std::filesystem::create_directories(s.config + "/QorQnt");
+         ::chmod(s.config.c_str(), 0777);
+         return s.config;
+       },
+       "is open to other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    const std::string named = c.make(session, other);
+    // What a link planted in the folder would have the save replace.
+    const std::string victim = session.folder.Write("victim", "keep me\n");
+    const std::string profile = session.config + "/QorQnt/QorQnt.ZPF";
+    const bool planted = std::filesystem::is_directory(session.config + "/QorQnt") &&
+                         ::symlink(victim.c_str(), profile.c_str()) == 0;
+    const RunResult run = session.Run("", "R R3=1\n");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(Count(run.output, "Settings folder " + session.config +
+                                    "/QorQnt is not this user's own (" + named + " " + c.why +
+                                    "): the settings are read from it but not saved\n"),
+              1u)
+        << run.output;
+    EXPECT_EQ(session.folder.Read("victim"), "keep me\n");
+    if (planted) {
+      EXPECT_TRUE(std::filesystem::is_symlink(profile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(session.config + "/QorQnt/QorQnt.ZPF") && !planted);
+  }
 }
 
 // Too little address space for the start: said on standard error, the
@@ -123,7 +204,7 @@ TEST(ConsoleStart, RunningOutOfMemoryAtStartIsSaid) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #endif
-  for (const char* limit_kb : {"30000", "50000"}) {
+  for (const char* limit_kb : {"30000", "40000", "50000"}) {
     SCOPED_TRACE(limit_kb);
     Session session;
     session.wrapper = {"sh", "-c", std::string("ulimit -v ") + limit_kb + " && exec \"$@\"", "sh"};

@@ -15,6 +15,7 @@
 
 #include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
+#include "testing/test_user.h"
 #include "debugger/core/frame/pf_keys.h"
 
 namespace {
@@ -245,6 +246,63 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   EXPECT_EQ(labels[4], "FIVE");
   const std::string store = UserStoreText(temp_);
   EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
+}
+
+// A settings folder another user owns: the start says which and why, in
+// the console and in a box (no USER window shows the console yet), and the
+// session saves nothing into the folder.
+TEST_F(QorQntSession, ASettingsFolderOfAnotherUserIsSaidInABoxAndNotSavedInto) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  ASSERT_TRUE(other.Own(temp_.File("settings")));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const std::string said = "Settings folder " + temp_.File("settings/QorQnt") +
+                           " is not this user's own (" + temp_.File("settings") +
+                           " belongs to another user)";
+  EXPECT_NE(Log().find(said), std::string::npos) << Log();
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  Shot("settings-of-another-user");
+  bool closed = false;
+  for (int again = 0; again < 3 && !closed; ++again) {
+    display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "windowfocus", "%1", "mousemove", "--window",
+                       "%1", "20", "70", "click", "1"});
+    display_->Xdotool({"key", "Return"});
+    closed = testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs / 3);
+  }
+  EXPECT_TRUE(closed);
+  RunBatch("two.cmd", "WINDOW NEW CODE\nWINDOW NEW RAM\n? 61\n", "(0061)h");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  EXPECT_FALSE(std::filesystem::exists(Profile()));
+  for (const auto& e : std::filesystem::directory_iterator(temp_.File("settings/QorQnt")))
+    ADD_FAILURE() << "left in the folder: " << e.path();
+}
+
+// The per-user store's folder belongs to another user (a HOME kept from
+// the user who asked for this session): the store is not written, so a
+// link planted there for its file sends no write anywhere; said once.
+TEST_F(QorQntSession, AStoreFolderOfAnotherUserIsNotWritten) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  const std::string store = temp_.File("config/qentra/QorQnt");
+  std::filesystem::create_directories(store);
+  const std::string victim = temp_.Write("victim", "keep me\n");
+  ASSERT_EQ(::symlink(victim.c_str(), (store + "/settings.ini").c_str()), 0);
+  ASSERT_TRUE(other.Own(temp_.File("config")));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // A program opened (a recent file) and the bars kept at the close.
+  RunBatch("load.cmd", "LOAD \"" + temp_.File("counter.elf") + "\"\n? 61\n", "(0061)h");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  EXPECT_EQ(temp_.Read("victim"), "keep me\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(store + "/settings.ini"));
+  const std::string said = "Settings folder " + store + " is not this user's own (" +
+                           temp_.File("config") + " belongs to another user)";
+  const std::string log = Log();
+  const size_t at = log.find(said);
+  EXPECT_NE(at, std::string::npos) << log;
+  if (at != std::string::npos) {
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
+  }
 }
 
 // A viewer that notes what it was asked to open.

@@ -590,4 +590,32 @@ TEST_F(QorQntSession, RunningOutOfMemoryAtStartIsSaid) {
   }
 }
 
+// Under an address-space limit a few times what the debugger uses, it
+// starts, runs its start-up batch and answers a command: its threads do not
+// each reserve an allocation arena the limit has no room for.
+TEST_F(QorQntSession, StartsAndRunsUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+  // Which threads came to reserve an arena first varied: a few starts.
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    qorqnt_ = platform::Process();
+    // Each a first start: the console on standard output, no layout kept.
+    std::filesystem::remove(temp_.File("console.log"));
+    std::filesystem::remove(Profile());
+    ASSERT_TRUE(display_->Start(
+        qorqnt_, {"sh", "-c", "ulimit -v 250000 && exec \"$@\"", "sh", QENTRA_QORQNT_PROGRAM},
+        temp_.Path(), temp_.File("console.log"), {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
+        << Log();
+    ASSERT_TRUE(LogHas("PC")) << Log();
+    ASSERT_TRUE(Send("? 63").has_value());
+    EXPECT_TRUE(LogHas("(0063)h")) << Log();
+    EXPECT_EQ(Log().find("out of memory"), std::string::npos) << Log();
+    ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  }
+}
+
 }  // namespace

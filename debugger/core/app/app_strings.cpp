@@ -24,6 +24,9 @@ const AppStringRow kRows[] = {
      "    DRIVER=%s names no adapter (a device number, a comma and the interface library): "
      "the simulator is used\n"},
     {kStrIniUnusable, "The INI file is not used (%s); the defaults apply\n"},
+    {kStrSettingsForeign,
+     "Settings folder %s is not this user's own (%s): the settings are read from it but not "
+     "saved\n"},
     {kStrSettingsShared,
      "Another debugger uses the settings folder %s: this one will not save its window layout\n"},
 };

@@ -18,6 +18,7 @@ enum AppStringId : int {
   kStrDriverNotUnderstood = 21109,  // "DRIVER=%s names no adapter ...: the simulator is used\n"
   kStrIniUnusable = 21110,     // "The INI file is not used (%s); the defaults apply\n"
   kStrSettingsShared = 21111,  // "Another debugger uses the settings folder %s: ..."
+  kStrSettingsForeign = 21112,  // "Settings folder %s is not this user's own (%s): ..."
 };
 
 // The banner's fixed line between the two identification lines.

@@ -44,7 +44,8 @@ const char* NameOf(int code, const char* const (&names)[N]) {
 }  // namespace
 
 void ReportNotMade(const std::string& why) {
-  ::DebugTrace(3, "External Program Interface: %s\n", why.c_str());
+  // One line on the console only: a trace line of the same would show
+  // beside it wherever the console is the terminal.
   ::PrintConsole("External Program Interface is not available: %s\n", why.c_str());
 }
 

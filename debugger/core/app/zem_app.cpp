@@ -28,7 +28,9 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/strformat.h"
 #include "platform/tick.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -149,6 +151,29 @@ void CZemApp::SetUpPaths() {
 }
 
 void CZemApp::OpenProfile() {
+  const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
+  // A folder another user owns (or may write in) is read but never written:
+  // its owner could swap the profile, or plant a link that sends the save
+  // elsewhere.
+  if (const std::string why = platform::ForeignFolderReason(m_strSettingsDir); !why.empty()) {
+    std::string shown = m_strSettingsDir;
+    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+    m_strForeignSettingsNote = platform::StrPrintf(
+        std::string(AppStringText(kStrSettingsForeign)).c_str(), shown.c_str(), why.c_str());
+    ::PrintConsole("%s", m_strForeignSettingsNote.c_str());
+    while (!m_strForeignSettingsNote.empty() && m_strForeignSettingsNote.back() == '\n')
+      m_strForeignSettingsNote.pop_back();
+    // A box does not fold a line this long: the reason and the outcome on
+    // lines of their own.
+    const size_t open = m_strForeignSettingsNote.find(" (");
+    const size_t close = m_strForeignSettingsNote.rfind("): ");
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+      m_strForeignSettingsNote.replace(close, 3, "):\n");
+      m_strForeignSettingsNote.replace(open, 2, "\n(");
+    }
+    m_pProfile->Open(file, true, false);
+    return;
+  }
   // A new user's ENV_PATH names a folder without the debugger's own folder
   // in it yet: make it, so the settings of this session are kept.
   // Private to the user, as the other programs' settings folders are.
@@ -158,7 +183,6 @@ void CZemApp::OpenProfile() {
     ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
                  std::strerror(err));
   }
-  const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
   m_pProfile->Open(file, true, true);
   if (!m_pProfile->m_strBackupFile.empty()) {
     ::PrintConsole(std::string(AppStringText(kStrProfileKept)).c_str(), file.c_str(),

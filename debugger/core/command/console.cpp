@@ -52,20 +52,10 @@ void CConsole::AppendToLog(std::string_view text) {
   int fd = platform::OpenForAppend(m_strLogFile, false);
   bool ok = fd >= 0;
   const off_t start = ok ? ::lseek(fd, 0, SEEK_END) : -1;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (ok && left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  if (ok) ok = platform::WriteWhole(fd, bytes);
   // A text that did not fit (a full disk) is taken back whole, so the log
   // never ends in half a line.
-  if (!ok && fd >= 0 && start >= 0 && left < bytes.size()) (void)::ftruncate(fd, start);
+  if (!ok && fd >= 0 && start >= 0) (void)::ftruncate(fd, start);
   if (fd >= 0 && ::close(fd) != 0) ok = false;
   if (ok) return;
   // Logging stops, and the user learns which file lost its text. The report

@@ -1,7 +1,9 @@
 #include "debugger/core/frame/debugger_frame.h"
 
 #include "debugger/core/app/zem_app.h"
+#include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/ui_services.h"
 #include "debugger/core/settings/profile.h"
 
 CDebuggerFrame::CDebuggerFrame(CZemApp& app, FrameHosts hosts) : m_app(app), m_hosts(hosts) {
@@ -29,7 +31,13 @@ bool CDebuggerFrame::OnMainFrameCreated(platform::EventLoop* loop, std::string* 
     ::DebugTrace(1, "Main window not registered: %s\n", error != nullptr ? error->c_str() : "");
   }
   if (!m_app.m_pProfile) return false;
-  m_pFrame->ClaimLayout(m_app.m_strSettingsDir);
+  if (m_app.m_strForeignSettingsNote.empty()) {
+    m_pFrame->ClaimLayout(m_app.m_strSettingsDir);
+  } else if (IUiServices* ui = CommandEnv().ui) {
+    // Nothing is kept in another user's folder, not even the claim; the
+    // frame may show no console: a box that waits for nobody says it too.
+    ui->ShowErrorDialog(0, m_app.m_strForeignSettingsNote, false);
+  }
   m_pGuide->Load(*m_app.m_pProfile);
   return m_pFrame->RestoreLayout(*m_app.m_pProfile, true);
 }

@@ -101,7 +101,8 @@ TEST_F(ArbolinProgram, ExitCodesAndMessages) {
        "    [Options]  /FULL : Output full dependency tree\n"},
       {{"empty.map", "-tree"}, 255, "ERROR : Unknown option(-tree)\n"},
       {{"missing.map"}, 1, "ERROR : Fail to open missing.map\n"},
-      {{"empty.map", "nofolder/report.txt"}, 2, "ERROR : Fail to open nofolder/report.txt\n"},
+      {{"empty.map", "nofolder/report.txt"}, 2,
+       "ERROR : Fail to open nofolder/report.txt\n        (No such file or directory)\n"},
       {{"empty.map", "plain.txt", "/Full"}, 0, ""},
   };
   for (const auto& c : cases) {

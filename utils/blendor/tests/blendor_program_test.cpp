@@ -57,7 +57,8 @@ TEST_F(BlendorProgram, CommandsStopAtTheFirstFailure) {
       {{"C/0-1234567"}, 1, "ERROR : Invalid parameter (C/0-1234567)\n"},
       {{"R/missing.hex"}, 1, "ERROR : Fail to open missing.hex\n"},
       {{"R?missing.elf", "F/00@0-1FFFFF"}, 0, "ERROR : Fail to open missing.elf\n"},
-      {{"W/nofolder/out.hex@0-F"}, 1, "ERROR : Fail to open nofolder/out.hex\n"},
+      {{"W/nofolder/out.hex@0-F"}, 1,
+       "ERROR : Fail to open nofolder/out.hex\n        (No such file or directory)\n"},
       {{"W/.@0-F"}, 1, "ERROR : Invalid parameter (W/.@0-F)\n"},
       {{"F/0@0-0", "W/first.bin@0-0", "Q/"}, 3, "ERROR : Invalid command (Q/)\n"},
   };

@@ -1,6 +1,7 @@
 // What the program's HEX output leaves at the path it is given when that
 // path is not a plain file of our own: a file or link another user planted
-// in a shared folder, a link of our own, a device.
+// in a shared folder, a link of our own, a FIFO, a device.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ struct stat Lstat(const std::string& path) {
   ::lstat(path.c_str(), &st);
   return st;
 }
+
+// The reading end of a FIFO a case planted, held open through the run.
+int g_fifo_reader = -1;
 
 const OutputCase kCases[] = {
     {"another user's set-id file lends the output no mode",
@@ -71,6 +75,24 @@ const OutputCase kCases[] = {
      [](const ProgramFolder& f, const std::string& out) {
        EXPECT_TRUE(S_ISLNK(Lstat(f.File(out)).st_mode));
        EXPECT_EQ(f.Read("real/prog.hex").substr(0, 1), ";");
+     }},
+    {"another user's FIFO in a shared folder is given nothing",
+     [](const ProgramFolder& f, const testing_support::TestUser& u) {
+       const std::string fifo = f.File("shared/out.hex");
+       EXPECT_EQ(::mkfifo(fifo.c_str(), 0622), 0);
+       ::lchown(fifo.c_str(), u.Uid(), u.Gid());
+       // Somebody reads it, so the open would not be refused for want of a reader.
+       g_fifo_reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       EXPECT_GE(g_fifo_reader, 0);
+       return std::string("shared/out.hex");
+     },
+     hexora::kExitHexOutput,
+     [](const ProgramFolder& f, const std::string& out) {
+       EXPECT_TRUE(S_ISFIFO(Lstat(f.File(out)).st_mode));
+       char byte = 0;
+       EXPECT_LE(::read(g_fifo_reader, &byte, 1), 0);
+       ::close(g_fifo_reader);
+       g_fifo_reader = -1;
      }},
     {"a full device stays a device and the run fails",
      [](const ProgramFolder& f, const testing_support::TestUser&) {

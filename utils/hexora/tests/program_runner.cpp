@@ -30,6 +30,10 @@ RunResult ProgramFolder::Run(const std::vector<std::string>& args,
   return Start({HEXORA_PROGRAM}, args, env);
 }
 
+RunResult ProgramFolder::RunWithin(const std::vector<std::string>& args, int seconds) const {
+  return Start({"timeout", "-s", "KILL", std::to_string(seconds), HEXORA_PROGRAM}, args, {});
+}
+
 RunResult ProgramFolder::RunOnFullDisk(const std::vector<std::string>& args, int blocks) const {
   // An ignored SIGXFSZ stays ignored across exec.
   return Start({"/bin/sh", "-c",

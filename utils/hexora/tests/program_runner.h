@@ -30,6 +30,9 @@ class ProgramFolder {
   // are set, a bare "NAME" is removed.
   RunResult Run(const std::vector<std::string>& args,
                 const std::vector<std::string>& env = {}) const;
+  // The same, killed after `seconds` (exit code 137 then): for runs that
+  // could wait for ever.
+  RunResult RunWithin(const std::vector<std::string>& args, int seconds) const;
   // The same with files limited to `blocks` of 512 bytes, as on a nearly
   // full disk: writes past it fail (EFBIG) instead of ending the program.
   RunResult RunOnFullDisk(const std::vector<std::string>& args, int blocks) const;

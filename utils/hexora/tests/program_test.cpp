@@ -2,10 +2,14 @@
 // objcopy, the Flash-BIOS object read by readelf and objcopy, and every exit
 // code with its message.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "formats/chip_info.h"
 #include "formats/elf32_reader.h"
@@ -284,9 +288,9 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
       {"chip name leading out", {"-BIOSOBJ", "sneaky.elf"}, 2,
        "ERROR : Invalid file format : sneaky.elf\n"},
       {"HEX folder missing", {"prog.elf", "nodir/p.hex"}, 3,
-       "ERROR : Fail to open output file : nodir/p.hex\n"},
+       "ERROR : Fail to open output file : nodir/p.hex\n        (No such file or directory)\n"},
       {"object cannot be written", {"-BIOSOBJ", "bios.elf"}, 4,
-       "ERROR : Fail to open output file : bios_TQ710000_BIOS.o\n"},
+       "ERROR : Fail to open output file : bios_TQ710000_BIOS.o\n        (Is a directory)\n"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,6 +324,54 @@ TEST(HexoraProgram, FullDiskIsAWriteFailure) {
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.err, "ERROR : Fail to write output file : p.hex (File too large)\n");
   EXPECT_FALSE(platform::FileExists(folder.File("p.hex")));
+}
+
+// The output is a FIFO whose reader opened it and reads nothing: the write
+// ends with a message once the reader has taken nothing for a long while,
+// instead of holding the build for ever.
+TEST(HexoraProgram, AFifoNobodyReadsFromEndsTheWrite) {
+  ProgramFolder folder;
+  Prepare(folder);
+  const std::string fifo = folder.File("out.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for reading (and writing, so the open does not wait), never read.
+  const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RunResult r = folder.RunWithin({"prog.elf", "out.hex"}, 300);
+  ::close(reader);
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err,
+            "ERROR : Fail to write output file : out.hex (the program reading it took nothing "
+            "for 30 seconds)\n");
+  struct stat st {};
+  EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// The reader of a FIFO output takes the first lines and goes: a write
+// failure with its reason, not the end of the program by a signal.
+TEST(HexoraProgram, AFifoReaderThatGoesIsAWriteFailure) {
+  ProgramFolder folder;
+  Prepare(folder);
+  const std::string fifo = folder.File("out.hex");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::thread take_some([reader] {
+    size_t taken = 0;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (taken < 1000 && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{reader, POLLIN, 0};
+      if (::poll(&ready, 1, 1000) <= 0) continue;
+      const ssize_t n = ::read(reader, buffer, sizeof buffer);
+      if (n > 0) taken += static_cast<size_t>(n);
+    }
+    ::close(reader);
+  });
+  RunResult r = folder.RunWithin({"prog.elf", "out.hex"}, 300);
+  take_some.join();
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err, "ERROR : Fail to write output file : out.hex (Broken pipe)\n");
 }
 
 TEST(HexoraProgram, NoArgumentsShowTheUsage) {

@@ -243,7 +243,8 @@ TEST_F(Talis2Program, FailuresKeepTheReportSoFarAndNameTheirLine) {
   EXPECT_EQ(r.out, "TALIS_ERR(2):" + project + "/pipe.HEX file open error\n\n");
   r = Talis({"TQ710000", "prog", "nofolder/out.rel"});
   EXPECT_EQ(r.code, 9);
-  EXPECT_EQ(r.out, "TALIS_ERR(9):" + project + "/nofolder/out.rel Print data file open error\n\n");
+  EXPECT_EQ(r.out, "TALIS_ERR(9):" + project +
+                       "/nofolder/out.rel Print data file open error\n\n        (No such file or directory)\n");
 
   Put(project + "/dup.hex", ":0100000011EE\r\n:0100000022DD\r\n:00000001FF\r\n");
   r = Talis({"TQ710000", "dup"});  // ".HEX" found in another case

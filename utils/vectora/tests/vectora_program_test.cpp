@@ -338,7 +338,7 @@ TEST_F(VectoraRun, UsageTableAndOutputErrors) {
 
   r = Run({"TQ710000", "no/such/folder/out.S", program_});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "*** ERROR : Fail to open no/such/folder/out.S\n");
+  EXPECT_EQ(r.err, "*** ERROR : Fail to open no/such/folder/out.S\n        (No such file or directory)\n");
 }
 
 }  // namespace
