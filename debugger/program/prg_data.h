@@ -121,11 +121,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool OnIdle();
   int32_t BuildCursor() const { return m_nBuildCursor; }
   int32_t RowCount() const { return m_nRowCount; }
-  uint32_t CodeRow(int32_t row) const {
-    return m_bPlainRows && (m_nBuildCursor < 0 || row >= m_nRowsBuilt)
-               ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
-               : m_adwCodeRows[static_cast<size_t>(row)];
-  }
+  uint32_t CodeRow(int32_t row) const;
   int32_t ResidentCount() const { return m_nResidentCount; }
   uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
   // The text of a row of the address list (file -1) or of a source file
@@ -191,6 +187,8 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
   void RestartCodeRows();
+  // The build cursor and rows back to the start, the build's tail empty.
+  void StartRowBuild();
   void ReadSourceFile(PrgSourceFile& file);
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
@@ -230,11 +228,27 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
     void operator()(uint8_t* p) const { std::free(p); }
   };
   std::unique_ptr<uint8_t[], FreeBytes> m_abInstrStart;
-  // Without a program every even address is an instruction and a row of its
-  // own. Those plain rows and instruction starts are computed, not stored;
-  // a row build stores its rows and starts from the first on, and until it
-  // ends the rows and addresses it has not reached yet are still plain.
-  bool m_bPlainRows = false;
+  // The rows past the line table (and, without a program, all of them):
+  // there every even address is code and none has a label, so from an
+  // instruction start on each row is an instruction of 2 bytes or 4, and
+  // the rows and instruction starts follow from the addresses of the
+  // instructions of 4 bytes alone. Computed rather than stored, so an
+  // erased ROM costs nothing however large.
+  struct RowTail {
+    int32_t first_row = -1;  // the row of `start`; -1: no tail, every row stored
+    uint32_t start = 0;      // an instruction start
+    std::vector<uint32_t> longs;  // the 4-byte instructions at or after it, ascending
+    bool Holds(int32_t row) const { return first_row >= 0 && row >= first_row; }
+    bool HoldsAddress(uint32_t address) const { return first_row >= 0 && address >= start; }
+    uint32_t Row(int32_t row) const;
+    bool IsStart(uint32_t address) const;  // an even address the tail holds
+  };
+  // The tail of the rows the views see (m_nRowCount of them), and that of
+  // the build under way: a build stores its rows and starts before its tail
+  // in place, and until it ends the rows and addresses it has not reached
+  // yet are still the published ones.
+  RowTail m_publishedTail;
+  RowTail m_buildTail;
   // kCodeRowCapacity entries, left uninitialised: only the rows below the
   // build cursor are ever read, and untouched pages cost no memory.
   std::unique_ptr<uint32_t[]> m_adwCodeRows;

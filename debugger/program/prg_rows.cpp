@@ -15,10 +15,43 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_code_map.h"
 
-void CPrgData::RestartCodeRows() {
+void CPrgData::StartRowBuild() {
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
+  m_buildTail = RowTail{};
+}
+
+void CPrgData::RestartCodeRows() {
+  StartRowBuild();
   for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
+}
+
+// Row k of the tail is start + 2k, moved on by 2 for every 4-byte
+// instruction among the rows before it. The i-th of those stands in row
+// (address - start) / 2 - i, which rises with i.
+uint32_t CPrgData::RowTail::Row(int32_t row) const {
+  const uint32_t k = static_cast<uint32_t>(row - first_row);
+  size_t low = 0, high = longs.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if ((longs[mid] - start) / 2 - mid < k) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return start + 2 * (k + static_cast<uint32_t>(low));
+}
+
+bool CPrgData::RowTail::IsStart(uint32_t address) const {
+  // Every even address is one, but the second word of a 4-byte instruction.
+  return address < start + 2 || !std::binary_search(longs.begin(), longs.end(), address - 2);
+}
+
+uint32_t CPrgData::CodeRow(int32_t row) const {
+  const bool built = m_nBuildCursor >= 0 && row < m_nRowsBuilt;
+  const RowTail& tail = built ? m_buildTail : m_publishedTail;
+  return tail.Holds(row) ? tail.Row(row) : m_adwCodeRows[static_cast<size_t>(row)];
 }
 
 void CPrgData::OnNotify(int event, intptr_t) {
@@ -87,21 +120,35 @@ bool CPrgData::OnIdle() {
       m_abInstrStart[a++] = 0;
     }
   }
-  for (; handled < kCodeRowSlice && a < m_dwProgramEnd; ++handled) {
+  // An odd address just past the table is a data row of its own; from the
+  // even one after it the rows are the tail's.
+  if (handled < kCodeRowSlice && a < m_dwProgramEnd && a % 2 != 0 && m_buildTail.first_row < 0) {
     if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
-    if (a % 2 != 0) {
-      m_abInstrStart[a++] = 0;
-      continue;
+    m_abInstrStart[a++] = 0;
+    ++handled;
+  }
+  if (handled < kCodeRowSlice && a < m_dwProgramEnd && m_buildTail.first_row < 0) {
+    m_buildTail = RowTail{static_cast<int32_t>(rows), a, {}};
+  }
+  static const bool erasedIsShort = isa::LengthFromBytes(0xFF, 0xFF) == 2;
+  while (handled < kCodeRowSlice && a < m_dwProgramEnd) {
+    // Erased words, four at a time: each a 2-byte instruction.
+    if (erasedIsShort && handled + 4 <= kCodeRowSlice && a + 8 <= m_dwProgramEnd) {
+      uint64_t word4;
+      std::memcpy(&word4, bytes + (a - first), sizeof word4);
+      if (word4 == ~uint64_t{0}) {
+        a += 8;
+        rows += 4;
+        handled += 4;
+        continue;
+      }
     }
+    ++handled;
+    ++rows;
     const uint32_t length =
         m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2;
-    if (__builtin_expect(length == 2, 1)) {
-      m_abInstrStart[a] = 1;
-      m_abInstrStart[a + 1] = 0;
-      a += 2;
-    } else {
-      a = MarkInstruction(a, length);
-    }
+    if (__builtin_expect(length != 2, 0)) m_buildTail.longs.push_back(a);
+    a += length;
   }
   m_nRowsBuilt = static_cast<int32_t>(rows);
   if (a < m_dwProgramEnd) {
@@ -111,7 +158,8 @@ bool CPrgData::OnIdle() {
   m_abSliceBytes.clear();
   m_abSliceBytes.shrink_to_fit();
   m_nRowCount = m_nRowsBuilt;
-  m_bPlainRows = false;
+  m_publishedTail = std::move(m_buildTail);
+  m_buildTail = RowTail{};
   m_nBuildCursor = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return false;
@@ -128,8 +176,9 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
     return std::find(m_adwResident.data(), end, address) != end;
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
-  if (m_bPlainRows && !(m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor)))
-    return address < kNoProgramEnd;
+  const bool built = m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor);
+  const RowTail& tail = built ? m_buildTail : m_publishedTail;
+  if (tail.HoldsAddress(address)) return tail.IsStart(address);
   return m_abInstrStart[address] != 0;
 }
 
@@ -276,29 +325,18 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
   file = -1;
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
-  if (m_bPlainRows) {
-    int32_t low = 0, high = m_nRowCount;
-    while (low < high) {
-      const int32_t mid = low + (high - low) / 2;
-      if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+  int32_t low = 0, high = m_nRowCount;
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
+      low = mid + 1;
+    } else {
+      high = mid;
     }
-    while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
-    if (low == m_nRowCount || CodeRow(low) != address) return false;
-    row = low;
-    return true;
   }
-  const uint32_t* begin = m_adwCodeRows.get();
-  const auto end = begin + m_nRowCount;
-  auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {
-    return (entry & ~kCodeRowLabel) < wanted;
-  });
-  while (it != end && *it == (address | kCodeRowLabel)) ++it;
-  if (it == end || *it != address) return false;
-  row = static_cast<int32_t>(it - begin);
+  while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
+  if (low == m_nRowCount || CodeRow(low) != address) return false;
+  row = low;
   return true;
 }
 

@@ -154,6 +154,9 @@ class CIo {
   virtual void IoReadTrace(uint16_t count, uint32_t* words);
   virtual void IoReadDiagMessage(char text[128]);
   virtual void IoFlashReadPage(int page, uint8_t buffer[1024]);
+  // `count` pages from `first` on into `buffer`, one after the other, as
+  // IoFlashReadPage reads them one by one.
+  virtual void IoFlashReadPages(int first, int count, uint8_t* buffer);
   virtual void IoFlashWriteBlock(int block, const uint8_t buffer[128]);
   virtual void IoFlashWriteLPage(int page, const uint8_t* buffer);
   virtual void IoFlashCompWriteLPage(int page, const uint8_t* buffer);
@@ -325,7 +328,7 @@ class CIo {
   int FlushFlash();
   // Brings `page` of the target's flash to `source` (a whole image: the
   // adapter may send the neighbouring page from it too); 1 when written.
-  int WriteFlashImage(const uint8_t* source, uint32_t page);
+  int WriteFlashImage(const ErasedImage& source, uint32_t page);
   // Later stages of the idle pass.
   // Reports a broken link or the adapter's diagnostic bits (io_errors.cpp);
   // 1 when it handled a failure.
@@ -467,7 +470,13 @@ class CIo {
   int LoadMemoryKey(const char* key, uint32_t address, uint32_t length);
   // Flash steps shared by open, load and start (io_flash.cpp).
   void TakeLastPageAsFound();
-  void ReadBackPage(uint32_t page);
+  void ReadBackPage(uint32_t page) { ReadBackPages(page, 1); }
+  // At most kReadBackAtOnce pages.
+  void ReadBackPages(uint32_t first, uint32_t count);
+  static constexpr uint32_t kReadBackAtOnce = 32;
+  // The pages from `page` on, below `end`, that the flash is known to hold
+  // as `image` has them already (each a write of it would skip).
+  uint32_t FlashPagesHeld(const ErasedImage& image, uint32_t page, uint32_t end) const;
   bool ConfirmAndEraseFlash(bool& refused);
   bool DiagnosticsPending();
   void CheckMaskRom();

@@ -100,7 +100,7 @@ int CIo::DtIodBpt(int operation, DtIodBptEntry* entry) {
       return 1;
     case kBptFlashImage: {
       const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
-      std::memcpy(m_abFlash, m_abRom, romSize);
+      m_abFlash.CopyFrom(m_abRom, 0, romSize);
       m_flash.bBreaksInFlash = 0;
       if (m_bcn.bSoftwareBreaks) {
         for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
