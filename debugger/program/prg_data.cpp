@@ -58,12 +58,9 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
       m_pProfile(defaultProfile),
       m_pHost(host),
       m_settings(std::move(settings)),
-      m_abInstrStart(static_cast<uint8_t*>(std::calloc(kNoProgramEnd, 1))),
-      m_adwCodeRows(std::make_unique_for_overwrite<uint32_t[]>(kCodeRowCapacity)),
       m_abResident(kResidentMaxBytes, 0),
       m_adwResident(kResidentMaxInstructions, 0),
       m_abHex(std::make_unique<ErasedImage>(kHexImageSize)) {
-  if (!m_abInstrStart) throw std::bad_alloc();
   Clear();
 }
 
@@ -83,9 +80,9 @@ void CPrgData::Clear() {
   m_abFile.shrink_to_fit();
   m_dwProgramEnd = kNoProgramEnd;
   // Without a program every even address is an instruction and a row of
-  // its own: one tail of 2-byte instructions from the ROM's start.
-  m_publishedTail = RowTail{0, formats::kProgramRomStart, {}};
-  m_buildTail = RowTail{};
+  // its own: one piece of 2-byte instructions from the ROM's start.
+  m_publishedRows = RowList{{RowPiece{0, formats::kProgramRomStart, 0, true, false}}, {}};
+  m_buildRows = RowList{};
   m_nRowCount = static_cast<int32_t>((kNoProgramEnd - formats::kProgramRomStart) / 2);
   m_nBuildCursor = -1;
   m_nRowsBuilt = -1;

@@ -193,9 +193,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
   void ComputeWidestLine(PrgSourceFile& file) const;
-  // Marks an instruction of `length` bytes at `address` in the start map;
-  // returns the address after it.
-  uint32_t MarkInstruction(uint32_t address, uint32_t length);
   // The instruction length at an even code address, from the target's bytes.
   uint32_t InstructionLength(uint32_t address);
   // Bytes and instruction (or data byte) of one address.
@@ -222,36 +219,33 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abFile;
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
-  // One byte per program address (kNoProgramEnd), from zero pages the row
-  // builds write as they reach them.
-  struct FreeBytes {
-    void operator()(uint8_t* p) const { std::free(p); }
+  // A code-row list, kept as pieces of rows rather than row by row: a
+  // piece is a stretch of instructions (every even code address is one, of
+  // 2 bytes or 4) or of data bytes (a row each), with the label row of its
+  // first address before it when that has a label. A piece of instructions
+  // needs only the addresses of its 4-byte ones, so an erased ROM and long
+  // runs of code cost next to nothing, and the instruction-start map is
+  // read from the same pieces.
+  struct RowPiece {
+    int32_t first_row;    // its first row (the label row when it has one)
+    uint32_t start;       // its first address
+    uint32_t first_long;  // the index in `longs` of its first 4-byte instruction
+    bool code;
+    bool label;
   };
-  std::unique_ptr<uint8_t[], FreeBytes> m_abInstrStart;
-  // The rows past the line table (and, without a program, all of them):
-  // there every even address is code and none has a label, so from an
-  // instruction start on each row is an instruction of 2 bytes or 4, and
-  // the rows and instruction starts follow from the addresses of the
-  // instructions of 4 bytes alone. Computed rather than stored, so an
-  // erased ROM costs nothing however large.
-  struct RowTail {
-    int32_t first_row = -1;  // the row of `start`; -1: no tail, every row stored
-    uint32_t start = 0;      // an instruction start
-    std::vector<uint32_t> longs;  // the 4-byte instructions at or after it, ascending
-    bool Holds(int32_t row) const { return first_row >= 0 && row >= first_row; }
-    bool HoldsAddress(uint32_t address) const { return first_row >= 0 && address >= start; }
+  struct RowList {
+    std::vector<RowPiece> pieces;  // in row (and address) order
+    std::vector<uint32_t> longs;   // the 4-byte instructions' addresses, ascending
+    // The entry of a row the list has.
     uint32_t Row(int32_t row) const;
-    bool IsStart(uint32_t address) const;  // an even address the tail holds
+    // Whether an even address from the first piece's on starts an instruction.
+    bool IsStart(uint32_t address) const;
   };
-  // The tail of the rows the views see (m_nRowCount of them), and that of
-  // the build under way: a build stores its rows and starts before its tail
-  // in place, and until it ends the rows and addresses it has not reached
-  // yet are still the published ones.
-  RowTail m_publishedTail;
-  RowTail m_buildTail;
-  // kCodeRowCapacity entries, left uninitialised: only the rows below the
-  // build cursor are ever read, and untouched pages cost no memory.
-  std::unique_ptr<uint32_t[]> m_adwCodeRows;
+  // The rows the views see (m_nRowCount of them), and those of the build
+  // under way: until it ends the rows and addresses it has not reached yet
+  // are still the published ones.
+  RowList m_publishedRows;
+  RowList m_buildRows;
   int32_t m_nRowCount = 0;
   int32_t m_nBuildCursor = -1;
   int32_t m_nRowsBuilt = -1;

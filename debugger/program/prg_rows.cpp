@@ -18,7 +18,7 @@
 void CPrgData::StartRowBuild() {
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
-  m_buildTail = RowTail{};
+  m_buildRows = RowList{};
 }
 
 void CPrgData::RestartCodeRows() {
@@ -26,32 +26,45 @@ void CPrgData::RestartCodeRows() {
   for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
 }
 
-// Row k of the tail is start + 2k, moved on by 2 for every 4-byte
-// instruction among the rows before it. The i-th of those stands in row
-// (address - start) / 2 - i, which rises with i.
-uint32_t CPrgData::RowTail::Row(int32_t row) const {
-  const uint32_t k = static_cast<uint32_t>(row - first_row);
-  size_t low = 0, high = longs.size();
+// In a piece of instructions row k (after its label row) is start + 2k,
+// moved on by 2 for every 4-byte instruction among the rows before it; the
+// i-th of those stands in row (address - start) / 2 - i, which rises with i.
+uint32_t CPrgData::RowList::Row(int32_t row) const {
+  auto next = std::upper_bound(pieces.begin(), pieces.end(), row,
+                               [](int32_t r, const RowPiece& p) { return r < p.first_row; });
+  const RowPiece& piece = *(next - 1);
+  if (piece.label && row == piece.first_row) return piece.start | kCodeRowLabel;
+  const uint32_t k = static_cast<uint32_t>(row - piece.first_row - (piece.label ? 1 : 0));
+  if (!piece.code) return piece.start + k;
+  size_t low = piece.first_long;
+  size_t high = next == pieces.end() ? longs.size() : next->first_long;
+  const size_t first = low;
   while (low < high) {
     const size_t mid = low + (high - low) / 2;
-    if ((longs[mid] - start) / 2 - mid < k) {
+    if ((longs[mid] - piece.start) / 2 - (mid - first) < k) {
       low = mid + 1;
     } else {
       high = mid;
     }
   }
-  return start + 2 * (k + static_cast<uint32_t>(low));
+  return piece.start + 2 * (k + static_cast<uint32_t>(low - first));
 }
 
-bool CPrgData::RowTail::IsStart(uint32_t address) const {
+bool CPrgData::RowList::IsStart(uint32_t address) const {
+  auto next = std::upper_bound(pieces.begin(), pieces.end(), address,
+                               [](uint32_t a, const RowPiece& p) { return a < p.start; });
+  if (next == pieces.begin()) return false;
+  const RowPiece& piece = *(next - 1);
+  if (!piece.code) return false;
   // Every even address is one, but the second word of a 4-byte instruction.
-  return address < start + 2 || !std::binary_search(longs.begin(), longs.end(), address - 2);
+  if (address < piece.start + 2) return true;
+  const auto end = next == pieces.end() ? longs.end() : longs.begin() + next->first_long;
+  return !std::binary_search(longs.begin() + piece.first_long, end, address - 2);
 }
 
 uint32_t CPrgData::CodeRow(int32_t row) const {
   const bool built = m_nBuildCursor >= 0 && row < m_nRowsBuilt;
-  const RowTail& tail = built ? m_buildTail : m_publishedTail;
-  return tail.Holds(row) ? tail.Row(row) : m_adwCodeRows[static_cast<size_t>(row)];
+  return (built ? m_buildRows : m_publishedRows).Row(row);
 }
 
 void CPrgData::OnNotify(int event, intptr_t) {
@@ -77,14 +90,6 @@ uint32_t CPrgData::InstructionLength(uint32_t address) {
   return isa::GetInstructionLength(code, address);
 }
 
-uint32_t CPrgData::MarkInstruction(uint32_t address, uint32_t length) {
-  m_abInstrStart[address] = 1;
-  for (uint32_t i = 1; i < length && address + i < kNoProgramEnd; ++i) {
-    m_abInstrStart[address + i] = 0;
-  }
-  return address + length;
-}
-
 bool CPrgData::OnIdle() {
   if (m_nBuildCursor < 0) return false;
   const ProgramTable& table = TheProgramTable();
@@ -104,34 +109,45 @@ bool CPrgData::OnIdle() {
     std::fill(bytes, bytes + span, uint8_t{0});
   }
   const uint32_t first = a;
-  size_t rows = static_cast<size_t>(m_nRowsBuilt);
-  // Beyond the line table no address has a label and every even one is
-  // code: that part of the slice asks the table nothing, and its common
-  // case, a 2-byte instruction after a 2-byte instruction, is a predicted
-  // branch rather than a wait for the length of the one before.
+  int32_t rows = m_nRowsBuilt;
+  RowList& list = m_buildRows;
+  auto length = [&](uint32_t at) -> uint32_t {
+    return m_pIo ? isa::LengthFromBytes(bytes[at - first + 1], bytes[at - first]) : 2;
+  };
+  // A new piece begins at a label, and where code and data meet.
+  auto piece = [&](uint32_t at, bool code, bool label) {
+    if (label || list.pieces.empty() || list.pieces.back().code != code) {
+      list.pieces.push_back(
+          RowPiece{rows, at, static_cast<uint32_t>(list.longs.size()), code, label});
+    }
+  };
   const uint32_t covered_end = built ? table.RowCount() : 0;
   int handled = 0;
   for (; handled < kCodeRowSlice && a < m_dwProgramEnd && a < covered_end; ++handled) {
-    if (table.GetLabel(a) && rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a | kCodeRowLabel;
-    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
-    if (a % 2 == 0 && table.IsCode(a)) {
-      a = MarkInstruction(a, m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2);
+    const bool label = table.GetLabel(a) != nullptr;
+    const bool code = a % 2 == 0 && table.IsCode(a);
+    piece(a, code, label);
+    rows += label ? 2 : 1;
+    if (code) {
+      const uint32_t n = length(a);
+      if (n != 2) list.longs.push_back(a);
+      a += n;
     } else {
-      m_abInstrStart[a++] = 0;
+      ++a;
     }
   }
-  // An odd address just past the table is a data row of its own; from the
-  // even one after it the rows are the tail's.
-  if (handled < kCodeRowSlice && a < m_dwProgramEnd && a % 2 != 0 && m_buildTail.first_row < 0) {
-    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
-    m_abInstrStart[a++] = 0;
-    ++handled;
-  }
-  if (handled < kCodeRowSlice && a < m_dwProgramEnd && m_buildTail.first_row < 0) {
-    m_buildTail = RowTail{static_cast<int32_t>(rows), a, {}};
-  }
+  // Beyond the line table no address has a label and every even one is
+  // code: that part of the slice asks the table nothing.
   static const bool erasedIsShort = isa::LengthFromBytes(0xFF, 0xFF) == 2;
   while (handled < kCodeRowSlice && a < m_dwProgramEnd) {
+    if (a % 2 != 0) {
+      piece(a, false, false);
+      ++rows;
+      ++a;
+      ++handled;
+      continue;
+    }
+    piece(a, true, false);
     // Erased words, four at a time: each a 2-byte instruction.
     if (erasedIsShort && handled + 4 <= kCodeRowSlice && a + 8 <= m_dwProgramEnd) {
       uint64_t word4;
@@ -145,12 +161,11 @@ bool CPrgData::OnIdle() {
     }
     ++handled;
     ++rows;
-    const uint32_t length =
-        m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2;
-    if (__builtin_expect(length != 2, 0)) m_buildTail.longs.push_back(a);
-    a += length;
+    const uint32_t n = length(a);
+    if (__builtin_expect(n != 2, 0)) list.longs.push_back(a);
+    a += n;
   }
-  m_nRowsBuilt = static_cast<int32_t>(rows);
+  m_nRowsBuilt = rows;
   if (a < m_dwProgramEnd) {
     m_nBuildCursor = static_cast<int32_t>(a);
     return true;
@@ -158,8 +173,10 @@ bool CPrgData::OnIdle() {
   m_abSliceBytes.clear();
   m_abSliceBytes.shrink_to_fit();
   m_nRowCount = m_nRowsBuilt;
-  m_publishedTail = std::move(m_buildTail);
-  m_buildTail = RowTail{};
+  m_publishedRows = std::move(m_buildRows);
+  m_publishedRows.pieces.shrink_to_fit();
+  m_publishedRows.longs.shrink_to_fit();
+  m_buildRows = RowList{};
   m_nBuildCursor = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return false;
@@ -177,9 +194,7 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
   const bool built = m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor);
-  const RowTail& tail = built ? m_buildTail : m_publishedTail;
-  if (tail.HoldsAddress(address)) return tail.IsStart(address);
-  return m_abInstrStart[address] != 0;
+  return (built ? m_buildRows : m_publishedRows).IsStart(address);
 }
 
 void CPrgData::RefreshTargetCode() {

@@ -400,6 +400,9 @@ class CIo {
   uint8_t m_abXValid[kXSize / kCacheBlock];
   ErasedImage m_abRom{kRomImageSize};
   ErasedImage m_abFlash{kRomImageSize};
+  // The program image with the break words planted (DtIodBpt 17): m_abFlash
+  // when there were any, else the program image itself.
+  const ErasedImage& FlashImage() const { return m_flash.bBreaksInFlash ? m_abFlash : m_abRom; }
   ErasedImage m_abFlashFound{kRomImageSize};
   ErasedImage m_abFlashTarget{kRomImageSize};
   IoFlashState m_flash{};

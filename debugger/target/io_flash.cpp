@@ -303,8 +303,8 @@ int CIo::FlushFlash() {
       if (written > kQuietPages) m_pHost->SetStatusText("");
       return 0;
     }
-    if (page >= heldUntil) heldUntil = page + FlashPagesHeld(m_abFlash, page, count);
-    if (page >= heldUntil && WriteFlashImage(m_abFlash, page)) ++written;
+    if (page >= heldUntil) heldUntil = page + FlashPagesHeld(FlashImage(), page, count);
+    if (page >= heldUntil && WriteFlashImage(FlashImage(), page)) ++written;
     const uint32_t percent = page * 100 / count + 1;
     if (written > kQuietPages && percent >= nextShown) {
       m_pHost->SetStatusText(platform::StrPrintf("Writing FLASH-ROM : %02d%%", percent));
