@@ -30,8 +30,6 @@ struct ChipTables;
 inline constexpr uint32_t kNoProgramEnd = 0x100000;
 inline constexpr uint32_t kHexImageSize = 0x100000;
 inline constexpr size_t kHexLineLimit = 255;
-// Two rows (a label row and the address row) for every program address.
-inline constexpr size_t kCodeRowCapacity = 2 * (kNoProgramEnd - 0x8000);
 // Addresses the code-row build handles per idle call.
 inline constexpr int kCodeRowSlice = 5000;
 // The longest instruction, in bytes.
