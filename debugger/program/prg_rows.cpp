@@ -148,22 +148,25 @@ bool CPrgData::OnIdle() {
       continue;
     }
     piece(a, true, false);
-    // Erased words, four at a time: each a 2-byte instruction.
-    if (erasedIsShort && handled + 4 <= kCodeRowSlice && a + 8 <= m_dwProgramEnd) {
-      uint64_t word4;
-      std::memcpy(&word4, bytes + (a - first), sizeof word4);
-      if (word4 == ~uint64_t{0}) {
-        a += 8;
-        rows += 4;
-        handled += 4;
-        continue;
+    // From an even address on every instruction is one of this piece.
+    while (handled < kCodeRowSlice && a < m_dwProgramEnd) {
+      // Erased words, four at a time: each a 2-byte instruction.
+      if (erasedIsShort && handled + 4 <= kCodeRowSlice && a + 8 <= m_dwProgramEnd) {
+        uint64_t word4;
+        std::memcpy(&word4, bytes + (a - first), sizeof word4);
+        if (word4 == ~uint64_t{0}) {
+          a += 8;
+          rows += 4;
+          handled += 4;
+          continue;
+        }
       }
+      ++handled;
+      ++rows;
+      const uint32_t n = length(a);
+      if (__builtin_expect(n != 2, 0)) list.longs.push_back(a);
+      a += n;
     }
-    ++handled;
-    ++rows;
-    const uint32_t n = length(a);
-    if (__builtin_expect(n != 2, 0)) list.longs.push_back(a);
-    a += n;
   }
   m_nRowsBuilt = rows;
   if (a < m_dwProgramEnd) {
