@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -405,6 +406,16 @@ class CIo {
   const ErasedImage& FlashImage() const { return m_flash.bBreaksInFlash ? m_abFlash : m_abRom; }
   ErasedImage m_abFlashFound{kRomImageSize};
   ErasedImage m_abFlashTarget{kRomImageSize};
+  // The pages of the as-found image that are the flash's known content
+  // (m_abFlashTarget) page for page, as after the debugger wrote the program
+  // or took the flash as found: kept once, in m_abFlashTarget, until the
+  // flash's page changes (KeepFoundPages) or the as-found page is set apart.
+  std::bitset<kRomImageSize / kFlashPage> m_foundIsTarget;
+  // The as-found pages of [first, first + count) get bytes of their own
+  // where they were the flash's, before the flash's pages change.
+  void KeepFoundPages(uint32_t first, uint32_t count);
+  // The as-found image's [first, first + count) pages into `image`.
+  void CopyFoundPages(ErasedImage& image, uint32_t first, uint32_t count);
   IoFlashState m_flash{};
   ::DtIodReg m_reg{};
   ::DtIodBcn m_bcn{};

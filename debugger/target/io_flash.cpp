@@ -65,7 +65,7 @@ void CIo::InitFlashState() {
 void CIo::TakeLastPageAsFound() {
   const uint32_t last = m_flash.dwPageCount - 1;
   ReadBackPage(last);
-  m_abFlashFound.CopyFrom(m_abFlashTarget, size_t(last) * kFlashPage, kFlashPage);
+  m_foundIsTarget.set(last);
   m_flash.dwMemoryState = kFlashMatched;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
   m_flash.dwReadBack = 0;
@@ -77,12 +77,34 @@ void CIo::ReadBackPages(uint32_t first, uint32_t count) {
   // mostly erased costs no memory of its own here.
   count = std::min(count, kReadBackAtOnce);
   if (count == 0) return;
+  KeepFoundPages(first, count);
   uint8_t buffer[kReadBackAtOnce * kFlashPage];
   const size_t at = size_t(first) * kFlashPage;
   const size_t length = size_t(count) * kFlashPage;
   m_abFlashTarget.ReadTo(buffer, at, length);
   IoFlashReadPages(static_cast<int>(first), static_cast<int>(count), buffer);
   m_abFlashTarget.WriteFrom(buffer, at, length);
+}
+
+void CIo::KeepFoundPages(uint32_t first, uint32_t count) {
+  for (uint32_t page = first; page < first + count && page < m_foundIsTarget.size(); ++page) {
+    if (!m_foundIsTarget[page]) continue;
+    m_abFlashFound.CopyFrom(m_abFlashTarget, size_t(page) * kFlashPage, kFlashPage);
+    m_foundIsTarget.reset(page);
+  }
+}
+
+void CIo::CopyFoundPages(ErasedImage& image, uint32_t first, uint32_t count) {
+  // A run of pages at a time from the one image that holds them.
+  const uint32_t end = std::min<uint32_t>(first + count, m_foundIsTarget.size());
+  for (uint32_t page = first; page < end;) {
+    const bool shared = m_foundIsTarget[page];
+    uint32_t next = page + 1;
+    while (next < end && m_foundIsTarget[next] == shared) ++next;
+    image.CopyFrom(shared ? m_abFlashTarget : m_abFlashFound, size_t(page) * kFlashPage,
+                   size_t(next - page) * kFlashPage);
+    page = next;
+  }
 }
 
 uint32_t CIo::FlashPagesHeld(const ErasedImage& image, uint32_t page, uint32_t end) const {
@@ -149,6 +171,7 @@ bool CIo::ConfirmAndEraseFlash(bool& refused) {
   refused = !m_bOptionO && !m_pHost->ConfirmFlashErase();
   if (refused) return false;
   if (!IoFlashErase(m_flash.dwOptionBlock)) return false;
+  KeepFoundPages(0, static_cast<uint32_t>(m_foundIsTarget.size()));
   m_abFlashTarget.Erase();
   m_flash.dwMemoryState = kFlashErased;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
@@ -200,12 +223,13 @@ int CIo::SyncFlashPages(int all) {
   // and boot code of whatever was written last.
   const size_t allButLast = count > 0 ? size_t(count - 1) * kFlashPage : 0;
   if (m_flash.dwMemoryState == kFlashMatched && !m_flash.bCopiedOnce) {
-    m_abFlashFound.CopyFrom(m_abFlashTarget, 0, allButLast);
+    for (uint32_t page = 0; page + 1 < count && page < m_foundIsTarget.size(); ++page)
+      m_foundIsTarget.set(page);
     m_flash.bCopiedOnce = 1;
   }
   if (m_flash.bImageChanged) {
     m_flash.bImageChanged = 0;
-    m_abRom.CopyFrom(m_abFlashFound, 0, allButLast);
+    CopyFoundPages(m_abRom, 0, static_cast<uint32_t>(allButLast / kFlashPage));
     m_pHost->Broadcast(ZN_MEMORY_RELOADED, 0);
   }
   if (all || m_flash.bNoFlash || !m_flash.bProgramPresent) return 0;
@@ -225,6 +249,7 @@ int CIo::SyncFlashPages(int all) {
 
 int CIo::WriteFlashImage(const ErasedImage& source, uint32_t page) {
   if (m_flash.bNoFlash || page >= m_flash.dwPageCount) return 0;
+  if (&source == &m_abFlashFound) KeepFoundPages(page, 1);
   const size_t offset = size_t(page) * kFlashPage;
   const uint8_t* data = source + offset;
   const uint8_t* known = m_abFlashTarget + offset;
@@ -254,8 +279,11 @@ int CIo::WriteFlashImage(const ErasedImage& source, uint32_t page) {
   m_abFlashTarget.CopyFrom(source, offset, kFlashPage);
   // The flash now holds this page: an UPLOAD takes the program from here.
   // The break words of a flash image are not the program's.
-  if (&source != &m_abFlashFound) {
-    m_abFlashFound.CopyFrom(&source == &m_abFlash ? m_abRom : source, offset, kFlashPage);
+  if (&source == &m_abFlash) {
+    m_abFlashFound.CopyFrom(m_abRom, offset, kFlashPage);
+    m_foundIsTarget.reset(page);
+  } else if (&source != &m_abFlashFound && page < m_foundIsTarget.size()) {
+    m_foundIsTarget.set(page);  // the program is what the flash holds now
   }
   if (page == m_flash.dwPageCount - 1 && m_pDefaultProfile != nullptr) {
     // The option block identifies this program at the next start.
@@ -357,4 +385,5 @@ void CIo::FollowWrittenPage(uint32_t page) {
   }
   std::memcpy(m_abRom + offset, words, kFlashPage);
   std::memcpy(m_abFlashFound + offset, words, kFlashPage);
+  m_foundIsTarget.reset(page);
 }
