@@ -10,6 +10,7 @@
 // break.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,10 +72,13 @@ void BM_ConsoleStartUp(benchmark::State& state) {
   bench_support::ComparePair(state, {QENTRA_CONSOLE_PROGRAM}, {}, f.folder.Path(),
                              f.folder.File("quit.txt"));
 }
-// 0: the sample chip's 32 KB of ROM; 0xF0000: 960 KB.
+// 0: the sample chip's 32 KB of ROM; 0xF0000: 960 KB; 0xF8000: 992 KB, the
+// largest (the ROM then ends at 0x100000). peak_kb is the start's resident
+// peak.
 BENCHMARK(BM_ConsoleStartUp)
     ->Arg(0)
     ->Arg(0xF0000)
+    ->Arg(0xF8000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
@@ -99,6 +103,33 @@ void BM_ConsoleLoopToBreak(benchmark::State& state) {
   state.counters["instr_per_s"] = bench_support::kUserLoopInstructions / loop_seconds;
 }
 BENCHMARK(BM_ConsoleLoopToBreak)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// LOAD of the large program (about 1.7 MB) plus Q on a chip of 512 KB and of
+// 992 KB of ROM: the peak of the LOAD whole (peak_kb), per byte of the file,
+// and above the same chip's start and Q alone (start_peak_kb).
+void BM_ConsoleLoadPeakByRomSize(benchmark::State& state) {
+  ConsoleFolder f(static_cast<uint32_t>(state.range(0)));
+  bench_support::ComparePair(state, {QENTRA_CONSOLE_PROGRAM}, {}, f.folder.Path(),
+                             f.folder.File("load.txt"));
+  const double file_kb = static_cast<double>(std::filesystem::file_size(f.program)) / 1024;
+  long start_kb = 0;
+  for (int i = 0; i < 3; ++i) {
+    start_kb = std::max(start_kb, bench_support::RunProcess({QENTRA_CONSOLE_PROGRAM}, f.folder.Path(),
+                                                            f.folder.File("quit.txt"), {}, false, true)
+                                      .peak_kb);
+  }
+  state.counters["file_kb"] = file_kb;
+  state.counters["start_peak_kb"] = static_cast<double>(start_kb);
+  state.counters["peak_per_file_byte"] = state.counters["peak_kb"] / file_kb;
+  state.counters["load_per_file_byte"] = (state.counters["peak_kb"] - static_cast<double>(start_kb)) / file_kb;
+}
+BENCHMARK(BM_ConsoleLoadPeakByRomSize)
+    ->ArgName("rom_size")
+    ->Arg(0x80000)
+    ->Arg(0xF8000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Arguments: the program's functions, and 1 for the look-ups after the LOAD.
 void BM_ConsoleLoadAgainstReadelf(benchmark::State& state) {

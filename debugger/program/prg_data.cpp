@@ -58,12 +58,9 @@ CPrgData::CPrgData(CIo* io, const ChipTables* chips, CProfile* defaultProfile, I
       m_pProfile(defaultProfile),
       m_pHost(host),
       m_settings(std::move(settings)),
-      m_abInstrStart(static_cast<uint8_t*>(std::calloc(kNoProgramEnd, 1))),
-      m_adwCodeRows(std::make_unique_for_overwrite<uint32_t[]>(kCodeRowCapacity)),
       m_abResident(kResidentMaxBytes, 0),
       m_adwResident(kResidentMaxInstructions, 0),
       m_abHex(std::make_unique<ErasedImage>(kHexImageSize)) {
-  if (!m_abInstrStart) throw std::bad_alloc();
   Clear();
 }
 
@@ -82,7 +79,10 @@ void CPrgData::Clear() {
   m_abFile.clear();
   m_abFile.shrink_to_fit();
   m_dwProgramEnd = kNoProgramEnd;
-  m_bPlainRows = true;
+  // Without a program every even address is an instruction and a row of
+  // its own: one piece of 2-byte instructions from the ROM's start.
+  m_publishedRows = RowList{{RowPiece{0, formats::kProgramRomStart, 0, true, false}}, {}};
+  m_buildRows = RowList{};
   m_nRowCount = static_cast<int32_t>((kNoProgramEnd - formats::kProgramRomStart) / 2);
   m_nBuildCursor = -1;
   m_nRowsBuilt = -1;
@@ -263,8 +263,7 @@ void CPrgData::LoadDebugInfoTraced() {
     if (info != nullptr && info->header.size != 0)
       PrintConsole("* The program's debug information is damaged; it was loaded without it\n");
   }
-  m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
-  m_nRowsBuilt = 0;
+  StartRowBuild();
 }
 
 bool CPrgData::LoadElf(const std::string& path) {
@@ -358,6 +357,16 @@ void CPrgData::DownloadSegments(formats::ChipInfoBlock* block, bool download) {
     DebugTrace(3, "DownloadSegments : %s\n", elf.Error().c_str());
     return;
   }
+  // The bytes go to the target a block of consecutive addresses at a time,
+  // each block in one access (and one taking of the target's lock): the
+  // target ends up as written byte by byte in the same order.
+  uint8_t run[4096];
+  uint32_t runStart = 0;
+  size_t runLength = 0;
+  auto flush = [&] {
+    if (runLength > 0) m_pIo->AccessMemory(CIo::kOpSet, run, runStart, static_cast<int>(runLength));
+    runLength = 0;
+  };
   formats::ForEachLoadByte(elf, [&](uint32_t a, uint8_t byte) {
     if (a >= formats::kChipInfoAddress && a < formats::kProgramRomStart) {
       if (block) block->bytes[a - formats::kChipInfoAddress] = byte;
@@ -365,9 +374,12 @@ void CPrgData::DownloadSegments(formats::ChipInfoBlock* block, bool download) {
     }
     if (!download || !m_pIo) return;
     const bool rom = a >= formats::kProgramRomStart && a < formats::kProgramAddressLimit;
-    if (rom || (a < formats::kChipInfoAddress && m_settings.option_o))
-      m_pIo->AccessMemory(CIo::kOpSet, &byte, a, 1);
+    if (!rom && !(a < formats::kChipInfoAddress && m_settings.option_o)) return;
+    if (runLength == sizeof run || (runLength > 0 && a != runStart + runLength)) flush();
+    if (runLength == 0) runStart = a;
+    run[runLength++] = byte;
   });
+  flush();
 }
 
 bool CPrgData::GetProgramId(std::string& out) const {

@@ -30,8 +30,6 @@ struct ChipTables;
 inline constexpr uint32_t kNoProgramEnd = 0x100000;
 inline constexpr uint32_t kHexImageSize = 0x100000;
 inline constexpr size_t kHexLineLimit = 255;
-// Two rows (a label row and the address row) for every program address.
-inline constexpr size_t kCodeRowCapacity = 2 * (kNoProgramEnd - 0x8000);
 // Addresses the code-row build handles per idle call.
 inline constexpr int kCodeRowSlice = 5000;
 // The longest instruction, in bytes.
@@ -121,11 +119,7 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool OnIdle();
   int32_t BuildCursor() const { return m_nBuildCursor; }
   int32_t RowCount() const { return m_nRowCount; }
-  uint32_t CodeRow(int32_t row) const {
-    return m_bPlainRows && (m_nBuildCursor < 0 || row >= m_nRowsBuilt)
-               ? formats::kProgramRomStart + 2 * static_cast<uint32_t>(row)
-               : m_adwCodeRows[static_cast<size_t>(row)];
-  }
+  uint32_t CodeRow(int32_t row) const;
   int32_t ResidentCount() const { return m_nResidentCount; }
   uint32_t ResidentAddress(int32_t i) const { return m_adwResident[static_cast<size_t>(i)]; }
   // The text of a row of the address list (file -1) or of a source file
@@ -191,13 +185,12 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   void ClearDebugInfo();
   void LoadDebugInfoTraced();
   void RestartCodeRows();
+  // The build cursor and rows back to the start, the build's tail empty.
+  void StartRowBuild();
   void ReadSourceFile(PrgSourceFile& file);
   void FindAddressRange(int index, PrgSourceFile& file) const;
   void BuildMixedRows(int index, PrgSourceFile& file);
   void ComputeWidestLine(PrgSourceFile& file) const;
-  // Marks an instruction of `length` bytes at `address` in the start map;
-  // returns the address after it.
-  uint32_t MarkInstruction(uint32_t address, uint32_t length);
   // The instruction length at an even code address, from the target's bytes.
   uint32_t InstructionLength(uint32_t address);
   // Bytes and instruction (or data byte) of one address.
@@ -224,20 +217,33 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::vector<uint8_t> m_abFile;
   int64_t m_qwFileTime = 0;
   uint32_t m_dwProgramEnd = kNoProgramEnd;
-  // One byte per program address (kNoProgramEnd), from zero pages the row
-  // builds write as they reach them.
-  struct FreeBytes {
-    void operator()(uint8_t* p) const { std::free(p); }
+  // A code-row list, kept as pieces of rows rather than row by row: a
+  // piece is a stretch of instructions (every even code address is one, of
+  // 2 bytes or 4) or of data bytes (a row each), with the label row of its
+  // first address before it when that has a label. A piece of instructions
+  // needs only the addresses of its 4-byte ones, so an erased ROM and long
+  // runs of code cost next to nothing, and the instruction-start map is
+  // read from the same pieces.
+  struct RowPiece {
+    int32_t first_row;    // its first row (the label row when it has one)
+    uint32_t start;       // its first address
+    uint32_t first_long;  // the index in `longs` of its first 4-byte instruction
+    bool code;
+    bool label;
   };
-  std::unique_ptr<uint8_t[], FreeBytes> m_abInstrStart;
-  // Without a program every even address is an instruction and a row of its
-  // own. Those plain rows and instruction starts are computed, not stored;
-  // a row build stores its rows and starts from the first on, and until it
-  // ends the rows and addresses it has not reached yet are still plain.
-  bool m_bPlainRows = false;
-  // kCodeRowCapacity entries, left uninitialised: only the rows below the
-  // build cursor are ever read, and untouched pages cost no memory.
-  std::unique_ptr<uint32_t[]> m_adwCodeRows;
+  struct RowList {
+    std::vector<RowPiece> pieces;  // in row (and address) order
+    std::vector<uint32_t> longs;   // the 4-byte instructions' addresses, ascending
+    // The entry of a row the list has.
+    uint32_t Row(int32_t row) const;
+    // Whether an even address from the first piece's on starts an instruction.
+    bool IsStart(uint32_t address) const;
+  };
+  // The rows the views see (m_nRowCount of them), and those of the build
+  // under way: until it ends the rows and addresses it has not reached yet
+  // are still the published ones.
+  RowList m_publishedRows;
+  RowList m_buildRows;
   int32_t m_nRowCount = 0;
   int32_t m_nBuildCursor = -1;
   int32_t m_nRowsBuilt = -1;

@@ -15,10 +15,56 @@
 #include "debugger/target/cio.h"
 #include "debugger/target/io_code_map.h"
 
-void CPrgData::RestartCodeRows() {
+void CPrgData::StartRowBuild() {
   m_nBuildCursor = static_cast<int32_t>(formats::kProgramRomStart);
   m_nRowsBuilt = 0;
+  m_buildRows = RowList{};
+}
+
+void CPrgData::RestartCodeRows() {
+  StartRowBuild();
   for (auto& file : m_sourceFiles) file->mixed_row_count = -1;
+}
+
+// In a piece of instructions row k (after its label row) is start + 2k,
+// moved on by 2 for every 4-byte instruction among the rows before it; the
+// i-th of those stands in row (address - start) / 2 - i, which rises with i.
+uint32_t CPrgData::RowList::Row(int32_t row) const {
+  auto next = std::upper_bound(pieces.begin(), pieces.end(), row,
+                               [](int32_t r, const RowPiece& p) { return r < p.first_row; });
+  const RowPiece& piece = *(next - 1);
+  if (piece.label && row == piece.first_row) return piece.start | kCodeRowLabel;
+  const uint32_t k = static_cast<uint32_t>(row - piece.first_row - (piece.label ? 1 : 0));
+  if (!piece.code) return piece.start + k;
+  size_t low = piece.first_long;
+  size_t high = next == pieces.end() ? longs.size() : next->first_long;
+  const size_t first = low;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if ((longs[mid] - piece.start) / 2 - (mid - first) < k) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return piece.start + 2 * (k + static_cast<uint32_t>(low - first));
+}
+
+bool CPrgData::RowList::IsStart(uint32_t address) const {
+  auto next = std::upper_bound(pieces.begin(), pieces.end(), address,
+                               [](uint32_t a, const RowPiece& p) { return a < p.start; });
+  if (next == pieces.begin()) return false;
+  const RowPiece& piece = *(next - 1);
+  if (!piece.code) return false;
+  // Every even address is one, but the second word of a 4-byte instruction.
+  if (address < piece.start + 2) return true;
+  const auto end = next == pieces.end() ? longs.end() : longs.begin() + next->first_long;
+  return !std::binary_search(longs.begin() + piece.first_long, end, address - 2);
+}
+
+uint32_t CPrgData::CodeRow(int32_t row) const {
+  const bool built = m_nBuildCursor >= 0 && row < m_nRowsBuilt;
+  return (built ? m_buildRows : m_publishedRows).Row(row);
 }
 
 void CPrgData::OnNotify(int event, intptr_t) {
@@ -44,14 +90,6 @@ uint32_t CPrgData::InstructionLength(uint32_t address) {
   return isa::GetInstructionLength(code, address);
 }
 
-uint32_t CPrgData::MarkInstruction(uint32_t address, uint32_t length) {
-  m_abInstrStart[address] = 1;
-  for (uint32_t i = 1; i < length && address + i < kNoProgramEnd; ++i) {
-    m_abInstrStart[address + i] = 0;
-  }
-  return address + length;
-}
-
 bool CPrgData::OnIdle() {
   if (m_nBuildCursor < 0) return false;
   const ProgramTable& table = TheProgramTable();
@@ -71,39 +109,66 @@ bool CPrgData::OnIdle() {
     std::fill(bytes, bytes + span, uint8_t{0});
   }
   const uint32_t first = a;
-  size_t rows = static_cast<size_t>(m_nRowsBuilt);
-  // Beyond the line table no address has a label and every even one is
-  // code: that part of the slice asks the table nothing, and its common
-  // case, a 2-byte instruction after a 2-byte instruction, is a predicted
-  // branch rather than a wait for the length of the one before.
+  int32_t rows = m_nRowsBuilt;
+  RowList& list = m_buildRows;
+  auto length = [&](uint32_t at) -> uint32_t {
+    return m_pIo ? isa::LengthFromBytes(bytes[at - first + 1], bytes[at - first]) : 2;
+  };
+  // A new piece begins at a label, and where code and data meet.
+  auto piece = [&](uint32_t at, bool code, bool label) {
+    if (label || list.pieces.empty() || list.pieces.back().code != code) {
+      list.pieces.push_back(
+          RowPiece{rows, at, static_cast<uint32_t>(list.longs.size()), code, label});
+    }
+  };
   const uint32_t covered_end = built ? table.RowCount() : 0;
   int handled = 0;
   for (; handled < kCodeRowSlice && a < m_dwProgramEnd && a < covered_end; ++handled) {
-    if (table.GetLabel(a) && rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a | kCodeRowLabel;
-    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
-    if (a % 2 == 0 && table.IsCode(a)) {
-      a = MarkInstruction(a, m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2);
+    const bool label = table.GetLabel(a) != nullptr;
+    const bool code = a % 2 == 0 && table.IsCode(a);
+    piece(a, code, label);
+    rows += label ? 2 : 1;
+    if (code) {
+      const uint32_t n = length(a);
+      if (n != 2) list.longs.push_back(a);
+      a += n;
     } else {
-      m_abInstrStart[a++] = 0;
+      ++a;
     }
   }
-  for (; handled < kCodeRowSlice && a < m_dwProgramEnd; ++handled) {
-    if (rows < kCodeRowCapacity) m_adwCodeRows[rows++] = a;
+  // Beyond the line table no address has a label and every even one is
+  // code: that part of the slice asks the table nothing.
+  static const bool erasedIsShort = isa::LengthFromBytes(0xFF, 0xFF) == 2;
+  while (handled < kCodeRowSlice && a < m_dwProgramEnd) {
     if (a % 2 != 0) {
-      m_abInstrStart[a++] = 0;
+      piece(a, false, false);
+      ++rows;
+      ++a;
+      ++handled;
       continue;
     }
-    const uint32_t length =
-        m_pIo ? isa::LengthFromBytes(bytes[a - first + 1], bytes[a - first]) : 2;
-    if (__builtin_expect(length == 2, 1)) {
-      m_abInstrStart[a] = 1;
-      m_abInstrStart[a + 1] = 0;
-      a += 2;
-    } else {
-      a = MarkInstruction(a, length);
+    piece(a, true, false);
+    // From an even address on every instruction is one of this piece.
+    while (handled < kCodeRowSlice && a < m_dwProgramEnd) {
+      // Erased words, four at a time: each a 2-byte instruction.
+      if (erasedIsShort && handled + 4 <= kCodeRowSlice && a + 8 <= m_dwProgramEnd) {
+        uint64_t word4;
+        std::memcpy(&word4, bytes + (a - first), sizeof word4);
+        if (word4 == ~uint64_t{0}) {
+          a += 8;
+          rows += 4;
+          handled += 4;
+          continue;
+        }
+      }
+      ++handled;
+      ++rows;
+      const uint32_t n = length(a);
+      if (__builtin_expect(n != 2, 0)) list.longs.push_back(a);
+      a += n;
     }
   }
-  m_nRowsBuilt = static_cast<int32_t>(rows);
+  m_nRowsBuilt = rows;
   if (a < m_dwProgramEnd) {
     m_nBuildCursor = static_cast<int32_t>(a);
     return true;
@@ -111,7 +176,10 @@ bool CPrgData::OnIdle() {
   m_abSliceBytes.clear();
   m_abSliceBytes.shrink_to_fit();
   m_nRowCount = m_nRowsBuilt;
-  m_bPlainRows = false;
+  m_publishedRows = std::move(m_buildRows);
+  m_publishedRows.pieces.shrink_to_fit();
+  m_publishedRows.longs.shrink_to_fit();
+  m_buildRows = RowList{};
   m_nBuildCursor = -1;
   if (m_pHost) m_pHost->Broadcast(ZN_CODE_LIST_CHANGED, 0);
   return false;
@@ -128,9 +196,8 @@ bool CPrgData::IsInstructionStart(uint32_t address) const {
     return std::find(m_adwResident.data(), end, address) != end;
   }
   if (address < formats::kProgramRomStart || address >= m_dwProgramEnd || address % 2) return false;
-  if (m_bPlainRows && !(m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor)))
-    return address < kNoProgramEnd;
-  return m_abInstrStart[address] != 0;
+  const bool built = m_nBuildCursor >= 0 && address < static_cast<uint32_t>(m_nBuildCursor);
+  return (built ? m_buildRows : m_publishedRows).IsStart(address);
 }
 
 void CPrgData::RefreshTargetCode() {
@@ -276,29 +343,18 @@ bool CPrgData::FindLineOfAddress(uint32_t address, int& file, int32_t& row, bool
   file = -1;
   // The rows rise with their addresses (a label row stands just before the
   // row of its address), so the row is found by halving.
-  if (m_bPlainRows) {
-    int32_t low = 0, high = m_nRowCount;
-    while (low < high) {
-      const int32_t mid = low + (high - low) / 2;
-      if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
-        low = mid + 1;
-      } else {
-        high = mid;
-      }
+  int32_t low = 0, high = m_nRowCount;
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if ((CodeRow(mid) & ~kCodeRowLabel) < address) {
+      low = mid + 1;
+    } else {
+      high = mid;
     }
-    while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
-    if (low == m_nRowCount || CodeRow(low) != address) return false;
-    row = low;
-    return true;
   }
-  const uint32_t* begin = m_adwCodeRows.get();
-  const auto end = begin + m_nRowCount;
-  auto it = std::lower_bound(begin, end, address, [](uint32_t entry, uint32_t wanted) {
-    return (entry & ~kCodeRowLabel) < wanted;
-  });
-  while (it != end && *it == (address | kCodeRowLabel)) ++it;
-  if (it == end || *it != address) return false;
-  row = static_cast<int32_t>(it - begin);
+  while (low < m_nRowCount && CodeRow(low) == (address | kCodeRowLabel)) ++low;
+  if (low == m_nRowCount || CodeRow(low) != address) return false;
+  row = low;
   return true;
 }
 

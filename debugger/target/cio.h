@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -154,6 +155,9 @@ class CIo {
   virtual void IoReadTrace(uint16_t count, uint32_t* words);
   virtual void IoReadDiagMessage(char text[128]);
   virtual void IoFlashReadPage(int page, uint8_t buffer[1024]);
+  // `count` pages from `first` on into `buffer`, one after the other, as
+  // IoFlashReadPage reads them one by one.
+  virtual void IoFlashReadPages(int first, int count, uint8_t* buffer);
   virtual void IoFlashWriteBlock(int block, const uint8_t buffer[128]);
   virtual void IoFlashWriteLPage(int page, const uint8_t* buffer);
   virtual void IoFlashCompWriteLPage(int page, const uint8_t* buffer);
@@ -325,7 +329,7 @@ class CIo {
   int FlushFlash();
   // Brings `page` of the target's flash to `source` (a whole image: the
   // adapter may send the neighbouring page from it too); 1 when written.
-  int WriteFlashImage(const uint8_t* source, uint32_t page);
+  int WriteFlashImage(const ErasedImage& source, uint32_t page);
   // Later stages of the idle pass.
   // Reports a broken link or the adapter's diagnostic bits (io_errors.cpp);
   // 1 when it handled a failure.
@@ -397,8 +401,21 @@ class CIo {
   uint8_t m_abXValid[kXSize / kCacheBlock];
   ErasedImage m_abRom{kRomImageSize};
   ErasedImage m_abFlash{kRomImageSize};
+  // The program image with the break words planted (DtIodBpt 17): m_abFlash
+  // when there were any, else the program image itself.
+  const ErasedImage& FlashImage() const { return m_flash.bBreaksInFlash ? m_abFlash : m_abRom; }
   ErasedImage m_abFlashFound{kRomImageSize};
   ErasedImage m_abFlashTarget{kRomImageSize};
+  // The pages of the as-found image that are the flash's known content
+  // (m_abFlashTarget) page for page, as after the debugger wrote the program
+  // or took the flash as found: kept once, in m_abFlashTarget, until the
+  // flash's page changes (KeepFoundPages) or the as-found page is set apart.
+  std::bitset<kRomImageSize / kFlashPage> m_foundIsTarget;
+  // The as-found pages of [first, first + count) get bytes of their own
+  // where they were the flash's, before the flash's pages change.
+  void KeepFoundPages(uint32_t first, uint32_t count);
+  // The as-found image's [first, first + count) pages into `image`.
+  void CopyFoundPages(ErasedImage& image, uint32_t first, uint32_t count);
   IoFlashState m_flash{};
   ::DtIodReg m_reg{};
   ::DtIodBcn m_bcn{};
@@ -467,7 +484,13 @@ class CIo {
   int LoadMemoryKey(const char* key, uint32_t address, uint32_t length);
   // Flash steps shared by open, load and start (io_flash.cpp).
   void TakeLastPageAsFound();
-  void ReadBackPage(uint32_t page);
+  void ReadBackPage(uint32_t page) { ReadBackPages(page, 1); }
+  // At most kReadBackAtOnce pages.
+  void ReadBackPages(uint32_t first, uint32_t count);
+  static constexpr uint32_t kReadBackAtOnce = 32;
+  // The pages from `page` on, below `end`, that the flash is known to hold
+  // as `image` has them already (each a write of it would skip).
+  uint32_t FlashPagesHeld(const ErasedImage& image, uint32_t page, uint32_t end) const;
   bool ConfirmAndEraseFlash(bool& refused);
   bool DiagnosticsPending();
   void CheckMaskRom();

@@ -99,15 +99,18 @@ int CIo::DtIodBpt(int operation, DtIodBptEntry* entry) {
       m_bpt.dwCount = std::min<uint32_t>(m_bpt.dwCount, kMaxSoftwareBreaks);
       return 1;
     case kBptFlashImage: {
+      // Without a break word to plant the flash image is the program image
+      // itself (FlashImage()), and no copy of it is made.
       const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
-      std::memcpy(m_abFlash, m_abRom, romSize);
       m_flash.bBreaksInFlash = 0;
+      m_abFlash.Erase();
       if (m_bcn.bSoftwareBreaks) {
         for (uint32_t i = 0; i < m_bpt.dwCount; ++i) {
           const DtIodBptEntry& e = m_bpt.entry[i];
           if (!e.bEnabled || ClassifyAddress(CurrentChip(), e.dwAddress) != kKindRom) continue;
           const uint32_t offset = e.dwAddress - kRomStart;
           if (offset + 2 > romSize) continue;
+          if (!m_flash.bBreaksInFlash) m_abFlash.CopyFrom(m_abRom, 0, romSize);
           m_abFlash[offset] = kBreakWord & 0xFF;
           m_abFlash[offset + 1] = kBreakWord >> 8;
           m_flash.bBreaksInFlash = 1;

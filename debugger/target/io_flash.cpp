@@ -65,26 +65,61 @@ void CIo::InitFlashState() {
 void CIo::TakeLastPageAsFound() {
   const uint32_t last = m_flash.dwPageCount - 1;
   ReadBackPage(last);
-  std::memcpy(m_abFlashFound + size_t(last) * kFlashPage, m_abFlashTarget + size_t(last) * kFlashPage,
-              kFlashPage);
+  m_foundIsTarget.set(last);
   m_flash.dwMemoryState = kFlashMatched;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
   m_flash.dwReadBack = 0;
 }
 
-void CIo::ReadBackPage(uint32_t page) {
-  // Read through a buffer of our own: the copy is only changed by a whole page.
-  uint8_t buffer[kFlashPage];
-  std::memcpy(buffer, m_abFlashTarget + size_t(page) * kFlashPage, kFlashPage);
-  IoFlashReadPage(static_cast<int>(page), buffer);
-  std::memcpy(m_abFlashTarget + size_t(page) * kFlashPage, buffer, kFlashPage);
+void CIo::ReadBackPages(uint32_t first, uint32_t count) {
+  // Read through a buffer of our own: the copy is only changed by whole
+  // pages. Erased pages are neither read nor written, so a flash that is
+  // mostly erased costs no memory of its own here.
+  count = std::min(count, kReadBackAtOnce);
+  if (count == 0) return;
+  KeepFoundPages(first, count);
+  uint8_t buffer[kReadBackAtOnce * kFlashPage];
+  const size_t at = size_t(first) * kFlashPage;
+  const size_t length = size_t(count) * kFlashPage;
+  m_abFlashTarget.ReadTo(buffer, at, length);
+  IoFlashReadPages(static_cast<int>(first), static_cast<int>(count), buffer);
+  m_abFlashTarget.WriteFrom(buffer, at, length);
+}
+
+void CIo::KeepFoundPages(uint32_t first, uint32_t count) {
+  for (uint32_t page = first; page < first + count && page < m_foundIsTarget.size(); ++page) {
+    if (!m_foundIsTarget[page]) continue;
+    m_abFlashFound.CopyFrom(m_abFlashTarget, size_t(page) * kFlashPage, kFlashPage);
+    m_foundIsTarget.reset(page);
+  }
+}
+
+void CIo::CopyFoundPages(ErasedImage& image, uint32_t first, uint32_t count) {
+  // A run of pages at a time from the one image that holds them.
+  const uint32_t end = std::min<uint32_t>(first + count, m_foundIsTarget.size());
+  for (uint32_t page = first; page < end;) {
+    const bool shared = m_foundIsTarget[page];
+    uint32_t next = page + 1;
+    while (next < end && m_foundIsTarget[next] == shared) ++next;
+    image.CopyFrom(shared ? m_abFlashTarget : m_abFlashFound, size_t(page) * kFlashPage,
+                   size_t(next - page) * kFlashPage);
+    page = next;
+  }
+}
+
+uint32_t CIo::FlashPagesHeld(const ErasedImage& image, uint32_t page, uint32_t end) const {
+  end = std::min(end, m_flash.dwReadBack);
+  if (page >= end) return 0;
+  return static_cast<uint32_t>(
+      m_abFlashTarget.EqualPrefix(image, size_t(page) * kFlashPage, size_t(end - page) * kFlashPage,
+                                  kFlashPage) /
+      kFlashPage);
 }
 
 void CIo::UpdateFlash() {
   IoLockGuard guard(Lock);
   const uint32_t romSize = std::min(CurrentChip().dwRomSize, kRomImageSize);
-  m_flash.bProgramPresent =
-      std::any_of(m_abRom.data(), m_abRom + romSize, [](uint8_t b) { return b != 0xFF; }) ? 1 : 0;
+  m_flash.bProgramPresent = m_abRom.IsErased(0, romSize) ? 0 : 1;
   m_flash.dwWriteIndex = 0;
   if (!m_flash.bProgramPresent || m_flash.dwPageCount == 0) return;
 
@@ -136,6 +171,7 @@ bool CIo::ConfirmAndEraseFlash(bool& refused) {
   refused = !m_bOptionO && !m_pHost->ConfirmFlashErase();
   if (refused) return false;
   if (!IoFlashErase(m_flash.dwOptionBlock)) return false;
+  KeepFoundPages(0, static_cast<uint32_t>(m_foundIsTarget.size()));
   m_abFlashTarget.Erase();
   m_flash.dwMemoryState = kFlashErased;
   m_pHost->Broadcast(ZN_MEMORY_CHANGED, 0);
@@ -147,7 +183,7 @@ void CIo::CheckMaskRom() {
   if (m_flash.dwMemoryState != kFlashMatched) return;
   SyncFlashPages(1);
   const size_t known = size_t(m_flash.dwReadBack) * kFlashPage;
-  if (std::memcmp(m_abFlashTarget, m_abRom, known) == 0) return;
+  if (m_abFlashTarget.Equals(m_abRom, 0, known)) return;
   // The companion program loaded in its place is checked too; the user has
   // been told once already.
   if (m_bInFlashFallback) return;
@@ -177,36 +213,50 @@ int CIo::SyncFlashPages(int all) {
   int budget = kSyncBudget;
   while (m_flash.dwReadBack < count) {
     if (!all && budget <= 0) return 1;
-    ReadBackPage(m_flash.dwReadBack++);
-    --budget;
+    const uint32_t n = std::min<uint32_t>(count - m_flash.dwReadBack,
+                                          all ? kReadBackAtOnce : std::min<int>(budget, kReadBackAtOnce));
+    ReadBackPages(m_flash.dwReadBack, n);
+    m_flash.dwReadBack += n;
+    budget -= static_cast<int>(n);
   }
   // The last page stays out of the images below: it holds the option block
   // and boot code of whatever was written last.
   const size_t allButLast = count > 0 ? size_t(count - 1) * kFlashPage : 0;
   if (m_flash.dwMemoryState == kFlashMatched && !m_flash.bCopiedOnce) {
-    std::memcpy(m_abFlashFound, m_abFlashTarget, allButLast);
+    for (uint32_t page = 0; page + 1 < count && page < m_foundIsTarget.size(); ++page)
+      m_foundIsTarget.set(page);
     m_flash.bCopiedOnce = 1;
   }
   if (m_flash.bImageChanged) {
     m_flash.bImageChanged = 0;
-    std::memcpy(m_abRom, m_abFlashFound, allButLast);
+    CopyFoundPages(m_abRom, 0, static_cast<uint32_t>(allButLast / kFlashPage));
     m_pHost->Broadcast(ZN_MEMORY_RELOADED, 0);
   }
   if (all || m_flash.bNoFlash || !m_flash.bProgramPresent) return 0;
   while (m_flash.dwWriteIndex < count) {
     if (budget <= 0) return 1;
+    // The pages the flash holds already cost nothing: passed over at once.
+    const uint32_t held = FlashPagesHeld(m_abRom, m_flash.dwWriteIndex, count);
+    if (held > 0) {
+      m_flash.dwWriteIndex += held;
+      continue;
+    }
     if (WriteFlashImage(m_abRom, m_flash.dwWriteIndex)) budget -= kWrittenPageCost;
     ++m_flash.dwWriteIndex;
   }
   return 0;
 }
 
-int CIo::WriteFlashImage(const uint8_t* source, uint32_t page) {
+int CIo::WriteFlashImage(const ErasedImage& source, uint32_t page) {
   if (m_flash.bNoFlash || page >= m_flash.dwPageCount) return 0;
+  if (&source == &m_abFlashFound) KeepFoundPages(page, 1);
   const size_t offset = size_t(page) * kFlashPage;
   const uint8_t* data = source + offset;
-  uint8_t* known = m_abFlashTarget + offset;
+  const uint8_t* known = m_abFlashTarget + offset;
   if (page < m_flash.dwReadBack) {
+    // The common case, a page the flash holds already, without touching
+    // pages that both read erased.
+    if (m_abFlashTarget.Equals(source, offset, kFlashPage)) return 0;
     uint32_t differing[kBlocksPerPage];
     uint32_t n = 0;
     for (uint32_t b = 0; b < kBlocksPerPage; ++b) {
@@ -226,12 +276,14 @@ int CIo::WriteFlashImage(const uint8_t* source, uint32_t page) {
   } else {
     IoFlashWriteLPage(static_cast<int>(page), data);
   }
-  std::memcpy(known, data, kFlashPage);
+  m_abFlashTarget.CopyFrom(source, offset, kFlashPage);
   // The flash now holds this page: an UPLOAD takes the program from here.
   // The break words of a flash image are not the program's.
-  if (source != m_abFlashFound.data()) {
-    const uint8_t* program = source == m_abFlash.data() ? m_abRom + offset : data;
-    std::memcpy(m_abFlashFound + offset, program, kFlashPage);
+  if (&source == &m_abFlash) {
+    m_abFlashFound.CopyFrom(m_abRom, offset, kFlashPage);
+    m_foundIsTarget.reset(page);
+  } else if (&source != &m_abFlashFound && page < m_foundIsTarget.size()) {
+    m_foundIsTarget.set(page);  // the program is what the flash holds now
   }
   if (page == m_flash.dwPageCount - 1 && m_pDefaultProfile != nullptr) {
     // The option block identifies this program at the next start.
@@ -272,13 +324,15 @@ int CIo::FlushFlash() {
   const uint32_t count = m_flash.dwPageCount;
   uint32_t written = 0;
   uint32_t nextShown = 10;  // percent
+  uint32_t heldUntil = 0;   // the pages below it the flash holds already
   for (uint32_t page = 0; page < count; ++page) {
     if (page % kStatusInterval == 0 && DiagnosticsPending()) {
       // The idle work reports them; the start is refused.
       if (written > kQuietPages) m_pHost->SetStatusText("");
       return 0;
     }
-    if (WriteFlashImage(m_abFlash, page)) ++written;
+    if (page >= heldUntil) heldUntil = page + FlashPagesHeld(FlashImage(), page, count);
+    if (page >= heldUntil && WriteFlashImage(FlashImage(), page)) ++written;
     const uint32_t percent = page * 100 / count + 1;
     if (written > kQuietPages && percent >= nextShown) {
       m_pHost->SetStatusText(platform::StrPrintf("Writing FLASH-ROM : %02d%%", percent));
@@ -331,4 +385,5 @@ void CIo::FollowWrittenPage(uint32_t page) {
   }
   std::memcpy(m_abRom + offset, words, kFlashPage);
   std::memcpy(m_abFlashFound + offset, words, kFlashPage);
+  m_foundIsTarget.reset(page);
 }

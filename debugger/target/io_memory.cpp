@@ -199,11 +199,11 @@ int CIo::DtIodRom(int operation, uint8_t* buffer, uint32_t address, int length) 
   const uint32_t offset = address - kRomStart;
   switch (operation) {
     case kOpGet:
-      std::memcpy(buffer, m_abRom + offset, count);
+      m_abRom.ReadTo(buffer, offset, count);
       return whole;
     case kOpSet:
       if (m_runState != BREAK) return 0;
-      std::memcpy(m_abRom + offset, buffer, count);
+      m_abRom.WriteFrom(buffer, offset, count);
       // The edited pages are written to the flash again, in the idle work
       // or before a read-back.
       if (count > 0) m_flash.dwWriteIndex = std::min(m_flash.dwWriteIndex, offset / kFlashPage);

@@ -54,6 +54,9 @@ void CIo::IoFlashReadPage(int page, uint8_t buffer[1024]) {
   if (offset + 128 > m_abFlashTarget.size()) return;
   std::memcpy(buffer, m_abFlashTarget + offset, 128);
 }
+void CIo::IoFlashReadPages(int first, int count, uint8_t* buffer) {
+  for (int i = 0; i < count; ++i) IoFlashReadPage(first + i, buffer + size_t(i) * kFlashPage);
+}
 void CIo::IoFlashWriteBlock(int, const uint8_t[128]) {}
 void CIo::IoFlashWriteLPage(int, const uint8_t*) {}
 void CIo::IoFlashCompWriteLPage(int, const uint8_t*) {}

@@ -20,6 +20,34 @@ class CodeRowsTest : public RowsTest {
     main_ = prg_->FindSourceFile("COUNTER.S");
     ASSERT_GE(main_, 0);
   }
+  // Random bytes from the counter's code end to the program end (0x10000).
+  void WriteRandomCode(unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> code(0x10000 - 0x8030);
+    for (uint8_t& byte : code) byte = static_cast<uint8_t>(random());
+    ASSERT_NE(io_->AccessMemory(CIo::kOpSet, code.data(), 0x8030, static_cast<int>(code.size())), 0);
+  }
+  // The rows and instruction starts of a walk over the target's bytes now,
+  // each length's two bytes read one by one; `lengths` counts the lengths.
+  void WalkRows(std::vector<uint32_t>& rows, std::vector<bool>& starts, int* lengths = nullptr) {
+    const ProgramTable& table = TheProgramTable();
+    CIoCodeMap target(*io_);
+    rows.clear();
+    starts.assign(0x10000, false);
+    for (uint32_t a = 0x8000; a < 0x10000;) {
+      const bool covered = a < table.RowCount();
+      if (covered && table.GetLabel(a)) rows.push_back(a | 0x80000000u);
+      rows.push_back(a);
+      if (a % 2 == 0 && (!covered || table.IsCode(a))) {
+        starts[a] = true;
+        const uint32_t length = isa::GetInstructionLength(target, a);
+        if (lengths) ++lengths[length];
+        a += length;
+      } else {
+        a += 1;
+      }
+    }
+  }
   int main_ = -1;
 };
 
@@ -264,31 +292,14 @@ TEST_F(CodeRowsTest, MemoryReloadRestartsTheBuildAndTheMixedRows) {
 // and slices that end inside a 4-byte instruction.
 TEST_F(CodeRowsTest, RowsFromBlockReadsAreThoseOfByteReads) {
   LoadCounter();
-  std::mt19937 random(44);
-  std::vector<uint8_t> code(0x10000 - 0x8030);
-  for (uint8_t& byte : code) byte = static_cast<uint8_t>(random());
-  ASSERT_NE(io_->AccessMemory(CIo::kOpSet, code.data(), 0x8030, static_cast<int>(code.size())), 0);
+  WriteRandomCode(44);
   prg_->OnNotify(ZN_MEMORY_RELOADED, 0);
   BuildRows();
 
-  const ProgramTable& table = TheProgramTable();
-  CIoCodeMap target(*io_);
   std::vector<uint32_t> rows;
-  std::vector<bool> starts(0x10000, false);
+  std::vector<bool> starts;
   int lengths[5] = {};
-  for (uint32_t a = 0x8000; a < 0x10000;) {
-    const bool covered = a < table.RowCount();
-    if (covered && table.GetLabel(a)) rows.push_back(a | 0x80000000u);
-    rows.push_back(a);
-    if (a % 2 == 0 && (!covered || table.IsCode(a))) {
-      starts[a] = true;
-      const uint32_t length = isa::GetInstructionLength(target, a);
-      ++lengths[length];
-      a += length;
-    } else {
-      a += 1;
-    }
-  }
+  WalkRows(rows, starts, lengths);
   EXPECT_GT(lengths[4], 1000);  // the random code has both lengths in plenty
   EXPECT_GT(lengths[2], 1000);
   ASSERT_EQ(prg_->RowCount(), static_cast<int32_t>(rows.size()));
@@ -298,6 +309,55 @@ TEST_F(CodeRowsTest, RowsFromBlockReadsAreThoseOfByteReads) {
   for (uint32_t a = 0x8000; a < 0x10000; ++a) {
     ASSERT_EQ(prg_->IsInstructionStart(a), starts[a]) << std::hex << a;
   }
+  // The row of every address that has one, and none for the second word of
+  // a 4-byte instruction.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i] & 0x80000000u) continue;
+    int file = -1;
+    int32_t row = -1;
+    ASSERT_TRUE(prg_->FindLineOfAddress(rows[i], file, row, false)) << std::hex << rows[i];
+    ASSERT_EQ(row, static_cast<int32_t>(i)) << std::hex << rows[i];
+  }
+  for (uint32_t a = 0x8030; a < 0x10000; a += 2) {
+    if (starts[a]) continue;
+    int file = -1;
+    int32_t row = -1;
+    ASSERT_FALSE(prg_->FindLineOfAddress(a, file, row, false)) << std::hex << a;
+  }
+}
+
+// A rebuild over a list of mixed lengths: what the build has not reached yet
+// is still the old list's, rows and starts, until the new one is complete.
+TEST_F(CodeRowsTest, ARebuildKeepsTheOldRowsBeyondItsCursor) {
+  LoadCounter();
+  WriteRandomCode(7);
+  prg_->OnNotify(ZN_MEMORY_RELOADED, 0);
+  BuildRows();
+  std::vector<uint32_t> oldRows, newRows;
+  std::vector<bool> oldStarts, newStarts;
+  WalkRows(oldRows, oldStarts);
+  WriteRandomCode(8);
+  WalkRows(newRows, newStarts);
+  prg_->OnNotify(ZN_MEMORY_RELOADED, 0);
+  ASSERT_TRUE(prg_->OnIdle());
+  const uint32_t cursor = static_cast<uint32_t>(prg_->BuildCursor());
+  ASSERT_LT(cursor, 0xC000u);
+  EXPECT_EQ(prg_->RowCount(), static_cast<int32_t>(oldRows.size()));
+  // Rows and addresses well past the cursor: the old ones.
+  for (size_t i = oldRows.size() * 2 / 3; i < oldRows.size(); ++i)
+    ASSERT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), oldRows[i]) << i;
+  for (uint32_t a = cursor; a < 0x10000; ++a)
+    ASSERT_EQ(prg_->IsInstructionStart(a), oldStarts[a]) << std::hex << a;
+  // Below the cursor: the new ones.
+  for (uint32_t a = 0x8000; a < cursor; ++a)
+    ASSERT_EQ(prg_->IsInstructionStart(a), newStarts[a]) << std::hex << a;
+  for (size_t i = 0; i < 100; ++i) ASSERT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), newRows[i]) << i;
+  BuildRows();
+  ASSERT_EQ(prg_->RowCount(), static_cast<int32_t>(newRows.size()));
+  for (size_t i = 0; i < newRows.size(); ++i)
+    ASSERT_EQ(prg_->CodeRow(static_cast<int32_t>(i)), newRows[i]) << i;
+  for (uint32_t a = 0x8000; a < 0x10000; ++a)
+    ASSERT_EQ(prg_->IsInstructionStart(a), newStarts[a]) << std::hex << a;
 }
 
 }  // namespace

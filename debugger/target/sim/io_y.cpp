@@ -387,14 +387,14 @@ void CIoY::IoWriteRegisters(const ::DtIodReg* reg) {
 // Ranges that leave the image read as erased bytes and write nothing.
 void CIoY::CopyOut(uint8_t* data, uint32_t address, uint32_t length) const {
   const uint32_t inside = address < kSimImageSize ? std::min(length, kSimImageSize - address) : 0;
-  if (inside > 0) std::memcpy(data, m_sim.m_abMem + address, inside);
+  if (inside > 0) m_sim.m_abMem.ReadTo(data, address, inside);
   std::fill(data + inside, data + length, uint8_t{0xFF});
 }
 
 void CIoY::CopyIn(const uint8_t* data, uint32_t address, uint32_t length) {
   if (address >= kSimImageSize) return;
   const uint32_t n = std::min(length, kSimImageSize - address);
-  std::memcpy(m_sim.m_abMem + address, data, n);
+  m_sim.m_abMem.WriteFrom(data, address, n);
   m_sim.SimModelsChanged();  // the SFR bytes may have changed
 }
 
@@ -467,6 +467,13 @@ void CIoY::IoReadTrace(uint16_t count, uint32_t* words) {
 void CIoY::IoFlashReadPage(int page, uint8_t buffer[1024]) {
   SimLock lock(*this);
   CopyOut(buffer, kRomStart + static_cast<uint32_t>(page) * kFlashPageSize, kFlashPageSize);
+}
+
+void CIoY::IoFlashReadPages(int first, int count, uint8_t* buffer) {
+  if (count <= 0) return;
+  SimLock lock(*this);
+  CopyOut(buffer, kRomStart + static_cast<uint32_t>(first) * kFlashPageSize,
+          static_cast<uint32_t>(count) * kFlashPageSize);
 }
 
 void CIoY::IoFlashWriteBlock(int block, const uint8_t buffer[128]) {

@@ -69,6 +69,7 @@ class CIoY : public CIo {
   void IoReadTrace(uint16_t count, uint32_t* words) override;
   void IoReadDiagMessage(char text[128]) override { text[0] = '\0'; }
   void IoFlashReadPage(int page, uint8_t buffer[1024]) override;
+  void IoFlashReadPages(int first, int count, uint8_t* buffer) override;
   void IoFlashWriteBlock(int block, const uint8_t buffer[128]) override;
   void IoFlashWriteLPage(int page, const uint8_t* buffer) override;
   void IoFlashCompWriteLPage(int page, const uint8_t* buffer) override {

@@ -45,7 +45,7 @@ class FakeIo : public CIo {
   uint32_t TakeValueNotCurrent();
   const uint8_t* DataImage() const { return m_abData; }
   const uint8_t* RomImage() const { return m_abRom; }
-  const uint8_t* FlashImage() const { return m_abFlash; }
+  const uint8_t* FlashImage() const { return CIo::FlashImage(); }
   uint32_t BreaksInFlash() const { return m_flash.bBreaksInFlash; }
   uint32_t MemoryState() const { return m_flash.dwMemoryState; }
   uint32_t OptionO() const { return m_bOptionO; }

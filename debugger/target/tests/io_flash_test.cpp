@@ -439,6 +439,31 @@ TEST_F(FlashTest, UploadTakesTheProgramImageFromAFlashThatMatches) {
   EXPECT_EQ(io->Writes(), 0);
 }
 
+// The image an UPLOAD takes is what the flash holds of the programs the
+// debugger wrote, without the break words it planted for a run.
+TEST_F(FlashTest, UploadAfterWritesAndARunTakesTheProgramsWithoutTheBreakWords) {
+  const std::vector<uint8_t> first = MakeProgram(20, 11);
+  TargetHolds(first);
+  Open();
+  IdleUntilSynchronised();
+  std::vector<uint8_t> second = first;
+  second[2 * CIo::kFlashPage + 5] ^= 0xFF;
+  second[5 * CIo::kFlashPage] ^= 0x5A;
+  Load(second);
+  IdleUntilSynchronised();
+  EXPECT_EQ(Flash(kRomStart, kRomSize), second);
+  AddBreak(0x8010);
+  Go();
+  EXPECT_EQ(Flash(0x8010, 2), (std::vector<uint8_t>{0x07, 0x00}));
+  Stop();
+  std::vector<uint8_t> third = second;
+  third[3 * CIo::kFlashPage] ^= 0xFF;
+  host.uploadFlag = true;
+  Load(third);
+  IdleUntilSynchronised();
+  EXPECT_EQ(Image(kRomStart, kRomSize), second);
+}
+
 TEST_F(FlashTest, AMaskRomIsOnlyComparedWithTheProgram) {
   chips.records[0].nFlashType = 0;
   io->SetChipTables(&chips);
