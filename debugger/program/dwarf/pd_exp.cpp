@@ -359,111 +359,106 @@ void NotImplemented(Machine& m, const Step& s) {
   m.exp.bError = 1;
 }
 
-constexpr Operand kConstantU(Read read) { return {read, "constant", Show::kUnsigned}; }
-constexpr Operand kConstantS(Read read) { return {read, "constant", Show::kSigned}; }
-constexpr Operand kOffsetS{Read::kSleb, "offset", Show::kSigned};
-constexpr Operand kSizeByte{Read::kU8, "size", Show::kUnsigned};
+// Rows of one code, and of a numbered run, with 0, 1 or 2 operands.
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval) {
+  return {code, code, name, 0, {}, eval};
+}
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval, Operand a) {
+  return {code, code, name, 1, {a}, eval};
+}
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval, Operand a, Operand b) {
+  return {code, code, name, 2, {a, b}, eval};
+}
+constexpr OpRow Run(uint8_t first, uint8_t last, const char* name, Evaluator eval) {
+  return {first, last, name, 0, {}, eval};
+}
+constexpr OpRow Run(uint8_t first, uint8_t last, const char* name, Evaluator eval, Operand a) {
+  return {first, last, name, 1, {a}, eval};
+}
+
+constexpr Operand Unsigned(Read read, const char* label) { return {read, label, Show::kUnsigned}; }
+constexpr Operand Signed(Read read, const char* label) { return {read, label, Show::kSigned}; }
+constexpr Operand kAddress{Read::kAddress, "address", Show::kHex5};
+constexpr Operand kOffset = Signed(Read::kSleb, "offset");
+constexpr Operand kRegister = Unsigned(Read::kRegister, "register");
+constexpr Operand kSizeByte = Unsigned(Read::kU8, "size");
+constexpr Operand kBranchOffset = Signed(Read::kS16, "constant");
 
 constexpr OpRow kOps[] = {
-    {DW_OP_addr, DW_OP_addr, "addr", 1, {{Read::kAddress, "address", Show::kHex5}}, PushValue},
-    {DW_OP_deref, DW_OP_deref, "deref", 0, {}, Deref},
-    {DW_OP_const1u, DW_OP_const1u, "const1u", 1, {kConstantU(Read::kU8)}, PushValue},
-    {DW_OP_const1s, DW_OP_const1s, "const1s", 1, {kConstantS(Read::kS8)}, PushValue},
-    {DW_OP_const2u, DW_OP_const2u, "const2u", 1, {kConstantU(Read::kU16)}, PushValue},
-    {DW_OP_const2s, DW_OP_const2s, "const2s", 1, {kConstantS(Read::kS16)}, PushValue},
-    {DW_OP_const4u, DW_OP_const4u, "const4u", 1, {kConstantU(Read::kU32)}, PushValue},
-    {DW_OP_const4s, DW_OP_const4s, "const4s", 1, {kConstantS(Read::kU32)}, PushValue},
-    {DW_OP_const8u, DW_OP_const8u, "const8u", 1, {kConstantU(Read::kU64)}, PushValue},
-    {DW_OP_const8s, DW_OP_const8s, "const8s", 1, {kConstantS(Read::kU64)}, PushValue},
-    {DW_OP_constu, DW_OP_constu, "constu", 1, {kConstantU(Read::kUleb)}, PushValue},
-    {DW_OP_consts, DW_OP_consts, "consts", 1, {kConstantS(Read::kSleb)}, PushValue},
-    {DW_OP_dup, DW_OP_dup, "dup", 0, {}, Dup},
-    {DW_OP_drop, DW_OP_drop, "drop", 0, {}, Drop},
-    {DW_OP_over, DW_OP_over, "over", 0, {}, Over},
-    {DW_OP_pick, DW_OP_pick, "pick", 1, {{Read::kU8, "index", Show::kUnsigned}}, Pick},
-    {DW_OP_swap, DW_OP_swap, "swap", 0, {}, Swap},
-    {DW_OP_rot, DW_OP_rot, "rot", 0, {}, Rot},
-    {DW_OP_xderef, DW_OP_xderef, "xderef", 0, {}, Deref},
-    {DW_OP_abs, DW_OP_abs, "abs", 0, {}, Abs},
-    {DW_OP_and, DW_OP_and, "and", 0, {}, Arithmetic},
-    {DW_OP_div, DW_OP_div, "div", 0, {}, DivMod},
-    {DW_OP_minus, DW_OP_minus, "minus", 0, {}, Arithmetic},
-    {DW_OP_mod, DW_OP_mod, "mod", 0, {}, DivMod},
-    {DW_OP_mul, DW_OP_mul, "mul", 0, {}, Arithmetic},
-    {DW_OP_neg, DW_OP_neg, "neg", 0, {}, Neg},
-    {DW_OP_not, DW_OP_not, "not", 0, {}, Not},
-    {DW_OP_or, DW_OP_or, "or", 0, {}, Arithmetic},
-    {DW_OP_plus, DW_OP_plus, "plus", 0, {}, Arithmetic},
-    {DW_OP_plus_uconst,
-     DW_OP_plus_uconst,
-     "plus_uconst",
-     1,
-     {{Read::kUleb, "addend", Show::kSigned}},
-     PlusUconst},
-    {DW_OP_shl, DW_OP_shl, "shl", 0, {}, Shift},
-    {DW_OP_shr, DW_OP_shr, "shr", 0, {}, Shift},
-    {DW_OP_shra, DW_OP_shra, "shra", 0, {}, Shift},
-    {DW_OP_xor, DW_OP_xor, "xor", 0, {}, Arithmetic},
-    {DW_OP_bra, DW_OP_bra, "bra", 1, {kConstantS(Read::kS16)}, Branch},
-    {DW_OP_eq, DW_OP_eq, "eq", 0, {}, Compare},
-    {DW_OP_ge, DW_OP_ge, "ge", 0, {}, Compare},
-    {DW_OP_gt, DW_OP_gt, "gt", 0, {}, Compare},
-    {DW_OP_le, DW_OP_le, "le", 0, {}, Compare},
-    {DW_OP_lt, DW_OP_lt, "lt", 0, {}, Compare},
-    {DW_OP_ne, DW_OP_ne, "ne", 0, {}, Compare},
-    {DW_OP_skip, DW_OP_skip, "skip", 1, {kConstantS(Read::kS16)}, Skip},
-    {DW_OP_lit0, DW_OP_lit31, "lit", 0, {}, PushValue},
-    {DW_OP_reg0, DW_OP_reg31, "reg", 0, {}, SetRegister},
-    {DW_OP_breg0, DW_OP_breg31, "breg", 1, {kOffsetS}, RegisterPlusOffset},
-    {DW_OP_regx,
-     DW_OP_regx,
-     "regx",
-     1,
-     {{Read::kRegister, "register", Show::kUnsigned}},
-     SetRegister},
-    {DW_OP_fbreg, DW_OP_fbreg, "fbreg", 1, {kOffsetS}, FrameBasePlusOffset},
-    {DW_OP_bregx,
-     DW_OP_bregx,
-     "bregx",
-     2,
-     {{Read::kRegister, "register", Show::kUnsigned}, kOffsetS},
-     RegisterPlusOffset},
-    {DW_OP_piece, DW_OP_piece, "piece", 1, {{Read::kUleb, "size", Show::kUnsigned}}, Piece},
-    {DW_OP_deref_size, DW_OP_deref_size, "deref_size", 1, {kSizeByte}, Deref},
-    {DW_OP_xderef_size, DW_OP_xderef_size, "xderef_size", 1, {kSizeByte}, Deref},
-    {DW_OP_nop, DW_OP_nop, "nop", 0, {}, Nothing},
-    {DW_OP_push_object_address,
-     DW_OP_push_object_address,
-     "push_object_address",
-     0,
-     {},
-     NotImplemented},
-    {DW_OP_call2, DW_OP_call2, "call2", 1, {{Read::kU16, "offset", Show::kUnsigned}}, Call},
-    {DW_OP_call4, DW_OP_call4, "call4", 1, {{Read::kU32, "offset", Show::kUnsigned}}, Call},
-    {DW_OP_call_ref,
-     DW_OP_call_ref,
-     "call_ref",
-     1,
-     {{Read::kU32, "offset", Show::kUnsigned}},
-     Call},
-    {DW_OP_form_tls_address, DW_OP_form_tls_address, "form_tls_address", 0, {}, NotImplemented},
-    {DW_OP_call_frame_cfa, DW_OP_call_frame_cfa, "call_frame_cfa", 0, {}, CallFrameCfa},
-    {DW_OP_bit_piece,
-     DW_OP_bit_piece,
-     "bit_piece",
-     2,
-     {{Read::kUleb, "bits", Show::kUnsigned}, {Read::kUleb, "bit-offset", Show::kUnsigned}},
-     Piece},
+    Op(DW_OP_addr, "addr", PushValue, kAddress),
+    Op(DW_OP_deref, "deref", Deref),
+    Op(DW_OP_const1u, "const1u", PushValue, Unsigned(Read::kU8, "constant")),
+    Op(DW_OP_const1s, "const1s", PushValue, Signed(Read::kS8, "constant")),
+    Op(DW_OP_const2u, "const2u", PushValue, Unsigned(Read::kU16, "constant")),
+    Op(DW_OP_const2s, "const2s", PushValue, Signed(Read::kS16, "constant")),
+    Op(DW_OP_const4u, "const4u", PushValue, Unsigned(Read::kU32, "constant")),
+    Op(DW_OP_const4s, "const4s", PushValue, Signed(Read::kU32, "constant")),
+    Op(DW_OP_const8u, "const8u", PushValue, Unsigned(Read::kU64, "constant")),
+    Op(DW_OP_const8s, "const8s", PushValue, Signed(Read::kU64, "constant")),
+    Op(DW_OP_constu, "constu", PushValue, Unsigned(Read::kUleb, "constant")),
+    Op(DW_OP_consts, "consts", PushValue, Signed(Read::kSleb, "constant")),
+    Op(DW_OP_dup, "dup", Dup),
+    Op(DW_OP_drop, "drop", Drop),
+    Op(DW_OP_over, "over", Over),
+    Op(DW_OP_pick, "pick", Pick, Unsigned(Read::kU8, "index")),
+    Op(DW_OP_swap, "swap", Swap),
+    Op(DW_OP_rot, "rot", Rot),
+    Op(DW_OP_xderef, "xderef", Deref),
+    Op(DW_OP_abs, "abs", Abs),
+    Op(DW_OP_and, "and", Arithmetic),
+    Op(DW_OP_div, "div", DivMod),
+    Op(DW_OP_minus, "minus", Arithmetic),
+    Op(DW_OP_mod, "mod", DivMod),
+    Op(DW_OP_mul, "mul", Arithmetic),
+    Op(DW_OP_neg, "neg", Neg),
+    Op(DW_OP_not, "not", Not),
+    Op(DW_OP_or, "or", Arithmetic),
+    Op(DW_OP_plus, "plus", Arithmetic),
+    Op(DW_OP_plus_uconst, "plus_uconst", PlusUconst, Signed(Read::kUleb, "addend")),
+    Op(DW_OP_shl, "shl", Shift),
+    Op(DW_OP_shr, "shr", Shift),
+    Op(DW_OP_shra, "shra", Shift),
+    Op(DW_OP_xor, "xor", Arithmetic),
+    Op(DW_OP_bra, "bra", Branch, kBranchOffset),
+    Op(DW_OP_eq, "eq", Compare),
+    Op(DW_OP_ge, "ge", Compare),
+    Op(DW_OP_gt, "gt", Compare),
+    Op(DW_OP_le, "le", Compare),
+    Op(DW_OP_lt, "lt", Compare),
+    Op(DW_OP_ne, "ne", Compare),
+    Op(DW_OP_skip, "skip", Skip, kBranchOffset),
+    Run(DW_OP_lit0, DW_OP_lit31, "lit", PushValue),
+    Run(DW_OP_reg0, DW_OP_reg31, "reg", SetRegister),
+    Run(DW_OP_breg0, DW_OP_breg31, "breg", RegisterPlusOffset, kOffset),
+    Op(DW_OP_regx, "regx", SetRegister, kRegister),
+    Op(DW_OP_fbreg, "fbreg", FrameBasePlusOffset, kOffset),
+    Op(DW_OP_bregx, "bregx", RegisterPlusOffset, kRegister, kOffset),
+    Op(DW_OP_piece, "piece", Piece, Unsigned(Read::kUleb, "size")),
+    Op(DW_OP_deref_size, "deref_size", Deref, kSizeByte),
+    Op(DW_OP_xderef_size, "xderef_size", Deref, kSizeByte),
+    Op(DW_OP_nop, "nop", Nothing),
+    Op(DW_OP_push_object_address, "push_object_address", NotImplemented),
+    Op(DW_OP_call2, "call2", Call, Unsigned(Read::kU16, "offset")),
+    Op(DW_OP_call4, "call4", Call, Unsigned(Read::kU32, "offset")),
+    Op(DW_OP_call_ref, "call_ref", Call, Unsigned(Read::kU32, "offset")),
+    Op(DW_OP_form_tls_address, "form_tls_address", NotImplemented),
+    Op(DW_OP_call_frame_cfa, "call_frame_cfa", CallFrameCfa),
+    Op(DW_OP_bit_piece, "bit_piece", Piece, Unsigned(Read::kUleb, "bits"),
+       Unsigned(Read::kUleb, "bit-offset")),
 };
 
 // The row of each code, plus one; 0 for a code no row holds.
 constexpr std::array<uint8_t, 256> kRowOfCode = [] {
   std::array<uint8_t, 256> index{};
-  for (size_t row = 0; row < std::size(kOps); ++row)
+  for (size_t row = 0; row < std::size(kOps); ++row) {
+    // A run's number fills one of the step's two values: a run has one operand at most.
+    if (kOps[row].first != kOps[row].last && kOps[row].operands > 1)
+      throw "a run with two operands";
     for (unsigned code = kOps[row].first; code <= kOps[row].last; ++code) {
       if (index[code] != 0) throw "two rows hold one code";
       index[code] = static_cast<uint8_t>(row + 1);
     }
+  }
   return index;
 }();
 
