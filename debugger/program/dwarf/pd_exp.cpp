@@ -1,12 +1,14 @@
 // The location-expression machine: DW_OP operations on a CExp record, with
 // the evaluation log, the register and memory readers it uses, and the value
 // a finished location holds.
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 
 #include "debugger/core/command/console.h"
-#include "formats/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
+#include "formats/dwarf_codes.h"
 
 namespace {
 
@@ -25,40 +27,495 @@ void Log(std::string* log, const char* format, ...) {
   *log += buffer;
 }
 
-struct StackOp {
+// How an operand follows its operation's code; fixed sizes are little-endian.
+enum class Read : uint8_t {
+  kU8,
+  kS8,  // sign-extended
+  kU16,
+  kS16,  // sign-extended
+  kU32,
+  kU64,  // the low 32 bits
+  kUleb,
+  kSleb,
+  kAddress,   // the address size of the last unit header
+  kRegister,  // ULEB128, above 31 taken as 31
+};
+// How the name line prints an operand.
+enum class Show : uint8_t { kUnsigned, kSigned, kHex5 };
+
+struct Operand {
+  Read read;
+  const char* label;
+  Show show;
+};
+
+struct OpRow;
+// One decoded operation: its code, its row, and its values in order (for a
+// numbered run, the number comes first, then the operands).
+struct Step {
   uint8_t code;
-  const char* name;
-};
-// The operations named by their code alone, for the name lines.
-constexpr StackOp kNames[] = {
-    {DW_OP_dup, "dup"},   {DW_OP_drop, "drop"}, {DW_OP_over, "over"},
-    {DW_OP_swap, "swap"}, {DW_OP_rot, "rot"},   {DW_OP_abs, "abs"},
-    {DW_OP_and, "and"},   {DW_OP_div, "div"},   {DW_OP_minus, "minus"},
-    {DW_OP_mod, "mod"},   {DW_OP_mul, "mul"},   {DW_OP_neg, "neg"},
-    {DW_OP_not, "not"},   {DW_OP_or, "or"},     {DW_OP_plus, "plus"},
-    {DW_OP_shl, "shl"},   {DW_OP_shr, "shr"},   {DW_OP_shra, "shra"},
-    {DW_OP_xor, "xor"},   {DW_OP_eq, "eq"},     {DW_OP_ge, "ge"},
-    {DW_OP_gt, "gt"},     {DW_OP_le, "le"},     {DW_OP_lt, "lt"},
-    {DW_OP_ne, "ne"},     {DW_OP_nop, "nop"},   {DW_OP_call_frame_cfa, "call_frame_cfa"},
+  const OpRow* row;
+  uint32_t v[2];
 };
 
-// DW_OP_const1u to DW_OP_consts in code order; width 0 is LEB128.
-struct ConstOp {
-  const char* name;
-  size_t width;
-  bool is_signed;
-};
-constexpr ConstOp kConsts[] = {
-    {"const1u", 1, false}, {"const1s", 1, true}, {"const2u", 2, false}, {"const2s", 2, true},
-    {"const4u", 4, false}, {"const4s", 4, true}, {"const8u", 8, false}, {"const8s", 8, true},
-    {"constu", 0, false},  {"consts", 0, true},
-};
-static_assert(std::size(kConsts) == DW_OP_consts - DW_OP_const1u + 1);
+// The state one expression runs on.
+struct Machine {
+  CPdVar& var;
+  const PdTag& owner;
+  std::span<const uint8_t> expression;
+  CExp& exp;
+  std::string* log;
+  formats::ByteCursor& c;
+  uint32_t infoStart;
 
-const char* NameOf(uint8_t code) {
-  for (const StackOp& op : kNames)
-    if (op.code == code) return op.name;
-  return nullptr;
+  void Push(uint32_t v) {
+    if (exp.dwTop + 1 < kExpStackSize)
+      exp.adwStack[++exp.dwTop] = v;
+    else
+      exp.dwTop = kExpStackSize;  // reported as an overflow after the operation
+    exp.dwKind = kExpAddress;
+  }
+  uint32_t Pop() {
+    const uint32_t v = exp.adwStack[exp.dwTop];
+    --exp.dwTop;
+    return v;
+  }
+  uint32_t& Top(uint32_t below = 0) { return exp.adwStack[exp.dwTop - below]; }
+  // A register of the selected frame plus an offset.
+  void PushRegister(uint32_t reg, int32_t offset) {
+    const uint32_t value = var.RegData(reg, exp);
+    const uint32_t sum = value + static_cast<uint32_t>(offset);
+    Log(log, "          REG[%u](=0x%X) + %d => 0x%X\n", reg, value, offset, sum);
+    Push(sum);
+  }
+  void AddPiece(const CExpPiece& piece) {
+    if (exp.dwPieces >= kExpMaxPieces) {
+      DebugTrace(3, "ExpOpr : more than %u pieces.\n", kExpMaxPieces);
+      Log(log, "          ERROR : Too many pieces\n");
+      exp.bError = 1;
+      return;
+    }
+    exp.aPiece[exp.dwPieces++] = piece;
+    exp.dwKind = kExpPieces;
+  }
+  void Jump(int16_t offset, const char* what) {
+    const size_t from = c.Offset();
+    const int64_t to = static_cast<int64_t>(from) + offset;
+    if (to < 0 || to > static_cast<int64_t>(expression.size())) {
+      DebugTrace(3, "ExpOpr : %s leaves the expression.\n", what);
+      exp.bError = 1;
+      return;
+    }
+    Log(log, "          %s 0x%X => 0x%X\n", what, static_cast<uint32_t>(infoStart + from),
+        static_cast<uint32_t>(infoStart + to));
+    c.Seek(static_cast<size_t>(to));
+  }
+};
+
+using Evaluator = void (*)(Machine&, const Step&);
+
+// One location operation, or a numbered run of them (DW_OP_lit0 to lit31):
+// its codes, its name after "DW_OP_" (a run's number is appended), the
+// operands that follow the code and what it does.
+struct OpRow {
+  uint8_t first;
+  uint8_t last;
+  const char* name;
+  uint8_t operands;
+  Operand operand[2];
+  Evaluator eval;
+};
+
+// The evaluators. A is the entry below the top and B the top entry.
+
+void PushValue(Machine& m, const Step& s) { m.Push(s.v[0]); }
+
+void SetRegister(Machine& m, const Step& s) {
+  m.exp.dwRegister = s.v[0];
+  m.exp.dwKind = kExpRegister;
+}
+
+void RegisterPlusOffset(Machine& m, const Step& s) {
+  m.PushRegister(s.v[0], static_cast<int32_t>(s.v[1]));
+}
+
+void FrameBasePlusOffset(Machine& m, const Step& s) {
+  const int32_t offset = static_cast<int32_t>(s.v[0]);
+  const uint32_t address = m.exp.dwFrameBase + s.v[0];
+  Log(m.log, "          FRAME(=0x%X) + %d => 0x%X\n", m.exp.dwFrameBase, offset, address);
+  m.Push(address);
+}
+
+void CallFrameCfa(Machine& m, const Step&) { m.Push(m.var.m_dwFrameBase); }
+
+// DW_OP_deref and its kin; the x forms drop the address-space entry below.
+void Deref(Machine& m, const Step& s) {
+  const bool sized = s.code == DW_OP_deref_size || s.code == DW_OP_xderef_size;
+  const uint32_t a = m.Pop();
+  if (s.code == DW_OP_xderef || s.code == DW_OP_xderef_size) m.Pop();
+  const uint32_t b =
+      static_cast<uint32_t>(m.var.ReadValue(a, sized ? s.v[0] : m.var.PointerSize(), m.exp));
+  Log(m.log, "          MEM[0x%X] => 0x%X\n", a, b);
+  m.Push(b);
+}
+
+void Dup(Machine& m, const Step&) { m.Push(m.Top()); }
+void Drop(Machine& m, const Step&) { m.Pop(); }
+void Over(Machine& m, const Step&) { m.Push(m.Top(1)); }
+void Swap(Machine& m, const Step&) { std::swap(m.Top(), m.Top(1)); }
+
+// The top goes third, the second to the top, the third second.
+void Rot(Machine& m, const Step&) {
+  const uint32_t top = m.Top(), second = m.Top(1), third = m.Top(2);
+  m.Top(2) = top;
+  m.Top() = second;
+  m.Top(1) = third;
+}
+
+void Pick(Machine& m, const Step& s) {
+  const uint32_t n = s.v[0];
+  if (n > m.exp.dwTop) {
+    DebugTrace(3, "ExpOpr : DW_OP_pick index %u reaches below the stack.\n", n);
+    m.exp.bError = 1;
+    return;
+  }
+  m.Push(m.Top(n));
+}
+
+void Abs(Machine& m, const Step&) {
+  const int32_t v = static_cast<int32_t>(m.Pop());
+  const int32_t r = v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
+  Log(m.log, "          ABS[%d] => %d\n", v, r);
+  m.Push(static_cast<uint32_t>(r));
+}
+
+void Neg(Machine& m, const Step&) {
+  const uint32_t a = m.Pop();
+  Log(m.log, "          -%d => %d\n", a, 0u - a);
+  m.Push(0u - a);
+}
+
+void Not(Machine& m, const Step&) {
+  const uint32_t a = m.Pop();
+  Log(m.log, "          ~%d => %d\n", a, ~a);
+  m.Push(~a);
+}
+
+// and, or, xor, plus, minus, mul: unsigned, printed in hex.
+void Arithmetic(Machine& m, const Step& s) {
+  const uint32_t b = m.Pop(), a = m.Pop();
+  uint32_t r = 0;
+  const char* sign = "";
+  switch (s.code) {
+    case DW_OP_and:
+      r = a & b, sign = "&";
+      break;
+    case DW_OP_or:
+      r = a | b, sign = "|";
+      break;
+    case DW_OP_xor:
+      r = a ^ b, sign = "^";
+      break;
+    case DW_OP_plus:
+      r = a + b, sign = "+";
+      break;
+    case DW_OP_minus:
+      r = a - b, sign = "-";
+      break;
+    default:
+      r = a * b, sign = "*";
+      break;  // DW_OP_mul
+  }
+  Log(m.log, "          0x%X %s 0x%X => 0x%X\n", a, sign, b, r);
+  m.Push(r);
+}
+
+// Signed; a divisor of 0 is an error, and the most negative value by -1
+// wraps to itself with remainder 0 instead of trapping.
+void DivMod(Machine& m, const Step& s) {
+  const uint32_t b = m.Pop(), a = m.Pop();
+  const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+  const bool div = s.code == DW_OP_div;
+  if (sb == 0) {
+    DebugTrace(3, "ExpOpr : DW_OP_%s by zero.\n", s.row->name);
+    m.exp.bError = 1;
+    return;
+  }
+  uint32_t r = 0;
+  if (sb == -1)
+    r = div ? 0u - a : 0;
+  else
+    r = static_cast<uint32_t>(div ? sa / sb : sa % sb);
+  Log(m.log, div ? "          %d / %d => %d\n" : "          %d %% %d => %d\n", sa, sb,
+      static_cast<int32_t>(r));
+  m.Push(r);
+}
+
+// The count is taken modulo 32.
+void Shift(Machine& m, const Step& s) {
+  const uint32_t b = m.Pop(), a = m.Pop();
+  if (s.code == DW_OP_shra) {
+    const int32_t r = static_cast<int32_t>(a) >> (b % 32);
+    Log(m.log, "          %d >> %u => %d\n", static_cast<int32_t>(a), b, r);
+    m.Push(static_cast<uint32_t>(r));
+    return;
+  }
+  const bool left = s.code == DW_OP_shl;
+  const uint32_t r = left ? a << (b % 32) : a >> (b % 32);
+  Log(m.log, "          0x%X %s %u => 0x%X\n", a, left ? "<<" : ">>", b, r);
+  m.Push(r);
+}
+
+// Unsigned comparisons giving 1 or 0.
+void Compare(Machine& m, const Step& s) {
+  const uint32_t b = m.Pop(), a = m.Pop();
+  bool r = false;
+  const char* sign = "";
+  switch (s.code) {
+    case DW_OP_eq:
+      r = a == b, sign = "==";
+      break;
+    case DW_OP_ne:
+      r = a != b, sign = "!=";
+      break;
+    case DW_OP_lt:
+      r = a < b, sign = "<";
+      break;
+    case DW_OP_le:
+      r = a <= b, sign = "<=";
+      break;
+    case DW_OP_gt:
+      r = a > b, sign = ">";
+      break;
+    default:
+      r = a >= b, sign = ">=";
+      break;  // DW_OP_ge
+  }
+  Log(m.log, "          0x%X %s 0x%X => %d\n", a, sign, b, r ? 1 : 0);
+  m.Push(r ? 1 : 0);
+}
+
+void PlusUconst(Machine& m, const Step& s) {
+  const uint32_t n = s.v[0];
+  const uint32_t b = m.Pop();
+  Log(m.log, "          0x%X + %d => 0x%X\n", b, n, b + n);
+  m.Push(b + n);
+}
+
+void Skip(Machine& m, const Step& s) {
+  if (m.c.Ok()) m.Jump(static_cast<int16_t>(s.v[0]), "Skip");
+}
+
+void Branch(Machine& m, const Step& s) {
+  if (!m.c.Ok()) return;
+  if (m.Pop() != 0)
+    m.Jump(static_cast<int16_t>(s.v[0]), "Branch");
+  else
+    Log(m.log, "          Condition=FALSE\n");
+}
+
+// DW_OP_piece (bytes) and DW_OP_bit_piece (bits at a bit offset) of the
+// location so far: an address on the stack (not popped) or a register.
+void Piece(Machine& m, const Step& s) {
+  const bool bits = s.code == DW_OP_bit_piece;
+  const uint32_t size = s.v[0];
+  const uint32_t offset = bits ? s.v[1] : 0;
+  CExpPiece piece;
+  piece.dwBits = bits ? size : size * 8;
+  if (m.exp.dwKind == kExpAddress) {
+    piece.dwKind = kPieceMemory;
+    piece.dwAddress = m.Top() + offset / 8;
+    piece.dwLsb = offset % 8;
+  } else if (m.exp.dwKind == kExpRegister) {
+    piece.dwKind = kPieceRegister;
+    piece.dwRegister = m.exp.dwRegister;
+    piece.dwLsb = offset;
+  } else {
+    Log(m.log, "          ERROR : Type is not LOC nor REG\n");
+    m.exp.bError = 1;
+    return;
+  }
+  m.AddPiece(piece);
+}
+
+void Nothing(Machine&, const Step&) {}
+
+// Runs the location of another entry on the same record: call2 and call4
+// within the owner's unit, call_ref from the start of .debug_info.
+void Call(Machine& m, const Step& s) {
+  if (!m.c.Ok()) return;
+  const uint32_t base = s.code == DW_OP_call_ref ? m.infoStart : m.owner.UnitOffset();
+  const PdTag* callee = m.var.GetTag(base + s.v[0]);
+  if (!callee) {
+    m.exp.bError = 1;
+    return;
+  }
+  m.var.VarValLocation(*callee, m.exp, m.log);
+}
+
+void NotImplemented(Machine& m, const Step& s) {
+  DebugTrace(3, "ExpOpr : DW_OP_%s is not implemented.\n", s.row->name);
+  Log(m.log, "          ERROR : Not implemented\n");
+  m.exp.bError = 1;
+}
+
+// Rows of one code, and of a numbered run, with 0, 1 or 2 operands.
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval) {
+  return {code, code, name, 0, {}, eval};
+}
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval, Operand a) {
+  return {code, code, name, 1, {a}, eval};
+}
+constexpr OpRow Op(uint8_t code, const char* name, Evaluator eval, Operand a, Operand b) {
+  return {code, code, name, 2, {a, b}, eval};
+}
+constexpr OpRow Run(uint8_t first, uint8_t last, const char* name, Evaluator eval) {
+  return {first, last, name, 0, {}, eval};
+}
+constexpr OpRow Run(uint8_t first, uint8_t last, const char* name, Evaluator eval, Operand a) {
+  return {first, last, name, 1, {a}, eval};
+}
+
+constexpr Operand Unsigned(Read read, const char* label) { return {read, label, Show::kUnsigned}; }
+constexpr Operand Signed(Read read, const char* label) { return {read, label, Show::kSigned}; }
+constexpr Operand kAddress{Read::kAddress, "address", Show::kHex5};
+constexpr Operand kOffset = Signed(Read::kSleb, "offset");
+constexpr Operand kRegister = Unsigned(Read::kRegister, "register");
+constexpr Operand kSizeByte = Unsigned(Read::kU8, "size");
+constexpr Operand kBranchOffset = Signed(Read::kS16, "constant");
+
+constexpr OpRow kOps[] = {
+    Op(DW_OP_addr, "addr", PushValue, kAddress),
+    Op(DW_OP_deref, "deref", Deref),
+    Op(DW_OP_const1u, "const1u", PushValue, Unsigned(Read::kU8, "constant")),
+    Op(DW_OP_const1s, "const1s", PushValue, Signed(Read::kS8, "constant")),
+    Op(DW_OP_const2u, "const2u", PushValue, Unsigned(Read::kU16, "constant")),
+    Op(DW_OP_const2s, "const2s", PushValue, Signed(Read::kS16, "constant")),
+    Op(DW_OP_const4u, "const4u", PushValue, Unsigned(Read::kU32, "constant")),
+    Op(DW_OP_const4s, "const4s", PushValue, Signed(Read::kU32, "constant")),
+    Op(DW_OP_const8u, "const8u", PushValue, Unsigned(Read::kU64, "constant")),
+    Op(DW_OP_const8s, "const8s", PushValue, Signed(Read::kU64, "constant")),
+    Op(DW_OP_constu, "constu", PushValue, Unsigned(Read::kUleb, "constant")),
+    Op(DW_OP_consts, "consts", PushValue, Signed(Read::kSleb, "constant")),
+    Op(DW_OP_dup, "dup", Dup),
+    Op(DW_OP_drop, "drop", Drop),
+    Op(DW_OP_over, "over", Over),
+    Op(DW_OP_pick, "pick", Pick, Unsigned(Read::kU8, "index")),
+    Op(DW_OP_swap, "swap", Swap),
+    Op(DW_OP_rot, "rot", Rot),
+    Op(DW_OP_xderef, "xderef", Deref),
+    Op(DW_OP_abs, "abs", Abs),
+    Op(DW_OP_and, "and", Arithmetic),
+    Op(DW_OP_div, "div", DivMod),
+    Op(DW_OP_minus, "minus", Arithmetic),
+    Op(DW_OP_mod, "mod", DivMod),
+    Op(DW_OP_mul, "mul", Arithmetic),
+    Op(DW_OP_neg, "neg", Neg),
+    Op(DW_OP_not, "not", Not),
+    Op(DW_OP_or, "or", Arithmetic),
+    Op(DW_OP_plus, "plus", Arithmetic),
+    Op(DW_OP_plus_uconst, "plus_uconst", PlusUconst, Signed(Read::kUleb, "addend")),
+    Op(DW_OP_shl, "shl", Shift),
+    Op(DW_OP_shr, "shr", Shift),
+    Op(DW_OP_shra, "shra", Shift),
+    Op(DW_OP_xor, "xor", Arithmetic),
+    Op(DW_OP_bra, "bra", Branch, kBranchOffset),
+    Op(DW_OP_eq, "eq", Compare),
+    Op(DW_OP_ge, "ge", Compare),
+    Op(DW_OP_gt, "gt", Compare),
+    Op(DW_OP_le, "le", Compare),
+    Op(DW_OP_lt, "lt", Compare),
+    Op(DW_OP_ne, "ne", Compare),
+    Op(DW_OP_skip, "skip", Skip, kBranchOffset),
+    Run(DW_OP_lit0, DW_OP_lit31, "lit", PushValue),
+    Run(DW_OP_reg0, DW_OP_reg31, "reg", SetRegister),
+    Run(DW_OP_breg0, DW_OP_breg31, "breg", RegisterPlusOffset, kOffset),
+    Op(DW_OP_regx, "regx", SetRegister, kRegister),
+    Op(DW_OP_fbreg, "fbreg", FrameBasePlusOffset, kOffset),
+    Op(DW_OP_bregx, "bregx", RegisterPlusOffset, kRegister, kOffset),
+    Op(DW_OP_piece, "piece", Piece, Unsigned(Read::kUleb, "size")),
+    Op(DW_OP_deref_size, "deref_size", Deref, kSizeByte),
+    Op(DW_OP_xderef_size, "xderef_size", Deref, kSizeByte),
+    Op(DW_OP_nop, "nop", Nothing),
+    Op(DW_OP_push_object_address, "push_object_address", NotImplemented),
+    Op(DW_OP_call2, "call2", Call, Unsigned(Read::kU16, "offset")),
+    Op(DW_OP_call4, "call4", Call, Unsigned(Read::kU32, "offset")),
+    Op(DW_OP_call_ref, "call_ref", Call, Unsigned(Read::kU32, "offset")),
+    Op(DW_OP_form_tls_address, "form_tls_address", NotImplemented),
+    Op(DW_OP_call_frame_cfa, "call_frame_cfa", CallFrameCfa),
+    Op(DW_OP_bit_piece, "bit_piece", Piece, Unsigned(Read::kUleb, "bits"),
+       Unsigned(Read::kUleb, "bit-offset")),
+};
+
+// The row of each code, plus one; 0 for a code no row holds.
+constexpr std::array<uint8_t, 256> kRowOfCode = [] {
+  std::array<uint8_t, 256> index{};
+  for (size_t row = 0; row < std::size(kOps); ++row) {
+    // A run's number fills one of the step's two values: a run has one operand at most.
+    if (kOps[row].first != kOps[row].last && kOps[row].operands > 1)
+      throw "a run with two operands";
+    for (unsigned code = kOps[row].first; code <= kOps[row].last; ++code) {
+      if (index[code] != 0) throw "two rows hold one code";
+      index[code] = static_cast<uint8_t>(row + 1);
+    }
+  }
+  return index;
+}();
+
+uint32_t ReadOperand(Read read, formats::ByteCursor& c, uint32_t addressSize) {
+  switch (read) {
+    case Read::kU8:
+      return c.U8();
+    case Read::kS8:
+      return static_cast<uint32_t>(static_cast<int8_t>(c.U8()));
+    case Read::kU16:
+      return c.U16le();
+    case Read::kS16:
+      return static_cast<uint32_t>(static_cast<int16_t>(c.U16le()));
+    case Read::kU32:
+      return c.U32le();
+    case Read::kU64:
+      return static_cast<uint32_t>(c.Uint(8));
+    case Read::kUleb:
+      return ReadUleb32(c);
+    case Read::kSleb:
+      return static_cast<uint32_t>(ReadSleb32(c));
+    case Read::kAddress:
+      return ReadAddress(c, addressSize);
+    case Read::kRegister:
+      return std::min<uint32_t>(ReadUleb32(c), 31);
+  }
+  return 0;
+}
+
+// The decode step: the operands after the code, in order.
+Step Decode(const OpRow& row, uint8_t code, formats::ByteCursor& c, uint32_t addressSize) {
+  Step s{code, &row, {0, 0}};
+  size_t n = 0;
+  if (row.first != row.last) s.v[n++] = code - row.first;
+  for (uint8_t i = 0; i < row.operands; ++i)
+    s.v[n++] = ReadOperand(row.operand[i].read, c, addressSize);
+  return s;
+}
+
+// "      DW_OP_<name>[<number>][ <label>=<value>]...\n"
+void LogNameLine(std::string* log, const Step& s) {
+  if (!log) return;
+  const OpRow& row = *s.row;
+  *log += "      DW_OP_";
+  *log += row.name;
+  size_t n = 0;
+  if (row.first != row.last) *log += PdFormat("%u", s.v[n++]);
+  for (uint8_t i = 0; i < row.operands; ++i) {
+    const Operand& o = row.operand[i];
+    const uint32_t v = s.v[n++];
+    *log += ' ';
+    *log += o.label;
+    *log += o.show == Show::kHex5     ? PdFormat("=0x%05X", v)
+            : o.show == Show::kSigned ? PdFormat("=%d", static_cast<int32_t>(v))
+                                      : PdFormat("=%u", v);
+  }
+  *log += '\n';
 }
 
 }  // namespace
@@ -177,47 +634,7 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
   }
   ++m_nExpDepth;
   formats::ByteCursor c(expression);
-  const uint32_t infoStart = m_sections[kSecInfo].start;
-  auto push = [&](uint32_t v) {
-    if (exp.dwTop + 1 < kExpStackSize)
-      exp.adwStack[++exp.dwTop] = v;
-    else
-      exp.dwTop = kExpStackSize;  // reported as an overflow below
-    exp.dwKind = kExpAddress;
-  };
-  auto pop = [&]() -> uint32_t {
-    const uint32_t v = exp.adwStack[exp.dwTop];
-    --exp.dwTop;
-    return v;
-  };
-  // DW_OP_breg*: a register of the selected frame plus an offset.
-  auto pushRegister = [&](uint32_t reg, int32_t offset) {
-    const uint32_t value = RegData(reg, exp);
-    const uint32_t sum = value + static_cast<uint32_t>(offset);
-    Log(log, "          REG[%u](=0x%X) + %d => 0x%X\n", reg, value, offset, sum);
-    push(sum);
-  };
-  auto addPiece = [&](const CExpPiece& piece) {
-    if (exp.dwPieces >= kExpMaxPieces) {
-      DebugTrace(3, "ExpOpr : more than %u pieces.\n", kExpMaxPieces);
-      Log(log, "          ERROR : Too many pieces\n");
-      exp.bError = 1;
-      return;
-    }
-    exp.aPiece[exp.dwPieces++] = piece;
-    exp.dwKind = kExpPieces;
-  };
-  auto jump = [&](size_t from, int16_t offset, const char* what) {
-    const int64_t to = static_cast<int64_t>(from) + offset;
-    if (to < 0 || to > static_cast<int64_t>(expression.size())) {
-      DebugTrace(3, "ExpOpr : %s leaves the expression.\n", what);
-      exp.bError = 1;
-      return;
-    }
-    Log(log, "          %s 0x%X => 0x%X\n", what, static_cast<uint32_t>(infoStart + from),
-        static_cast<uint32_t>(infoStart + to));
-    c.Seek(static_cast<size_t>(to));
-  };
+  Machine m{*this, owner, expression, exp, log, c, m_sections[kSecInfo].start};
   for (uint32_t steps = 0; !exp.bError && !c.AtEnd(); ++steps) {
     if (steps == kMaxOperations) {
       DebugTrace(3, "ExpOpr : more than %u operations.\n", kMaxOperations);
@@ -226,339 +643,14 @@ void CPdVar::ExpOpr(const PdTag& owner, std::span<const uint8_t> expression, CEx
       break;
     }
     const uint8_t op = c.U8();
-    if (const char* name = NameOf(op)) Log(log, "      DW_OP_%s\n", name);
-    uint32_t a = 0, b = 0;
-    if (op >= DW_OP_lit0 && op <= DW_OP_lit31) {
-      Log(log, "      DW_OP_lit%u\n", op - DW_OP_lit0);
-      push(op - DW_OP_lit0);
-    } else if (op >= DW_OP_reg0 && op <= DW_OP_reg31) {
-      Log(log, "      DW_OP_reg%u\n", op - DW_OP_reg0);
-      exp.dwRegister = op - DW_OP_reg0;
-      exp.dwKind = kExpRegister;
-    } else if (op >= DW_OP_breg0 && op <= DW_OP_breg31) {
-      const uint32_t reg = op - DW_OP_breg0;
-      const int32_t offset = ReadSleb32(c);
-      Log(log, "      DW_OP_breg%u offset=%d\n", reg, offset);
-      pushRegister(reg, offset);
+    if (const uint8_t row = kRowOfCode[op]) {
+      const Step step = Decode(kOps[row - 1], op, c, m_dwAddressSize);
+      LogNameLine(log, step);
+      step.row->eval(m, step);
     } else {
-      switch (op) {
-        case DW_OP_addr: {
-          const uint32_t address = ReadAddress(c, m_dwAddressSize);
-          Log(log, "      DW_OP_addr address=0x%05X\n", address);
-          push(address);
-          break;
-        }
-        case DW_OP_deref:
-        case DW_OP_xderef:
-          Log(log, op == DW_OP_deref ? "      DW_OP_deref\n" : "      DW_OP_xderef\n");
-          a = pop();
-          if (op == DW_OP_xderef) pop();  // the address space
-          b = static_cast<uint32_t>(ReadValue(a, m_dwPointerSize, exp));
-          Log(log, "          MEM[0x%X] => 0x%X\n", a, b);
-          push(b);
-          break;
-        case DW_OP_const1u:
-        case DW_OP_const1s:
-        case DW_OP_const2u:
-        case DW_OP_const2s:
-        case DW_OP_const4u:
-        case DW_OP_const4s:
-        case DW_OP_const8u:
-        case DW_OP_const8s:
-        case DW_OP_constu:
-        case DW_OP_consts: {  // DW_OP_const*
-          const ConstOp& k = kConsts[op - DW_OP_const1u];
-          if (k.width == 0)
-            a = k.is_signed ? static_cast<uint32_t>(ReadSleb32(c)) : ReadUleb32(c);
-          else
-            a = static_cast<uint32_t>(c.Uint(k.width));
-          // The signed fixed-size ones are sign-extended (8 bytes keep their low 32 bits).
-          if (k.is_signed && k.width == 1) a = static_cast<uint32_t>(static_cast<int8_t>(a));
-          if (k.is_signed && k.width == 2) a = static_cast<uint32_t>(static_cast<int16_t>(a));
-          Log(log, k.is_signed ? "      DW_OP_%s constant=%d\n" : "      DW_OP_%s constant=%u\n",
-              k.name, a);
-          push(a);
-          break;
-        }
-        case DW_OP_dup:
-          a = exp.adwStack[exp.dwTop];
-          push(a);
-          break;  // dup
-        case DW_OP_drop:
-          pop();
-          break;  // drop
-        case DW_OP_over:
-          a = exp.adwStack[exp.dwTop - 1];
-          push(a);
-          break;  // over
-        case DW_OP_pick: {
-          const uint32_t n = c.U8();
-          Log(log, "      DW_OP_pick index=%u\n", n);
-          if (n > exp.dwTop) {
-            DebugTrace(3, "ExpOpr : DW_OP_pick index %u reaches below the stack.\n", n);
-            exp.bError = 1;
-            break;
-          }
-          push(exp.adwStack[exp.dwTop - n]);
-          break;
-        }
-        case DW_OP_swap:
-          std::swap(exp.adwStack[exp.dwTop], exp.adwStack[exp.dwTop - 1]);
-          break;
-        case DW_OP_rot: {  // the top goes third, the second to the top, the third second
-          uint32_t* s = exp.adwStack + exp.dwTop;
-          const uint32_t top = s[0], second = s[-1], third = s[-2];
-          s[-2] = top;
-          s[0] = second;
-          s[-1] = third;
-          break;
-        }
-        case DW_OP_abs: {
-          const int32_t v = static_cast<int32_t>(pop());
-          const int32_t r = v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
-          Log(log, "          ABS[%d] => %d\n", v, r);
-          push(static_cast<uint32_t>(r));
-          break;
-        }
-        case DW_OP_neg:
-          a = pop();
-          Log(log, "          -%d => %d\n", a, 0u - a);
-          push(0u - a);
-          break;
-        case DW_OP_not:
-          a = pop();
-          Log(log, "          ~%d => %d\n", a, ~a);
-          push(~a);
-          break;
-        case DW_OP_and:
-        case DW_OP_div:
-        case DW_OP_minus:
-        case DW_OP_mod:
-        case DW_OP_mul:
-        case DW_OP_or:
-        case DW_OP_plus:
-        case DW_OP_shl:
-        case DW_OP_shr:
-        case DW_OP_shra:
-        case DW_OP_xor:
-        case DW_OP_eq:
-        case DW_OP_ge:
-        case DW_OP_gt:
-        case DW_OP_le:
-        case DW_OP_lt:
-        case DW_OP_ne: {
-          b = pop();
-          a = pop();
-          const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
-          uint32_t r = 0;
-          switch (op) {
-            case DW_OP_and:
-              r = a & b;
-              Log(log, "          0x%X & 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_or:
-              r = a | b;
-              Log(log, "          0x%X | 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_xor:
-              r = a ^ b;
-              Log(log, "          0x%X ^ 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_plus:
-              r = a + b;
-              Log(log, "          0x%X + 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_minus:
-              r = a - b;
-              Log(log, "          0x%X - 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_mul:
-              r = a * b;
-              Log(log, "          0x%X * 0x%X => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_div:
-            case DW_OP_mod:
-              // A divisor of 0 is an error; the most negative value by -1
-              // wraps to itself with remainder 0 instead of trapping.
-              if (sb == 0) {
-                DebugTrace(3, "ExpOpr : DW_OP_%s by zero.\n", op == DW_OP_div ? "div" : "mod");
-                exp.bError = 1;
-                break;
-              }
-              if (sb == -1) {
-                r = op == DW_OP_div ? 0u - a : 0;
-              } else {
-                r = static_cast<uint32_t>(op == DW_OP_div ? sa / sb : sa % sb);
-              }
-              Log(log, op == DW_OP_div ? "          %d / %d => %d\n" : "          %d %% %d => %d\n",
-                  sa, sb, static_cast<int32_t>(r));
-              break;
-            case DW_OP_shl:
-              r = a << (b % 32);
-              Log(log, "          0x%X << %u => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_shr:
-              r = a >> (b % 32);
-              Log(log, "          0x%X >> %u => 0x%X\n", a, b, r);
-              break;
-            case DW_OP_shra:
-              r = static_cast<uint32_t>(sa >> (b % 32));
-              Log(log, "          %d >> %u => %d\n", sa, b, static_cast<int32_t>(r));
-              break;
-            case DW_OP_eq:
-              r = a == b;
-              Log(log, "          0x%X == 0x%X => %d\n", a, b, r);
-              break;
-            case DW_OP_ne:
-              r = a != b;
-              Log(log, "          0x%X != 0x%X => %d\n", a, b, r);
-              break;
-            case DW_OP_lt:
-              r = a < b;
-              Log(log, "          0x%X < 0x%X => %d\n", a, b, r);
-              break;
-            case DW_OP_le:
-              r = a <= b;
-              Log(log, "          0x%X <= 0x%X => %d\n", a, b, r);
-              break;
-            case DW_OP_gt:
-              r = a > b;
-              Log(log, "          0x%X > 0x%X => %d\n", a, b, r);
-              break;
-            case DW_OP_ge:
-              r = a >= b;
-              Log(log, "          0x%X >= 0x%X => %d\n", a, b, r);
-              break;
-          }
-          if (!exp.bError) push(r);
-          break;
-        }
-        case DW_OP_plus_uconst: {
-          const uint32_t n = ReadUleb32(c);
-          Log(log, "      DW_OP_plus_uconst addend=%d\n", n);
-          b = pop();
-          Log(log, "          0x%X + %d => 0x%X\n", b, n, b + n);
-          push(b + n);
-          break;
-        }
-        case DW_OP_skip: {
-          const int16_t offset = static_cast<int16_t>(c.U16le());
-          Log(log, "      DW_OP_skip constant=%d\n", offset);
-          if (c.Ok()) jump(c.Offset(), offset, "Skip");
-          break;
-        }
-        case DW_OP_bra: {
-          const int16_t offset = static_cast<int16_t>(c.U16le());
-          Log(log, "      DW_OP_bra constant=%d\n", offset);
-          if (!c.Ok()) break;
-          if (pop() != 0)
-            jump(c.Offset(), offset, "Branch");
-          else
-            Log(log, "          Condition=FALSE\n");
-          break;
-        }
-        case DW_OP_regx: {
-          const uint32_t n = std::min<uint32_t>(ReadUleb32(c), 31);
-          Log(log, "      DW_OP_regx register=%u\n", n);
-          exp.dwRegister = n;
-          exp.dwKind = kExpRegister;
-          break;
-        }
-        case DW_OP_fbreg: {
-          const int32_t offset = ReadSleb32(c);
-          Log(log, "      DW_OP_fbreg offset=%d\n", offset);
-          const uint32_t address = exp.dwFrameBase + static_cast<uint32_t>(offset);
-          Log(log, "          FRAME(=0x%X) + %d => 0x%X\n", exp.dwFrameBase, offset, address);
-          push(address);
-          break;
-        }
-        case DW_OP_bregx: {
-          const uint32_t reg = std::min<uint32_t>(ReadUleb32(c), 31);
-          const int32_t offset = ReadSleb32(c);
-          Log(log, "      DW_OP_bregx register=%u offset=%d\n", reg, offset);
-          pushRegister(reg, offset);
-          break;
-        }
-        case DW_OP_piece:
-        case DW_OP_bit_piece: {
-          const bool bits = op == DW_OP_bit_piece;
-          const uint32_t size = ReadUleb32(c);
-          const uint32_t offset = bits ? ReadUleb32(c) : 0;
-          if (bits)
-            Log(log, "      DW_OP_bit_piece bits=%u bit-offset=%u\n", size, offset);
-          else
-            Log(log, "      DW_OP_piece size=%u\n", size);
-          CExpPiece piece;
-          piece.dwBits = bits ? size : size * 8;
-          if (exp.dwKind == kExpAddress) {
-            piece.dwKind = kPieceMemory;
-            piece.dwAddress = exp.adwStack[exp.dwTop] + offset / 8;
-            piece.dwLsb = offset % 8;
-          } else if (exp.dwKind == kExpRegister) {
-            piece.dwKind = kPieceRegister;
-            piece.dwRegister = exp.dwRegister;
-            piece.dwLsb = offset;
-          } else {
-            Log(log, "          ERROR : Type is not LOC nor REG\n");
-            exp.bError = 1;
-            break;
-          }
-          addPiece(piece);
-          break;
-        }
-        case DW_OP_deref_size:
-        case DW_OP_xderef_size: {
-          const uint32_t size = c.U8();
-          Log(log,
-              op == DW_OP_deref_size ? "      DW_OP_deref_size size=%u\n"
-                                     : "      DW_OP_xderef_size size=%u\n",
-              size);
-          a = pop();
-          if (op == DW_OP_xderef_size) pop();
-          b = static_cast<uint32_t>(ReadValue(a, size, exp));
-          Log(log, "          MEM[0x%X] => 0x%X\n", a, b);
-          push(b);
-          break;
-        }
-        case DW_OP_nop:
-          break;
-        case DW_OP_call2:
-        case DW_OP_call4:
-        case DW_OP_call_ref: {
-          const uint32_t offset = op == DW_OP_call2 ? c.U16le() : c.U32le();
-          Log(log,
-              op == DW_OP_call2   ? "      DW_OP_call2 offset=%u\n"
-              : op == DW_OP_call4 ? "      DW_OP_call4 offset=%u\n"
-                                  : "      DW_OP_call_ref offset=%u\n",
-              offset);
-          if (!c.Ok()) break;
-          const PdTag* callee =
-              GetTag((op == DW_OP_call_ref ? infoStart : owner.UnitOffset()) + offset);
-          if (!callee) {
-            exp.bError = 1;
-            break;
-          }
-          VarValLocation(*callee, exp, log);
-          break;
-        }
-        case DW_OP_call_frame_cfa:
-          push(m_dwFrameBase);
-          break;
-        case DW_OP_push_object_address:
-        case DW_OP_form_tls_address: {
-          const char* name = op == DW_OP_push_object_address ? "DW_OP_push_object_address"
-                                                             : "DW_OP_form_tls_address";
-          DebugTrace(3, "ExpOpr : %s is not implemented.\n", name);
-          Log(log, "      %s\n          ERROR : Not implemented\n", name);
-          exp.bError = 1;
-          break;
-        }
-        default:
-          DebugTrace(3, "ExpOpr : Invalid DW_OP_?[0x%02X)\n", op);
-          Log(log, "      Invalid DW_OP_?[0x%02X)\n", op);
-          exp.bError = 1;
-          break;
-      }
+      DebugTrace(3, "ExpOpr : Invalid DW_OP_?[0x%02X)\n", op);
+      Log(log, "      Invalid DW_OP_?[0x%02X)\n", op);
+      exp.bError = 1;
     }
     if (!c.Ok()) {
       DebugTrace(2, "ExpOpr : operation 0x%02X runs past its expression.\n", op);

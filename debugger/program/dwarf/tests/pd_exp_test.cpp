@@ -429,3 +429,198 @@ TEST(PdExpTest, WithoutListSectionsOrATreeNothingIsEvaluated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log of an evaluation without its stack dumps (those are checked above).
+std::string StepLines(const std::string& log) {
+  std::string out;
+  size_t at = 0;
+  while (at < log.size()) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? end : end - at + 1);
+    if (line.rfind("          STACK :", 0) != 0) out += line;
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  return out;
+}
+
+TEST(PdExpTest, EveryOperationLogsItsNameOperandsAndDetail) {
+  LocationTree t;
+  struct Case {
+    const char* name;
+    Bytes ops;
+    std::string log;
+  };
+  std::vector<Case> cases = {
+      {"lit", Lits({0, 31}), "      DW_OP_lit0\n      DW_OP_lit31\n"},
+      {"addr", Bytes().U8(0x03).U32(0x8123), "      DW_OP_addr address=0x08123\n"},
+      {"deref", Bytes().U8(0x03).U32(0x100).U8(0x06),
+       "      DW_OP_addr address=0x00100\n      DW_OP_deref\n          MEM[0x100] => 0x1234\n"},
+      {"xderef", Lits({0}).U8(0x03).U32(0x102).U8(0x18),
+       "      DW_OP_lit0\n      DW_OP_addr address=0x00102\n      DW_OP_xderef\n"
+       "          MEM[0x102] => 0x5678\n"},
+      {"deref_size", Bytes().U8(0x03).U32(0x101).U8(0x94).U8(1),
+       "      DW_OP_addr address=0x00101\n      DW_OP_deref_size size=1\n"
+       "          MEM[0x101] => 0x12\n"},
+      {"xderef_size", Lits({0}).U8(0x03).U32(0x100).U8(0x95).U8(4),
+       "      DW_OP_lit0\n      DW_OP_addr address=0x00100\n      DW_OP_xderef_size size=4\n"
+       "          MEM[0x100] => 0x56781234\n"},
+      {"constants",
+       Bytes()
+           .U8(0x08)
+           .U8(0xFF)
+           .U8(0x09)
+           .U8(0xFE)
+           .U8(0x0A)
+           .U16(0xFFFE)
+           .U8(0x0B)
+           .U16(0xFFFE)
+           .U8(0x0C)
+           .U32(0x80000000)
+           .U8(0x0D)
+           .U32(0xFFFFFFF0)
+           .U8(0x0E)
+           .U32(5)
+           .U32(7)
+           .U8(0x0F)
+           .U32(0xFFFFFFFD)
+           .U32(0xFFFFFFFF)
+           .U8(0x10)
+           .Uleb(300)
+           .U8(0x11)
+           .Sleb(-300),
+       "      DW_OP_const1u constant=255\n      DW_OP_const1s constant=-2\n"
+       "      DW_OP_const2u constant=65534\n      DW_OP_const2s constant=-2\n"
+       "      DW_OP_const4u constant=2147483648\n      DW_OP_const4s constant=-16\n"
+       "      DW_OP_const8u constant=5\n      DW_OP_const8s constant=-3\n"
+       "      DW_OP_constu constant=300\n      DW_OP_consts constant=-300\n"},
+      {"stack operations",
+       Lits({1, 2, 3}).U8(0x12).U8(0x13).U8(0x14).U8(0x16).U8(0x17).U8(0x15).U8(1),
+       "      DW_OP_lit1\n      DW_OP_lit2\n      DW_OP_lit3\n      DW_OP_dup\n      DW_OP_drop\n"
+       "      DW_OP_over\n      DW_OP_swap\n      DW_OP_rot\n      DW_OP_pick index=1\n"},
+      {"abs neg not", Bytes().U8(0x11).Sleb(-5).U8(0x19).U8(0x35).U8(0x1F).U8(0x35).U8(0x20),
+       "      DW_OP_consts constant=-5\n      DW_OP_abs\n          ABS[-5] => 5\n"
+       "      DW_OP_lit5\n      DW_OP_neg\n          -5 => -5\n"
+       "      DW_OP_lit5\n      DW_OP_not\n          ~5 => -6\n"},
+      {"plus_uconst", Lits({1}).U8(0x23).Uleb(6),
+       "      DW_OP_lit1\n      DW_OP_plus_uconst addend=6\n          0x1 + 6 => 0x7\n"},
+      {"bra taken", Lits({1}).U8(0x28).U16(1).U8(0x37).U8(0x33),
+       "      DW_OP_lit1\n      DW_OP_bra constant=1\n" +
+           PdFormat("          Branch 0x%X => 0x%X\n", t.info + 4, t.info + 5) +
+           "      DW_OP_lit3\n"},
+      {"skip back", Lits({1}).U8(0x28).U16(3).U8(0x2F).U16(0xFFF8).U8(0x30),
+       "      DW_OP_lit1\n      DW_OP_bra constant=3\n" +
+           PdFormat("          Branch 0x%X => 0x%X\n", t.info + 4, t.info + 7) +
+           "      DW_OP_lit0\n"},
+      {"reg", Bytes().U8(0x53), "      DW_OP_reg3\n          REGISTER : R3\n"},
+      {"regx", Bytes().U8(0x90).Uleb(40),
+       "      DW_OP_regx register=31\n          REGISTER : R31\n"},
+      {"breg", Bytes().U8(0x7F).Sleb(2),
+       "      DW_OP_breg15 offset=2\n          REG[15](=0x31E) + 2 => 0x320\n"},
+      {"bregx", Bytes().U8(0x92).Uleb(40).Sleb(-2),
+       "      DW_OP_bregx register=31 offset=-2\n          REG[31](=0x33E) + -2 => 0x33C\n"},
+      {"fbreg", Bytes().U8(0x91).Sleb(8),
+       "      DW_OP_fbreg offset=8\n          FRAME(=0xF00) + 8 => 0xF08\n"},
+      {"call_frame_cfa and nop", Bytes().U8(0x9C).U8(0x96),
+       "      DW_OP_call_frame_cfa\n      DW_OP_nop\n"},
+      {"piece", Bytes().U8(0x51).U8(0x93).Uleb(2),
+       "      DW_OP_reg1\n          REGISTER : R1\n      DW_OP_piece size=2\n"
+       "          PIECE : REGISTER=R1 LSB=0 BITS=16\n"},
+      {"bit_piece", Bytes().U8(0x03).U32(0x100).U8(0x9D).Uleb(4).Uleb(12),
+       "      DW_OP_addr address=0x00100\n      DW_OP_bit_piece bits=4 bit-offset=12\n"
+       "          PIECE : ADDR=0x00000101 LSB=4 BITS=4\n"},
+      {"call2", Bytes().U8(0x96).U8(0x98).U16(t.fbreg),
+       PdFormat("      DW_OP_nop\n      DW_OP_call2 offset=%u\n", t.fbreg) +
+           "  DW_AT_location : block\n      DW_OP_fbreg offset=-4\n"
+           "          FRAME(=0xF00) + -4 => 0xEFC\n"},
+      {"call4 to nothing", Bytes().U8(0x99).U32(t.fbreg + 1),
+       PdFormat("      DW_OP_call4 offset=%u\n", t.fbreg + 1)},
+      {"call_ref", Bytes().U8(0x9A).U32(t.fbreg),
+       PdFormat("      DW_OP_call_ref offset=%u\n", t.fbreg) +
+           "  DW_AT_location : block\n      DW_OP_fbreg offset=-4\n"
+           "          FRAME(=0xF00) + -4 => 0xEFC\n"},
+      {"push_object_address", Bytes().U8(0x97),
+       "      DW_OP_push_object_address\n          ERROR : Not implemented\n"},
+      {"form_tls_address", Lits({1}).U8(0x9B),
+       "      DW_OP_lit1\n      DW_OP_form_tls_address\n          ERROR : Not implemented\n"},
+      {"invalid", Lits({1}).U8(0xE0), "      DW_OP_lit1\n      Invalid DW_OP_?[0xE0)\n"},
+      {"underflow", Bytes().U8(0x13), "      DW_OP_drop\n      Stack underflow\n"},
+      {"piece of nothing", Bytes().U8(0x93).Uleb(1),
+       "      DW_OP_piece size=1\n          ERROR : Type is not LOC nor REG\n"},
+      {"cut operand", Bytes().U8(0x0A).U8(1),
+       "      DW_OP_const2u constant=0\n          ERROR : Expression ends inside an operation\n"},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    t.Eval(c.ops, 0x0F00, &log);
+    EXPECT_EQ(StepLines(log), c.log) << c.name;
+  }
+  // The binary operations: A = 12 below B = 10.
+  struct Binary {
+    uint8_t code;
+    const char* name;
+    const char* detail;
+  } binaries[] = {
+      {0x1A, "and", "0xC & 0xA => 0x8"},    {0x21, "or", "0xC | 0xA => 0xE"},
+      {0x27, "xor", "0xC ^ 0xA => 0x6"},    {0x22, "plus", "0xC + 0xA => 0x16"},
+      {0x1C, "minus", "0xC - 0xA => 0x2"},  {0x1E, "mul", "0xC * 0xA => 0x78"},
+      {0x1B, "div", "12 / 10 => 1"},        {0x1D, "mod", "12 % 10 => 2"},
+      {0x24, "shl", "0xC << 10 => 0x3000"}, {0x25, "shr", "0xC >> 10 => 0x0"},
+      {0x26, "shra", "12 >> 10 => 0"},      {0x29, "eq", "0xC == 0xA => 0"},
+      {0x2E, "ne", "0xC != 0xA => 1"},      {0x2D, "lt", "0xC < 0xA => 0"},
+      {0x2C, "le", "0xC <= 0xA => 0"},      {0x2B, "gt", "0xC > 0xA => 1"},
+      {0x2A, "ge", "0xC >= 0xA => 1"},
+  };
+  for (const Binary& b : binaries) {
+    std::string log;
+    t.Eval(Lits({12, 10}).U8(b.code), 0x0F00, &log);
+    EXPECT_EQ(StepLines(log), std::string("      DW_OP_lit12\n      DW_OP_lit10\n      DW_OP_") +
+                                  b.name + "\n          " + b.detail + "\n")
+        << b.name;
+  }
+}
+
+// Every kind of operand cut short by the end of the expression.
+TEST(PdExpTest, AnOperandCutByTheEndIsAnError) {
+  LocationTree t;
+  struct Case {
+    const char* name;
+    Bytes ops;
+    uint8_t code;
+  } cases[] = {
+      {"addr", Bytes().U8(0x03).U16(0x100), 0x03},
+      {"const1u", Bytes().U8(0x08), 0x08},
+      {"const4s", Bytes().U8(0x0D).U16(1), 0x0D},
+      {"const8u", Bytes().U8(0x0E).U32(1), 0x0E},
+      {"constu", Bytes().U8(0x10).U8(0x80), 0x10},
+      {"consts", Bytes().U8(0x11), 0x11},
+      {"pick", Lits({1}).U8(0x15), 0x15},
+      {"plus_uconst", Lits({1}).U8(0x23).U8(0xFF), 0x23},
+      {"skip", Bytes().U8(0x2F).U8(1), 0x2F},
+      {"bra", Lits({1}).U8(0x28).U8(1), 0x28},
+      {"breg", Bytes().U8(0x71), 0x71},
+      {"regx", Bytes().U8(0x90), 0x90},
+      {"fbreg", Bytes().U8(0x91).U8(0x80), 0x91},
+      {"bregx", Bytes().U8(0x92).Uleb(3), 0x92},
+      {"piece", Bytes().U8(0x51).U8(0x93), 0x93},
+      {"bit_piece", Bytes().U8(0x51).U8(0x9D).Uleb(8), 0x9D},
+      {"deref_size", Lits({1}).U8(0x94), 0x94},
+      {"xderef_size", Lits({1, 2}).U8(0x95), 0x95},
+      {"call2", Bytes().U8(0x98).U8(1), 0x98},
+      {"call4", Bytes().U8(0x99).U16(1), 0x99},
+      {"call_ref", Bytes().U8(0x9A).U8(1), 0x9A},
+  };
+  for (const Case& c : cases) {
+    TraceLog traces;
+    std::string log;
+    CExp exp = t.Eval(c.ops, 0x0F00, &log);
+    EXPECT_TRUE(exp.bError) << c.name;
+    EXPECT_TRUE(traces.Has(PdFormat("ExpOpr : operation 0x%02X runs past its expression.", c.code)))
+        << c.name;
+    EXPECT_TRUE(log.ends_with("          ERROR : Expression ends inside an operation\n"))
+        << c.name << log;
+  }
+}
+
+}  // namespace
