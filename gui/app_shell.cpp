@@ -2,6 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/mousestate.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -79,8 +80,10 @@ void AppShell::OnWake(wxTimerEvent&) { WakeIdle(); }
 
 void AppShell::OnTick(wxCommandEvent&) {
   if (!m_bRunning) return;
-  // The timer may have made work for the idle calls (a run state changed).
-  if (m_client.Timer()) WakeIdle();
+  // The timer may have made work for the idle calls (a run state changed);
+  // while a button is held a drag may be waiting on them (a selection held
+  // outside its pane scrolls at each idle call).
+  if (m_client.Timer() || wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY)) WakeIdle();
 }
 
 namespace {

@@ -329,8 +329,15 @@ TEST_F(PaneScroll, ASelectionHeldAboveThePaneScrollsAtAUsersPace) {
   const std::string x = std::to_string(RamByteX(4));
   ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(kRamFirstLineY + 30), "mousedown", "1", "sleep",
                                  "0.2", "mousemove", x, std::to_string(kRamFirstLineY + 10), "sleep", "0.2",
-                                 "mousemove", x, std::to_string(kRamFirstLineY - 30), "sleep", "1.5", "mouseup",
-                                 "1"}));
+                                 "mousemove", x, std::to_string(kRamFirstLineY - 30), "sleep", "0.3"}));
+  // The pointer held still above the pane: the lines go on moving.
+  Image moved;
+  ASSERT_TRUE(display_->Grab(moved));
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return ShiftedShare(moved, i, 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60) < 0.9; },
+      10000))
+      << "a pointer held above the pane scrolled nothing";
+  ASSERT_TRUE(display_->Xdotool({"sleep", "1", "mouseup", "1"}));
   const Image after = Steady();
   Shot("ram-selection-held-above");
   // It scrolled: the address column shows other lines.
