@@ -1,7 +1,15 @@
-// A fixed-pitch cell canvas: draws rows of cells (text with colour letters)
-// in a teletype font, with scroll bars of its own placed beside the cells,
-// since overlay bars would cover them. The pane that owns it supplies the
-// rows of what is visible and handles the scroll events.
+// A fixed-pitch cell canvas: draws rows of cells (text with colour letters) in
+// a teletype font, with scroll bars of its own placed beside the cells, since
+// overlay bars would cover them. The pane that owns it supplies the rows of
+// what is visible and handles the scroll events.
+//
+// The canvas composes its rows itself: each byte's glyph is drawn once, white
+// on black, into a coverage table; a row is its cells' glyphs blended between
+// their colours into a frame the canvas keeps, and only cells that changed
+// since the last paint are composed again; the paint copies the frame in one
+// go. A row holding a double-byte character is drawn by the toolkit's text
+// drawing instead. The cell and the glyphs of a font are measured and drawn
+// once for the process; later canvases in that font copy them.
 #pragma once
 
 #include <wx/bitmap.h>

@@ -1,6 +1,7 @@
-// The standard dialogs the programs use: file open and save, and message
-// boxes with their buttons and icons. Filters come in the programs' own form
-// ("text|pattern|text|pattern||").
+// The standard dialogs the programs use: file open and save, and message boxes
+// with their buttons and icons. Filters come in the programs' own form
+// ("text|pattern|text|pattern||"). Return in a file dialog's name field takes
+// the typed name at once, and the field's completion list stays closed.
 #pragma once
 
 #include <wx/string.h>

@@ -1,8 +1,11 @@
-// The docking tool bars of a main frame: they dock along any edge of the
-// frame's work area or float in small frames of their own. The toolkit's
-// docking manager does the dragging and the layout inside a host window
-// that the frame lays out with its other, fixed bars; this keeps the bars'
-// places in the form the programs store (gui/dock_place.h).
+// The docking tool bars of a main frame (library qentra_gui_dock, linked only
+// by programs that dock their bars): they dock along any edge of the frame's
+// work area (a bar dropped just outside the frame's edge docks there) or float
+// in small frames of their own, titled with the bar's name. Docked, a bar has
+// a gripper of two raised edges at its start; floating, none. The toolkit's
+// docking manager does the dragging and the layout inside a host window that
+// the frame lays out with its other, fixed bars; this keeps the bars' places
+// in the form the programs store (gui/dock_place.h).
 #pragma once
 
 #include <wx/aui/framemanager.h>

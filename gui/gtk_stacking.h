@@ -1,4 +1,6 @@
-// GTK-level fixes our MDI client needs on wxGTK.
+// GTK-level fixes our MDI client needs on wxGTK (children drawn in their
+// stacking order), the key poll of long commands, and the waits for a frame
+// the window manager maps.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 // A list box that may hold a great many rows, such as the new-watch-point
-// form's symbols of a large program.
+// form's symbols of a large program: filled in one call, with rows of a fixed
+// height.
 #pragma once
 
 #include <wx/arrstr.h>

@@ -1,4 +1,7 @@
-// What a GUI program of the suite sets up before the toolkit starts.
+// What a GUI program of the suite sets up before the toolkit starts: no GL,
+// and the font scan started in the text layout library's own thread so it runs
+// beside the start-up; and a window shown and painted before the event loop
+// runs (ShowPainted).
 #pragma once
 
 namespace gui {

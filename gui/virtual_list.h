@@ -1,8 +1,9 @@
-// A list of very many rows, such as the new-watch-point form's symbols of
-// a large program: it asks for a row's text only when it draws the row, so
-// filling it is setting its row count, whatever the count. Rows are
-// chosen as in a list box of extended selection (a click, Ctrl and Shift
-// with the click or the arrow keys); a double click or Enter activates.
+// A list of very many rows, such as the new-watch-point form's symbols of a
+// large program or the IDE's search results: it asks for a row's text only
+// when it draws the row, so filling it is setting its row count, whatever the
+// count. Rows added at the end leave the view where it is. Rows are chosen as
+// in a list box of extended selection (a click, Ctrl and Shift with the click
+// or the arrow keys); a double click or Enter activates.
 #pragma once
 
 #include <wx/listctrl.h>

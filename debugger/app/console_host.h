@@ -1,9 +1,26 @@
 // The debugger's console front end: the application object with no windows,
 // its console written to standard output and its command line read from
-// standard input. It serves batch runs on the simulator (the suite's main
-// job, scripted checks) until the windowed front end exists. Dialogs have no
-// user to answer them: a file dialog is cancelled, a confirmation is
-// refused and an error box is written to standard error.
+// standard input. It serves batch runs on the simulator (the suite's main job,
+// scripted checks). Dialogs have no user to answer them: a file dialog is
+// cancelled, a confirmation is refused and an error box is written to standard
+// error.
+//
+// The session ends at Q, or when input has ended, no batch file runs and the
+// target has stopped. Input that is not a terminal runs as a batch file does:
+// each line is a one-line batch level, so WAIT, PAUSE, DELAY and the waits
+// after steps and loads hold the next line back, EX replaces only that line
+// and CALL nests under it. Ctrl+C (SIGINT) and a line holding only Esc are the
+// abort key: a long command (D, S, F, M, the assembler) stops at its abort
+// poll, otherwise the key ends a PAUSE and runs CANCEL, also inside a batch
+// file that never ends. Without ENV_PATH the settings go to the configuration
+// folder ($XDG_CONFIG_HOME/qentra/QorQnt/), never beside the program.
+//
+// The frame's words work without windows: KD keeps its key table in the
+// profile, ERROR, MENUUI, FONT, WINDOW AUTOPOPUP and the style files work, the
+// window and bar forms change nothing. The end is the main frame's close: the
+// windows and the program data hear that the frame closes (DUMPMAP files are
+// written) and the target takes its software breakpoints out of flash before
+// it closes.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // command line and settings (QTMZ71.INI, the chip description, the default
 // profile), runs the start-up script and the initial batch file, then the
 // lines read from standard input, and writes the console to standard output.
+// The exit codes are listed by --help.
 #include <cstdio>
 #include <new>
 #include <string>

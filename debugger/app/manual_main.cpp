@@ -1,5 +1,7 @@
-// Build tool: writes the debugger's command reference (the manual page that
-// HELP opens) from the command words the families dispatch on.
+// Build tool: writes the debugger's command reference (Manuals/EQorQnt.html of
+// the tool folder, the manual page that HELP opens) from the command words the
+// families dispatch on (debugger/core/app/command_reference). HELP on the
+// console prints the same words and where the manual is.
 #include <cstdio>
 
 #include "debugger/core/app/command_reference.h"

@@ -1,5 +1,8 @@
-// The function-key guide bar along the bottom of the main frame, and the
-// key sheet of KD alone.
+// The function-key guide bar along the bottom of the main frame (1260), and
+// the key sheet of KD alone ("Set PF-Key"). Its buttons, F1-F10 and Ctrl+A-Z
+// run the keys' commands; a right click on a button offers its key's four
+// commands and "Set PF-Key". KD ON/OFF/ONOFF and View > Function Key Guide
+// show and hide the bar.
 #pragma once
 
 #include <wx/panel.h>

@@ -3,7 +3,25 @@
 // bars of the resource tables, the status bar with the CPU and trace states,
 // the function-key guide bar and the splash window. The frame logic
 // (CDebuggerFrame) decides; the host implements the application's services
-// and the frame logic's window layer over gui/.
+// (dialogs, splash, status panes) and the frame logic's window layer
+// (IMdiHost, IMainFrameHost, IGuideBarHost, IClipboard) over gui/. The
+// IAppHost calls, the 200 ms timer, the close box and the idle label update go
+// to the frame logic.
+//
+// qorqnt_host.cpp holds the start-up and exit, the splash, the status panes,
+// help, the commands' routing and the frame's close; the qorqnt_host_*.cpp
+// files hold the rest, each named by its layer. The splash paints its two
+// lines itself before the start-up goes on (gui::ShowPainted). The help
+// commands (HELP and its forms, ? alone, the Help menu, the boxes' Help) open
+// the manual with xdg-open; when it cannot be started a box names the manual's
+// path. The windows' font is FONT_SIZE pixels high as it was at the start (0:
+// 12 points); FONT changes it for the next start and says so. Command ids from
+// 0x7fff up are mapped into the toolkit's id range (gui::ToolkitId).
+//
+// The console is one buffer while no USER window is its target, with a copy on
+// standard output; the first USER window painted (one restored with the layout
+// too) shows the buffer and takes the console, and gives its text back when it
+// closes.
 #pragma once
 
 #include <wx/frame.h>

@@ -1,6 +1,8 @@
-// The host's dialogs for the application (IUiServices): the file dialog,
-// the error and confirmation boxes with Help, the beep, the abort key and
-// the wait cursor.
+// The host's dialogs for the application (IUiServices): the file dialog, the
+// error and confirmation boxes with Help, the beep, the abort key and the wait
+// cursor. The error box is modeless; both boxes' Help opens the manual and OK
+// is their default button. The abort key is any key press the toolkit has
+// queued, read through the toolkit's own event queue.
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/dialog.h>

@@ -1,5 +1,16 @@
-// The host's Edit commands on the active window, the system clipboard's
-// intake into the windows' clipboard item, and the frame logic's clipboard.
+// The host's Edit commands on the active window, the system clipboard's intake
+// into the windows' clipboard item, and the frame logic's clipboard.
+//
+// Cut, Copy and Paste (menu, Shift+Del, Ctrl+Ins, Shift+Ins, the Tool bar's
+// buttons, the CUT/COPY/PASTE words) go through the active window's view and
+// the windows' clipboard item (TakeInSystemClipboard, ClipboardItemFormats);
+// Paste is enabled by the item's formats. Delete (WATCH, BREAK, C-watch: the
+// window's Delete key) and Select All (a focused text field, else the pane's
+// whole text, the USER output) are the frame's own commands 57632 and 57642.
+// The system clipboard is read when a menu opens, a paste runs, and soon after
+// it changes hands, from the main loop between commands (so the PASTE word and
+// a function key see what another program copied): reading waits on the
+// toolkit's loop, which must not run inside a command.
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>

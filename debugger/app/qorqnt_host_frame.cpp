@@ -1,7 +1,15 @@
-// The host's main frame layer of the frame logic (IMainFrameHost): the
-// frame's placement, its bars and their state in the per-user store, the
-// boxes and the frame's end; and the guide bar's layer (IGuideBarHost): its
-// labels, the held keys and the key table's sheet.
+// The host's main frame layer of the frame logic (IMainFrameHost): the frame's
+// placement, its bars and their state in the per-user store, the boxes and the
+// frame's end; and the guide bar's layer (IGuideBarHost): its labels, the held
+// keys and the key table's sheet.
+//
+// The three tool bars "Tool", "Debug" and "Window" (1060-1062) start in one
+// row along the top; each docks on any edge of the MDI area or floats
+// (gui/dock_bars). The guide bar (1260) and the status bar stay fixed below.
+// The bar state lives in $XDG_CONFIG_HOME/qentra/QorQnt/settings.ini, section
+// "2.02\FrameToolBarState": "Bar1060=1" for each bar's visibility,
+// "Bar1060Dock=left 1 0 0" for each tool bar's place; a damaged place leaves
+// the bar where it starts. The window layout is the profile's.
 #include <wx/display.h>
 #include <wx/utils.h>
 

@@ -1,6 +1,14 @@
-// The host's menus: the frame's and a guide button's context menus, the
-// Window menu's list of the open windows, the File menu's recent files and
-// the active window's own menu in the menu bar.
+// The host's menus: the frame's and a guide button's context menus, the Window
+// menu's list of the open windows, the File menu's recent files and the active
+// window's own menu in the menu bar.
+//
+// A right click on a tool bar, the window area's background or the status bar
+// shows the Window menu: the open windows (the first nine, then "More
+// Windows..."), saving and restoring the three window styles of the settings
+// folder, closing the top window. The File menu lists the last four program
+// files loaded (kept in the per-user store, section "Recent File List"); one
+// chosen is loaded again. Menu items are enabled only where the active window
+// can do them.
 #include <wx/menu.h>
 
 #include <algorithm>

@@ -1,6 +1,15 @@
 // The host as the application shell's client (gui::IShellClient): the idle
-// passes, the stop polls after a start, the timer, the input filter and
-// the wheel; and the session's end.
+// passes, the stop polls after a start, the timer, the input filter and the
+// wheel; and the session's end.
+//
+// After a step or run begins the host polls for the stop every 2 ms for 250
+// ms, so a step's end shows at once rather than at the next timer tick; longer
+// runs are left to the timer's polls. With USE_WHEEL (option W inverts it) the
+// wheel scrolls the window under the cursor by lines and a middle press over a
+// pane starts the wheel mark's pan (WheelMarkController); without it the
+// toolkit handles both. SIGTERM and SIGHUP (the end of the session) close the
+// frame without asking, saving the bars, the layout, the key table and the
+// profile as a close does.
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>

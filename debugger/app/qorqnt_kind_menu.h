@@ -1,7 +1,11 @@
-// The active debugger window's own menu in the main menu bar: the menu of
-// its kind's template, shown while a window of that kind is active and
-// none while no window is open; and the pop-ups a window fills as they
-// open (CODE's jump targets).
+// The active debugger window's own menu in the main menu bar: the menu of its
+// kind's template (from the window menu table), titled "CODE&." and the like,
+// inserted as the sixth menu while a window of that kind is active and removed
+// when no window is open; it follows after the event that changed the windows'
+// order. And the pop-ups a window fills as they open: every menu that opens
+// (menu bar or context menu), with its sub-menus, is offered to the topmost
+// view first (CViewBas::OnFrameCommand), so CODE's "Refer" lists the program's
+// modules and functions; ids 52000-57000 go to the topmost view.
 #pragma once
 
 class wxMenu;

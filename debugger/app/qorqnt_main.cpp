@@ -1,5 +1,12 @@
-// QorQnt: the windowed debugger. The same command line, settings and
-// start-up as qorqnt-console, in a main frame with the debugger's windows.
+// QorQnt: the windowed debugger. The same command line, settings and start-up
+// as qorqnt-console, in a main frame with the debugger's windows.
+//
+// Memory that runs out (a limit on the address space or data) ends QorQnt with
+// the out-of-memory line on standard error and 255, the code of a failed
+// start, saving nothing: a failed allocation of our own, a fatal error of the
+// toolkit's base library (a thread or block it could not get) or a crash on a
+// thread that takes signals while the memory is within 64 MB of the limit
+// (platform/memory_exhaustion, gui::SayOutOfMemoryOnToolkitErrors).
 #include <wx/app.h>
 
 #include <memory>

@@ -1,7 +1,9 @@
-// What the debugger windows ask of the running QorQnt application: the
-// event broadcast over the application's view list, the status bar, the
-// beep, the held Ctrl key and the abort key, closing a form's frame, and
-// the watch windows' view of the loaded program.
+// What the debugger windows ask of the running QorQnt application
+// (IDebugServices): the event broadcast over the application's view list
+// (posted to every view but the sender and delivered before the next idle
+// call), sent queries, the status bar, the beep, the held Ctrl key and the
+// abort key, closing a form's frame after its message, and the watch windows'
+// view of the loaded program.
 #pragma once
 
 #include <functional>

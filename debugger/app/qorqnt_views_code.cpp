@@ -1,5 +1,7 @@
-// CODE: the gutter left of the pane with the PC circle and the breakpoint
-// triangles, the mode combo, MIX and the search field.
+// CODE: the gutter left of the pane with the PC circle, the breakpoint
+// triangles with their numbers and the addresses or line numbers (a double
+// click toggles a breakpoint, a press drags the address), the mode combo, MIX
+// and the search field.
 #include <wx/dc.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-// The trigger and trace condition forms (_TRCMASK, _TRCSEARCH, _HBP, _SBP):
-// OK and CANCEL on the trigger and trace forms' last line, beside the
-// breakpoint form's field; the form canvas draws the panes at their form
+// The trigger and trace condition forms (_TRCMASK, _TRCSEARCH, _HBP, _SBP): OK
+// and CANCEL on the trigger and trace forms' last line, beside the breakpoint
+// form's field; the form canvas (FormCanvas) draws the panes at their form
 // line height with the boxes round the fields.
 #include <memory>
 

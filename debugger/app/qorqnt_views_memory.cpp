@@ -1,4 +1,6 @@
-// RAM, ROM, PORT and the word space: header texts around the pane.
+// RAM, ROM, PORT and the word space: header texts around the pane. RAM and
+// PORT show their access-flag selectors disabled beside their "Access" labels;
+// the word space (ZEM) keeps its CWordBatch, which takes RUN and the #-words.
 #include <memory>
 #include <vector>
 

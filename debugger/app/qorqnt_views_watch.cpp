@@ -1,4 +1,5 @@
-// WATCH and its new-watch-point form.
+// WATCH and its new-watch-point form, whose symbol list the wheel scrolls by
+// rows, down to its last symbol.
 #include <wx/listctrl.h>
 
 #include <cstdint>

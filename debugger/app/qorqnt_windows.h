@@ -1,8 +1,10 @@
-// A debugger window's view window in QorQnt: a view model with its
-// dialog-bar controls along the top, header texts the model lays out in
-// cells (labels, a column header, an address column), an optional gutter
-// left of the pane (CODE), and the pane's canvas or another content
-// window below. Typed characters go to the pane's own handler first.
+// A debugger window's view window in QorQnt: a view model with its dialog-bar
+// controls along the top (the first row flows the model's labels and the
+// controls in their column order), header texts the model lays out in cells
+// (labels, a column header, an address column), an optional gutter left of the
+// pane (CODE), and the pane's canvas or another content window below. Typed
+// characters go to the pane's own typing before the grid's keys; Ctrl+C/X/V go
+// to the view.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,7 @@
-// The word-space window's batch words over the application's batch runner:
-// RUN starts its file in place of the current level, #WAIT and a compare
-// mismatch set the running level's wait.
+// The word-space window's (ZEM) batch words over the application's batch
+// runner: RUN starts its file in place of the current level, #WAIT and a
+// compare mismatch set the running level's wait. The CWordBatch using it lives
+// with the window (qorqnt_views_memory.cpp).
 #pragma once
 
 #include <string>

@@ -1,7 +1,16 @@
 // Scrivo's single-document frame: one editing control showing one file, the
 // tool bar, the status bar with the overwrite, line and caps-lock panes, and
-// the window endpoint through which other programs of the user move it to a
-// line, make it save and close it.
+// the window endpoint (served by the toolkit's event loop) through which other
+// programs of the user move it to a line, make it save and close it.
+//
+// A file is read into a new document through the control's loader interface
+// and swapped in whole, so a failed read keeps the open one. C is coloured by
+// the control's lexer, assembler by AssemblerColouring through the control's
+// container styling, both in idle time. Commands go by their resource numbers,
+// mapped to the toolkit's ids by gui::ToolkitId and gui::CommandId. The frame
+// has find and replace, the recent-file list (not in IDE mode), TAB4,
+// printing, print preview and print setup (scrivo_print). A close with unsaved
+// changes asks Yes/No/Cancel.
 #pragma once
 
 #include <wx/frame.h>

@@ -1,8 +1,12 @@
-// Source files as the editor keeps them: bytes in the ANSI code page on
-// disk, UTF-8 in the editing control. A file is converted whole at load and
-// at save, its line endings are left exactly as found (the control holds
-// them as text), and a file whose bytes would not come back unchanged is
-// marked so that saving it can never rewrite them silently.
+// Source files as the editor keeps them: bytes in the ANSI code page on disk
+// (CP932 included), UTF-8 in the editing control. A file is read a piece of 1
+// MB at a time, each piece cut after a line feed and converted where it has
+// bytes above ASCII, and handed to a sink (StreamTextFile) or collected whole
+// (LoadTextFile); it is converted whole at save. Line endings and NUL bytes
+// are left exactly as found (the control holds them as text), and a file whose
+// bytes would not come back unchanged is marked and opened read-only, so that
+// saving it can never rewrite them silently. Saves replace the file through a
+// temporary file and a rename; read-only files and folders are refused.
 #pragma once
 
 #include <cstdint>

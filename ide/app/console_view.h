@@ -1,7 +1,9 @@
-// The build console's window: the console's text shown as it arrives, and
-// each finished line coloured as soon as it is shown, a slice at a time
-// within a time budget, so that a build that prints a great deal neither
-// holds up the window nor leaves a long colouring for its end.
+// The build console's window: the console's text (the make program's merged
+// output) shown as it arrives, and each finished line coloured as soon as it
+// is shown, a slice at a time within a time budget, so that a build that
+// prints a great deal neither holds up the window nor leaves a long colouring
+// for its end. Output that is not UTF-8 shows replacement characters;
+// Build.log keeps the bytes as they came.
 #pragma once
 
 #include <wx/string.h>

@@ -1,6 +1,7 @@
-// The IDE's modal dialogs over their toolkit-free models: the project
-// dialog (new project and properties), the source-file and include-file
-// properties, and the external-editor and debugger configurations.
+// The IDE's modal dialogs over their toolkit-free models: the project dialog
+// (new project and properties), the source-file and include-file properties,
+// and the external-editor and debugger configurations. Their texts come from
+// the string tables, in English or Japanese by the user's language.
 #pragma once
 
 #include <string>

@@ -1,9 +1,13 @@
 // The main frame's construction and windows, its start (settings, chip
-// database, window endpoint, build console), the build console and the
-// search pane as the event loop and the work timer drive them, and the
-// frame's placement and close. The project and its tree are in
-// ide_frame_project.cpp, the commands in ide_frame_commands.cpp and
-// ide_frame_project_commands.cpp.
+// database, window endpoint, build console), the build console and the search
+// pane as the event loop and the work timer drive them, and the frame's
+// placement (pulled back onto the screen by gui/frame_placement) and close.
+// The project and its tree are in ide_frame_project.cpp, the commands in
+// ide_frame_commands.cpp.
+//
+// Keys typed into the build console go to the running build's standard input
+// (Enter as a line end); they show only if the build echoes them. A double
+// click on a "file:line:" line of the console opens the editor there.
 #include "ide/app/ide_frame.h"
 
 #include <wx/button.h>

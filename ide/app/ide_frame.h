@@ -1,9 +1,11 @@
-// The IDE's main window: the project tree on the left, the search pane on
-// the upper right and the build console on the lower right, the menus,
-// tool bar and accelerators, and the window endpoint through which the
-// suite's programs reach the IDE (the debugger's FINDTEXT posts command
-// 49001 there). The frame owns the project, the build console and the
-// steering of the programs it starts.
+// The IDE's main window: the project tree on the left, the search pane on the
+// upper right and the build console on the lower right, the menus, tool bar
+// and accelerators, and the window endpoint (class kIdeWindowClass) through
+// which the suite's programs reach the IDE. Its handle is in every child's
+// environment as kIdeHandleVariable; the debugger's FINDTEXT posts command
+// 49001 there, which pastes the clipboard's text into the search box. The
+// frame owns the project, the build console and the steering of the programs
+// it starts.
 #pragma once
 
 #include <wx/frame.h>

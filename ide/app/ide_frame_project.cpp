@@ -1,7 +1,9 @@
-// The frame's project and its tree: the title, the recent projects, the
-// tree rebuilt from the project with its expanded folders kept, the
-// selected item, the tree's context menu, and the items dragged and the
-// files dropped onto it.
+// The frame's project and its tree: the title, the recent projects, the tree
+// rebuilt from the project with its expanded folders kept, the selected item,
+// the tree's context menu, and the items dragged and the files dropped onto
+// it. The File menu lists the last four projects ("Recent File List",
+// File1..File4 in the INI file); one that is gone is taken off the list when
+// chosen.
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 

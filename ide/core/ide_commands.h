@@ -1,11 +1,19 @@
-// The IDE's commands without a window: the File, Project, Build, Debug,
-// Tools and Help commands of the menus, the tool bar, the accelerators and
-// the other programs, run over the project, the build console and the
-// steering of the programs the IDE starts, with which of them are enabled
-// and checked. Each command is one row (id, when it is enabled, handler);
-// the window answers the few things only it can through `IdeUi`: the
-// selected item, questions and messages, the file choosers and dialogs,
-// the status line.
+// The IDE's commands without a window: the File, Project, Build, Debug, Tools
+// and Help commands of the menus, the tool bar, the accelerators and the other
+// programs, run over the project, the build console and the steering of the
+// programs the IDE starts, with which of them are enabled and checked. Each
+// command is one row (id, when it is enabled, handler); the window answers the
+// few things only it can through `IdeUi`: the selected item, questions and
+// messages, the file choosers and dialogs, the status line. The file choosers'
+// filters and the option, character-ROM and configuration files are tables
+// too.
+//
+// Opening or making a project, the every-chip build and exit close the editors
+// the IDE started before the debugger it started is offered to stop (Yes or
+// No); a new project, a build or the every-chip build first ask with Cancel.
+// Help Topics opens IdeQntsE.html (Japanese: IdeQntsJ.html) beside the
+// program, else in the tool folder; Related Manuals opens
+// Manuals/Manuals_e.htm; a file that is not there is named in a message.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The project: the IDE's one document. A project is a folder with a .zpx
 // project file, a chip of the chip database, six option texts, the ordered
 // source list (the link order), the chip's option, character-ROM and kernel
-// configuration files, and the include lists of the sources.
+// configuration files, and the include lists of the sources. The file is read
+// and written byte for byte; keys it does not know are ignored.
 #pragma once
 
 #include <cstdint>
