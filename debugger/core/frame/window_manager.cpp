@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "debugger/core/app/view_services.h"
+#include "debugger/windows/view_services.h"
 #include "debugger/core/app/zem_app.h"
 #include "platform/text.h"
 
