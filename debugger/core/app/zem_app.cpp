@@ -15,7 +15,7 @@
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/string_table.h"
-#include "debugger/core/families/batch_control.h"
+#include "debugger/core/app/batch_control.h"
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/other_command.h"
