@@ -7,8 +7,8 @@
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
+#include "debugger/target/trace_line.h"
 #include "debugger/windows/drop_data.h"
-#include "debugger/windows/trace_line.h"
 #include "platform/strformat.h"
 
 namespace dbgwin {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "debugger/core/app/view_services.h"
+#include "debugger/windows/view_services.h"
 #include "debugger/windows/window_services.h"
 
 class CProfile;

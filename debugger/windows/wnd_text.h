@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/app/view_services.h"
+#include "debugger/windows/view_services.h"
 #include "debugger/windows/window_services.h"
 
 class CProfile;

@@ -4,8 +4,8 @@
 // the command layer, the target I/O object and the program's symbol table.
 #pragma once
 
+#include "debugger/core/command/assemble.h"
 #include "debugger/core/command/command_environment.h"
-#include "debugger/core/isa/assemble.h"
 #include "debugger/core/isa/disassembler.h"
 
 class CIo;

@@ -6,7 +6,7 @@
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/other_command.h"
-#include "debugger/core/isa/assemble.h"
+#include "debugger/core/command/assemble.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/window_words.h"

@@ -8,6 +8,7 @@
 
 #include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/assembler_family.h"
+#include "debugger/core/app/batch_control.h"
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
@@ -15,7 +16,6 @@
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/command/string_table.h"
-#include "debugger/core/families/batch_control.h"
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/other_command.h"

@@ -21,9 +21,9 @@
 #include "debugger/core/app/menu_commands.h"
 #include "debugger/core/app/program_data.h"
 #include "debugger/core/app/target_io.h"
-#include "debugger/core/app/view_services.h"
 #include "debugger/core/command/command_environment.h"
 #include "debugger/target/io_host.h"
+#include "debugger/windows/view_services.h"
 
 class CAssemblerFamily;
 class CBatchControl;

@@ -3,9 +3,9 @@
 // them), and given what they reach of the application through one
 // FamilyContext.
 #include "debugger/core/app/assembler_family.h"
+#include "debugger/core/app/batch_control.h"
 #include "debugger/core/app/program_data_adapter.h"
 #include "debugger/core/app/zem_app.h"
-#include "debugger/core/families/batch_control.h"
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/core/families/debug2_command.h"
 #include "debugger/core/families/family_context.h"

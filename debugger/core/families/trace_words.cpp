@@ -10,7 +10,7 @@
 #include "debugger/core/families/debug1_command.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/io_host.h"
-#include "debugger/windows/trace_line.h"
+#include "debugger/target/trace_line.h"
 #include "platform/append_file.h"
 #include "platform/file.h"
 #include "platform/strformat.h"

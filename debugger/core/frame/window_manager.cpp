@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "debugger/core/app/view_services.h"
 #include "debugger/core/app/zem_app.h"
+#include "debugger/windows/view_services.h"
 #include "platform/text.h"
 
 namespace {

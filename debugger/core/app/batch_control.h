@@ -1,5 +1,6 @@
 // The batch stack of the application object as the batch words drive it.
-// Header only: whoever links the application object wires it in.
+// Header only: the application object wires its batch stack into the
+// families through it.
 #pragma once
 
 #include "debugger/core/app/batch.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "debugger/target/tests/sim_target_fixture.h"
-#include "debugger/windows/trace_line.h"
+#include "debugger/target/trace_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "debugger/core/isa/assemble.h"
+#include "debugger/core/command/assemble.h"
 
 #include <vector>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/isa/assemble.h"
+#include "debugger/core/command/assemble.h"
 #include "debugger/core/isa/line_assembler.h"
-#include "isa_fakes.h"
+#include "debugger/core/isa/tests/isa_fakes.h"
 
 namespace isa_test {
 

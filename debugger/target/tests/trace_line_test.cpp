@@ -1,6 +1,6 @@
 // Trace lines from display entries on the recording target, with a few
 // instructions in its ROM.
-#include "debugger/windows/trace_line.h"
+#include "debugger/target/trace_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "debugger/windows/trace_line.h"
+#include "debugger/target/trace_line.h"
 
 #include <algorithm>
 #include <string>
