@@ -86,12 +86,7 @@ void MdiClient::Detach(MdiChild* child) {
       if (m_order.empty() || m_order.front() != next) return;
       wxWindow* focus = FindFocus();
       if (focus != nullptr && wxGetTopLevelParent(focus) != wxGetTopLevelParent(this)) return;
-      if (ChildOf(focus) == next) return;
-      if (next->Content() != nullptr) {
-        next->Content()->SetFocus();
-      } else {
-        next->SetFocus();
-      }
+      GiveKeyboard(next);
     });
   }
   if (m_order.empty()) {
@@ -122,16 +117,17 @@ void MdiClient::Activate(MdiChild* child, bool restore) {
   }
   child->Raise();
   for (MdiChild* other : m_order) other->SetActiveLook(other == child);
-  // The keyboard goes to the child unless one of its windows has it.
-  wxWindow* focus = wxWindow::FindFocus();
-  if (ChildOf(focus) != child) {
-    if (child->Content() != nullptr) {
-      child->Content()->SetFocus();
-    } else {
-      child->SetFocus();
-    }
-  }
+  GiveKeyboard(child);
   if (moved) NotifyOrder();
+}
+
+void MdiClient::GiveKeyboard(MdiChild* child) {
+  if (ChildOf(wxWindow::FindFocus()) == child) return;
+  if (child->Content() != nullptr) {
+    child->Content()->SetFocus();
+  } else {
+    child->SetFocus();
+  }
 }
 
 void MdiClient::ActivateNext() {

@@ -53,6 +53,8 @@ class MdiClient : public wxWindow {
   MdiChild* ChildOf(wxWindow* window) const;
 
  private:
+  // Gives `child` the keyboard unless one of its windows has it.
+  void GiveKeyboard(MdiChild* child);
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnChildFocus(wxChildFocusEvent& event);

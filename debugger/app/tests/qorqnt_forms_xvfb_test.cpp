@@ -179,6 +179,15 @@ TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboardAndADoubleClick) {
   Shot("wps-double-click-watched");
 }
 
+// The columns of the active form's title bar (navy) in its first row of
+// pixels below `top`, searched out from the middle of the screen.
+void TitleColumns(const Image& shown, int top, int& left, int& right) {
+  const Rgb navy{0, 0, 0x80};
+  left = right = 500;
+  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
+  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+}
+
 // The new-watch-point form is 22 cells wide, as wide as its labels and
 // fields: each of its five fields lies in its row over cells 11 to 22, its
 // drop-down button ending at the form's right edge.
@@ -190,12 +199,11 @@ TEST_F(FormSession, TheWatchPointFormsFieldsFillCellsElevenToTwentyTwo) {
   const Image shown = Settled();
   Shot("wps-fields");
   constexpr int kCell = 10;
-  const Rgb navy{0, 0, 0x80}, grey{0xC0, 0xC0, 0xC0};
+  const Rgb grey{0xC0, 0xC0, 0xC0};
   // The client's columns are those of the title bar's navy.
   const int top = FormTop(shown);
-  int left = 500, right = 500;
-  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
-  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+  int left = 0, right = 0;
+  TitleColumns(shown, top, left, right);
   EXPECT_NEAR(right - left + 1, 22 * kCell, 2);
   // The fields' rows: white runs a field high in the column of cell 12.
   std::vector<int> rows;
@@ -231,11 +239,10 @@ TEST_F(FormSession, TheBreakpointFormIsTwentyCellsOfFieldAndTwoButtons) {
   const Image shown = Settled();
   Shot("sbp-form");
   constexpr int kCell = 10;
-  const Rgb navy{0, 0, 0x80}, grey{0xC0, 0xC0, 0xC0};
+  const Rgb grey{0xC0, 0xC0, 0xC0};
   const int top = FormTop(shown);
-  int left = 500, right = 500;
-  while (left > 0 && shown.Near(left - 1, top + 1, navy, 8)) --left;
-  while (right + 1 < shown.width && shown.Near(right + 1, top + 1, navy, 8)) ++right;
+  int left = 0, right = 0;
+  TitleColumns(shown, top, left, right);
   EXPECT_NEAR(right - left + 1, 20 * kCell, 2);
   // The field's row: white a field high at cell 5; the field, its drop
   // button included, ends at the form's right edge.
