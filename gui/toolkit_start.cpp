@@ -2,10 +2,14 @@
 
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
+#include <wx/cmdargs.h>
 #include <wx/window.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/memory_exhaustion.h"
 
@@ -90,6 +94,60 @@ int CaretBlinkPeriodMs() {
   if (!blink || cycleMs <= 0) return 0;
   // The desktop's time is one whole on-and-off cycle.
   return cycleMs / 2;
+}
+
+}  // namespace gui
+
+namespace gui {
+
+namespace {
+
+// Each argument the toolkit might not keep as given (any byte outside ASCII)
+// is handed to it as a stand-in of plain letters, so that it neither drops
+// nor re-encodes the argument and says nothing of it; an argument that
+// looks like a stand-in is handed over as one too.
+constexpr const char kStandIn[] = "qentra-argument-bytes:";
+
+std::vector<std::string>& KeptBytes() {
+  static std::vector<std::string> kept;
+  return kept;
+}
+std::vector<std::string>& StandIns() {
+  static std::vector<std::string> standIns;
+  return standIns;
+}
+
+bool KeptAsGiven(const char* argument) {
+  if (std::strncmp(argument, kStandIn, sizeof kStandIn - 1) == 0) return false;
+  for (const char* c = argument; *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeepArgumentBytes(int argc, char** argv) {
+  KeptBytes().assign(argv, argv + argc);
+  StandIns().assign(argc, std::string());
+  for (int i = 1; i < argc; ++i) {
+    if (KeptAsGiven(argv[i])) continue;
+    StandIns()[i] = kStandIn + std::to_string(i);
+    argv[i] = StandIns()[i].data();
+  }
+}
+
+std::vector<std::string> ArgumentBytes(int argc, const wxCmdLineArgsArray& argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string given = argv[i].utf8_string();
+    std::string bytes = given;
+    for (size_t k = 1; k < StandIns().size(); ++k) {
+      if (!StandIns()[k].empty() && StandIns()[k] == given) bytes = KeptBytes()[k];
+    }
+    out.push_back(std::move(bytes));
+  }
+  return out;
 }
 
 }  // namespace gui

@@ -49,3 +49,31 @@ namespace gui {
 int CaretBlinkPeriodMs();
 
 }  // namespace gui
+
+#include <string>
+#include <vector>
+
+class wxCmdLineArgsArray;
+
+namespace gui {
+
+// The arguments as the bytes the program was given. The toolkit turns its
+// arguments into text in the locale's encoding and drops one that does not
+// convert, a file name that is not UTF-8 among them; main keeps the bytes
+// (KeepArgumentBytes, before the toolkit starts) and the program takes its
+// arguments from ArgumentBytes: the toolkit's list (its own options taken
+// out), each as given, with those the toolkit dropped back in their place.
+// Without kept bytes it is the toolkit's list in UTF-8.
+void KeepArgumentBytes(int argc, char** argv);
+std::vector<std::string> ArgumentBytes(int argc, const wxCmdLineArgsArray& argv);
+
+}  // namespace gui
+
+// The toolkit's application entry with the argument bytes kept: for a program
+// whose main is nothing more.
+#define QENTRA_IMPLEMENT_APP(app)                   \
+  wxIMPLEMENT_APP_NO_MAIN(app);                     \
+  int main(int argc, char** argv) {                 \
+    ::gui::KeepArgumentBytes(argc, argv);           \
+    return wxEntry(argc, argv);                     \
+  }

@@ -41,8 +41,7 @@ class QorQntApp : public wxApp {
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
     try {
-      std::vector<std::string> arguments;
-      for (int i = 1; i < argc; ++i) arguments.push_back(argv[i].utf8_string());
+      std::vector<std::string> arguments = gui::ArgumentBytes(argc, argv);
       m_host = std::make_unique<qorqnt::QorQntHost>(platform::ProgramFolder() + "/QorQnt",
                                                     std::move(arguments));
       if (!m_host->Start()) {
@@ -99,6 +98,7 @@ int main(int argc, char** argv) {
   if (!platform::RoomFor(kRoomToStart)) OutOfMemory();
   gui::SayOutOfMemoryOnToolkitErrors();
   gui::PrepareToolkitStart();
+  gui::KeepArgumentBytes(argc, argv);
   const int code = wxEntry(argc, argv);
   // The toolkit could not start and did not say why: for want of memory
   // when the memory is at its limit.

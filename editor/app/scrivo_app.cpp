@@ -7,6 +7,7 @@
 #include "editor/app/scrivo_frame.h"
 #include "gui/common_dialogs.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "platform/codepage.h"
 
 namespace scrivo {
@@ -14,8 +15,7 @@ namespace scrivo {
 bool ScrivoApp::OnInit() {
   gui::ReportToolkitAssertsOnStderr();
   StartOptions options;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const std::vector<std::string> args = gui::ArgumentBytes(argc, argv);
   options.command = editor::ParseCommandLine(args);
   options.code_page = platform::AnsiCodePage();
   // Without its own runtime folder the editor could not be steered safely.

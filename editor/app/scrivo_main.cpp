@@ -1,3 +1,4 @@
 #include "editor/app/scrivo_app.h"
+#include "gui/toolkit_start.h"
 
-wxIMPLEMENT_APP(scrivo::ScrivoApp);
+QENTRA_IMPLEMENT_APP(scrivo::ScrivoApp)

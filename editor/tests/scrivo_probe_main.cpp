@@ -16,6 +16,7 @@
 #include "editor/app/scrivo_app.h"
 #include "editor/app/scrivo_frame.h"
 #include "editor/app/scrivo_print.h"
+#include "gui/toolkit_start.h"
 #include "gui/wx_event_loop.h"
 #include "platform/desktop.h"
 #include "platform/user_folders.h"
@@ -138,4 +139,4 @@ class ProbeApp : public scrivo::ScrivoApp {
   std::unique_ptr<platform::WindowEndpoint> m_endpoint;
 };
 
-wxIMPLEMENT_APP(ProbeApp);
+QENTRA_IMPLEMENT_APP(ProbeApp)

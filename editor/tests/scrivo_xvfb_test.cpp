@@ -128,6 +128,31 @@ TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
   Shot("line80");
 }
 
+// A file whose name is not UTF-8 (a Latin-1 name, bytes no code page takes)
+// is opened by the bytes given: the toolkit dropped such an argument, and
+// the editor opened an empty untitled document.
+TEST_F(ScrivoSteered, AFileWhoseNameIsNotUtf8OpensWithItsText) {
+  for (const std::string name : {"caf\xE9.c", "\xFF\xFE.c"}) {
+    SCOPED_TRACE(name);
+    const std::string path = temp_.Write(name, "int a;\r\nint b;\r\nint c;\r\n");
+    Open(path, 2);
+    ASSERT_TRUE(ProbeBecomes("line", 2)) << "caret on line " << Probe("line");
+    EXPECT_EQ(Probe("lines"), 4);
+    EXPECT_EQ(Probe("modified"), 0);
+    const std::optional<pid_t> pid = EditorPid();
+    ASSERT_TRUE(pid.has_value());
+    ::kill(*pid, SIGTERM);
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("ScrivoProbeClass") == 0; },
+                                       kTimeoutMs));
+  }
+  // Nothing but the two files was made beside them.
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
+    if (entry.path().extension() == ".c") sources.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(sources.size(), 2u);
+}
+
 // A large source opened at its last line shows it at once; the colouring
 // of the text above follows in idle time and reaches the end with the state
 // the top of the file left: here a comment opened on the first line.

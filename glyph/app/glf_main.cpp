@@ -12,6 +12,7 @@
 #include "glyph/chipdb/zcd_script.h"
 #include "gui/common_dialogs.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "platform/path.h"
 
 class Glf2App : public wxApp {
@@ -20,8 +21,7 @@ class Glf2App : public wxApp {
     gui::ReportToolkitAssertsOnStderr();
     // Bitmaps go through the clipboard as PNG and other programs' images.
     wxInitAllImageHandlers();
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+    const std::vector<std::string> args = gui::ArgumentBytes(argc, argv);
     // With /Q nobody is there to answer a box: messages go to standard
     // error, and a chip database that needed one fails the run.
     const bool quick = glyph::HasQuickFlag(args);
@@ -105,4 +105,4 @@ class Glf2App : public wxApp {
   int m_exit_code = 0;
 };
 
-wxIMPLEMENT_APP(Glf2App);
+QENTRA_IMPLEMENT_APP(Glf2App)

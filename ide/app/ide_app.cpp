@@ -5,6 +5,7 @@
 #include "gui/program_identity.h"
 #include "gui/screen_placement.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "ide/app/ide_frame.h"
 #include "ide/core/ide_paths.h"
 #include "platform/file_types.h"
@@ -36,8 +37,7 @@ bool IdeApp::OnInit() {
   gui::ReportToolkitAssertsOnStderr();
   StartOptions options;
   options.program_path = ide::GetModulePath();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  const std::vector<std::string> args = gui::ArgumentBytes(argc, argv);
   options.command = ide::ParseIdeCommandLine(args);
 
   IdeFrame* frame = MakeFrame(options);

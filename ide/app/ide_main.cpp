@@ -1,3 +1,4 @@
 #include "ide/app/ide_app.h"
+#include "gui/toolkit_start.h"
 
-wxIMPLEMENT_APP(ideapp::IdeApp);
+QENTRA_IMPLEMENT_APP(ideapp::IdeApp)

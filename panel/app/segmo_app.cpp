@@ -31,6 +31,7 @@
 #include "gui/program_identity.h"
 #include "gui/resource_tables.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "gui/wx_event_loop.h"
 #include "panel/app/picture_loader.h"
 #include "panel/app/segmo_icon.h"
@@ -172,10 +173,9 @@ struct Options {
   std::string file;  // absolute
 };
 
-Options ParseOptions(int argc, wxChar** argv) {
+Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = wxString(argv[i]).utf8_string();
+  for (const std::string& arg : args) {
     if (platform::IsOptionArgument(arg)) {
       std::string flag = arg.substr(1);
       std::string upper = flag;
@@ -688,7 +688,7 @@ bool CSegmoApp::OnInit() {
     return true;
   }
   gui::RegisterProgramDocuments(PanelFileType());
-  m_options = ParseOptions(argc, argv.operator wxChar**());
+  m_options = ParseOptions(gui::ArgumentBytes(argc, argv));
   if (!m_options.td.empty()) m_optionChip = m_db.FindByChipList(m_options.td, false);
   platform::UserStore store(kStoreProgram);
   if (auto widths = store.GetBinary(kProfileSection, "PaneWidth"); widths && widths->size() == 12) {
@@ -723,4 +723,4 @@ int CSegmoApp::OnExit() {
 }  // namespace segmo
 
 using segmo::CSegmoApp;
-wxIMPLEMENT_APP(CSegmoApp);
+QENTRA_IMPLEMENT_APP(CSegmoApp)

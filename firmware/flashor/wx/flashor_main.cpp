@@ -12,6 +12,7 @@
 #include "gui/program_identity.h"
 #include "gui/string_tables.h"
 #include "gui/toolkit_asserts.h"
+#include "gui/toolkit_start.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/user_folders.h"
@@ -46,7 +47,8 @@ class CRvtApp : public wxApp {
                                        ? fui::Language::kJapanese
                                        : fui::Language::kEnglish;
     CFuiData::Source source;
-    if (argc > 1) source.argument = std::string(argv[1].utf8_string());
+    const std::vector<std::string> args = gui::ArgumentBytes(argc, argv);
+    if (!args.empty()) source.argument = args.front();
     source.program_path = platform::ProgramPath();
     source.language = language;
     source.sink = [](int, const std::string& text) {
@@ -112,4 +114,4 @@ class CRvtApp : public wxApp {
   std::string installer_path_;
 };
 
-wxIMPLEMENT_APP(CRvtApp);
+QENTRA_IMPLEMENT_APP(CRvtApp)

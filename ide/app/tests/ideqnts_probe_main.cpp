@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 
+#include "gui/toolkit_start.h"
 #include "ide/app/ide_app.h"
 #include "ide/app/ide_frame.h"
 #include "ide/app/search_results.h"
@@ -272,4 +273,4 @@ class ProbeApp : public ideapp::IdeApp {
 
 }  // namespace
 
-wxIMPLEMENT_APP(ProbeApp);
+QENTRA_IMPLEMENT_APP(ProbeApp)
