@@ -34,6 +34,10 @@ void ElfSymbolTable::Clear() {
   loaded_ = false;
   entries_.clear();
   strings_ = {};
+  const std::lock_guard<std::mutex> guard(byNameLock_);
+  byName_.clear();
+  byName_.shrink_to_fit();
+  byNameMade_ = false;
 }
 
 bool ElfSymbolTable::Load(std::span<const uint8_t> image, std::string* error) {
@@ -85,15 +89,27 @@ bool ElfSymbolTable::Get(ElfSymbol& symbol) const {
   return true;
 }
 
-bool ElfSymbolTable::FindName(ElfSymbol& symbol) const {
+const std::vector<uint32_t>& ElfSymbolTable::ByName() const {
+  const std::lock_guard<std::mutex> guard(byNameLock_);
+  if (byNameMade_) return byName_;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const Elf32Symbol& e = entries_[i];
-    if (!Takes(e) || Type(e) > formats::STT_FUNC || e.name == 0) continue;
-    if (Name(e) != symbol.name) continue;
-    Fill(i, symbol);
-    return true;
+    if (Takes(e) && Type(e) <= formats::STT_FUNC && e.name != 0) byName_.push_back(static_cast<uint32_t>(i));
   }
-  return false;
+  std::stable_sort(byName_.begin(), byName_.end(),
+                   [this](uint32_t a, uint32_t b) { return Name(entries_[a]) < Name(entries_[b]); });
+  byNameMade_ = true;
+  return byName_;
+}
+
+bool ElfSymbolTable::FindName(ElfSymbol& symbol) const {
+  const std::vector<uint32_t>& byName = ByName();
+  const std::string_view wanted = symbol.name;
+  const auto found = std::lower_bound(byName.begin(), byName.end(), wanted,
+                                      [this](uint32_t i, std::string_view name) { return Name(entries_[i]) < name; });
+  if (found == byName.end() || Name(entries_[*found]) != wanted) return false;
+  Fill(*found, symbol);
+  return true;
 }
 
 bool ElfSymbolTable::FindAddress(ElfSymbol& symbol) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,7 +47,15 @@ class ElfSymbolTable {
   void Fill(size_t index, ElfSymbol& out) const;
   std::string_view Name(const formats::Elf32Symbol& e) const;
 
+  // The entries a name look-up takes, their indices in the order of their
+  // names (equal names by index, so the first of them is found): made at the
+  // first look-up after a load, so that a load pays nothing for it.
+  const std::vector<uint32_t>& ByName() const;
+
   bool loaded_ = false;
+  mutable std::mutex byNameLock_;
+  mutable std::vector<uint32_t> byName_;
+  mutable bool byNameMade_ = false;
   // The entries by index; their names are offsets into `strings_`, each
   // checked at load to end inside it.
   std::vector<formats::Elf32Symbol> entries_;

@@ -439,11 +439,9 @@ int CViewWch::Define(CDialogCommand& command) {
     command.SetParamError(i);
     return 0;
   }
-  // A full table drops a new entry: it is dropped before its symbol is
-  // looked for, so that a form's send of many symbols costs nothing past
-  // the 32 the table holds.
-  const bool replaces = replace >= 1 && replace <= m_table.count;
-  if (!replaces && m_table.count >= WatchTable::kMaxEntries) return 1;
+  // The target is looked up even when the table is full: one that is
+  // neither a symbol nor an address is an error there too; a good one is
+  // then dropped by SetEntry.
   const std::string target = command.m_astrTokens[static_cast<size_t>(last)];
   ElfSymbol symbol;
   symbol.name = prefix + target;

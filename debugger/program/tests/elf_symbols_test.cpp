@@ -16,7 +16,9 @@ TEST(ElfSymbols, LookupsByIndexNameAndAddress) {
                {"table", 0x200, ElfStInfo(STB_GLOBAL, STT_OBJECT)},
                {"section", 0x8000, ElfStInfo(STB_LOCAL, STT_SECTION)},
                {"weak_func", 0x8200, ElfStInfo(STB_WEAK, STT_FUNC)},
-               {"unique", 0x8300, ElfStInfo(3, STT_FUNC)}};
+               {"unique", 0x8300, ElfStInfo(3, STT_FUNC)},
+               {"twice", 0x210, ElfStInfo(STB_LOCAL, STT_OBJECT)},
+               {"twice", 0x8400, ElfStInfo(STB_GLOBAL, STT_FUNC)}};
   const std::vector<uint8_t> image = p.Build();
   ElfSymbolTable t;
   std::string error;
@@ -46,6 +48,11 @@ TEST(ElfSymbols, LookupsByIndexNameAndAddress) {
       EXPECT_EQ(q.kind, n.kind) << n.name;
     }
   }
+  // Of two entries of one name, the first.
+  ElfSymbol twice;
+  twice.name = "twice";
+  ASSERT_TRUE(t.FindName(twice));
+  EXPECT_EQ(twice.value, 0x210u);
 
   // Two names at 0x8100, the untyped one first.
   ElfSymbol code;
@@ -68,6 +75,18 @@ TEST(ElfSymbols, LookupsByIndexNameAndAddress) {
   t.ListFunctions(fn, at, 0x8000, 0x8200, "main");
   EXPECT_EQ(fn, std::vector<std::string>{"main/rom_func"});
   EXPECT_EQ(at, std::vector<uint32_t>{0x8100});
+
+  // A load of another program looks names up in its own table.
+  SyntheticProgram other;
+  other.symbols = {{"table", 0x300, ElfStInfo(STB_GLOBAL, STT_OBJECT)}};
+  const std::vector<uint8_t> second = other.Build();
+  ASSERT_TRUE(t.Load(second, &error)) << error;
+  ElfSymbol gone, moved;
+  gone.name = "low_label";
+  moved.name = "table";
+  EXPECT_FALSE(t.FindName(gone));
+  ASSERT_TRUE(t.FindName(moved));
+  EXPECT_EQ(moved.value, 0x300u);
 }
 
 TEST(ElfSymbols, NoSymbolSectionLeavesTheTableEmpty) {

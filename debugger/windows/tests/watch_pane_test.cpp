@@ -154,6 +154,11 @@ TEST_F(WatchTest, TheTableHoldsThirtyTwoEntries) {
   EXPECT_EQ(watch.Table().count, 32);
   CDialogCommand* cmd = nullptr;
   EXPECT_EQ(Offer(watch, "WP CLEAR 33", &cmd), 0);
+  // A full table still names a target that is neither symbol nor address.
+  EXPECT_EQ(Offer(watch, "WP nosuchname+", &cmd), 0);
+  EXPECT_EQ(cmd->m_nErrorCode, 21051);
+  EXPECT_EQ(cmd->m_strErrorParam, "nosuchname+");
+  EXPECT_EQ(watch.Table().count, 32);
   CDropData item;
   item.m_present = DDF_WATCHPOINT;
   watch.TextPane().PasteAt({}, item);
