@@ -93,45 +93,32 @@ void CPrgData::Clear() {
   m_nResidentCount = 0;
 }
 
-namespace {
-
-enum ProgramWord {
-  kWordL,
-  kWordLoad,
-  kWordLoadHex,
-  kWordUpload,
-  kWordUploadHex,
-  kWordSymbol,
-  kWordSetTab,
-  kWordSourceLine,
-};
-
-constexpr CommandWord kProgramWords[] = {
-    {"L+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"},
-    {"LOAD+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"},
-    {"LOADH+", "[file] [NOMSG]", "loads a program, trying Intel HEX first"},
-    {"UPLOAD+", "[file]", "loads a program that is already in the target's flash"},
-    {"UPLOADH+", "[file]", "the same, trying Intel HEX first"},
-    {"SYMBOL", "[C|D|C pattern]", "lists the program's symbols"},
-    {"SETTAB", "C=n|Asm=n", "sets the tab width of C or assembler sources"},
-    {"SOURCELINE", "file line", "shows a source line in the code window"},
-};
-
-}  // namespace
-
-std::span<const CommandWord> CPrgData::Words() { return kProgramWords; }
-
-int CPrgData::Command(CDialogCommand& c) {
-  auto is = [&c](ProgramWord word) { return c.Match(0, kProgramWords[word].pattern) != 0; };
-  if (is(kWordL) || is(kWordLoad)) return LoadCommand(c, false, false);
-  if (is(kWordLoadHex)) return LoadCommand(c, true, false);
-  if (is(kWordUpload)) return LoadCommand(c, false, true);
-  if (is(kWordUploadHex)) return LoadCommand(c, true, true);
-  if (is(kWordSymbol)) return SymbolCommand(c);
-  if (is(kWordSetTab)) return SetTabCommand(c);
-  if (is(kWordSourceLine)) return SourceLineCommand(c);
-  return 0;
+std::span<const CommandRow<CPrgData>> CPrgData::Rows() {
+  using Row = CommandRow<CPrgData>;
+  // arg: 1 tries Intel HEX first, 2 takes a program already in the flash.
+  constexpr Row::Function kLoad = [](CPrgData& data, CDialogCommand& c, const WordHit& hit) {
+    return data.LoadCommand(c, (hit.arg & 1) != 0, (hit.arg & 2) != 0);
+  };
+  static constexpr Row kRows[] = {
+      {{"L+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"}, kLoad},
+      {{"LOAD+", "[file] [NOMSG]", "loads a program (ELF, else Intel HEX) and downloads it"},
+       kLoad},
+      {{"LOADH+", "[file] [NOMSG]", "loads a program, trying Intel HEX first"}, kLoad, {.arg = 1}},
+      {{"UPLOAD+", "[file]", "loads a program that is already in the target's flash"}, kLoad,
+       {.arg = 2}},
+      {{"UPLOADH+", "[file]", "the same, trying Intel HEX first"}, kLoad, {.arg = 3}},
+      {{"SYMBOL", "[C|D|C pattern]", "lists the program's symbols"}, &CPrgData::SymbolCommand},
+      {{"SETTAB", "C=n|Asm=n", "sets the tab width of C or assembler sources"},
+       &CPrgData::SetTabCommand},
+      {{"SOURCELINE", "file line", "shows a source line in the code window"},
+       &CPrgData::SourceLineCommand},
+  };
+  return kRows;
 }
+
+std::span<const CommandWord> CPrgData::Words() { return RowWords<&CPrgData::Rows>(); }
+
+int CPrgData::Command(CDialogCommand& c) { return DispatchRows(*this, c, Rows()); }
 
 int CPrgData::LoadCommand(CDialogCommand& c, bool hexFirst, bool upload) {
   if (m_pProfile) m_pProfile->m_strReadPrefix = m_pProfile->m_strWritePrefix = "";

@@ -169,6 +169,8 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   std::string FileText() override { return m_strName; }
 
  private:
+  // The rows Command tries, in their order.
+  static std::span<const CommandRow<CPrgData>> Rows();
   // The chip record whose name list holds `name` + '/'; -1 when none (a
   // name must begin "TQ").
   int FindChipRecord(const std::string& name) const;

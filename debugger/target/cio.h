@@ -368,7 +368,9 @@ class CIo {
   void StopPollThread();
   void PollThread();
 
-  // The own words' pieces (io_commands.cpp).
+  // The own words' pieces (io_commands.cpp): the rows Command tries, in
+  // their order.
+  static std::span<const CommandRow<CIo>> Rows();
   // The #LOG words: one raw write to the adapter's log control each.
   int DumpCommand(CDialogCommand& command);
   int MonitorCommand(CDialogCommand& command);

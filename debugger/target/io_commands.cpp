@@ -51,120 +51,106 @@ constexpr LogWord kLogWords[] = {
 
 }  // namespace
 
-namespace {
-
-enum IoWord {
-  kWordCancel,
-  kWordThroughIoError,
-  kWordTraceDiag,
-  kWordTraceDiagMode,
-  kWordClearLastOpt,
-  kWordLog,
-  kWordDumpWatch,
-  kWordRomWritten,
-  kWordMonitor,
-  kWordSendText,
-  kWordSendLine,
-  kWordRomWriteable,
-  kWordRomReadOnly,
-  kWordPrintClocks,
-};
-
 // TRACEDIAG and DUMPWATCH take their number as part of the word:
-// TRACEDIAG0 to TRACEDIAG2, DUMPWATCH0_ and DUMPWATCH1_.
-constexpr CommandWord kIoWords[] = {
-    {"CANCEL", "", "ends a step sequence at its next stop"},
-    {"THROUGHIOERROR", "", "goes on after adapter errors"},
-    {"TRACEDIAG", "", "switches to the next trace diagnosis mode"},
-    {"TRACEDIAG", "mode (0-2, in the word)", "sets the trace diagnosis mode"},
-    {"CLEARLASTOPT", "", "forgets the option block last seen, so the next load checks it again"},
-    {"#LOG", "[word]", "writes an adapter log command"},
-    {"DUMPWATCH", "group (in the word), then _",
-     "while running: dumps the watch data of a trigger group"},
-    {"ROMWRITTEN", "", "shows where the target last wrote its flash"},
-    {"MONITOR", "ON|OFF", "turns the monitor of the target's state on or off"},
-    {"< %s", "text", "sends the text to the target's console port"},
-    {"<< %s", "text", "sends the text and a line end to the target's console port"},
-    {"ROMWRITEABLE", "", "lets memory commands write the ROM"},
-    {"ROMREADONLY", "", "keeps memory commands from writing the ROM"},
-    {"PRINTCLOCKS", "", "shows the clocks the simulator has run"},
-};
+// TRACEDIAG0 to TRACEDIAG2, DUMPWATCH0_ and DUMPWATCH1_. Words without
+// parameters take the line only when nothing follows them; a line with more
+// is left to the executor, which names the extra token.
+std::span<const CommandRow<CIo>> CIo::Rows() {
+  using Row = CommandRow<CIo>;
+  constexpr WordShape kAlone{.form = WordForm::kAlone};
+  static constexpr Row kRows[] = {
+      {{"CANCEL", "", "ends a step sequence at its next stop"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.ClearStepState();
+         return 1;
+       }},
+      {{"THROUGHIOERROR", "", "goes on after adapter errors"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.m_bThroughIoError = 1;
+         return 1;
+       },
+       kAlone},
+      {{"TRACEDIAG", "", "switches to the next trace diagnosis mode"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.SetTraceMode((io.m_nTraceMode + 1) % kTraceModes);
+         return 1;
+       },
+       kAlone},
+      {{"TRACEDIAG", "mode (0-2, in the word)", "sets the trace diagnosis mode"},
+       [](CIo& io, CDialogCommand&, const WordHit& hit) {
+         io.SetTraceMode(static_cast<uint32_t>(hit.arg));
+         return 1;
+       },
+       {.form = WordForm::kNumbered, .numbers = kTraceModes}},
+      {{"CLEARLASTOPT", "", "forgets the option block last seen, so the next load checks it again"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         if (io.m_pDefaultProfile != nullptr) {
+           uint8_t cleared[kFingerprintSize];
+           std::memset(cleared, kFingerprintCleared, sizeof cleared);
+           io.m_pDefaultProfile->SetProfile(kFingerprintKey, cleared, sizeof cleared);
+         }
+         return 1;
+       },
+       kAlone},
+      {{"#LOG", "[word]", "writes an adapter log command"}, &CIo::DumpCommand},
+      {{"DUMPWATCH", "group (in the word), then _",
+        "while running: dumps the watch data of a trigger group"},
+       [](CIo& io, CDialogCommand&, const WordHit& hit) {
+         io.DumpWatch(hit.arg);
+         return 1;
+       },
+       {.form = WordForm::kNumbered, .numbers = kTriggerGroups, .suffix = "_"}},
+      {{"ROMWRITTEN", "", "shows where the target last wrote its flash"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.m_pHost->PrintConsole(
+             platform::StrPrintf("* ROM Written %08X\n", io.m_flash.dwWrittenByTarget));
+         CommandEnv().last_value = io.m_flash.dwWrittenByTarget;
+         return 1;
+       },
+       kAlone},
+      {{"MONITOR", "ON|OFF", "turns the monitor of the target's state on or off"},
+       &CIo::MonitorCommand},
+      {{"< %s", "text", "sends the text to the target's console port"},
+       [](CIo& io, CDialogCommand&, const WordHit& hit) {
+         io.IoSendConsoleText(hit.text.c_str());
+         return 1;
+       },
+       {.form = WordForm::kAlone, .capture = WordCapture::kText}},
+      {{"<< %s", "text", "sends the text and a line end to the target's console port"},
+       [](CIo& io, CDialogCommand&, const WordHit& hit) {
+         io.IoSendConsoleText((hit.text + "\n").c_str());
+         return 1;
+       },
+       {.form = WordForm::kAlone, .capture = WordCapture::kText}},
+      {{"ROMWRITEABLE", "", "lets memory commands write the ROM"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.m_bRomWritable = 1;
+         return 1;
+       },
+       kAlone},
+      {{"ROMREADONLY", "", "keeps memory commands from writing the ROM"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.m_bRomWritable = 0;
+         return 1;
+       },
+       kAlone},
+      {{"PRINTCLOCKS", "", "shows the clocks the simulator has run"},
+       [](CIo& io, CDialogCommand&, const WordHit&) {
+         io.m_pHost->PrintConsole(
+             platform::StrPrintf("* Emulate %" PRIu64 " clocks\n", io.ReadClockCounter()));
+         io.m_bRomWritable = 1;
+         return 1;
+       },
+       kAlone},
+  };
+  return kRows;
+}
 
-}  // namespace
-
-std::span<const CommandWord> CIo::Words() { return kIoWords; }
+std::span<const CommandWord> CIo::Words() { return RowWords<&CIo::Rows>(); }
 
 int CIo::Command(CDialogCommand& command) {
   IoLockGuard guard(Lock);
-  // Words without parameters take the line only when nothing follows them;
-  // a line with more is left to the executor, which names the extra token.
-  auto alone = [&command](const std::string& word) { return command.Match(0, word) == -1; };
-  auto word = [](IoWord w) { return std::string(kIoWords[w].pattern); };
-
-  if (command.Match(0, kIoWords[kWordCancel].pattern) != 0) {
-    // A step sequence ends at its next stop.
-    ClearStepState();
-    return 1;
-  }
-  if (alone(word(kWordThroughIoError))) {
-    m_bThroughIoError = 1;
-    return 1;
-  }
-  if (alone(word(kWordTraceDiag))) {
-    SetTraceMode((m_nTraceMode + 1) % kTraceModes);
-    return 1;
-  }
-  for (uint32_t mode = 0; mode < kTraceModes; ++mode) {
-    if (alone(word(kWordTraceDiagMode) + std::to_string(mode))) {
-      SetTraceMode(mode);
-      return 1;
-    }
-  }
-  if (alone(word(kWordClearLastOpt))) {
-    if (m_pDefaultProfile != nullptr) {
-      uint8_t cleared[kFingerprintSize];
-      std::memset(cleared, kFingerprintCleared, sizeof cleared);
-      m_pDefaultProfile->SetProfile(kFingerprintKey, cleared, sizeof cleared);
-    }
-    return 1;
-  }
-  if (command.Match(0, kIoWords[kWordLog].pattern) != 0) return DumpCommand(command);
-  for (int group = 0; group < kTriggerGroups; ++group) {
-    if (alone(word(kWordDumpWatch) + std::to_string(group) + "_")) {
-      DumpWatch(group);
-      return 1;
-    }
-  }
-  if (alone(word(kWordRomWritten))) {
-    m_pHost->PrintConsole(platform::StrPrintf("* ROM Written %08X\n", m_flash.dwWrittenByTarget));
-    CommandEnv().last_value = m_flash.dwWrittenByTarget;
-    return 1;
-  }
-  if (command.Match(0, kIoWords[kWordMonitor].pattern) != 0) return MonitorCommand(command);
-  std::string text;
-  if (command.Match(0, kIoWords[kWordSendText].pattern, &text) == -1) {
-    IoSendConsoleText(text.c_str());
-    return 1;
-  }
-  if (command.Match(0, kIoWords[kWordSendLine].pattern, &text) == -1) {
-    IoSendConsoleText((text + "\n").c_str());
-    return 1;
-  }
-  if (alone(word(kWordRomWriteable))) {
-    m_bRomWritable = 1;
-    return 1;
-  }
-  if (alone(word(kWordRomReadOnly))) {
-    m_bRomWritable = 0;
-    return 1;
-  }
-  if (alone(word(kWordPrintClocks))) {
-    m_pHost->PrintConsole(
-        platform::StrPrintf("* Emulate %" PRIu64 " clocks\n", ReadClockCounter()));
-    m_bRomWritable = 1;
-    return 1;
-  }
-  return 0;
+  return DispatchRows(*this, command, Rows());
 }
 
 int CIo::DumpCommand(CDialogCommand& command) {

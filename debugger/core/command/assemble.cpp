@@ -22,35 +22,32 @@ constexpr size_t kListLines = 10;
 CAssemble::CAssemble(ITargetMemory& target, IAssembleHost& host, ISymbolNames* symbols)
     : target_(target), host_(host), symbols_(symbols) {}
 
-namespace {
-
-enum AssembleWord { kWordA, kWordAtAddress, kWordAtNext, kWordAtPc, kWordU };
-
-constexpr CommandWord kAssembleWords[] = {
-    {"A+", "[address]", "assembles lines typed after the prompt, from the address"},
-    {"%P:+", "instruction", "address: assembles one instruction at the address"},
-    {"====:+", "instruction", "assembles one instruction at the next address of A"},
-    {".:+", "instruction", "assembles one instruction at the PC"},
-    {"U", "[range]", "lists the code as disassembly"},
-};
-
-}  // namespace
-
-std::span<const CommandWord> CAssemble::Words() { return kAssembleWords; }
-
-int CAssemble::Execute(IAssembleCommand& command) {
-  auto pattern = [](AssembleWord word) { return kAssembleWords[word].pattern; };
-  if (command.Match(0, pattern(kWordA)) != 0) return CommandA(command);
-  uint32_t address = 0;
-  if (command.Match(0, pattern(kWordAtAddress), &address) != 0)
-    return AssembleLine(command, address, true);
-  if (command.Match(0, pattern(kWordAtNext)) != 0)
-    return AssembleLine(command, m_nAssembleAddress, false);
-  if (command.Match(0, pattern(kWordAtPc)) != 0)
-    return AssembleLine(command, target_.GetPC(), false);
-  if (command.Match(0, pattern(kWordU)) != 0) return CommandU(command);
-  return 0;
+std::span<const CommandRow<CAssemble, IAssembleCommand>> CAssemble::Rows() {
+  using Row = CommandRow<CAssemble, IAssembleCommand>;
+  static constexpr Row kRows[] = {
+      {{"A+", "[address]", "assembles lines typed after the prompt, from the address"},
+       &CAssemble::CommandA},
+      {{"%P:+", "instruction", "address: assembles one instruction at the address"},
+       [](CAssemble& family, IAssembleCommand& command, const WordHit& hit) {
+         return family.AssembleLine(command, hit.values[0], true);
+       },
+       {.capture = WordCapture::kValue}},
+      {{"====:+", "instruction", "assembles one instruction at the next address of A"},
+       [](CAssemble& family, IAssembleCommand& command, const WordHit&) {
+         return family.AssembleLine(command, family.m_nAssembleAddress, false);
+       }},
+      {{".:+", "instruction", "assembles one instruction at the PC"},
+       [](CAssemble& family, IAssembleCommand& command, const WordHit&) {
+         return family.AssembleLine(command, family.target_.GetPC(), false);
+       }},
+      {{"U", "[range]", "lists the code as disassembly"}, &CAssemble::CommandU},
+  };
+  return kRows;
 }
+
+std::span<const CommandWord> CAssemble::Words() { return RowWords<&CAssemble::Rows>(); }
+
+int CAssemble::Execute(IAssembleCommand& command) { return DispatchRows(*this, command, Rows()); }
 
 void CAssemble::Prompt(uint32_t address) {
   host_.SetCommandLineText(platform::StrPrintf("%06X: ", address));

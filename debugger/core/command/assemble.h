@@ -76,6 +76,8 @@ class CAssemble {
   int m_bPromptMode = 0;                 // 1 while the A command prompts
 
  private:
+  // The rows Execute tries, in their order.
+  static std::span<const CommandRow<CAssemble, IAssembleCommand>> Rows();
   int CommandA(IAssembleCommand& command);
   int AssembleLine(IAssembleCommand& command, uint32_t address, bool check_address);
   int CommandU(IAssembleCommand& command);

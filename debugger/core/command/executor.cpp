@@ -46,28 +46,35 @@ bool OfferToViews(CDialogCommand& command) {
   return false;
 }
 
-enum ExecutorWord { kWordAfter, kWordShow, kWordCancel };
-
-constexpr CommandWord kExecutorWords[] = {
-    {"AFTER", "ALL|RESET|EXCEPTION|HBP|SBP|STOP|LOAD command, or CLEAR event",
-     "runs the command after each such event"},
-    {"SHOW", "ON|OFF", "echoes batch lines on the console, or stops echoing them"},
-    {"CANCEL", "", "taken when nothing else takes it, so it is never an error"},
-};
-
-// The words that belong to no family: SHOW ON/OFF and an unclaimed CANCEL.
-bool BuiltInWord(CDialogCommand& command) {
-  if (command.Match(0, kExecutorWords[kWordShow].pattern) != 0) {
-    if (command.Match(1, "ON") != 0) {
-      g_bShowEcho = 1;
-      return true;
-    }
-    if (command.Match(1, "OFF") != 0) {
-      g_bShowEcho = 0;
-      return true;
-    }
-  }
-  return command.Match(0, kExecutorWords[kWordCancel].pattern) != 0;
+// The words that belong to no family: AFTER, which hands the line to its
+// own family, SHOW ON/OFF and an unclaimed CANCEL.
+std::span<const CommandRow<CommandEnvironment>> ExecutorRows() {
+  using Row = CommandRow<CommandEnvironment>;
+  static constexpr Row kRows[] = {
+      {{"AFTER", "ALL|RESET|EXCEPTION|HBP|SBP|STOP|LOAD command, or CLEAR event",
+        "runs the command after each such event"},
+       [](CommandEnvironment& env, CDialogCommand& command, const WordHit&) {
+         ICommandFamily* after = env.families[kFamilyAfter];
+         return after != nullptr ? after->OnCommand(command) : 0;
+       }},
+      // Another word than ON or OFF leaves the line to the next row.
+      {{"SHOW", "ON|OFF", "echoes batch lines on the console, or stops echoing them"},
+       [](CommandEnvironment&, CDialogCommand& command, const WordHit&) {
+         if (command.Match(1, "ON") != 0) {
+           g_bShowEcho = 1;
+           return 1;
+         }
+         if (command.Match(1, "OFF") != 0) {
+           g_bShowEcho = 0;
+           return 1;
+         }
+         return 0;
+       },
+       {.passes = true}},
+      {{"CANCEL", "", "taken when nothing else takes it, so it is never an error"},
+       [](CommandEnvironment&, CDialogCommand&, const WordHit&) { return 1; }},
+  };
+  return kRows;
 }
 
 // An unknown first word may be a batch file: "W a b" runs "CALL W.cmd a b".
@@ -115,7 +122,7 @@ void ExecuteOne(std::string_view text) {
   command.m_strCommandWord = UpperCommandText(command.m_astrTokens[0], platform::AnsiCodePage());
   {
     WaitCursor wait;
-    if (!OfferToViews(command) && DispatchCommand(command) == 0 && !BuiltInWord(command)) {
+    if (!OfferToViews(command) && DispatchCommand(command) == 0) {
       ReportUnclaimed(command);
     }
   }
@@ -124,7 +131,7 @@ void ExecuteOne(std::string_view text) {
 
 }  // namespace
 
-std::span<const CommandWord> ExecutorWords() { return kExecutorWords; }
+std::span<const CommandWord> ExecutorWords() { return RowWords<&ExecutorRows>(); }
 
 int DispatchCommand(CDialogCommand& command) {
   const auto& families = CommandEnv().families;
@@ -132,11 +139,7 @@ int DispatchCommand(CDialogCommand& command) {
     ICommandFamily* family = families[static_cast<size_t>(slot)];
     if (family != nullptr && family->OnCommand(command) != 0) return 1;
   }
-  if (command.Match(0, kExecutorWords[kWordAfter].pattern) != 0) {
-    ICommandFamily* after = families[kFamilyAfter];
-    return after != nullptr ? after->OnCommand(command) : 0;
-  }
-  return 0;
+  return DispatchRows(CommandEnv(), command, ExecutorRows());
 }
 
 void ExecuteCommand(std::string_view text) {

@@ -19,8 +19,8 @@ void ExecuteCommandF(const char* format, ...) __attribute__((format(printf, 1, 2
 
 // Offers a command to the families in their fixed order (other commands,
 // debug commands 1 and 2, program data, the line assembler, the target's own
-// words), then to AFTER when the line starts with that word. Nonzero when
-// one took it.
+// words), then to the executor's own words: AFTER, which hands the line to
+// its family, SHOW and an unclaimed CANCEL. Nonzero when one took it.
 int DispatchCommand(CDialogCommand& command);
 // The words the executor itself takes: AFTER, SHOW and an unclaimed CANCEL.
 std::span<const CommandWord> ExecutorWords();

@@ -44,6 +44,8 @@ class CDebug1Command : public ICommandFamily {
   int Trace(CDialogCommand& command);                     // trace_words.cpp
 
  private:
+  // The rows Execute tries, in their order.
+  static std::span<const CommandRow<CDebug1Command>> Rows();
   void PrintHbpList();
   const ChipRecord& PortChip() const;
   int SaveTrace(CDialogCommand& command);  // trace_words.cpp

@@ -81,6 +81,9 @@ class CDebug2Command : public ICommandFamily {
   uint32_t m_dwEditAddress = 0;
 
  private:
+  // The rows RunCommand and MemoryCommand try, in their order.
+  static std::span<const CommandRow<CDebug2Command>> RunRows();
+  static std::span<const CommandRow<CDebug2Command>> MemoryRows();
   // The restore line of one breakpoint; false when it gives none.
   bool SbpRestoreLine(uint32_t address, bool enabled, std::string& line);
   // Writes bytes from `address` on, one at a time, leaving out (and then

@@ -15,44 +15,12 @@
 
 namespace {
 
-// -1: the last format.
+// The formats of the dump words by their rows' arg; -1: the last format.
 constexpr int kDumpFormats[] = {-1,         kDumpAscii,       kDumpBytes,
                                 kDumpWords, kDumpDoubleWords, kDumpAttributes};
 
-enum MemoryWord {
-  kWordFirstDump,  // D, DA, DB, DW, DD, DF in kDumpFormats' order
-  kWordEntry = kWordFirstDump + 6,
-  kWordFill,
-  kWordMove,
-  kWordSearch,
-  kWordOutput,
-  kWordSaveRom,
-  kWordRestoreRom,
-  kWordEmulatorWrite,
-  kWordVariableValue,
-  kWordEntryPrompt,
-};
-
-constexpr CommandWord kMemoryWords[] = {
-    {"D+", "[range]", "dumps memory in the last format"},
-    {"DA+", "[range]", "dumps memory as bytes and text"},
-    {"DB+", "[range]", "dumps memory as bytes"},
-    {"DW+", "[range]", "dumps memory as words"},
-    {"DD+", "[range]", "dumps memory as double words"},
-    {"DF+", "[range]", "dumps the access flags of each address"},
-    {"E+", "address [values]", "enters values into memory, or prompts for them"},
-    {"F+", "range values", "fills memory with the values"},
-    {"M+", "range address", "moves memory to another address"},
-    {"S+", "range values", "searches memory for the values"},
-    {"OUTPUT", "value [CYCLE]",
-     "writes the value to the output port every 50 ms, counting up with CYCLE"},
-    {"SAVEROM+", "file", "saves the ROM image as Intel HEX"},
-    {"RESTOREROM+", "file", "restores the ROM image from Intel HEX"},
-    {"ER_", "address words", "writes raw words while the target runs"},
-    {"VARVAL", "variable", "shows the value of a C variable"},
-    {"[%P]-%P", "", "the entry prompt's line: the next values for memory"},
-};
-static_assert(kWordEntry - kWordFirstDump == std::size(kDumpFormats));
+// The entry prompt's line, which EntryPrompt matches again.
+constexpr const char* kEntryPromptPattern = "[%P]-%P";
 
 // The first address beyond the chip's map: no address from it up holds
 // memory (kind 15 runs from there to the top).
@@ -130,29 +98,45 @@ constexpr uint32_t kRawWordsEnd = 0x8000;
 
 }  // namespace
 
-std::span<const CommandWord> CDebug2Command::MemoryWords() { return kMemoryWords; }
+std::span<const CommandRow<CDebug2Command>> CDebug2Command::MemoryRows() {
+  using Row = CommandRow<CDebug2Command>;
+  constexpr Row::Function kDump = [](CDebug2Command& family, CDialogCommand& c,
+                                     const WordHit& hit) {
+    const int format = kDumpFormats[hit.arg];
+    return family.Dump(c, format < 0 ? family.m_nDumpFormat : format);
+  };
+  static constexpr Row kRows[] = {
+      {{"D+", "[range]", "dumps memory in the last format"}, kDump, {.arg = 0}},
+      {{"DA+", "[range]", "dumps memory as bytes and text"}, kDump, {.arg = 1}},
+      {{"DB+", "[range]", "dumps memory as bytes"}, kDump, {.arg = 2}},
+      {{"DW+", "[range]", "dumps memory as words"}, kDump, {.arg = 3}},
+      {{"DD+", "[range]", "dumps memory as double words"}, kDump, {.arg = 4}},
+      {{"DF+", "[range]", "dumps the access flags of each address"}, kDump, {.arg = 5}},
+      {{"E+", "address [values]", "enters values into memory, or prompts for them"},
+       &CDebug2Command::Entry},
+      {{"F+", "range values", "fills memory with the values"}, &CDebug2Command::Fill},
+      {{"M+", "range address", "moves memory to another address"}, &CDebug2Command::Move},
+      {{"S+", "range values", "searches memory for the values"}, &CDebug2Command::Search},
+      {{"OUTPUT", "value [CYCLE]",
+        "writes the value to the output port every 50 ms, counting up with CYCLE"},
+       &CDebug2Command::Output},
+      {{"SAVEROM+", "file", "saves the ROM image as Intel HEX"}, &CDebug2Command::SaveRom},
+      {{"RESTOREROM+", "file", "restores the ROM image from Intel HEX"},
+       &CDebug2Command::RestoreRom},
+      {{"ER_", "address words", "writes raw words while the target runs"},
+       &CDebug2Command::EmulatorWrite},
+      {{"VARVAL", "variable", "shows the value of a C variable"},
+       &CDebug2Command::VariableValue},
+      {{kEntryPromptPattern, "", "the entry prompt's line: the next values for memory"},
+       &CDebug2Command::EntryPrompt, {.capture = WordCapture::kTwoValues}},
+  };
+  return kRows;
+}
+
+std::span<const CommandWord> CDebug2Command::MemoryWords() { return RowWords<&CDebug2Command::MemoryRows>(); }
 
 int CDebug2Command::MemoryCommand(CDialogCommand& command) {
-  auto is = [&command](int word) { return command.Match(0, kMemoryWords[word].pattern) != 0; };
-  for (size_t i = 0; i < std::size(kDumpFormats); ++i) {
-    if (is(kWordFirstDump + static_cast<int>(i))) {
-      return Dump(command, kDumpFormats[i] < 0 ? m_nDumpFormat : kDumpFormats[i]);
-    }
-  }
-  if (is(kWordEntry)) return Entry(command);
-  if (is(kWordFill)) return Fill(command);
-  if (is(kWordMove)) return Move(command);
-  if (is(kWordSearch)) return Search(command);
-  if (is(kWordOutput)) return Output(command);
-  if (is(kWordSaveRom)) return SaveRom(command);
-  if (is(kWordRestoreRom)) return RestoreRom(command);
-  if (is(kWordEmulatorWrite)) return EmulatorWrite(command);
-  if (is(kWordVariableValue)) return VariableValue(command);
-  uint32_t address = 0;
-  uint32_t shown = 0;
-  if (command.Match(0, kMemoryWords[kWordEntryPrompt].pattern, &address, &shown) != 0)
-    return EntryPrompt(command);
-  return 0;
+  return DispatchRows(*this, command, MemoryRows());
 }
 
 int CDebug2Command::Dump(CDialogCommand& command, int format) {
@@ -266,7 +250,7 @@ int CDebug2Command::Entry(CDialogCommand& command) {
 int CDebug2Command::EntryPrompt(CDialogCommand& command) {
   uint32_t address = 0;
   uint32_t shown = 0;
-  const int next = command.Match(0, kMemoryWords[kWordEntryPrompt].pattern, &address, &shown);
+  const int next = command.Match(0, kEntryPromptPattern, &address, &shown);
   if (next == -1) {
     // Enter on an untouched prompt moves on; anything else typed and
     // removed again leaves the address where it is.

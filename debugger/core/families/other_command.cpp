@@ -51,14 +51,6 @@ bool StartDetached(const std::vector<std::string>& argv) {
   return false;
 }
 
-// The frame's words that follow a word of the family, by the word that
-// comes before them in the dispatch order.
-struct FrameWordRow {
-  int word;  // the row of the family's word table
-  FrameWord id;
-  bool alone;  // the word must be the only token
-};
-
 // Rejects a line with an error the executor reports.
 int Reject(CDialogCommand& command, int code, const std::string& param) {
   command.m_nErrorCode = code;
@@ -68,144 +60,110 @@ int Reject(CDialogCommand& command, int code, const std::string& param) {
 
 }  // namespace
 
-namespace {
-
-enum OtherWord {
-  kWordShell,
-  kWordValue,
-  kWordCall,
-  kWordDelay,
-  kWordEx,
-  kWordHelp,
-  kWordKd,
-  kWordLogIn,
-  kWordLogOut,
-  kWordPause,
-  kWordQuit,
-  kWordQuitQuietly,
-  kWordReload,
-  kWordSave,
-  kWordWait,
-  kWordWindow,
-  kWordCancel,
-  kWordCancelBatch,
-  kWordCut,
-  kWordCopy,
-  kWordPaste,
-  kWordFont,
-  kWordTool,
-  kWordTool1,
-  kWordTool2,
-  kWordTool3,
-  kWordStatus,
-  kWordError,
-  kWordMenuUi,
-  kWordCompare,
-  kWordLeaveIf,
-  kWordFindText,
-};
-
-constexpr CommandWord kOtherWords[] = {
-    {"!", "[program [arguments]]", "starts the program, or the command shell"},
-    {"?", "[expression]", "shows the value of the expression; alone, opens the help index"},
-    {"CALL", "file [arguments]", "runs a batch file and comes back to the caller"},
-    {"DELAY", "[tenths of a second]", "waits in a batch file (one second without a number)"},
-    {"EX", "file [arguments]", "runs a batch file in place of the current one"},
-    {"HELP", "[INDEX|FINDER|USING|CONTEXT|ABOUT]", "opens the help, or one of its pages"},
-    {"KD", "[key [label] [command]]", "shows or sets the function keys and their guide labels"},
-    {"LI", "file [APPEND]", "writes the console output to a log file, emptied first unless APPEND"},
-    {"LO", "", "closes the log file"},
-    {"PAUSE", "[seconds] [text]", "shows the text and waits in a batch file for a key"},
-    {"Q", "", "ends the debugger after asking"},
-    {"QQ", "", "ends the debugger without asking"},
-    {"RELOAD", "[file]", "restores the target state from a status file (.zds)"},
-    {"SAVE", "[file]", "saves the target state to a status file (.zds)"},
-    {"WAIT", "[TRACE|seconds]",
-     "waits in a batch file until the target stops, the trace ends or the time passed"},
-    {"WINdow", "NEW kind|CASCADE|TILE|ARRANGE|NEXT|SAVE|LOAD|...",
-     "opens, arranges, saves and restores the debugger's windows"},
-    {"CANCEL", "", "ends every running batch file"},
-    {"CANCELBATCH", "", "ends every running batch file"},
-    {"CUT", "", "cuts the selection of the active window"},
-    {"COPY", "", "copies the selection of the active window"},
-    {"PASTE", "", "pastes into the active window"},
-    {"FONT", "[name size]", "chooses the windows' font"},
-    {"TOOL", "[ON|OFF|ONOFF]", "shows or hides the tool bars"},
-    {"TOOL1", "[ON|OFF|ONOFF]", "shows or hides the first tool bar"},
-    {"TOOL2", "[ON|OFF|ONOFF]", "shows or hides the second tool bar"},
-    {"TOOL3", "[ON|OFF|ONOFF]", "shows or hides the third tool bar"},
-    {"STATUS", "[ON|OFF|ONOFF]", "shows or hides the status bar"},
-    {"ERROR", "[USER|BOX]", "chooses where command errors are shown"},
-    {"MENUUI", "[ON|OFF]", "turns the menus' state updates on or off"},
-    {"COMPARE", "value value|STOP|NOSTOP",
-     "reports two values that differ and then ends the batch files, unless NOSTOP"},
-    {"LEAVEIF", "value value", "leaves the batch file when the two values are equal"},
-    {"FINDTEXT", "text", "puts the text into the IDE's search box"},
-};
-
-// The frame's clipboard, bar and switch words, in their dispatch order.
-constexpr FrameWordRow kClipboardWords[] = {
-    {kWordCut, FrameWord::kCut, true},       {kWordCopy, FrameWord::kCopy, true},
-    {kWordPaste, FrameWord::kPaste, true},   {kWordFont, FrameWord::kFont, false},
-    {kWordTool, FrameWord::kTool, false},    {kWordTool1, FrameWord::kTool1, false},
-    {kWordTool2, FrameWord::kTool2, false},  {kWordTool3, FrameWord::kTool3, false},
-    {kWordStatus, FrameWord::kStatus, false}, {kWordError, FrameWord::kError, false},
-    {kWordMenuUi, FrameWord::kMenuUi, false},
-};
-
-}  // namespace
-
-std::span<const CommandWord> COtherCommand::Words() { return kOtherWords; }
-
-int COtherCommand::Execute(CDialogCommand& command) {
-  const bool alone = command.TokenCount() == 1;
-  auto is = [&command](int word) { return command.Match(0, kOtherWords[word].pattern) != 0; };
-  if (is(kWordShell)) return Shell(command);
-  if (is(kWordValue)) {
-    if (!alone) return Value(command);
-    if (m_ctx.post_frame_command) m_ctx.post_frame_command(kFrameHelpIndex);
+std::span<const CommandRow<COtherCommand>> COtherCommand::Rows() {
+  using Row = CommandRow<COtherCommand>;
+  // arg: the FrameWord the frame logic answers.
+  constexpr Row::Function kFrame = [](COtherCommand& family, CDialogCommand& c,
+                                      const WordHit& hit) {
+    return family.FrameWordOf(static_cast<FrameWord>(hit.arg), c);
+  };
+  constexpr auto frame = [](FrameWord word, int maxTokens = 0) {
+    return WordShape{.max_tokens = maxTokens, .arg = static_cast<int>(word)};
+  };
+  constexpr Row::Function kQuit = [](COtherCommand& family, CDialogCommand&,
+                                     const WordHit& hit) {
+    if (family.m_ctx.close_main_window) family.m_ctx.close_main_window(hit.arg != 0);
     return 1;
-  }
-  if (is(kWordCall)) return Call(command, true);
-  if (is(kWordDelay)) return Delay(command);
-  if (is(kWordEx)) return Call(command, false);
-  if (is(kWordHelp)) return Help(command);
-  if (is(kWordKd)) return FrameWordOf(FrameWord::kKd, command);
-  if (is(kWordLogIn)) return LogIn(command);
-  if (is(kWordLogOut)) {
-    if (!alone) return 0;
-    TheConsole().m_strLogFile.clear();
-    return 1;
-  }
-  if (is(kWordPause)) return Pause(command);
-  for (OtherWord word : {kWordQuit, kWordQuitQuietly}) {
-    if (is(word)) {
-      if (!alone) return 0;
-      if (m_ctx.close_main_window) m_ctx.close_main_window(word == kWordQuitQuietly);
-      return 1;
-    }
-  }
-  if (is(kWordReload)) return ReloadStatus(command);
-  if (is(kWordSave)) return SaveStatus(command);
-  if (is(kWordWait)) return Wait(command);
-  if (is(kWordWindow)) return FrameWordOf(FrameWord::kWindow, command);
-  if (is(kWordCancel) || is(kWordCancelBatch)) {
-    // Outside batch files CANCEL belongs to the target's own words;
-    // CANCELBATCH has no other owner, and with no batch file running there
-    // is nothing to end and nothing wrong.
-    const bool ended = m_ctx.batch != nullptr && m_ctx.batch->PopAll() != 0;
-    return ended || is(kWordCancelBatch) ? 1 : 0;
-  }
-  for (const FrameWordRow& row : kClipboardWords) {
-    if (!is(row.word)) continue;
-    if (row.alone && !alone) return 0;
-    return FrameWordOf(row.id, command);
-  }
-  if (is(kWordCompare)) return Compare(command);
-  if (is(kWordLeaveIf)) return LeaveIf(command);
-  if (is(kWordFindText)) return FrameWordOf(FrameWord::kFindText, command);
-  return 0;
+  };
+  // Outside batch files CANCEL belongs to the target's own words;
+  // CANCELBATCH (arg 1) has no other owner, and with no batch file running
+  // there is nothing to end and nothing wrong.
+  constexpr Row::Function kCancel = [](COtherCommand& family, CDialogCommand&,
+                                       const WordHit& hit) {
+    const bool ended = family.m_ctx.batch != nullptr && family.m_ctx.batch->PopAll() != 0;
+    return ended || hit.arg != 0 ? 1 : 0;
+  };
+  static constexpr Row kRows[] = {
+      {{"!", "[program [arguments]]", "starts the program, or the command shell"},
+       &COtherCommand::Shell},
+      {{"?", "[expression]", "shows the value of the expression; alone, opens the help index"},
+       [](COtherCommand& family, CDialogCommand& c, const WordHit&) {
+         if (c.TokenCount() != 1) return family.Value(c);
+         if (family.m_ctx.post_frame_command) family.m_ctx.post_frame_command(kFrameHelpIndex);
+         return 1;
+       }},
+      {{"CALL", "file [arguments]", "runs a batch file and comes back to the caller"},
+       [](COtherCommand& family, CDialogCommand& c, const WordHit&) {
+         return family.Call(c, true);
+       }},
+      {{"DELAY", "[tenths of a second]", "waits in a batch file (one second without a number)"},
+       &COtherCommand::Delay},
+      {{"EX", "file [arguments]", "runs a batch file in place of the current one"},
+       [](COtherCommand& family, CDialogCommand& c, const WordHit&) {
+         return family.Call(c, false);
+       }},
+      {{"HELP", "[INDEX|FINDER|USING|CONTEXT|ABOUT]", "opens the help, or one of its pages"},
+       &COtherCommand::Help},
+      {{"KD", "[key [label] [command]]", "shows or sets the function keys and their guide labels"},
+       kFrame, frame(FrameWord::kKd)},
+      {{"LI", "file [APPEND]",
+        "writes the console output to a log file, emptied first unless APPEND"},
+       &COtherCommand::LogIn},
+      {{"LO", "", "closes the log file"},
+       [](COtherCommand&, CDialogCommand&, const WordHit&) {
+         TheConsole().m_strLogFile.clear();
+         return 1;
+       },
+       {.max_tokens = 1}},
+      {{"PAUSE", "[seconds] [text]", "shows the text and waits in a batch file for a key"},
+       &COtherCommand::Pause},
+      {{"Q", "", "ends the debugger after asking"}, kQuit, {.max_tokens = 1}},
+      {{"QQ", "", "ends the debugger without asking"}, kQuit, {.max_tokens = 1, .arg = 1}},
+      {{"RELOAD", "[file]", "restores the target state from a status file (.zds)"},
+       &COtherCommand::ReloadStatus},
+      {{"SAVE", "[file]", "saves the target state to a status file (.zds)"},
+       &COtherCommand::SaveStatus},
+      {{"WAIT", "[TRACE|seconds]",
+        "waits in a batch file until the target stops, the trace ends or the time passed"},
+       &COtherCommand::Wait},
+      {{"WINdow", "NEW kind|CASCADE|TILE|ARRANGE|NEXT|SAVE|LOAD|...",
+        "opens, arranges, saves and restores the debugger's windows"},
+       kFrame, frame(FrameWord::kWindow)},
+      {{"CANCEL", "", "ends every running batch file"}, kCancel},
+      {{"CANCELBATCH", "", "ends every running batch file"}, kCancel, {.arg = 1}},
+      {{"CUT", "", "cuts the selection of the active window"}, kFrame, frame(FrameWord::kCut, 1)},
+      {{"COPY", "", "copies the selection of the active window"}, kFrame,
+       frame(FrameWord::kCopy, 1)},
+      {{"PASTE", "", "pastes into the active window"}, kFrame, frame(FrameWord::kPaste, 1)},
+      {{"FONT", "[name size]", "chooses the windows' font"}, kFrame, frame(FrameWord::kFont)},
+      {{"TOOL", "[ON|OFF|ONOFF]", "shows or hides the tool bars"}, kFrame,
+       frame(FrameWord::kTool)},
+      {{"TOOL1", "[ON|OFF|ONOFF]", "shows or hides the first tool bar"}, kFrame,
+       frame(FrameWord::kTool1)},
+      {{"TOOL2", "[ON|OFF|ONOFF]", "shows or hides the second tool bar"}, kFrame,
+       frame(FrameWord::kTool2)},
+      {{"TOOL3", "[ON|OFF|ONOFF]", "shows or hides the third tool bar"}, kFrame,
+       frame(FrameWord::kTool3)},
+      {{"STATUS", "[ON|OFF|ONOFF]", "shows or hides the status bar"}, kFrame,
+       frame(FrameWord::kStatus)},
+      {{"ERROR", "[USER|BOX]", "chooses where command errors are shown"}, kFrame,
+       frame(FrameWord::kError)},
+      {{"MENUUI", "[ON|OFF]", "turns the menus' state updates on or off"}, kFrame,
+       frame(FrameWord::kMenuUi)},
+      {{"COMPARE", "value value|STOP|NOSTOP",
+        "reports two values that differ and then ends the batch files, unless NOSTOP"},
+       &COtherCommand::Compare},
+      {{"LEAVEIF", "value value", "leaves the batch file when the two values are equal"},
+       &COtherCommand::LeaveIf},
+      {{"FINDTEXT", "text", "puts the text into the IDE's search box"}, kFrame,
+       frame(FrameWord::kFindText)},
+  };
+  return kRows;
 }
+
+std::span<const CommandWord> COtherCommand::Words() { return RowWords<&COtherCommand::Rows>(); }
+
+int COtherCommand::Execute(CDialogCommand& command) { return DispatchRows(*this, command, Rows()); }
 
 int COtherCommand::FrameWordOf(FrameWord word, CDialogCommand& command) {
   return m_ctx.frame_words != nullptr ? m_ctx.frame_words->Execute(word, command) : 0;

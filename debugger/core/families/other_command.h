@@ -37,6 +37,8 @@ class COtherCommand : public ICommandFamily {
   int m_bCompareStop = 1;
 
  private:
+  // The rows Execute tries, in their order.
+  static std::span<const CommandRow<COtherCommand>> Rows();
   int Shell(CDialogCommand& command);
   int Help(CDialogCommand& command);
   int Value(CDialogCommand& command);

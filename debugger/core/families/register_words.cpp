@@ -88,33 +88,30 @@ std::string Bits(uint8_t value, uint32_t mask) {
 
 }  // namespace
 
-namespace {
+std::span<const CommandRow<CDebug1Command>> CDebug1Command::Rows() {
+  using Row = CommandRow<CDebug1Command>;
+  static constexpr Row kRows[] = {
+      {{"TRACE+", "START|STOP|SAVE file|...", "starts, stops and saves the trace"},
+       &CDebug1Command::Trace},
+      {{"HBP+", "...", "sets the hardware triggers and breakpoints"}, &CDebug1Command::Hbp},
+      {{"R+", "[register=value...]", "shows or sets the registers"},
+       [](CDebug1Command& family, CDialogCommand& c, const WordHit&) {
+         return family.Registers(c, true);
+       }},
+      {{"R", "", "while the target runs: shows the interrupt register"},
+       [](CDebug1Command& family, CDialogCommand& c, const WordHit&) {
+         return family.Registers(c, false);
+       }},
+      {{"PORT+", "[port [value]]", "shows or sets the ports"}, &CDebug1Command::Port},
+  };
+  return kRows;
+}
 
-enum Debug1Word { kWordTrace, kWordHbp, kWordRegistersStopped, kWordRegisters, kWordPort };
-
-constexpr CommandWord kDebug1Words[] = {
-    {"TRACE+", "START|STOP|SAVE file|...", "starts, stops and saves the trace"},
-    {"HBP+", "...", "sets the hardware triggers and breakpoints"},
-    {"R+", "[register=value...]", "shows or sets the registers"},
-    {"R", "", "while the target runs: shows the interrupt register"},
-    {"PORT+", "[port [value]]", "shows or sets the ports"},
-};
-
-}  // namespace
-
-std::span<const CommandWord> CDebug1Command::Words() { return kDebug1Words; }
+std::span<const CommandWord> CDebug1Command::Words() { return RowWords<&CDebug1Command::Rows>(); }
 
 int CDebug1Command::Execute(CDialogCommand& command) {
   if (m_ctx.io == nullptr) return 0;
-  auto is = [&command](Debug1Word word) {
-    return command.Match(0, kDebug1Words[word].pattern) != 0;
-  };
-  if (is(kWordTrace)) return Trace(command);
-  if (is(kWordHbp)) return Hbp(command);
-  if (is(kWordRegistersStopped)) return Registers(command, true);
-  if (is(kWordRegisters)) return Registers(command, false);
-  if (is(kWordPort)) return Port(command);
-  return 0;
+  return DispatchRows(*this, command, Rows());
 }
 
 int CDebug1Command::Registers(CDialogCommand& command, bool stopped) {

@@ -36,31 +36,7 @@ constexpr ResetWord kResetWords[] = {
     {"RESTart", CIo::kResetRestartMode},
 };
 
-enum RunWord {
-  kWordReset,
-  kWordGo,
-  kWordStop,
-  kWordFirstStep,  // T, TA, TC, P, PA, PC in kStepModes' order
-  kWordCpu = kWordFirstStep + 6,
-  kWordSoftwareBreak,
-  kWordCompare,
-};
-
-constexpr CommandWord kRunWords[] = {
-    {"RESET", "[ENable|DISable|RESTart]", "resets the target, or sets what a reset does"},
-    {"G+", "[start] [, break...]", "runs the program, from the start address and up to the breaks"},
-    {"STOP_", "[NOMSG]", "stops the running program"},
-    {"T+", "[count]", "steps instructions, into calls"},
-    {"TA+", "[count]", "steps instructions, into calls"},
-    {"TC+", "[count]", "steps source lines, into calls"},
-    {"P+", "[count]", "steps instructions, over calls"},
-    {"PA+", "[count]", "steps instructions, over calls"},
-    {"PC+", "[count]", "steps source lines, over calls"},
-    {"CPU+", "[chip]", "shows the chip, or switches to another chip by its companion program"},
-    {"SBP+", "address|LIST|CLear ...", "sets, lists and clears software breakpoints"},
-    {"C+", "range address", "compares a memory range with memory at another address"},
-};
-
+// The modes of the step words T, TA, TC, P, PA and PC, by their rows' arg.
 struct StepMode {
   uint32_t mode;
   uint32_t report;
@@ -73,7 +49,6 @@ constexpr StepMode kStepModes[] = {
     {CIo::kExecOverCalls, CIo::kReportStep},
     {CIo::kExecOverCalls | CIo::kExecLineSteps, CIo::kReportStep},
 };
-static_assert(kWordCpu - kWordFirstStep == std::size(kStepModes));
 
 }  // namespace
 
@@ -81,31 +56,52 @@ void CDebug2Command::BatchWait(int kind, uint32_t ms) {
   if (m_ctx.batch != nullptr) m_ctx.batch->StartWait(kind, ms);
 }
 
-std::span<const CommandWord> CDebug2Command::RunWords() { return kRunWords; }
+std::span<const CommandRow<CDebug2Command>> CDebug2Command::RunRows() {
+  using Row = CommandRow<CDebug2Command>;
+  // arg: the row of kStepModes.
+  constexpr Row::Function kStep = [](CDebug2Command& family, CDialogCommand& c,
+                                     const WordHit& hit) {
+    const StepMode& step = kStepModes[hit.arg];
+    return family.Step(c, step.mode, step.report);
+  };
+  static constexpr Row kRows[] = {
+      {{"RESET", "[ENable|DISable|RESTart]", "resets the target, or sets what a reset does"},
+       &CDebug2Command::Reset},
+      {{"G+", "[start] [, break...]",
+        "runs the program, from the start address and up to the breaks"},
+       &CDebug2Command::Go},
+      {{"STOP_", "[NOMSG]", "stops the running program"},
+       [](CDebug2Command& family, CDialogCommand& command, const WordHit&) {
+         int noMessage = 0;
+         if (command.Match(1, "NOMSG") == -1) {
+           noMessage = 1;
+         } else if (command.TokenCount() != 1) {
+           return 0;
+         }
+         family.m_ctx.io->StopExecution(noMessage);
+         family.BatchWait(kWaitTime, kCommandWaitMs);
+         return 1;
+       }},
+      {{"T+", "[count]", "steps instructions, into calls"}, kStep, {.arg = 0}},
+      {{"TA+", "[count]", "steps instructions, into calls"}, kStep, {.arg = 1}},
+      {{"TC+", "[count]", "steps source lines, into calls"}, kStep, {.arg = 2}},
+      {{"P+", "[count]", "steps instructions, over calls"}, kStep, {.arg = 3}},
+      {{"PA+", "[count]", "steps instructions, over calls"}, kStep, {.arg = 4}},
+      {{"PC+", "[count]", "steps source lines, over calls"}, kStep, {.arg = 5}},
+      {{"CPU+", "[chip]", "shows the chip, or switches to another chip by its companion program"},
+       &CDebug2Command::Cpu},
+      {{"SBP+", "address|LIST|CLear ...", "sets, lists and clears software breakpoints"},
+       &CDebug2Command::SoftwareBreak},
+      {{"C+", "range address", "compares a memory range with memory at another address"},
+       &CDebug2Command::Compare},
+  };
+  return kRows;
+}
+
+std::span<const CommandWord> CDebug2Command::RunWords() { return RowWords<&CDebug2Command::RunRows>(); }
 
 int CDebug2Command::RunCommand(CDialogCommand& command) {
-  auto is = [&command](int word) { return command.Match(0, kRunWords[word].pattern) != 0; };
-  if (is(kWordReset)) return Reset(command);
-  if (is(kWordGo)) return Go(command);
-  if (is(kWordStop)) {
-    int noMessage = 0;
-    if (command.Match(1, "NOMSG") == -1) {
-      noMessage = 1;
-    } else if (command.TokenCount() != 1) {
-      return 0;
-    }
-    m_ctx.io->StopExecution(noMessage);
-    BatchWait(kWaitTime, kCommandWaitMs);
-    return 1;
-  }
-  for (size_t i = 0; i < std::size(kStepModes); ++i) {
-    if (is(kWordFirstStep + static_cast<int>(i)))
-      return Step(command, kStepModes[i].mode, kStepModes[i].report);
-  }
-  if (is(kWordCpu)) return Cpu(command);
-  if (is(kWordSoftwareBreak)) return SoftwareBreak(command);
-  if (is(kWordCompare)) return Compare(command);
-  return 0;
+  return DispatchRows(*this, command, RunRows());
 }
 
 bool CDebug2Command::MenuState(int index) {
