@@ -34,6 +34,10 @@ inline constexpr const char* kAccessFlagNames[] = {"OFF", "WRITE", "READ", "READ
 // True when the mode paints a byte whose two-bit access attribute is `attr`.
 bool AccessFlagSelects(int mode, uint8_t attr);
 
+// A line shows its marked bytes in 'N' and, in RAM, a byte the running
+// target could not deliver as "**" and '*'. Typing a hex digit or a
+// character runs "+e address value"; a cut runs "+F", a paste "+E" (in
+// lines of at most 256 bytes) or "+M" for a range.
 class CTextMem : public CWndText, public ITypedPane {
  public:
   CTextMem(IWindowApp& app, CIo& io, CViewMem& view);
@@ -125,6 +129,8 @@ class CViewMem : public CViewBas {
   bool OnCreate(IPaneHost* paneHost);
   int OnCommand(CDialogCommand& command) override;
   void OnNotify(int code, intptr_t lParam) override;
+  // The state under prefix + "/Mode", "/Enable" and "/Mark", and RAM's
+  // access-flag mode under "/Map".
   void LoadState(const std::string& prefix, CProfile& profile) override;
   void SaveState(const std::string& prefix, CProfile& profile) override;
   void RedrawHeader(int) override;
