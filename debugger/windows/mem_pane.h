@@ -36,8 +36,9 @@ bool AccessFlagSelects(int mode, uint8_t attr);
 
 // A line shows its marked bytes in 'N' and, in RAM, a byte the running
 // target could not deliver as "**" and '*'. Typing a hex digit or a
-// character runs "+e address value"; a cut runs "+F", a paste "+E" (in
-// lines of at most 256 bytes) or "+M" for a range.
+// character runs "+e address value"; a cut copies and fills the range with
+// 0 ("+F"); a paste writes a byte list with "+E" (in lines of at most 256
+// bytes) or moves a range there with "+M".
 class CTextMem : public CWndText, public ITypedPane {
  public:
   CTextMem(IWindowApp& app, CIo& io, CViewMem& view);
