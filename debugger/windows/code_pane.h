@@ -145,10 +145,10 @@ std::vector<JumpMenuGroup> GroupJumpTargets(const std::vector<std::string>& name
 
 // The window words: CODE AUTO, ASSEMBLE, ASSEMBLE AUTO, MODULE name [line],
 // MIX and LINENUMBER ON, OFF and TOGGLE, CLEARSEARCHHISTORY, SEARCHFORWARD
-// and SEARCHBACKWARD [text]; PCREF and JUMP address. T and P are rewritten
-// while the window is active: they step by instruction in the address list
-// and assembler files, by source line in C files. The window's menus are
-// QorQnt's window menu table.
+// and SEARCHBACKWARD [text]; PCREF and JUMP address. A T or P that reaches
+// the window is rewritten for the debug commands (TA, PA or TC, PC): it
+// steps by instruction in the address list and assembler files, by source
+// line in C files. The window's menus are QorQnt's window menu table.
 class CViewCod : public CViewBas {
  public:
   static constexpr int kMaxJumpEntries = 5000;
