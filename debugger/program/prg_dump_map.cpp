@@ -1,12 +1,13 @@
 // The module line dump at frame closing: the lines of the source file that
-// DUMPMAP_MODULE names, each with the simulator's execution count of its
-// first address, into DUMPMAP_DIR/<module>.map.
+// DUMPMAP_MODULE names, each with the target's execution count of its first
+// address (the simulator counts; the adapter answers 0), into
+// DUMPMAP_DIR/<module>.map.
 #include <optional>
 
 #include "debugger/core/command/console.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
-#include "debugger/target/sim/sim_exec_counters.h"
+#include "debugger/target/cio.h"
 #include "formats/text_writer.h"
 #include "platform/env.h"
 #include "platform/path.h"
@@ -58,11 +59,11 @@ void CPrgData::DumpMap() {
     const uint32_t address = static_cast<size_t>(line) < file->line_addresses.size()
                                  ? file->line_addresses[static_cast<size_t>(line)]
                                  : kPtNoAddress;
-    if (address >= kSimExecCounterCount) {
+    if (address >= CIo::kExecCountedEnd) {
       out.Linef("         | %s", text.c_str());
       continue;
     }
-    const uint32_t count = SimReadExecCounter(address);
+    const uint32_t count = m_pIo != nullptr ? m_pIo->ReadExecCounter(address) : 0;
     if (count == 0) {
       out.Linef("   ->0<- | %s", text.c_str());
     } else {

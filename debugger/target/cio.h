@@ -180,6 +180,18 @@ class CIo {
   // the calls, and none is in progress once this returns. A back end polled
   // by the user interface alone ignores it.
   virtual void SetStopNotice(std::function<void()> notice) { (void)notice; }
+  // How often the instruction at byte address `address` was fetched since
+  // the last reset, read as kExecCountLimit when above it. A back end that
+  // counts fetches (the simulator) counts those below kExecCountedEnd and
+  // answers without `Lock`, while the target may run; one that counts
+  // nothing (the adapter) answers 0. The map dump shows a line whose address
+  // lies at or above kExecCountedEnd without a count.
+  static constexpr uint32_t kExecCountedEnd = 0x200000;
+  static constexpr uint32_t kExecCountLimit = 999999;
+  virtual uint32_t ReadExecCounter(uint32_t address) {
+    (void)address;
+    return 0;
+  }
 
   // ---- Accessors; each takes `Lock` for its whole run.
   int RawAccess(int operation, uint16_t* buffer, int function, int subAddress, int words);

@@ -29,7 +29,7 @@ class CTextBrk : public CWndText {
   int32_t Count() const { return m_nCount; }
   // The entry of a line; false past the table.
   bool Entry(int32_t line, DtIodBptEntry& entry);
-  // The text a line shows.
+  // The text a line shows: " %2d [%06X] %-6s %s".
   std::string LineText(int32_t line);
 
   void OnNotify(int code, intptr_t lParam) override;
@@ -63,7 +63,8 @@ class CViewBrk : public CViewBas {
   CViewBrk(IWindowApp& app, const DebugContext& context);
   bool OnCreate();
   void OnNotify(int code, intptr_t lParam) override;
-  // The controls shown from the break-condition block.
+  // The two buttons and the three combos (action, condition, enable) shown
+  // from the break-condition block.
   void RefreshControls();
 
   CTextBrk& BreakPane() { return m_pane; }

@@ -50,6 +50,10 @@ enum CodeMenuId : int {
   kIdJumpLast = 57000,
 };
 
+// The pane serves a go-to (m_bGotoPending, m_dwGotoAddress) at idle. The
+// cell after a row's last character is a cursor stop, so a mouse or
+// Shift+End selection takes that character; the selection is kept to one
+// line and follows the pointer's column on that line.
 class CTextCod : public CWndText {
  public:
   static constexpr int32_t kInitialLines = 0x7C000;
@@ -139,6 +143,12 @@ struct JumpMenuGroup {
 std::vector<JumpMenuGroup> GroupJumpTargets(const std::vector<std::string>& names,
                                             const std::vector<uint32_t>& addresses);
 
+// The window words: CODE AUTO, ASSEMBLE, ASSEMBLE AUTO, MODULE name [line],
+// MIX and LINENUMBER ON, OFF and TOGGLE, CLEARSEARCHHISTORY, SEARCHFORWARD
+// and SEARCHBACKWARD [text]; PCREF and JUMP address. A T or P that reaches
+// the window is rewritten for the debug commands (TA, PA or TC, PC): it
+// steps by instruction in the address list and assembler files, by source
+// line in C files. The window's menus are QorQnt's window menu table.
 class CViewCod : public CViewBas {
  public:
   static constexpr int kMaxJumpEntries = 5000;
@@ -162,8 +172,9 @@ class CViewCod : public CViewBas {
   // The "Refer" pop-up: rebuilt from the program's functions when it opens.
   std::vector<JumpMenuGroup> BuildJumpMenu();
   void OnJumpCommand(int id);
-  // The "Refer" pop-up (first item kIdRefer) is refilled as it opens; a
-  // jump-target id runs the jump to its function.
+  // The "Refer" pop-up ("Addressed by PC", first item kIdRefer) is refilled
+  // as it opens with one sub-menu per module of its functions; a
+  // jump-target id runs "@JUMP %X" with its function's address.
   void OnFrameCommand(IMenuPopup* popup, int indexOrId) override;
 
   CTextCod& CodePane() { return m_pane; }

@@ -230,6 +230,10 @@ class CViewCwh : public CViewBas {
   int OnCommand(CDialogCommand& command) override;
   void OnNotify(int code, intptr_t lParam) override;
   int OnIdle(int count) override;
+  // The switches under prefix + "=ConfigInfo", the split bar under
+  // "=TreeSplitPos"; the watch list ("Cwp"), its aliases ("Alias") and the
+  // expanded items ("TreeExpand") only while "TreeFileId" holds the loaded
+  // program's identity.
   void LoadState(const std::string& prefix, CProfile& profile) override;
   void SaveState(const std::string& prefix, CProfile& profile) override;
   uint32_t CanDropAt(int32_t x, int32_t y) override;
@@ -244,9 +248,12 @@ class CViewCwh : public CViewBas {
   int GetContextMenuId(int32_t x, int32_t y) override;
 
   void RefreshControls();
+  // The watch list under the program's keys: title + "=WatchPoint" and
+  // "=WpAlias".
   void SaveWatchList();
   void RestoreWatchList(intptr_t level);
 
+  // The CWP words; CWP SAVE file writes the watch list as a batch file.
   static std::span<const CommandWord> Words();
 
   int32_t m_bStatic = 1, m_bAuto = 1, m_bHex = 1;

@@ -114,6 +114,8 @@ class CDropData {
   bool MakeRomDataList();
   bool MakeText();
   bool MakeSymbol();
+  // A data symbol without a size (an assembler label) gives a one-byte
+  // watch point.
   bool MakeWatchPoint();
   bool MakeMaskedValue();
 

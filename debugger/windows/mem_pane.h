@@ -34,6 +34,11 @@ inline constexpr const char* kAccessFlagNames[] = {"OFF", "WRITE", "READ", "READ
 // True when the mode paints a byte whose two-bit access attribute is `attr`.
 bool AccessFlagSelects(int mode, uint8_t attr);
 
+// A line shows its marked bytes in 'N' and, in RAM, a byte the running
+// target could not deliver as "**" and '*'. Typing a hex digit or a
+// character runs "+e address value"; a cut copies and fills the range with
+// 0 ("+F"); a paste writes a byte list with "+E" (in lines of at most 256
+// bytes) or moves a range there with "+M".
 class CTextMem : public CWndText, public ITypedPane {
  public:
   CTextMem(IWindowApp& app, CIo& io, CViewMem& view);
@@ -125,6 +130,8 @@ class CViewMem : public CViewBas {
   bool OnCreate(IPaneHost* paneHost);
   int OnCommand(CDialogCommand& command) override;
   void OnNotify(int code, intptr_t lParam) override;
+  // The state under prefix + "/Mode", "/Enable" and "/Mark", and RAM's
+  // access-flag mode under "/Map".
   void LoadState(const std::string& prefix, CProfile& profile) override;
   void SaveState(const std::string& prefix, CProfile& profile) override;
   void RedrawHeader(int) override;

@@ -1,6 +1,9 @@
 // The REGISTER window: CTextReg, the CPU's register block in a fixed
 // 26 x 17 form, edited by typing hex digits into its fields (each digit an
-// R command) and by copy and paste; CViewReg only hosts it.
+// R command that sets its nibble) and by copy and paste of register
+// tables; CViewReg only hosts it. Each flag of the PSW has a field of its
+// own (its bits by shift and mask), and the fields show asterisks while the
+// registers cannot be read.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The TEST window: CTextTst lists every row of the program's address list
-// with the instruction decoder's length, branch kind and branch target.
+// with the instruction decoder's length, branch kind and branch target
+// (isa::DecodeBranch, from column kDecodeColumn).
 #pragma once
 
 #include <cstdint>

@@ -73,6 +73,8 @@ class CTextTrc : public CWndText {
   int GetContextMenuId(int32_t x, int32_t y) override;
   bool OnChar(int ch);
 
+  // A sync request (an event or a dropped trace number) moves the cursor at
+  // idle to the row of its entry, found by binary search over the rows.
   bool m_bSyncPending = false;
   int32_t m_nSyncTarget = 0;
   int32_t m_nParameter1 = -1;

@@ -10,7 +10,8 @@ namespace dbgwin {
 class ITypedPane {
  public:
   virtual ~ITypedPane() = default;
-  // One character in the ANSI code page; true when the pane used it.
+  // One character in the ANSI code page, before the grid sees it; true when
+  // the pane used it, false leaves it to the grid.
   virtual bool OnChar(uint8_t ch) = 0;
   // The Delete key (the grid itself does nothing with it).
   virtual bool OnDeleteKey() { return false; }

@@ -93,7 +93,10 @@ class CViewUsr : public CViewBas, public IConsoleTarget {
   Rect CommandLineRect() const { return m_commandRect; }
 
   // The first paint while no USER window is the console target shows the
-  // console buffer and takes over the console.
+  // console buffer (CConsole::m_strConsole) and takes over the console
+  // (m_pUserView), so whatever the console prints, in qorqnt-console too,
+  // reaches the output pane. Closing the window hands its whole text back
+  // to the console buffer.
   void OnPaint();
   void OnDestroyWindow();
 
@@ -111,7 +114,7 @@ class CViewUsr : public CViewBas, public IConsoleTarget {
   void Paste() override { m_commandLine.ClipPaste(); }
 
   // Files dropped on the window from outside: the first one is loaded as a
-  // program. The name travels as one quoted token, so whatever it holds
+  // program. The name travels as one quoted token (QuoteCommandToken), so whatever it holds
   // (blanks, quotes, backquotes, '$') it loads exactly that file and runs
   // nothing else; a name no token can carry loads nothing.
   void DropFiles(const std::vector<std::string>& paths);

@@ -1,6 +1,9 @@
 // The debugger windows as the core calls them. Every window is a view
 // (CViewBas) hosting one text pane (CWndText); the window code builds the
-// real classes, the core only sees these operations.
+// real classes, the core only sees these operations. dbgwin::CWndText and
+// dbgwin::CViewBas implement these seams of the same names, so the
+// application's view list holds the windows directly; code outside the
+// namespace names the window classes dbgwin::...
 #pragma once
 
 #include <cstdint>

@@ -119,7 +119,8 @@ class CViewWch : public CViewBas {
   bool SetEntry(int32_t n, const WatchPointEntry& entry);
   void DeleteEntry(int32_t index);
   void ClearAll();
-  // The table under the program's keys, with the symbol names it binds to.
+  // The table under the program's keys (title + "=WpTable"), with the
+  // symbol names it binds to (title + "=WpSymbol").
   void SaveTableAp();
   void RestoreTableAp(intptr_t level);
   // The symbol name an entry shows (at most `limit` characters), or empty.
@@ -128,6 +129,8 @@ class CViewWch : public CViewBas {
   bool OnCreate(IPaneHost* paneHost);
   int OnCommand(CDialogCommand& command) override;
   void OnNotify(int code, intptr_t lParam) override;
+  // The table under prefix + "/WchPoint", taken back only when
+  // prefix + "FileId" holds the loaded program's identity.
   void LoadState(const std::string& prefix, CProfile& profile) override;
   void SaveState(const std::string& prefix, CProfile& profile) override;
 

@@ -123,14 +123,20 @@ class CWndText : public ::CWndText {
   TextCell GetSelectionStart() override;
 
   // --- virtual operations the derived panes supply ---
-  // Each buffer is m_nCols long, pre-filled with blanks, 'A' and 'P'.
+  // Each buffer is m_nCols long, pre-filled with blanks, 'A' and 'P'. The
+  // text is bytes in the ANSI code page; bytes up to 0x20 show as blanks; a
+  // lead byte (platform::IsDbcsLeadByte) and the byte after it form one
+  // double-byte character over two cells, except a lead byte in the last
+  // column, which stays a single cell.
   virtual void GetLineText(int32_t line, char* text, char* fg, char* bg);
   // 0 not a stop, 1 a stop, 2 move back, 3 move on (mode 0); 1 for the first
-  // cell of an editable unit (mode 1).
+  // cell of an editable unit (mode 1, for Tab).
   virtual int GetCellType(int32_t column, int32_t line, int mode);
   virtual bool IsLineSelected(int32_t line);
   virtual bool IsCellSelected(int32_t column, int32_t line);
+  // A double click on a cell.
   virtual void OnCellAction(int32_t, int32_t) {}
+  // At the next idle tick after a key or a press moved the cursor.
   virtual void OnCursorMoved() {}
   virtual uint32_t CanCutAt(Cell) { return 0; }
   virtual void CutAt(Cell, CDropData&) {}
@@ -158,7 +164,11 @@ class CWndText : public ::CWndText {
   // a press the user made on a line must hit that line.
   Cell PointToCell(int32_t x, int32_t y, int32_t& outside) const;
   // Steps 1-8 of a paint for the visible rows first..last (clamped), with no
-  // drawing: the canvas emits the plan.
+  // drawing, after laying the pane out when it is dirty: the canvas emits
+  // the plan's runs, converting the bytes to UTF-8 at that boundary, then
+  // calls FinishPaint. Tests assert on the same plan. A run is drawn
+  // character by character (perChar) while a refresh-mode-2 pane's target
+  // runs.
   PaintPlan PreparePaint(int32_t firstRow, int32_t lastRow);
   PaintPlan PrepareFullPaint() { return PreparePaint(0, INT32_MAX); }
   // Applies a plan's caret to the host (the end of a paint).
@@ -177,6 +187,8 @@ class CWndText : public ::CWndText {
   bool NearestStopBelow(Cell from, Cell& found);
 
   // --- input, normalised by the canvas ---
+  // OnIdle(count) runs the refresh policy, the drag auto-scroll and
+  // OnCursorMoved.
   void OnKeyDown(PaneKey key, bool shift);
   void OnLButtonDown(int32_t x, int32_t y);
   void OnLButtonUp();
@@ -193,7 +205,10 @@ class CWndText : public ::CWndText {
     return column >= 0 && column < m_nCols && line >= 0 && line < m_nLines;
   }
 
-  // Members, as the derived panes set and read them.
+  // Members, as the derived panes set and read them: a derived pane sets the
+  // grid, the line height, the cursor and selection flags, the refresh mode
+  // (0-3), the events it repaints on and the background colour in its
+  // constructor, and overrides what it needs of the operations above.
   int32_t m_nCols = 100;
   int32_t m_nLines = 100;
   int32_t m_nLineHeight;
@@ -228,6 +243,8 @@ class CWndText : public ::CWndText {
   bool m_bEnsureVisible = false;
   bool m_bCentreVertical = false, m_bCentreHorizontal = false;
   int32_t m_ptButtonDownX = 0, m_ptButtonDownY = 0;
+  // The selection from the anchor to its end: a cell is selected in the
+  // half-open reading-order range, the earlier end in, the later out.
   bool m_bSelection = false;
   Cell m_ptAnchor;
   Cell m_ptSelEnd;

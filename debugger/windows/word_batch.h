@@ -1,8 +1,11 @@
 // The word-space window's command words: list, write, fill, compare and
 // test ranges of the adapter's 16-bit word space, wait, and run a test
 // batch file (RUN) in whose lines the short words (D, E, F, C, T, WAIT)
-// belong to the window. Free of any GUI: the batch runner and the window
-// that follows a listing come through small interfaces.
+// belong to the window. The words are #READ/#D, #WRITE/#E, #FILL/#F,
+// #COMPARE/#C, #TEST/#T and #WAIT, and RUN; the plain forms are the
+// window's while a batch RUN started runs. Free of any GUI: the batch
+// runner and the window that follows a listing come through small
+// interfaces.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +17,8 @@ class CIo;
 
 namespace dbgwin {
 
-// What the words need of the application's batch runner.
+// What the words need of the application's batch runner
+// (debugger/app/word_batch_runner.h puts it over CBatch).
 class IWordBatchRunner {
  public:
   virtual ~IWordBatchRunner() = default;

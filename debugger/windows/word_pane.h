@@ -1,7 +1,7 @@
 // The word-space (ZEM) window: the target adapter's raw 16-bit word space,
 // one bank (interface function) at a time, 16 words a line, with hex and
 // character typing that writes the words straight through the target I/O
-// object's raw access.
+// object's raw access (CIo::RawAccess).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // A private X display for one GUI test: Xvfb on a display number it picks
-// itself, with the theme, the toolkit back end, classic scroll bars and the
-// fonts pinned, and per-test folders for the runtime, settings and caches.
+// itself (-displayfd), with the theme, the toolkit back end, classic scroll
+// bars and the fonts pinned (GTK_THEME=Adwaita, GDK_BACKEND=x11,
+// GTK_OVERLAY_SCROLLING=0; fonts-liberation, fonts-dejavu-core, and
+// fonts-ipafont-gothic for Japanese texts, through a private fontconfig
+// file), and per-test folders for the runtime, settings, data and caches.
 // Programs started with Environment() run on it; the test grabs the screen,
 // probes pixels with polling and a time-out, drives input with xdotool and
 // keeps PNG screenshots as artefacts. Test code only.

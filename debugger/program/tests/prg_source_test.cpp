@@ -249,6 +249,24 @@ TEST_F(SourceFilesTest, MapDumpWritesTheModuleLinesWithTheirCounts) {
   EXPECT_FALSE(fs::exists(folder_.File("counter.s.map")));
 }
 
+// The counts are the target's: one that keeps none shows every line with an
+// address as not run, whatever the process's simulator counted.
+TEST_F(SourceFilesTest, MapDumpOfATargetWithoutCountsShowsNoRuns) {
+  io_->countsFetches = false;
+  ASSERT_TRUE(prg_->LoadElf(QENTRA_COUNTER_ELF));
+  SimClearExecCounters();
+  SimCountFetch(0x8004);
+  const std::string maps = folder_.File("maps");
+  fs::create_directory(maps);
+  ScopedEnv dir("DUMPMAP_DIR", maps);
+  ScopedEnv module("DUMPMAP_MODULE", "counter.s");
+  prg_->DumpMap();
+  const std::string map = folder_.Read("maps/counter.s.map");
+  EXPECT_NE(map.find("\r\n   ->0<- | 1:      callf   add_step\r\n"), std::string::npos) << map;
+  EXPECT_EQ(map.find(":  | "), std::string::npos) << map;
+  EXPECT_EQ(map.find("         | // Test program:"), 0u) << map;
+}
+
 TEST(FormatTimestamp, LocalTimeOrNothing) {
   ScopedEnv tz("TZ", "UTC");
   tzset();

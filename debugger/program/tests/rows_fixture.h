@@ -16,11 +16,16 @@
 #include "testing/temp_folder.h"
 
 // The simulator with its memory state known, as the flash handling at open
-// leaves it, so that data writes reach it.
+// leaves it, so that data writes reach it. With `countsFetches` off it
+// answers the execution counts as a back end that keeps none (the adapter).
 class KnownMemorySim : public CIoY {
  public:
   KnownMemorySim() : CIoY(Pacing::kManual) {}
   void KnowMemory() { m_flash.dwMemoryState = 2; }
+  uint32_t ReadExecCounter(uint32_t address) override {
+    return countsFetches ? CIoY::ReadExecCounter(address) : CIo::ReadExecCounter(address);
+  }
+  bool countsFetches = true;
 };
 
 class RowsTest : public testing::Test {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "debugger/target/sim/sim_exec_counters.h"
 #include "platform/strformat.h"
 
 namespace {
@@ -515,6 +516,10 @@ uint64_t CIoY::ReadClockCounter() {
   SimLock lock(*this);
   return m_qwClock;
 }
+
+static_assert(kSimExecCounterCount == CIo::kExecCountedEnd &&
+              kSimExecCounterLimit == CIo::kExecCountLimit);
+uint32_t CIoY::ReadExecCounter(uint32_t address) { return SimReadExecCounter(address); }
 
 int CIoY::IoSendConsoleText(const char* text) {
   SimLock lock(*this);

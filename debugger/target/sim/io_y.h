@@ -1,7 +1,16 @@
 // CIoY: the simulator back end of the target I/O object. It holds the whole
 // simulated target (the core, CSimCore) and serves every target primitive
 // from it, and runs the core on a thread of its own, paced to real time:
-// each 10 ms tick releases 10 ms of simulated time.
+// each 10 ms tick releases 10 ms of simulated time. While the core stands
+// (reset, hold, a stop cause) nothing of the back end wakes: the run thread
+// sleeps until a primitive leaves the core able to run, and the pacing
+// ticker is paused until the run thread's first pass.
+//
+// While nobody waits for the simulator lock the run thread runs its passes
+// in batches (CSimCore::SimRunPasses, every handler inlined into the
+// dispatch), each pass still one whole simulation step; in a turn owed to it
+// while a primitive waits, in batches of 128 passes that do not look at the
+// waiter, until the clock ends the turn.
 //
 // Locking: the simulator lock guards all simulated state. The run thread
 // holds it for one pass (one instruction or interrupt acceptance and the
@@ -85,6 +94,8 @@ class CIoY : public CIo {
   uint16_t IoReadPort() override { return 0; }
   // The core counts the cycles on the run thread.
   uint64_t ReadClockCounter() override;
+  // The process's execution counters (sim_exec_counters.h).
+  uint32_t ReadExecCounter(uint32_t address) override;
 
   // ---- Wiring into the debugger ----
   // Where console output goes when MONITOR is on.

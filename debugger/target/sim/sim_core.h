@@ -326,7 +326,15 @@ class CSimCore {
   // stop cause, no interrupt pending, the models up to date): ends after the
   // pass that changes any of that, reaches the next timer event or the
   // slice's end, is the last allowed, or sees a waiter. Counts into `passes`
-  // and adds the instructions' cycles to `cycles`.
+  // and adds the instructions' cycles to `cycles`. The passes run threaded:
+  // each decode row's handler is followed by its own copy of the pass's end
+  // and the next dispatch. The PC, the instruction's address and cycles and
+  // the simulated time stay in registers across the rows that work on the
+  // registers alone, which also skip the test of the core's state; the PC
+  // after an instruction comes from its row's length and is masked only when
+  // its fetch leaves the part of the ROM window the address mask keeps as it
+  // is; the flags are merged into the PSW in one step. They must leave the
+  // core as single steps do (tests/sim_passes_test.cpp).
   void SimRunQuietPasses(unsigned& passes, unsigned maxPasses, const std::atomic<int>& waiters,
                          uint64_t& cycles);
   // The fetch at the PC: counts it, sets the instruction word, its address,

@@ -1,8 +1,10 @@
 // The simulator's decode table (160 rows, first fit wins) and the compile-
 // time builder that makes it from the opcode table: a row names the opcode
 // row whose encoding it takes (or merges the sixteen conditions of a
-// conditional-branch form, or is one of the simulator's own rows for words
-// the opcode table leaves undefined) and adds its cycles and handler. The
+// conditional-branch form, each of the four forms one row; or is one of the
+// simulator's own rows, the system-call trap and the catch-all for words the
+// opcode table leaves undefined) and adds its cycles and handler; the rows
+// themselves are in sim_execute.cpp. The
 // opcode table's decode index serves the simulator too, through the map from
 // opcode rows to decode rows. Also the table of the sixteen branch
 // conditions.

@@ -1,7 +1,8 @@
 // The execution counters: one per byte address below 0x200000, shared by the
 // process. The simulator counts every instruction fetch at its address and
-// clears them all at reset; the map dump reads them while the simulator may
-// still run, so every counter is a relaxed atomic (no torn or racy reads).
+// clears them all at reset; the map dump reads them (CIo::ReadExecCounter)
+// while the simulator may still run, so every counter is a relaxed atomic
+// (no torn or racy reads).
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,10 @@
 // The canvas of a form pane (the trigger form, the trace mask and search
 // forms): the pane's cells at the pane's own line height, which is the
 // form line rather than the font's cell, with the sunken boxes the model
-// lays round its fields. A box that carries a label shows it whole,
-// narrowed to the box where the label is longer than its cells.
+// lays round its fields (PaintExtra). Backgrounds the pane leaves undrawn
+// are left out with their text. A box that carries a label shows it whole,
+// narrowed to the box where the label is longer than its cells (the mode
+// "Disable"); the cursor on a label field shows over the whole label.
 #pragma once
 
 #include <functional>

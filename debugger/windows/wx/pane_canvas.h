@@ -3,6 +3,18 @@
 // focus, capture) and turns the toolkit's key, mouse, wheel, scroll, focus
 // and size events into the model's normalised input. It decides nothing:
 // what a key or a click does is the model's business.
+//
+// At every paint it asks the model for PrepareFullPaint(), turns the rows
+// into cells (bytes converted from the ANSI code page to UTF-8 as they are
+// drawn; backgrounds the model leaves undrawn stay undrawn), draws them in
+// the fixed-pitch font with scroll bars of its own beside the text (overlay
+// bars would cover cells and break MeasureVisible), draws the caret as a
+// block with its cells' colours exchanged, and calls FinishPaint. The cell
+// canvas keeps each drawn row as an image keyed by its cells, so a repaint
+// lays out only the rows that changed. Keys become PaneKeys; the left
+// button, double click and motion go to the model in client pixels; the
+// scroll bars' events become ScrollCodes; focus, capture, size and Tab to
+// the parent go both ways. The owner drives the model's OnIdle.
 #pragma once
 
 #include <wx/dnd.h>

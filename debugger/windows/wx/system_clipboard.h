@@ -1,4 +1,5 @@
-// The system clipboard over the toolkit's: text only, UTF-8 on this side.
+// The system clipboard over the toolkit's (wxTheClipboard): text only,
+// UTF-8 on this side.
 #pragma once
 
 #include "debugger/windows/window_services.h"

@@ -20,8 +20,9 @@ class WheelMarkController : public dbgwin::IWheelHost {
   WheelMarkController();
   ~WheelMarkController() override;
 
-  // A middle press at a screen point (from the shell's middle-button hook):
-  // true when the mark runs and the press is taken.
+  // A middle press at a screen point (from the shell's middle-button hook,
+  // gui::IShellClient::MiddleButtonDown): true when the mark runs and the
+  // press is taken. The pan lasts while the button is held.
   bool OnMiddleButtonDown(int32_t x, int32_t y);
   bool Running() const { return m_mark != nullptr; }
   // The mark's window while it runs (for tests).

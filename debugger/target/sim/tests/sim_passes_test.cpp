@@ -1,7 +1,10 @@
 // The run thread's passes against single steps: a table of small programs,
 // each run once through SimRunPasses in batches of several sizes and once
 // through SimStep, must leave the core in the same state after the same
-// number of steps, whatever stops it, interrupts it or changes its code.
+// number of steps, whatever stops it, interrupts it or changes its code:
+// programs that break, interrupt, sleep, reset, write the console, change
+// their own code, run register rows under interrupting timers and run past
+// the top of the address mask.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,0 +1,2 @@
+// The command layer's header that the planted target header includes.
+#pragma once
