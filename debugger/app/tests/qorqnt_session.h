@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
+#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -145,27 +147,21 @@ inline bool CodeCursorBehindLevel(const Image& i, int y) {
 class QorQntSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
     // The sample program loaded and run to a breakpoint by the start-up batch.
     // The console also goes to a log file, wherever it shows.
-    const std::string batch = temp_.Write(
-        "start.cmd", "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    qorqnt_tests::SimulatorSetup(
+        temp_, "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n")
+        .Write(temp_);
+    ASSERT_TRUE(
+        testing_gui::OpenDebuggerDisplay(temp_.Path(), UnderWindowManager(), display_, desktop_));
   }
+  // Whether the frames run under a window manager.
+  virtual bool UnderWindowManager() const { return false; }
   // Starts QorQnt (again) and waits for its window and the start-up batch;
   // `env` ("NAME=value") replaces variables of the display's environment
   // (the search path the program runs others with, the language).
   // `args` follow the program on its command line.
   void Launch(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {}) {
-    window_ = 0;
     // A restart writes a new log: the earlier one is kept for the checks at the end.
     earlierLogs_ += Log();
     std::filesystem::remove(temp_.File("session.log"));
@@ -176,12 +172,9 @@ class QorQntSession : public ::testing::Test {
       argv.insert(argv.begin(), env.begin(), env.end());
       argv.insert(argv.begin(), "/usr/bin/env");
     }
-    ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
-        kTimeoutMs))
-        << Log();
+    ASSERT_TRUE(testing_gui::StartDebugger(*display_, *desktop_, qorqnt_, argv, temp_,
+                                           temp_.File("console.log"), kDebuggerWindowClass, window_,
+                                           kTimeoutMs));
     // A USER window restored with the layout shows the console instead of
     // standard output.
     const bool started = testing_gui::WaitUntil(
@@ -285,10 +278,7 @@ class QorQntSession : public ::testing::Test {
 // frames as a user's desktop does.
 class ManagedSession : public QorQntSession {
  protected:
-  void SetUp() override {
-    QorQntSession::SetUp();
-    ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
-  }
+  bool UnderWindowManager() const override { return true; }
 };
 
 // The per-user store's text, for the entries the frame keeps there.
