@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "debugger/app/tests/error_box.h"
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
+#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -38,23 +40,16 @@ constexpr int kAreaTop = 73;
 class WindowStateSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
     // Every start the same: loaded, traced to the first call of the counting
     // loop, two breakpoints set.
     // The console's lines go to a log file as well (while USER is open it
     // shows them instead of the program's output).
-    const std::string batch = temp_.Write(
-        "start.cmd",
-        "LI \"" + temp_.File("user.log") + "\"\nLOAD counter.elf\nSBP CLEAR ALL\nSBP 8004\nTRACE START\nG\nWAIT\nSBP CLEAR ALL\nSBP 8004\nSBP 800A\n? 999\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
-                                  "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
-                                  "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    qorqnt_tests::SimulatorSetup(
+        temp_, "LI \"" + temp_.File("user.log") +
+                   "\"\nLOAD counter.elf\nSBP CLEAR ALL\nSBP 8004\nTRACE START\nG\nWAIT\n"
+                   "SBP CLEAR ALL\nSBP 8004\nSBP 800A\n? 999\n")
+        .Write(temp_);
+    ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp_.Path(), false, display_, desktop_));
   }
   void TearDown() override {
     if (qorqnt_.Started() && qorqnt_.Running()) {
@@ -67,16 +62,13 @@ class WindowStateSession : public ::testing::Test {
   }
   // Starts QorQnt (again) and waits for its window and the start-up batch.
   void Launch() {
-    window_ = 0;
     qorqnt_ = platform::Process();
     std::error_code ignored;
     std::filesystem::remove(temp_.File("console.log"), ignored);
     std::filesystem::remove(temp_.File("user.log"), ignored);
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
-        << Log();
+    ASSERT_TRUE(testing_gui::StartDebugger(*display_, *desktop_, qorqnt_, {QENTRA_QORQNT_PROGRAM},
+                                           temp_, temp_.File("console.log"), kDebuggerWindowClass,
+                                           window_, kTimeoutMs));
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   void QuitQuietly() {
