@@ -22,8 +22,10 @@
 
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/app/tests/qorqnt_window_state_session.h"
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
+#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/read_number.h"
 #include "testing/temp_folder.h"
@@ -41,35 +43,25 @@ using window_state::TextRows;
 class WindowsSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
+    // Loaded and stopped at the first call of the counting loop.
+    testing_support::DebuggerSetup setup = qorqnt_tests::SimulatorSetup(
+        temp_, "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     std::ifstream in(QENTRA_SAMPLE_ZLD, std::ios::binary);
-    std::string chips((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(chips.empty());
+    setup.chip_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(setup.chip_text.empty());
     // Lines a test adds to the sample chip's record.
     if (const std::string extra = ChipLines(); !extra.empty()) {
-      const size_t name = chips.find("\nA:");
+      const size_t name = setup.chip_text.find("\nA:");
       ASSERT_NE(name, std::string::npos);
-      chips.insert(chips.find('\n', name + 1) + 1, extra);
+      setup.chip_text.insert(setup.chip_text.find('\n', name + 1) + 1, extra);
     }
-    temp_.Write("chips.zld", chips);
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    // Loaded and stopped at the first call of the counting loop.
-    const std::string batch =
-        temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     // The wheel scrolls the windows by lines.
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\n" + WheelSetting() + "ZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(),
-                                temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
-        << Log();
+    setup.lines += WheelSetting();
+    setup.Write(temp_);
+    ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp_.Path(), false, display_, desktop_));
+    ASSERT_TRUE(testing_gui::StartDebugger(*display_, *desktop_, qorqnt_, {QENTRA_QORQNT_PROGRAM},
+                                           temp_, temp_.File("console.log"), kDebuggerWindowClass,
+                                           window_, kTimeoutMs));
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   virtual std::string ChipLines() { return {}; }
