@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_fixture.h"
 #include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
-#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -144,16 +144,14 @@ inline bool CodeCursorBehindLevel(const Image& i, int y) {
          DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
 }
 
-class QorQntSession : public ::testing::Test {
+class QorQntSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {
     // The sample program loaded and run to a breakpoint by the start-up batch.
     // The console also goes to a log file, wherever it shows.
-    qorqnt_tests::SimulatorSetup(
-        temp_, "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n")
-        .Write(temp_);
-    ASSERT_TRUE(
-        testing_gui::OpenDebuggerDisplay(temp_.Path(), UnderWindowManager(), display_, desktop_));
+    Open(qorqnt_tests::SimulatorSetup(temp_, "LI \"" + temp_.File("session.log") +
+                                                 "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n"),
+         UnderWindowManager());
   }
   // Whether the frames run under a window manager.
   virtual bool UnderWindowManager() const { return false; }
@@ -172,9 +170,7 @@ class QorQntSession : public ::testing::Test {
       argv.insert(argv.begin(), env.begin(), env.end());
       argv.insert(argv.begin(), "/usr/bin/env");
     }
-    ASSERT_TRUE(testing_gui::StartDebugger(*display_, *desktop_, qorqnt_, argv, temp_,
-                                           temp_.File("console.log"), kDebuggerWindowClass, window_,
-                                           kTimeoutMs));
+    ASSERT_TRUE(StartQorQnt(argv));
     // A USER window restored with the layout shows the console instead of
     // standard output.
     const bool started = testing_gui::WaitUntil(
@@ -233,25 +229,13 @@ class QorQntSession : public ::testing::Test {
   std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
 
   void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
+    EndQorQnt();
     // The toolkit found nothing wrong in any run of the program.
     const std::string all = earlierLogs_ + Log();
     EXPECT_EQ(all.find("toolkit check failed"), std::string::npos) << all;
-    // The console log is kept beside the screenshots.
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    KeepConsoleLog();
   }
 
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
   // The console's log file (the start-up batch opens it): all the console
   // printed, shown in a USER window or not.
   std::string Console() {
@@ -260,17 +244,8 @@ class QorQntSession : public ::testing::Test {
   bool ConsoleHas(const std::string& text) {
     return testing_gui::WaitUntil([&] { return Console().find(text) != std::string::npos; }, kTimeoutMs);
   }
-  // A command line as another program sends it: a zero-terminated text.
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
-  }
   void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
   std::string earlierLogs_;
 };
 

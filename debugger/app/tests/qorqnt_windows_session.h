@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_fixture.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/app/tests/qorqnt_window_state_session.h"
 #include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
-#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/read_number.h"
 #include "testing/temp_folder.h"
@@ -40,7 +40,7 @@ using testing_gui::Rgb;
 using window_state::FormTop;
 using window_state::TextRows;
 
-class WindowsSession : public ::testing::Test {
+class WindowsSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {
     // Loaded and stopped at the first call of the counting loop.
@@ -57,11 +57,8 @@ class WindowsSession : public ::testing::Test {
     }
     // The wheel scrolls the windows by lines.
     setup.lines += WheelSetting();
-    setup.Write(temp_);
-    ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp_.Path(), false, display_, desktop_));
-    ASSERT_TRUE(testing_gui::StartDebugger(*display_, *desktop_, qorqnt_, {QENTRA_QORQNT_PROGRAM},
-                                           temp_, temp_.File("console.log"), kDebuggerWindowClass,
-                                           window_, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(Open(setup, false));
+    ASSERT_TRUE(StartQorQnt());
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   virtual std::string ChipLines() { return {}; }
@@ -77,19 +74,7 @@ class WindowsSession : public ::testing::Test {
     }
     // The toolkit found nothing wrong in the session.
     EXPECT_EQ(Log().find("toolkit check failed"), std::string::npos) << Log();
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-  }
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; },
-                                  kTimeoutMs);
-  }
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
+    KeepConsoleLog();
   }
   // Runs lines from a batch file and waits for its closing marker: a
   // result of ? with a number of its own.
@@ -390,11 +375,6 @@ class WindowsSession : public ::testing::Test {
   static constexpr Rgb kRed{0xFF, 0x00, 0x00};
   static constexpr Rgb kNavy{0x00, 0x00, 0x80};
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
   int batches_ = 0;
 };
 
