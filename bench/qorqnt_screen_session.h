@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "testing/debugger_setup.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -25,21 +26,16 @@ struct Session {
   // Starts QorQnt stopped at the sample's counting loop, F2 a single step;
   // true once its start-up batch has run.
   bool Start() {
-    std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, temp.File("chips.zld"));
-    std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp.File("counter.elf"));
-    std::filesystem::create_directories(temp.File("settings/QorQnt"));
-    const std::string batch = temp.Write(
-        "start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nKD F2 STEP T\n? 999\n");
-    temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp.File("chips.zld") +
-                                 "\r\nENV_PATH=" + temp.File("settings") +
-                                 "\r\nINITIAL_BATCH=" + batch + "\r\n");
+    testing_support::DebuggerSetup::OnSimulator(
+        temp, QENTRA_COUNTER_ELF, QENTRA_SAMPLE_ZLD,
+        "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\nKD F2 STEP T\n? 999\n")
+        .Write(temp);
     display = std::make_unique<testing_gui::XvfbDisplay>(temp.Path());
     if (!display->Ok()) return false;
     // Another build of the program may be named for a comparison.
     const char* program = std::getenv("QORQNT_PROGRAM");
     if (!display->Start(qorqnt, {program != nullptr ? program : QENTRA_QORQNT_PROGRAM}, temp.Path(),
-                        temp.File("console.log"),
-                        {"QTMZ71_INI_PATH=" + temp.File("QTMZ71.INI")})) {
+                        temp.File("console.log"), {testing_support::DebuggerIniVariable(temp)})) {
       return false;
     }
     return testing_gui::WaitUntil(

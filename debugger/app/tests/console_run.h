@@ -18,20 +18,20 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/app/tests/sample_setup.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "testing/debugger_setup.h"
 #include "testing/temp_folder.h"
 
 namespace console_run {
 
 class ConsoleRun {
  public:
+  // The folder holds the program and the settings from the start.
   ConsoleRun() {
-    std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"));
-    std::string chips;
-    EXPECT_TRUE(platform::ReadWholeFile(QENTRA_SAMPLE_ZLD, chips));
-    zld = chips;
-    std::filesystem::create_directories(folder.File("config/QorQnt"));
+    EXPECT_TRUE(platform::ReadWholeFile(QENTRA_SAMPLE_ZLD, zld));
+    Setup().Write(folder);
   }
   ~ConsoleRun() {
     if (pid_ > 0) {
@@ -125,19 +125,15 @@ class ConsoleRun {
   std::string screen;  // what the terminal showed
 
  private:
+  testing_support::DebuggerSetup Setup() const {
+    testing_support::DebuggerSetup setup = qorqnt_tests::SampleSetup(folder.File("config"));
+    setup.chip_text = zld;
+    return setup;
+  }
   platform::ProcessOptions Options() {
-    folder.Write("chips.zld", zld);
-    folder.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nZLD_FILE=" + folder.File("chips.zld") +
-                                   "\r\nENV_PATH=" + folder.File("config") + "\r\n");
-    platform::ProcessOptions options;
-    options.argv = {QENTRA_CONSOLE_PROGRAM};
-    options.cwd = folder.Path();
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
-    env.push_back("XDG_CONFIG_HOME=" + folder.File("config"));
-    options.env = env;
-    return options;
+    Setup().Write(folder);
+    return testing_support::DebuggerProcess({QENTRA_CONSOLE_PROGRAM}, folder,
+                                            folder.File("config"));
   }
   // Reads until `marker` is in `out` (an empty marker: to the end); a
   // console silent for 60 s fails the test instead of hanging it.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "testing/debugger_setup.h"
 #include "testing/temp_folder.h"
 #include "testing/test_user.h"
 
@@ -68,42 +69,27 @@ struct Session {
   // folder and environment.
   platform::ProcessOptions Prepare(const std::string& batch,
                                    const std::vector<std::string>& extraEnv = {}) {
-    std::filesystem::copy_file(QENTRA_COUNTER_ELF, folder.File("counter.elf"),
-                               std::filesystem::copy_options::overwrite_existing);
-    if (zld_text.empty()) {
-      std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, folder.File("chips.zld"),
-                                 std::filesystem::copy_options::overwrite_existing);
-    } else {
-      folder.Write("chips.zld", zld_text);
-    }
-    if (make_settings_folder) std::filesystem::create_directories(config + "/QorQnt");
-    std::string ini = "[DIVAR_ZEM71]\r\n" + ini_extra;
-    if (write_zld) ini += "ZLD_FILE=" + folder.File("chips.zld") + "\r\n";
-    if (write_env_path) ini += "ENV_PATH=" + config + "\r\n";
-    if (!batch.empty()) ini += "INITIAL_BATCH=" + folder.Write("run.cmd", batch) + "\r\n";
-    folder.Write("QTMZ71.INI", ini);
+    const testing_support::DebuggerSetup setup{.program = QENTRA_COUNTER_ELF,
+                                               .chip_file = QENTRA_SAMPLE_ZLD,
+                                               .chip_text = zld_text,
+                                               .write_chip_key = write_zld,
+                                               .settings = config,
+                                               .write_settings_key = write_env_path,
+                                               .make_settings_folder = make_settings_folder,
+                                               .lines = ini_extra,
+                                               .batch = batch,
+                                               .batch_name = "run.cmd"};
+    setup.Write(folder);
 
-    platform::ProcessOptions options;
+    std::vector<std::string> argv;
     if (user != nullptr) {
       if (!user->Own(folder.Path())) ADD_FAILURE() << "cannot give the folder to " << user->Name();
-      options.argv = user->RunAs();
+      argv = user->RunAs();
     }
-    options.argv.insert(options.argv.end(), wrapper.begin(), wrapper.end());
-    options.argv.push_back(QENTRA_CONSOLE_PROGRAM);
-    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
-    options.cwd = folder.Path();
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back("QTMZ71_INI_PATH=" + folder.File("QTMZ71.INI"));
-    env.push_back("XDG_CONFIG_HOME=" + config);
-    for (const std::string& extra : extraEnv) {
-      // A variable given here replaces the inherited one of its name.
-      const std::string name = extra.substr(0, extra.find('=') + 1);
-      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-      env.push_back(extra);
-    }
-    options.env = env;
-    return options;
+    argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+    argv.push_back(QENTRA_CONSOLE_PROGRAM);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return testing_support::DebuggerProcess(argv, folder, config, extraEnv);
   }
 
   void Type(const std::string& input) {

@@ -17,10 +17,7 @@ using namespace qorqnt_session;
 
 class KeysSession : public QorQntSession {
  protected:
-  void SetUp() override {
-    QorQntSession::SetUp();
-    ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
-  }
+  bool UnderWindowManager() const override { return true; }
   // Starts the program with the chip's boot program beside it (else its
   // start-up leaves an error box over the windows).
   void Start() {

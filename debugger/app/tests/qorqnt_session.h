@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_fixture.h"
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -142,30 +144,22 @@ inline bool CodeCursorBehindLevel(const Image& i, int y) {
          DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
 }
 
-class QorQntSession : public ::testing::Test {
+class QorQntSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
     // The sample program loaded and run to a breakpoint by the start-up batch.
     // The console also goes to a log file, wherever it shows.
-    const std::string batch = temp_.Write(
-        "start.cmd", "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    Open(qorqnt_tests::SimulatorSetup(temp_, "LI \"" + temp_.File("session.log") +
+                                                 "\"\nLOAD counter.elf\nSBP 800A\nG\nWAIT\nR\n"),
+         UnderWindowManager());
   }
+  // Whether the frames run under a window manager.
+  virtual bool UnderWindowManager() const { return false; }
   // Starts QorQnt (again) and waits for its window and the start-up batch;
   // `env` ("NAME=value") replaces variables of the display's environment
   // (the search path the program runs others with, the language).
   // `args` follow the program on its command line.
   void Launch(const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {}) {
-    window_ = 0;
     // A restart writes a new log: the earlier one is kept for the checks at the end.
     earlierLogs_ += Log();
     std::filesystem::remove(temp_.File("session.log"));
@@ -176,12 +170,7 @@ class QorQntSession : public ::testing::Test {
       argv.insert(argv.begin(), env.begin(), env.end());
       argv.insert(argv.begin(), "/usr/bin/env");
     }
-    ASSERT_TRUE(display_->Start(qorqnt_, argv, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; },
-        kTimeoutMs))
-        << Log();
+    ASSERT_TRUE(StartQorQnt(argv));
     // A USER window restored with the layout shows the console instead of
     // standard output.
     const bool started = testing_gui::WaitUntil(
@@ -240,25 +229,13 @@ class QorQntSession : public ::testing::Test {
   std::string Profile() { return temp_.File("settings/QorQnt/QorQnt.ZPF"); }
 
   void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
+    EndQorQnt();
     // The toolkit found nothing wrong in any run of the program.
     const std::string all = earlierLogs_ + Log();
     EXPECT_EQ(all.find("toolkit check failed"), std::string::npos) << all;
-    // The console log is kept beside the screenshots.
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    KeepConsoleLog();
   }
 
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
   // The console's log file (the start-up batch opens it): all the console
   // printed, shown in a USER window or not.
   std::string Console() {
@@ -267,17 +244,8 @@ class QorQntSession : public ::testing::Test {
   bool ConsoleHas(const std::string& text) {
     return testing_gui::WaitUntil([&] { return Console().find(text) != std::string::npos; }, kTimeoutMs);
   }
-  // A command line as another program sends it: a zero-terminated text.
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
-  }
   void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
   std::string earlierLogs_;
 };
 
@@ -285,10 +253,7 @@ class QorQntSession : public ::testing::Test {
 // frames as a user's desktop does.
 class ManagedSession : public QorQntSession {
  protected:
-  void SetUp() override {
-    QorQntSession::SetUp();
-    ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
-  }
+  bool UnderWindowManager() const override { return true; }
 };
 
 // The per-user store's text, for the entries the frame keeps there.

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "testing/gui/debugger_display.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"
 
@@ -19,17 +21,13 @@ constexpr int kTimeoutMs = 30000;
 
 TEST(WatchForm, OpensOnAProgramOfTwentyThousandDataSymbols) {
   testing_support::TempFolder temp;
-  std::filesystem::copy_file(QENTRA_SAMPLE_ZLD, temp.File("chips.zld"));
   std::filesystem::copy_file(QENTRA_SYMBOLS_ELF, temp.File("symbols.elf"));
-  // The chip's boot program, which the debugger loads at start.
-  std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp.File("counter.elf"));
-  std::filesystem::create_directories(temp.File("settings/QorQnt"));
-  const std::string batch = temp.Write("start.cmd", "LOAD symbols.elf\nWINDOW NEW WATCH\n? 999\n");
-  temp.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp.File("chips.zld") +
-                               "\r\nENV_PATH=" + temp.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-  testing_gui::XvfbDisplay display(temp.Path());
-  ASSERT_TRUE(display.Ok()) << display.Error();
-  platform::Desktop desktop(display.EndpointFolder());
+  // The chip's boot program, which the debugger loads at start, comes with
+  // the setup (counter.elf).
+  qorqnt_tests::SimulatorSetup(temp, "LOAD symbols.elf\nWINDOW NEW WATCH\n? 999\n").Write(temp);
+  std::unique_ptr<testing_gui::XvfbDisplay> display;
+  std::unique_ptr<platform::Desktop> desktop;
+  ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp.Path(), false, display, desktop));
   platform::Process qorqnt;
   // Ended however the test ends.
   struct Ender {
@@ -41,24 +39,23 @@ TEST(WatchForm, OpensOnAProgramOfTwentyThousandDataSymbols) {
       }
     }
   } ender{qorqnt};
-  ASSERT_TRUE(display.Start(qorqnt, {QENTRA_QORQNT_PROGRAM}, temp.Path(), temp.File("console.log"),
-                            {"QTMZ71_INI_PATH=" + temp.File("QTMZ71.INI")}));
+  platform::WindowHandle window = 0;
+  ASSERT_TRUE(testing_gui::StartDebugger(*display, *desktop, qorqnt, {QENTRA_QORQNT_PROGRAM}, temp,
+                                         temp.File("console.log"), kDebuggerWindowClass, window,
+                                         kTimeoutMs));
   const auto logHas = [&](const std::string& text) {
     return testing_gui::WaitUntil([&] { return temp.Read("console.log").find(text) != std::string::npos; },
                                   kTimeoutMs);
   };
-  platform::WindowHandle window = 0;
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return (window = desktop.FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs));
   ASSERT_TRUE(logHas("(0999)h")) << temp.Read("console.log");
   const auto send = [&](const std::string& line) {
-    return desktop.SendCopyData(window, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
+    return desktop->SendCopyData(window, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
   };
   // The form is made, its list filled, within the command.
   ASSERT_TRUE(send("WINDOW NEW _WPS").has_value());
   ASSERT_TRUE(send("? 998").has_value());
   EXPECT_TRUE(logHas("(0998)h")) << temp.Read("console.log");
-  display.SavePng(testing_gui::ArtefactPath("wps-twenty-thousand.png"));
+  display->SavePng(testing_gui::ArtefactPath("wps-twenty-thousand.png"));
   send("QQ");
   EXPECT_TRUE(qorqnt.Wait(10000).has_value());
 }

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "debugger/app/tests/error_box.h"
+#include "debugger/app/tests/qorqnt_fixture.h"
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -35,65 +37,42 @@ constexpr int kTimeoutMs = 30000;
 // tool bar and its title bar; cells are the fixed-pitch font's.
 constexpr int kAreaTop = 73;
 
-class WindowStateSession : public ::testing::Test {
+class WindowStateSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
-    fs::copy_file(std::string(QENTRA_SAMPLE_ZLD), temp_.File("chips.zld"));
-    fs::create_directories(temp_.File("settings/QorQnt"));
     // Every start the same: loaded, traced to the first call of the counting
     // loop, two breakpoints set.
     // The console's lines go to a log file as well (while USER is open it
     // shows them instead of the program's output).
-    const std::string batch = temp_.Write(
-        "start.cmd",
-        "LI \"" + temp_.File("user.log") + "\"\nLOAD counter.elf\nSBP CLEAR ALL\nSBP 8004\nTRACE START\nG\nWAIT\nSBP CLEAR ALL\nSBP 8004\nSBP 800A\n? 999\n");
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + temp_.File("chips.zld") +
-                                  "\r\nENV_PATH=" + temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch +
-                                  "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    const std::string batch =
+        "LI \"" + temp_.File("user.log") +
+        "\"\nLOAD counter.elf\nSBP CLEAR ALL\nSBP 8004\nTRACE START\nG\nWAIT\n"
+        "SBP CLEAR ALL\nSBP 8004\nSBP 800A\n? 999\n";
+    Open(qorqnt_tests::SimulatorSetup(temp_, batch), false);
   }
   void TearDown() override {
-    if (qorqnt_.Started() && qorqnt_.Running()) {
-      qorqnt_.Terminate(15);
-      qorqnt_.Wait(5000);
-    }
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    EndQorQnt();
+    KeepConsoleLog();
   }
   // Starts QorQnt (again) and waits for its window and the start-up batch.
   void Launch() {
-    window_ = 0;
     qorqnt_ = platform::Process();
     std::error_code ignored;
     std::filesystem::remove(temp_.File("console.log"), ignored);
     std::filesystem::remove(temp_.File("user.log"), ignored);
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
-        << Log();
+    ASSERT_TRUE(StartQorQnt());
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   void QuitQuietly() {
     ASSERT_TRUE(Send("QQ").has_value());
     ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
   }
-  std::string Log() {
+  // The console's lines, shown on standard output or in USER.
+  std::string Log() override {
     std::string all;
     for (const char* name : {"console.log", "user.log"})
       if (std::filesystem::exists(temp_.File(name))) all += temp_.Read(name);
     return all;
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; }, kTimeoutMs);
-  }
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
   }
   // Runs lines from a batch file and waits for its closing marker.
   void Run(const std::string& lines) {
@@ -198,11 +177,6 @@ class WindowStateSession : public ::testing::Test {
   // Opens one window of the kind alone in the work area.
   void OpenAlone(const std::string& kind) { Run("WINDOW CLOSE ALL\nWINDOW NEW " + kind + "\nWINDOW TILE\n"); }
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
   int batches_ = 0;
 };
 

@@ -20,8 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "debugger/app/tests/qorqnt_fixture.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/app/tests/qorqnt_window_state_session.h"
+#include "debugger/app/tests/sample_setup.h"
 #include "debugger/core/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
@@ -38,38 +40,25 @@ using testing_gui::Rgb;
 using window_state::FormTop;
 using window_state::TextRows;
 
-class WindowsSession : public ::testing::Test {
+class WindowsSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::copy_file(QENTRA_COUNTER_ELF, temp_.File("counter.elf"));
+    // Loaded and stopped at the first call of the counting loop.
+    testing_support::DebuggerSetup setup = qorqnt_tests::SimulatorSetup(
+        temp_, "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     std::ifstream in(QENTRA_SAMPLE_ZLD, std::ios::binary);
-    std::string chips((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(chips.empty());
+    setup.chip_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(setup.chip_text.empty());
     // Lines a test adds to the sample chip's record.
     if (const std::string extra = ChipLines(); !extra.empty()) {
-      const size_t name = chips.find("\nA:");
+      const size_t name = setup.chip_text.find("\nA:");
       ASSERT_NE(name, std::string::npos);
-      chips.insert(chips.find('\n', name + 1) + 1, extra);
+      setup.chip_text.insert(setup.chip_text.find('\n', name + 1) + 1, extra);
     }
-    temp_.Write("chips.zld", chips);
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    // Loaded and stopped at the first call of the counting loop.
-    const std::string batch =
-        temp_.Write("start.cmd", "LOAD counter.elf\nSBP 8004\nG\nWAIT\nSBP CLEAR ALL\n? 999\n");
     // The wheel scrolls the windows by lines.
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\n" + WheelSetting() + "ZLD_FILE=" +
-                                  temp_.File("chips.zld") + "\r\nENV_PATH=" +
-                                  temp_.File("settings") + "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-    ASSERT_TRUE(display_->Start(qorqnt_, {QENTRA_QORQNT_PROGRAM}, temp_.Path(),
-                                temp_.File("console.log"),
-                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (window_ = desktop_->FindWindow(kDebuggerWindowClass)) != 0; }, kTimeoutMs))
-        << Log();
+    setup.lines += WheelSetting();
+    ASSERT_NO_FATAL_FAILURE(Open(setup, false));
+    ASSERT_TRUE(StartQorQnt());
     ASSERT_TRUE(LogHas("(0999)h")) << Log();
   }
   virtual std::string ChipLines() { return {}; }
@@ -85,19 +74,7 @@ class WindowsSession : public ::testing::Test {
     }
     // The toolkit found nothing wrong in the session.
     EXPECT_EQ(Log().find("toolkit check failed"), std::string::npos) << Log();
-    std::error_code ignored;
-    std::filesystem::copy_file(temp_.File("console.log"), testing_gui::ArtefactPath("console.log"),
-                               std::filesystem::copy_options::overwrite_existing, ignored);
-  }
-  std::string Log() {
-    return std::filesystem::exists(temp_.File("console.log")) ? temp_.Read("console.log") : "";
-  }
-  bool LogHas(const std::string& text) {
-    return testing_gui::WaitUntil([&] { return Log().find(text) != std::string::npos; },
-                                  kTimeoutMs);
-  }
-  std::optional<int64_t> Send(const std::string& line) {
-    return desktop_->SendCopyData(window_, 0, 0, line + std::string(1, '\0'), kTimeoutMs);
+    KeepConsoleLog();
   }
   // Runs lines from a batch file and waits for its closing marker: a
   // result of ? with a number of its own.
@@ -398,11 +375,6 @@ class WindowsSession : public ::testing::Test {
   static constexpr Rgb kRed{0xFF, 0x00, 0x00};
   static constexpr Rgb kNavy{0x00, 0x00, 0x80};
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process qorqnt_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  platform::WindowHandle window_ = 0;
   int batches_ = 0;
 };
 
