@@ -194,7 +194,12 @@ void CellCanvas::ApplyBarsSoon() {
 
 void CellCanvas::ApplyBar(wxScrollBar* bar, const BarSetting& setting) {
   const bool show = setting.range > 0;
-  if (show) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
+  // The toolkit lays a bar out and draws it again whenever it is set, to
+  // the same values too: a step that leaves a pane's extent as it was
+  // would cost a frame of its own for the bars alone.
+  // What the bar shows is read back, as a drag may have moved it since.
+  const BarSetting shown{bar->GetThumbPosition(), bar->GetThumbSize(), bar->GetRange(), bar->GetPageSize()};
+  if (show && !(setting == shown)) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
   if (show != bar->IsShown()) {
     bar->Show(show);
     PlaceBars();

@@ -104,6 +104,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // A scroll bar's values as the owner last gave them.
   struct BarSetting {
     int position = 0, thumb = 0, range = 0, page = 0;
+    bool operator==(const BarSetting&) const = default;
   };
   void ApplyBarsSoon();
   void ApplyBar(wxScrollBar* bar, const BarSetting& setting);

@@ -5,15 +5,14 @@
 #include <wx/dc.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/notify_codes.h"
-#include "debugger/target/cio.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/wx/view_windows.h"
@@ -28,14 +27,36 @@ namespace {
 // of cells 10 and 11.
 constexpr int kGutterCells = 12;
 
-void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
+// The gutter as the screen shows it: where its lines start, their height
+// and, by visible line, what was drawn there (none for a line a paint did
+// not cover whole since they moved).
+struct GutterShown {
+  int top = -1, cell = 0, width = 0;
+  std::vector<std::optional<dbgwin::GutterRow>> rows;
+};
+
+// The gutter lines of now and the rectangle of visible line `i`.
+std::vector<dbgwin::GutterRow> GutterNow(dbgwin::CViewCod& view) {
+  dbgwin::CTextCod& pane = view.CodePane();
+  return view.Gutter(pane.m_ptOrigin.line, std::max(pane.m_nVisibleLines, 0) + 1);
+}
+
+wxRect GutterLine(const GutterShown& at, size_t i) {
+  return wxRect(0, at.top + static_cast<int>(i) * at.cell, at.width, at.cell);
+}
+
+GutterShown GutterPlace(ModelWindow& window) {
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  const wxPoint origin = window.PaneOrigin();
+  return GutterShown{origin.y + m.edgeY, m.cellHeight, origin.x, {}};
+}
+
+void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window, GutterShown& shown) {
   const dbgwin::FontMetrics& m = Services().Metrics();
   const gui::Palette& palette = dbgwin_wx::PanePalette();
-  dbgwin::CTextCod& pane = view.CodePane();
   const wxPoint origin = window.PaneOrigin();
   const int top = origin.y + m.edgeY;
-  const int lines = std::max(pane.m_nVisibleLines, 0) + 1;
-  const std::vector<dbgwin::GutterRow> rows = view.Gutter(pane.m_ptOrigin.line, lines);
+  const std::vector<dbgwin::GutterRow> rows = GutterNow(view);
   const int w = m.cellWidth, c = m.cellHeight;
   const auto colour = [&palette](char letter) { return palette[dbgwin::ColourIndex(letter)]; };
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -66,6 +87,36 @@ void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
     }
     if (!g.text.empty()) centred(wxString::FromUTF8(g.text), 4 * w, 10 * w, y);
   }
+  // What the screen shows now: the lines this paint covered whole.
+  const GutterShown place = GutterPlace(window);
+  if (place.top != shown.top || place.cell != shown.cell || place.width != shown.width) shown = place;
+  shown.rows.resize(rows.size());
+  const wxRegion& painted = window.GetUpdateRegion();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (painted.Contains(GutterLine(shown, i)) == wxInRegion) {
+      shown.rows[i] = rows[i];
+    } else if (shown.rows[i] != rows[i]) {
+      shown.rows[i].reset();
+    }
+  }
+}
+
+// Asks for the gutter lines that show something else now than they do on
+// the screen: the PC's old and new line, a breakpoint's line, all of them
+// after a scroll.
+void RefreshGutter(dbgwin::CViewCod& view, ModelWindow& window, const GutterShown& shown) {
+  const GutterShown place = GutterPlace(window);
+  if (place.top != shown.top || place.cell != shown.cell || place.width != shown.width) {
+    window.RefreshRect(wxRect(0, place.top - Services().Metrics().edgeY, place.width,
+                              std::max(window.GetClientSize().y - place.top, 0)),
+                       false);
+    return;
+  }
+  const std::vector<dbgwin::GutterRow> rows = GutterNow(view);
+  for (size_t i = 0; i < std::max(rows.size(), shown.rows.size()); ++i) {
+    const bool same = i < rows.size() && i < shown.rows.size() && shown.rows[i] == rows[i];
+    if (!same) window.RefreshRect(GutterLine(shown, i), false);
+  }
 }
 
 }  // namespace
@@ -82,29 +133,17 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
     return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}};
   });
   RefreshOnHeader(*view, w);
-  w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
-  // The gutter is drawn again whenever the pane is (scrolls, PC moves, new
-  // rows), after an event that may have changed it (breakpoints), and at
-  // idle when what it shows moved since: the pane's first line, its height
-  // or the PC (a layout made while the pane painted). It is asked for with
-  // the pane's own redraw, not from the pane's paint, which would cost the
-  // toolkit a second frame every time.
-  auto shown = std::make_shared<std::array<int32_t, 3>>();
-  const auto gutterNow = [v = view.get()] {
-    CIo* io = TheServices().Context().io;
-    return std::array<int32_t, 3>{v->CodePane().m_ptOrigin.line, v->CodePane().m_nVisibleLines,
-                                  io != nullptr ? io->GetPC() : -1};
-  };
-  const auto refreshGutter = [w, shown, gutterNow] {
-    *shown = gutterNow();
-    const wxPoint origin = w->PaneOrigin();
-    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)),
-                   false);
-  };
+  // The gutter lines are drawn again when what they show changed (scrolls,
+  // the PC's move, breakpoints): looked at with the pane's own redraw (not
+  // from the pane's paint, which would cost the toolkit a second frame every
+  // time), after an event, and at idle for a layout made while the pane
+  // painted.
+  auto shown = std::make_shared<GutterShown>();
+  w->SetPainter([w, v = view.get(), shown](wxDC& dc) { DrawGutter(dc, *v, *w, *shown); });
+  const auto refreshGutter = [w, v = view.get(), shown] { RefreshGutter(*v, *w, *shown); };
+  w->SetPainterRefresh(refreshGutter);
   view->afterNotify = [refreshGutter](int) { refreshGutter(); };
-  view->afterIdle = [shown, gutterNow, refreshGutter] {
-    if (gutterNow() != *shown) refreshGutter();
-  };
+  view->afterIdle = refreshGutter;
   w->AttachPane(view->CodePane())->SetInvalidateHook(refreshGutter);
   const auto toModel = [w](const wxPoint& p) {
     const dbgwin::FontMetrics& m = Services().Metrics();
