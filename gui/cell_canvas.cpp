@@ -32,6 +32,16 @@ wxFont MakeCellFont(int pixelHeight) {
   return wxFont(info);
 }
 
+namespace {
+
+// The canvases that exist, in the order they were made.
+std::vector<CellCanvas*>& LiveCanvases() {
+  static std::vector<CellCanvas*> canvases;
+  return canvases;
+}
+
+}  // namespace
+
 CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& font,
                        wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize,
@@ -44,6 +54,7 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   m_hbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
   m_vbar->Hide();
   m_hbar->Hide();
+  LiveCanvases().push_back(this);
   Bind(wxEVT_PAINT, &CellCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &CellCanvas::OnSize, this);
   Bind(wxEVT_IDLE, &CellCanvas::OnIdle, this);
@@ -122,15 +133,37 @@ void CellCanvas::RefreshStrip(const wxRect& strip) {
 
 void CellCanvas::RowsChanged() { m_bRowsStale = true; }
 
+CellCanvas::~CellCanvas() {
+  std::vector<CellCanvas*>& live = LiveCanvases();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+bool CellCanvas::TakeRowsNow() {
+  if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return false;
+  const bool refreshed = FetchRows(nullptr);
+  m_bRowsFresh = true;
+  return refreshed;
+}
+
 void CellCanvas::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return;
-  // The changed rows are painted now rather than at the toolkit's next
+  // Every canvas whose rows changed takes them now, and the changed rows
+  // of them all are painted at once rather than at the toolkit's next
   // frame, which may be most of a frame's time away; with them goes what
-  // else waits to be painted (the headers beside, the rows of the windows
-  // before this one).
-  if (FetchRows(nullptr)) Update();
-  m_bRowsFresh = true;
+  // else waits to be painted (the headers beside). One paint for them all:
+  // each paint of its own waited for the server and drew a frame.
+  // A paint shows all of a top-level window: one for each that has rows to
+  // show. By index: a row source that closed a window took its canvas off
+  // the list.
+  std::vector<wxWindow*> tops;
+  const std::vector<CellCanvas*>& live = LiveCanvases();
+  for (size_t i = 0; i < live.size(); ++i) {
+    wxWindow* top = wxGetTopLevelParent(live[i]);
+    if (top == nullptr) top = live[i];
+    if (live[i]->TakeRowsNow() && std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+  }
+  for (wxWindow* top : tops) top->Update();
 }
 
 bool CellCanvas::FetchRows(const wxRegion* painted) {
