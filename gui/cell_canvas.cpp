@@ -9,6 +9,7 @@
 #include <wx/region.h>
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <deque>
@@ -38,6 +39,15 @@ namespace {
 std::vector<CellCanvas*>& LiveCanvases() {
   static std::vector<CellCanvas*> canvases;
   return canvases;
+}
+
+// Sizes and places what waits for it in `top` (a scroll bar set anew) at
+// once, as the toolkit's next frame would.
+void LayOutNow(wxWindow* top) {
+  GtkWidget* widget = top->GetHandle();
+  if (widget != nullptr && GTK_IS_CONTAINER(widget) && gtk_widget_get_realized(widget)) {
+    gtk_container_check_resize(GTK_CONTAINER(widget));
+  }
 }
 
 }  // namespace
@@ -156,14 +166,22 @@ void CellCanvas::OnIdle(wxIdleEvent& event) {
   // A paint shows all of a top-level window: one for each that has rows to
   // show. By index: a row source that closed a window took its canvas off
   // the list.
+  // The scroll bars the rows moved are set now too and laid out before the
+  // paint: the toolkit's own layout would come a frame later and draw them
+  // in a paint of their own.
   std::vector<wxWindow*> tops;
   const std::vector<CellCanvas*>& live = LiveCanvases();
   for (size_t i = 0; i < live.size(); ++i) {
     wxWindow* top = wxGetTopLevelParent(live[i]);
     if (top == nullptr) top = live[i];
-    if (live[i]->TakeRowsNow() && std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+    const bool rows = live[i]->TakeRowsNow();
+    const bool bars = live[i]->IsShownOnScreen() && live[i]->ApplyPendingBars();
+    if ((rows || bars) && std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
   }
-  for (wxWindow* top : tops) top->Update();
+  for (wxWindow* top : tops) {
+    LayOutNow(top);
+    top->Update();
+  }
 }
 
 bool CellCanvas::FetchRows(const wxRegion* painted) {
@@ -218,11 +236,15 @@ void CellCanvas::SetHorizontalScroll(int position, int thumb, int range, int pag
 void CellCanvas::ApplyBarsSoon() {
   if (m_bBarsPending) return;
   m_bBarsPending = true;
-  CallAfter([this] {
-    m_bBarsPending = false;
-    ApplyBar(m_vbar, m_vWanted);
-    ApplyBar(m_hbar, m_hWanted);
-  });
+  CallAfter([this] { ApplyPendingBars(); });
+}
+
+bool CellCanvas::ApplyPendingBars() {
+  if (!m_bBarsPending) return false;
+  m_bBarsPending = false;
+  ApplyBar(m_vbar, m_vWanted);
+  ApplyBar(m_hbar, m_hWanted);
+  return true;
 }
 
 void CellCanvas::ApplyBar(wxScrollBar* bar, const BarSetting& setting) {

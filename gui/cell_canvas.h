@@ -111,6 +111,9 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
     bool operator==(const BarSetting&) const = default;
   };
   void ApplyBarsSoon();
+  // Sets the bars to what they were last given if that is still to be
+  // done; true when it was.
+  bool ApplyPendingBars();
   void ApplyBar(wxScrollBar* bar, const BarSetting& setting);
   wxRect TextArea() const;
   const wxBitmap& RowImage(const CellRow& row, int width);

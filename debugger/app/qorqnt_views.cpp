@@ -145,7 +145,7 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
                             wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y)};
   };
   auto shown = std::make_shared<std::optional<TraceHeaderShown>>();
-  w->SetPainter([w, v = view.get(), shown, shownNow](wxDC& dc) {
+  w->SetPainter([v = view.get()](wxDC& dc) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     const dbgwin::TraceHeader h = v->Header();
     const gui::Palette& palette = dbgwin_wx::PanePalette();
@@ -171,18 +171,15 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
       dc.DrawText(text, x, 0);
       x += c.cells * m.cellWidth;
     }
-    TraceHeaderShown now = shownNow();
-    if (w->GetUpdateRegion().Contains(now.strip) == wxInRegion) {
-      *shown = std::move(now);
-    } else if (*shown != now) {
-      shown->reset();  // partly drawn
-    }
   });
   // The header shows the cursor's entry: looked at with the pane's redraw
-  // and after an event, and drawn again when it shows something else now.
+  // and after an event, and drawn again when it shows something else now
+  // than it was last asked to.
   const auto refreshHeader = [w, shown, shownNow] {
-    const TraceHeaderShown now = shownNow();
-    if (*shown != now) w->RefreshRect(now.strip, false);
+    TraceHeaderShown now = shownNow();
+    if (*shown == now) return;
+    w->RefreshRect(now.strip, false);
+    *shown = std::move(now);
   };
   w->SetPainterRefresh(refreshHeader);
   view->afterNotify = [refreshHeader](int) { refreshHeader(); };

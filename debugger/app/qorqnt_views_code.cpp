@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "debugger/app/qorqnt_services.h"
@@ -27,12 +26,11 @@ namespace {
 // of cells 10 and 11.
 constexpr int kGutterCells = 12;
 
-// The gutter as the screen shows it: where its lines start, their height
-// and, by visible line, what was drawn there (none for a line a paint did
-// not cover whole since they moved).
+// The gutter as it was last asked to be drawn: where its lines start,
+// their height and width, and what each visible line shows.
 struct GutterShown {
   int top = -1, cell = 0, width = 0;
-  std::vector<std::optional<dbgwin::GutterRow>> rows;
+  std::vector<dbgwin::GutterRow> rows;
 };
 
 // The gutter lines of now and the rectangle of visible line `i`.
@@ -51,7 +49,7 @@ GutterShown GutterPlace(ModelWindow& window) {
   return GutterShown{origin.y + m.edgeY, m.cellHeight, origin.x, {}};
 }
 
-void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window, GutterShown& shown) {
+void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   const dbgwin::FontMetrics& m = Services().Metrics();
   const gui::Palette& palette = dbgwin_wx::PanePalette();
   const wxPoint origin = window.PaneOrigin();
@@ -87,36 +85,27 @@ void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window, GutterSho
     }
     if (!g.text.empty()) centred(wxString::FromUTF8(g.text), 4 * w, 10 * w, y);
   }
-  // What the screen shows now: the lines this paint covered whole.
-  const GutterShown place = GutterPlace(window);
-  if (place.top != shown.top || place.cell != shown.cell || place.width != shown.width) shown = place;
-  shown.rows.resize(rows.size());
-  const wxRegion& painted = window.GetUpdateRegion();
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (painted.Contains(GutterLine(shown, i)) == wxInRegion) {
-      shown.rows[i] = rows[i];
-    } else if (shown.rows[i] != rows[i]) {
-      shown.rows[i].reset();
-    }
-  }
 }
 
-// Asks for the gutter lines that show something else now than they do on
-// the screen: the PC's old and new line, a breakpoint's line, all of them
-// after a scroll.
-void RefreshGutter(dbgwin::CViewCod& view, ModelWindow& window, const GutterShown& shown) {
-  const GutterShown place = GutterPlace(window);
-  if (place.top != shown.top || place.cell != shown.cell || place.width != shown.width) {
-    window.RefreshRect(wxRect(0, place.top - Services().Metrics().edgeY, place.width,
-                              std::max(window.GetClientSize().y - place.top, 0)),
-                       false);
-    return;
-  }
+// Asks for the gutter lines that show something else now than they were
+// last asked for with (the PC's old and new line, a breakpoint's line, all
+// of them after a scroll) and takes what they show now as shown. A change
+// that comes without a hook between is found at the next idle turn.
+void RefreshGutter(dbgwin::CViewCod& view, ModelWindow& window, GutterShown& shown) {
+  GutterShown now = GutterPlace(window);
   const std::vector<dbgwin::GutterRow> rows = GutterNow(view);
-  for (size_t i = 0; i < std::max(rows.size(), shown.rows.size()); ++i) {
-    const bool same = i < rows.size() && i < shown.rows.size() && shown.rows[i] == rows[i];
-    if (!same) window.RefreshRect(GutterLine(shown, i), false);
+  now.rows.assign(rows.begin(), rows.end());
+  if (now.top != shown.top || now.cell != shown.cell || now.width != shown.width) {
+    window.RefreshRect(wxRect(0, now.top - Services().Metrics().edgeY, now.width,
+                              std::max(window.GetClientSize().y - now.top, 0)),
+                       false);
+  } else {
+    for (size_t i = 0; i < std::max(now.rows.size(), shown.rows.size()); ++i) {
+      const bool same = i < now.rows.size() && i < shown.rows.size() && shown.rows[i] == now.rows[i];
+      if (!same) window.RefreshRect(GutterLine(now, i), false);
+    }
   }
+  shown = std::move(now);
 }
 
 }  // namespace
@@ -139,7 +128,7 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
   // time), after an event, and at idle for a layout made while the pane
   // painted.
   auto shown = std::make_shared<GutterShown>();
-  w->SetPainter([w, v = view.get(), shown](wxDC& dc) { DrawGutter(dc, *v, *w, *shown); });
+  w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
   const auto refreshGutter = [w, v = view.get(), shown] { RefreshGutter(*v, *w, *shown); };
   w->SetPainterRefresh(refreshGutter);
   view->afterNotify = [refreshGutter](int) { refreshGutter(); };

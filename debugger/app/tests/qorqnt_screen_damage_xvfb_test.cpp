@@ -111,10 +111,10 @@ TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
 // A step draws only what changed in each window; what the windows show
 // after steps must still be what drawing them whole shows: USER's and
 // TRACE's new lines after they scrolled, CODE's PC mark on its new line
-// and none on the old one, the headers, selectors and scroll bars as they
-// are now. A window of the test's own covers the window area for a moment:
-// uncovered, the windows are drawn whole, and the screen must not change
-// by a pixel.
+// and none on the old one after steps and after a run to a breakpoint, the
+// headers, selectors and scroll bars as they are now. A window of the
+// test's own covers the window area for a moment: uncovered, the windows
+// are drawn whole, and the screen must not change by a pixel.
 TEST_F(ScreenDamageSession, AfterStepsEachWindowShowsWhatDrawingItWholeShows) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunThen("WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\nWINDOW NEW WATCH\n"
@@ -135,6 +135,9 @@ TEST_F(ScreenDamageSession, AfterStepsEachWindowShowsWhatDrawingItWholeShows) {
     ASSERT_NO_FATAL_FAILURE(RunThen("T\n", 991 + step));
     screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   }
+  // A run to the breakpoint: the PC's mark jumps lines.
+  ASSERT_NO_FATAL_FAILURE(RunThen("G\nWAIT\n", 995));
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   testing_gui::Image stepped;
   ASSERT_TRUE(display_->Grab(stepped));
   Shot("whole-after-steps");
