@@ -161,14 +161,13 @@ void CellCanvas::OnIdle(wxIdleEvent& event) {
   // Every canvas whose rows changed takes them now, and the changed rows
   // of them all are painted at once rather than at the toolkit's next
   // frame, which may be most of a frame's time away; with them goes what
-  // else waits to be painted (the headers beside). One paint for them all:
-  // each paint of its own waited for the server and drew a frame.
-  // A paint shows all of a top-level window: one for each that has rows to
-  // show. By index: a row source that closed a window took its canvas off
-  // the list.
-  // The scroll bars the rows moved are set now too and laid out before the
-  // paint: the toolkit's own layout would come a frame later and draw them
-  // in a paint of their own.
+  // else waits to be painted (the headers beside). One paint for them all,
+  // of each top-level window that has rows to show: a paint of each
+  // canvas's own waited for the server and drew a frame. The scroll bars
+  // the rows moved are set now too and laid out before the paint: the
+  // toolkit's own layout would come a frame later and draw them in a paint
+  // of their own. By index: a row source that closed a window took its
+  // canvas off the list.
   std::vector<wxWindow*> tops;
   const std::vector<CellCanvas*>& live = LiveCanvases();
   for (size_t i = 0; i < live.size(); ++i) {
@@ -251,8 +250,8 @@ void CellCanvas::ApplyBar(wxScrollBar* bar, const BarSetting& setting) {
   const bool show = setting.range > 0;
   // The toolkit lays a bar out and draws it again whenever it is set, to
   // the same values too: a step that leaves a pane's extent as it was
-  // would cost a frame of its own for the bars alone.
-  // What the bar shows is read back, as a drag may have moved it since.
+  // would cost a frame of its own for the bars alone. What the bar shows
+  // is read back, as a drag may have moved it since.
   const BarSetting shown{bar->GetThumbPosition(), bar->GetThumbSize(), bar->GetRange(), bar->GetPageSize()};
   if (show && !(setting == shown)) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
   if (show != bar->IsShown()) {
