@@ -9,10 +9,11 @@
 //
 // - windows:0: no debugger window open (a click still repaints the button);
 // - windows:1: CODE, REGISTER, RAM, TRACE, WATCH and USER open and tiled;
-//   goal under 20 ms;
+//   goal at most 16 ms at the median, 25 ms at the 90th percentile;
 // - click:1 the Step button, click:0 the key.
 //
-// The time shown is the mean; median_ms, min_ms and max_ms the spread.
+// The time shown is the mean; median_ms, p90_ms (the 90th percentile),
+// min_ms and max_ms the spread.
 // damaged_px is the area of the union of the damaged rectangles of a step
 // (what was repainted), reports the damage reports per step, unpainted the
 // steps that changed nothing on the screen (time 0), screen_px the
@@ -38,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 using screen_bench::kTimeoutMs;
 using screen_bench::Session;
 constexpr int kQuietMs = 300;
+// The toolkit blinks a text field's caret (USER's command line has the
+// keyboard) until some seconds after the field last had the focus or a key;
+// a blink that came within a step's quiet time was taken for its last paint.
+// The steps are measured once no blink came for longer than its period.
+constexpr int kCaretQuietMs = 1500;
 
 // The Step button of the Debug tool bar, the frame at the screen's top left
 // (no window manager) with the suite's pinned theme and fonts.
@@ -68,6 +74,7 @@ void BM_ScreenStep(benchmark::State& state) {
       screen.PressKey("F2");
     }
   }
+  screen.CollectUntilQuiet(kCaretQuietMs, kTimeoutMs);
   double damaged = 0, reports = 0, unpainted = 0;
   std::vector<double> times;
   int steps = 0;
@@ -96,6 +103,7 @@ void BM_ScreenStep(benchmark::State& state) {
   if (!times.empty()) {
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p90_ms"] = times[(times.size() * 9) / 10];
     state.counters["min_ms"] = times.front();
     state.counters["max_ms"] = times.back();
   }

@@ -9,6 +9,7 @@
 #include <wx/region.h>
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <deque>
@@ -32,6 +33,25 @@ wxFont MakeCellFont(int pixelHeight) {
   return wxFont(info);
 }
 
+namespace {
+
+// The canvases that exist, in the order they were made.
+std::vector<CellCanvas*>& LiveCanvases() {
+  static std::vector<CellCanvas*> canvases;
+  return canvases;
+}
+
+// Sizes and places what waits for it in `top` (a scroll bar set anew) at
+// once, as the toolkit's next frame would.
+void LayOutNow(wxWindow* top) {
+  GtkWidget* widget = top->GetHandle();
+  if (widget != nullptr && GTK_IS_CONTAINER(widget) && gtk_widget_get_realized(widget)) {
+    gtk_container_check_resize(GTK_CONTAINER(widget));
+  }
+}
+
+}  // namespace
+
 CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& font,
                        wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize,
@@ -44,6 +64,7 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   m_hbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
   m_vbar->Hide();
   m_hbar->Hide();
+  LiveCanvases().push_back(this);
   Bind(wxEVT_PAINT, &CellCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &CellCanvas::OnSize, this);
   Bind(wxEVT_IDLE, &CellCanvas::OnIdle, this);
@@ -122,15 +143,44 @@ void CellCanvas::RefreshStrip(const wxRect& strip) {
 
 void CellCanvas::RowsChanged() { m_bRowsStale = true; }
 
+CellCanvas::~CellCanvas() {
+  std::vector<CellCanvas*>& live = LiveCanvases();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+bool CellCanvas::TakeRowsNow() {
+  if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return false;
+  const bool refreshed = FetchRows(nullptr);
+  m_bRowsFresh = true;
+  return refreshed;
+}
+
 void CellCanvas::OnIdle(wxIdleEvent& event) {
   event.Skip();
   if (!m_bRowsStale || !m_rowSource || !IsShownOnScreen()) return;
-  // The changed rows are painted now rather than at the toolkit's next
+  // Every canvas whose rows changed takes them now, and the changed rows
+  // of them all are painted at once rather than at the toolkit's next
   // frame, which may be most of a frame's time away; with them goes what
-  // else waits to be painted (the headers beside, the rows of the windows
-  // before this one).
-  if (FetchRows(nullptr)) Update();
-  m_bRowsFresh = true;
+  // else waits to be painted (the headers beside). One paint for them all,
+  // of each top-level window that has rows to show: a paint of each
+  // canvas's own waited for the server and drew a frame. The scroll bars
+  // the rows moved are set now too and laid out before the paint: the
+  // toolkit's own layout would come a frame later and draw them in a paint
+  // of their own. By index: a row source that closed a window took its
+  // canvas off the list.
+  std::vector<wxWindow*> tops;
+  const std::vector<CellCanvas*>& live = LiveCanvases();
+  for (size_t i = 0; i < live.size(); ++i) {
+    wxWindow* top = wxGetTopLevelParent(live[i]);
+    if (top == nullptr) top = live[i];
+    const bool rows = live[i]->TakeRowsNow();
+    const bool bars = live[i]->IsShownOnScreen() && live[i]->ApplyPendingBars();
+    if ((rows || bars) && std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+  }
+  for (wxWindow* top : tops) {
+    LayOutNow(top);
+    top->Update();
+  }
 }
 
 bool CellCanvas::FetchRows(const wxRegion* painted) {
@@ -185,16 +235,25 @@ void CellCanvas::SetHorizontalScroll(int position, int thumb, int range, int pag
 void CellCanvas::ApplyBarsSoon() {
   if (m_bBarsPending) return;
   m_bBarsPending = true;
-  CallAfter([this] {
-    m_bBarsPending = false;
-    ApplyBar(m_vbar, m_vWanted);
-    ApplyBar(m_hbar, m_hWanted);
-  });
+  CallAfter([this] { ApplyPendingBars(); });
+}
+
+bool CellCanvas::ApplyPendingBars() {
+  if (!m_bBarsPending) return false;
+  m_bBarsPending = false;
+  ApplyBar(m_vbar, m_vWanted);
+  ApplyBar(m_hbar, m_hWanted);
+  return true;
 }
 
 void CellCanvas::ApplyBar(wxScrollBar* bar, const BarSetting& setting) {
   const bool show = setting.range > 0;
-  if (show) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
+  // The toolkit lays a bar out and draws it again whenever it is set, to
+  // the same values too: a step that leaves a pane's extent as it was
+  // would cost a frame of its own for the bars alone. What the bar shows
+  // is read back, as a drag may have moved it since.
+  const BarSetting shown{bar->GetThumbPosition(), bar->GetThumbSize(), bar->GetRange(), bar->GetPageSize()};
+  if (show && !(setting == shown)) bar->SetScrollbar(setting.position, setting.thumb, setting.range, setting.page);
   if (show != bar->IsShown()) {
     bar->Show(show);
     PlaceBars();

@@ -40,6 +40,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
  public:
   CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& font,
              wxWindowID id = wxID_ANY);
+  ~CellCanvas() override;
 
   // The size of one cell: the width of "0", the font's height plus leading.
   wxSize CellSize() const { return m_cell; }
@@ -95,6 +96,9 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // true when some were.
   bool FetchRows(const wxRegion* painted);
   void OnIdle(wxIdleEvent& event);
+  // Takes the rows when they changed and the canvas is on the screen;
+  // true when some are to be painted again.
+  bool TakeRowsNow();
   // The strip of the text area that shows visible rows first..last.
   wxRect RowStrip(size_t first, size_t last) const;
   void RefreshStrip(const wxRect& strip);
@@ -104,8 +108,12 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   // A scroll bar's values as the owner last gave them.
   struct BarSetting {
     int position = 0, thumb = 0, range = 0, page = 0;
+    bool operator==(const BarSetting&) const = default;
   };
   void ApplyBarsSoon();
+  // Sets the bars to what they were last given if that is still to be
+  // done; true when it was.
+  bool ApplyPendingBars();
   void ApplyBar(wxScrollBar* bar, const BarSetting& setting);
   wxRect TextArea() const;
   const wxBitmap& RowImage(const CellRow& row, int width);

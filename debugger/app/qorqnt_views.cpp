@@ -4,6 +4,8 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
@@ -118,12 +120,31 @@ WindowContent MakeBreak(wxWindow* frame, const std::string& kind) {
   return {w, view.get()};
 }
 
+// What the trace header shows: the view's header, where the columns start
+// and the strip it is drawn in.
+struct TraceHeaderShown {
+  std::string number;
+  bool branchCared = false, pcCared = false;
+  int32_t column = 0;
+  wxRect strip;
+  bool operator==(const TraceHeaderShown& o) const {
+    return number == o.number && branchCared == o.branchCared && pcCared == o.pcCared && column == o.column &&
+           strip == o.strip;
+  }
+};
+
 // The trace header: the entry number and the cared-for cells.
 WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
   auto view = std::make_shared<Hooked<dbgwin::CViewTrc>>(Services(), Context());
   ModelWindow* w = NewWindow(frame, *view, kind, 2700, 0, 1, 0);
   w->Own(view);
   RefreshOnHeader(*view, w);
+  const auto shownNow = [w, v = view.get()] {
+    const dbgwin::TraceHeader h = v->Header();
+    return TraceHeaderShown{h.number, h.branchCared, h.pcCared, v->TracePane().m_ptOrigin.col,
+                            wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y)};
+  };
+  auto shown = std::make_shared<std::optional<TraceHeaderShown>>();
   w->SetPainter([v = view.get()](wxDC& dc) {
     const dbgwin::FontMetrics& m = Services().Metrics();
     const dbgwin::TraceHeader h = v->Header();
@@ -151,9 +172,16 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
       x += c.cells * m.cellWidth;
     }
   });
-  // The header shows the cursor's entry: drawn again with the pane and
-  // after an event.
-  const auto refreshHeader = [w] { w->RefreshRect(wxRect(0, 0, w->GetClientSize().x, w->PaneOrigin().y), false); };
+  // The header shows the cursor's entry: looked at with the pane's redraw
+  // and after an event, and drawn again when it shows something else now
+  // than it was last asked to.
+  const auto refreshHeader = [w, shown, shownNow] {
+    TraceHeaderShown now = shownNow();
+    if (*shown == now) return;
+    w->RefreshRect(now.strip, false);
+    *shown = std::move(now);
+  };
+  w->SetPainterRefresh(refreshHeader);
   view->afterNotify = [refreshHeader](int) { refreshHeader(); };
   w->AttachPane(view->TracePane())->SetInvalidateHook(refreshHeader);
   w->SetCharHandler([v = view.get()](int ch) { return v->TracePane().OnChar(ch); });

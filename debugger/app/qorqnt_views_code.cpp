@@ -5,7 +5,6 @@
 #include <wx/dc.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "debugger/app/qorqnt_view_makers.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/notify_codes.h"
-#include "debugger/target/cio.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/wx/view_windows.h"
@@ -28,14 +26,35 @@ namespace {
 // of cells 10 and 11.
 constexpr int kGutterCells = 12;
 
+// The gutter as it was last asked to be drawn: where its lines start,
+// their height and width, and what each visible line shows.
+struct GutterShown {
+  int top = -1, cell = 0, width = 0;
+  std::vector<dbgwin::GutterRow> rows;
+};
+
+// The gutter lines of now and the rectangle of visible line `i`.
+std::vector<dbgwin::GutterRow> GutterNow(dbgwin::CViewCod& view) {
+  dbgwin::CTextCod& pane = view.CodePane();
+  return view.Gutter(pane.m_ptOrigin.line, std::max(pane.m_nVisibleLines, 0) + 1);
+}
+
+wxRect GutterLine(const GutterShown& at, size_t i) {
+  return wxRect(0, at.top + static_cast<int>(i) * at.cell, at.width, at.cell);
+}
+
+GutterShown GutterPlace(ModelWindow& window) {
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  const wxPoint origin = window.PaneOrigin();
+  return GutterShown{origin.y + m.edgeY, m.cellHeight, origin.x, {}};
+}
+
 void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   const dbgwin::FontMetrics& m = Services().Metrics();
   const gui::Palette& palette = dbgwin_wx::PanePalette();
-  dbgwin::CTextCod& pane = view.CodePane();
   const wxPoint origin = window.PaneOrigin();
   const int top = origin.y + m.edgeY;
-  const int lines = std::max(pane.m_nVisibleLines, 0) + 1;
-  const std::vector<dbgwin::GutterRow> rows = view.Gutter(pane.m_ptOrigin.line, lines);
+  const std::vector<dbgwin::GutterRow> rows = GutterNow(view);
   const int w = m.cellWidth, c = m.cellHeight;
   const auto colour = [&palette](char letter) { return palette[dbgwin::ColourIndex(letter)]; };
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -68,6 +87,27 @@ void DrawGutter(wxDC& dc, dbgwin::CViewCod& view, ModelWindow& window) {
   }
 }
 
+// Asks for the gutter lines that show something else now than they were
+// last asked for with (the PC's old and new line, a breakpoint's line, all
+// of them after a scroll) and takes what they show now as shown. A change
+// that comes without a hook between is found at the next idle turn.
+void RefreshGutter(dbgwin::CViewCod& view, ModelWindow& window, GutterShown& shown) {
+  GutterShown now = GutterPlace(window);
+  const std::vector<dbgwin::GutterRow> rows = GutterNow(view);
+  now.rows.assign(rows.begin(), rows.end());
+  if (now.top != shown.top || now.cell != shown.cell || now.width != shown.width) {
+    window.RefreshRect(wxRect(0, now.top - Services().Metrics().edgeY, now.width,
+                              std::max(window.GetClientSize().y - now.top, 0)),
+                       false);
+  } else {
+    for (size_t i = 0; i < std::max(now.rows.size(), shown.rows.size()); ++i) {
+      const bool same = i < now.rows.size() && i < shown.rows.size() && shown.rows[i] == now.rows[i];
+      if (!same) window.RefreshRect(GutterLine(now, i), false);
+    }
+  }
+  shown = std::move(now);
+}
+
 }  // namespace
 
 WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
@@ -82,29 +122,17 @@ WindowContent MakeCode(wxWindow* frame, const std::string& kind) {
     return std::vector<dbgwin::HeaderText>{{0, -1, v->HeaderText()}};
   });
   RefreshOnHeader(*view, w);
+  // The gutter lines are drawn again when what they show changed (scrolls,
+  // the PC's move, breakpoints): looked at with the pane's own redraw (not
+  // from the pane's paint, which would cost the toolkit a second frame every
+  // time), after an event, and at idle for a layout made while the pane
+  // painted.
+  auto shown = std::make_shared<GutterShown>();
   w->SetPainter([w, v = view.get()](wxDC& dc) { DrawGutter(dc, *v, *w); });
-  // The gutter is drawn again whenever the pane is (scrolls, PC moves, new
-  // rows), after an event that may have changed it (breakpoints), and at
-  // idle when what it shows moved since: the pane's first line, its height
-  // or the PC (a layout made while the pane painted). It is asked for with
-  // the pane's own redraw, not from the pane's paint, which would cost the
-  // toolkit a second frame every time.
-  auto shown = std::make_shared<std::array<int32_t, 3>>();
-  const auto gutterNow = [v = view.get()] {
-    CIo* io = TheServices().Context().io;
-    return std::array<int32_t, 3>{v->CodePane().m_ptOrigin.line, v->CodePane().m_nVisibleLines,
-                                  io != nullptr ? io->GetPC() : -1};
-  };
-  const auto refreshGutter = [w, shown, gutterNow] {
-    *shown = gutterNow();
-    const wxPoint origin = w->PaneOrigin();
-    w->RefreshRect(wxRect(0, origin.y, origin.x, std::max(w->GetClientSize().y - origin.y, 0)),
-                   false);
-  };
+  const auto refreshGutter = [w, v = view.get(), shown] { RefreshGutter(*v, *w, *shown); };
+  w->SetPainterRefresh(refreshGutter);
   view->afterNotify = [refreshGutter](int) { refreshGutter(); };
-  view->afterIdle = [shown, gutterNow, refreshGutter] {
-    if (gutterNow() != *shown) refreshGutter();
-  };
+  view->afterIdle = refreshGutter;
   w->AttachPane(view->CodePane())->SetInvalidateHook(refreshGutter);
   const auto toModel = [w](const wxPoint& p) {
     const dbgwin::FontMetrics& m = Services().Metrics();

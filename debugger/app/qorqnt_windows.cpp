@@ -46,6 +46,9 @@ dbgwin_wx::PaneCanvas* ModelWindow::AttachPane(dbgwin::CWndText& pane, dbgwin_wx
   m_canvas = canvas != nullptr ? canvas : new dbgwin_wx::PaneCanvas(this, pane, dbgwin_wx::WindowFont());
   m_app.m_metrics = dbgwin_wx::MeasureMetrics(*m_canvas);
   m_view.SetPane(&pane);
+  // A new layout of the pane (a scroll, a new extent) draws again what
+  // the window shows differently around it, not the controls there.
+  m_canvas->SetHeaderHook([this] { RefreshHeader(); });
   // Characters reach the pane's own typing before the grid's keys.
   m_canvas->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
     const int ch = e.GetUnicodeKey() != WXK_NONE ? static_cast<int>(e.GetUnicodeKey()) : e.GetKeyCode();
@@ -279,9 +282,12 @@ std::vector<ModelWindow::PlacedText> ModelWindow::PlaceHeader() const {
 }
 
 void ModelWindow::RefreshHeader() {
+  // What the painter draws that changed, where it says.
+  if (m_painterRefresh) m_painterRefresh();
   if (!m_header) {
+    if (m_painterRefresh) return;
     // A header the painter draws: the window around its pane.
-    if (m_canvas != nullptr) m_canvas->RedrawParentHeader();
+    if (m_canvas != nullptr) m_canvas->RedrawAroundPane();
     else Refresh(false);
     return;
   }

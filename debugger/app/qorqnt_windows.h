@@ -75,8 +75,11 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   void SetColumnHeaderInControlRow() { m_bHeaderInControlRow = true; }
   // Header texts, asked at each paint.
   void SetHeader(std::function<std::vector<dbgwin::HeaderText>()> header) { m_header = std::move(header); }
-  // Extra drawing after the header (the CODE gutter, form boxes).
+  // Extra drawing after the header (the CODE gutter, form boxes), and what
+  // asks for the parts of it that show something else now (none: the
+  // window around the pane is drawn again whenever the header may change).
   void SetPainter(std::function<void(wxDC&)> painter) { m_painter = std::move(painter); }
+  void SetPainterRefresh(std::function<void()> refresh) { m_painterRefresh = std::move(refresh); }
   // A character for the pane's own typing; true when it took it.
   void SetCharHandler(std::function<bool(int)> handler) { m_onChar = std::move(handler); }
   // Called when the window goes, before the view.
@@ -101,8 +104,9 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   dbgwin_wx::PaneCanvas* Canvas() { return m_canvas; }
   // Controls show their models again (states changed by commands).
   void RefreshControls();
-  // The header shows the model's texts again: the texts that changed (or,
-  // for a header the painter draws, the window around the pane).
+  // The header shows the model's texts again: the texts that changed, and
+  // what the painter draws that changed (a header the painter draws without
+  // a refresh of its own: the window around the pane).
   void RefreshHeader();
 
   // The keyboard goes to the view's first tab stop (its pane), else to the
@@ -158,6 +162,7 @@ class ModelWindow : public dbgwin_wx::ViewWindow {
   std::vector<dbgwin_wx::ComboAdapter*> m_combos;
   std::function<std::vector<dbgwin::HeaderText>()> m_header;
   std::function<void(wxDC&)> m_painter;
+  std::function<void()> m_painterRefresh;
   std::function<bool(int)> m_onChar;
   std::function<void()> m_gone;
   std::function<bool()> m_canDelete;

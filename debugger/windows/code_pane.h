@@ -127,6 +127,7 @@ struct GutterRow {
   bool filled = false;      // triangle filled 'B' (enabled and in force), else 'S'
   int number = 0;           // drawn "%02d" when 1-20
   std::string text;         // "%5d:" or "%06X", columns 4-10
+  bool operator==(const GutterRow&) const = default;
 };
 
 // A jump-target sub-menu: a module's functions, with command ids.

@@ -66,6 +66,20 @@ ScreenDamage::Clock::time_point ScreenDamage::Click(int x, int y) {
   return at;
 }
 
+void ScreenDamage::ExposeArea(int x, int y, int width, int height) {
+  Display* dpy = Dpy(display_);
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+  const Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(dpy, cover);
+  XSync(dpy, False);
+  XDestroyWindow(dpy, cover);
+  XSync(dpy, False);
+}
+
 std::vector<ScreenDamage::Report> ScreenDamage::CollectUntilQuiet(int quietMs, int limitMs) {
   Display* dpy = Dpy(display_);
   std::vector<Report> reports;

@@ -40,6 +40,10 @@ class ScreenDamage {
   // Moves the pointer to x, y and clicks button 1 there; the time the
   // press was handed to the server.
   Clock::time_point Click(int x, int y);
+  // Puts a window of the watcher's own over the rectangle and takes it
+  // away again: what was under it is exposed, and the programs there draw
+  // it whole again, from what they hold now.
+  void ExposeArea(int x, int y, int width, int height);
   // Collects the reports until none came for `quietMs`, at most `limitMs`
   // in all.
   std::vector<Report> CollectUntilQuiet(int quietMs, int limitMs);

@@ -42,6 +42,14 @@ class ScreenDamageSession : public qorqnt_session::QorQntSession {
              "WINDOW NEW WATCH\nWINDOW NEW BREAK\nWINDOW TILE\n? 998\n",
              "(0998)h");
   }
+  // Runs `lines` and waits until the console (shown in USER or not)
+  // answered the "? <number>" that ends them.
+  void RunThen(const std::string& lines, int number) {
+    const std::string query = std::to_string(number);
+    const std::string batch = temp_.Write("then.cmd", lines + "? " + query + "\n");
+    ASSERT_TRUE(Send("EX \"" + batch + "\"").has_value());
+    ASSERT_TRUE(ConsoleHas("(0" + query + ")h")) << Console();
+  }
   static long Area(const std::vector<ScreenDamage::Report>& reports) {
     std::vector<ScreenDamage::Rect> rects;
     for (const auto& r : reports) rects.push_back(r.rect);
@@ -97,6 +105,59 @@ TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
   ASSERT_TRUE(testing_support::ProcessUse(qorqnt_.Pid(), after, peak));
   EXPECT_TRUE(focused.empty()) << focused.size() << " damage reports with REGISTER focused";
   EXPECT_LT(after - before, 0.2 * 4500) << "ms of CPU in 4.5 s with REGISTER focused";
+  QuitQuietly();
+}
+
+// A step draws only what changed in each window; what the windows show
+// after steps must still be what drawing them whole shows: USER's and
+// TRACE's new lines after they scrolled, CODE's PC mark on its new line
+// and none on the old one after steps and after a run to a breakpoint, the
+// headers, selectors and scroll bars as they are now. A window of the
+// test's own covers the window area for a moment: uncovered, the windows
+// are drawn whole, and the screen must not change by a pixel.
+TEST_F(ScreenDamageSession, AfterStepsEachWindowShowsWhatDrawingItWholeShows) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunThen("WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW NEW TRACE\nWINDOW NEW WATCH\n"
+          "WINDOW NEW USER\nWINDOW TILE\n",
+          990);
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  // The keyboard to REGISTER's pane, whose cursor stays put: USER's
+  // command line would blink its caret between the two pictures.
+  screen.Click(kRegisterX, kRegisterY);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  // Steps from the tool bar, and steps with the register report that
+  // scrolls USER, past the breakpoint and around the counting loop.
+  for (int step = 0; step < 4; ++step) {
+    screen.Click(kStepX, kStepY);
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    ASSERT_NO_FATAL_FAILURE(RunThen("T\n", 991 + step));
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  }
+  // A run to the breakpoint: the PC's mark jumps lines.
+  ASSERT_NO_FATAL_FAILURE(RunThen("G\nWAIT\n", 995));
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  testing_gui::Image stepped;
+  ASSERT_TRUE(display_->Grab(stepped));
+  Shot("whole-after-steps");
+  // The window area, below the tool bars and above the guide bar.
+  constexpr int kTop = 50, kBottom = 672, kRight = 998;
+  screen.ExposeArea(0, kTop, kRight, kBottom - kTop);
+  const auto redrawn = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  ASSERT_GT(Area(redrawn), long{kRight} * (kBottom - kTop) / 2) << "the windows were not drawn again";
+  testing_gui::Image whole;
+  ASSERT_TRUE(display_->Grab(whole));
+  Shot("whole-drawn-again");
+  int differ = 0, firstX = -1, firstY = -1;
+  for (int y = kTop; y < kBottom; ++y) {
+    for (int x = 0; x < kRight; ++x) {
+      if (stepped.At(x, y) == whole.At(x, y)) continue;
+      if (differ++ == 0) firstX = x, firstY = y;
+    }
+  }
+  EXPECT_EQ(differ, 0) << "pixels that drawing the windows whole changed, the first at " << firstX << ","
+                       << firstY;
   QuitQuietly();
 }
 

@@ -206,6 +206,11 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
   SetBackgroundColour(wxColour(255, 251, 240));
   // The output scrolls with every line appended: drawn anew each time.
   gui::RedrawTextAfterScroll(this);
+  // The text's own pointer shape, given as the window's: when a command's
+  // wait cursor goes, the toolkit hands a control with none of its own a
+  // state change so that it sets its shape again, and the text view draws
+  // all of itself anew for it, once for every command line.
+  SetCursor(wxCursor(wxCURSOR_IBEAM));
   m_model.SetHost(this);
   Bind(wxEVT_LEFT_DOWN, &RichOutput::OnLeftDown, this);
   Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {

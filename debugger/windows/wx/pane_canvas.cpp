@@ -204,6 +204,14 @@ void PaneCanvas::PostTabToParent(bool shift) {
 }
 
 void PaneCanvas::RedrawParentHeader() {
+  if (m_headerHook) {
+    m_headerHook();
+  } else {
+    RedrawAroundPane();
+  }
+}
+
+void PaneCanvas::RedrawAroundPane() {
   // The parent's area around the pane: a refresh of the whole parent would
   // paint the pane (and every other child) again too.
   wxWindow* parent = GetParent();

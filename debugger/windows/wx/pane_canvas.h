@@ -53,6 +53,11 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   // what is drawn beside the pane from the same model (a gutter, a header)
   // is asked for in the same pass and paints in the same frame.
   void SetInvalidateHook(std::function<void()> hook) { m_invalidateHook = std::move(hook); }
+  // Asked for, when set, in place of drawing the parent's area around the
+  // pane again whenever the pane's header may show something else.
+  void SetHeaderHook(std::function<void()> hook) { m_headerHook = std::move(hook); }
+  // The parent's area around the pane, drawn again (with the controls in it).
+  void RedrawAroundPane();
 
   // IPaneHost
   void OuterSize(int32_t& width, int32_t& height) override;
@@ -85,6 +90,7 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
 
   dbgwin::CWndText& m_pane;
   std::function<void()> m_invalidateHook;
+  std::function<void()> m_headerHook;
   bool m_bCaptured = false;
 };
 
