@@ -440,12 +440,12 @@ TEST_F(ProgramLoadTest, SourceLinesAndCodeSymbolsOfTheLoadedProgram) {
   ASSERT_GE(step, 0);
   EXPECT_EQ(prg_->GetSourceFileName(static_cast<size_t>(main)), "COUNTER.S");
   EXPECT_EQ(prg_->FindSourceFile("S"), -1);
-  // "1: callf add_step" is zero-based line 11 of counter.S, four bytes long.
+  // "1: callf add_step" is zero-based line 14 of counter.S, four bytes long.
   ASSERT_TRUE(prg_->FindLineOfAddress(0x8006, file, row, false));
   EXPECT_EQ(file, main);
-  EXPECT_EQ(row, 11);
+  EXPECT_EQ(row, 14);
   uint32_t first = 0;
-  ASSERT_TRUE(prg_->LineFirstAddress(static_cast<size_t>(main), 11, first));
+  ASSERT_TRUE(prg_->LineFirstAddress(static_cast<size_t>(main), 14, first));
   EXPECT_EQ(first, 0x8004u);
 
   std::string name;

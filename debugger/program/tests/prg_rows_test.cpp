@@ -134,9 +134,9 @@ TEST_F(CodeRowsTest, RowTextsAndAddresses) {
       {-1, 3, false, -1, "0116 0080     CALLF   add_step(0008016h)"},
       {-1, 15, false, -1, "00            DB      00h"},  // an odd address is one data byte
       {-1, prg_->RowCount(), false, -1, ""},             // no row there
-      {0, 11, false, 11, "1:      callf   add_step"},
-      {0, 13, true, 11, "1:      callf   add_step"},
-      {0, 14, true, -1, "0116 0080     CALLF   add_step(0008016h)"},
+      {0, 14, false, 14, "1:      callf   add_step"},
+      {0, 16, true, 14, "1:      callf   add_step"},
+      {0, 17, true, -1, "0116 0080     CALLF   add_step(0008016h)"},
       {0, 999, true, -1, ""},
       {99, 0, false, -1, ""},
   };
@@ -155,9 +155,9 @@ TEST_F(CodeRowsTest, RowTextsAndAddresses) {
   } const addresses[] = {
       {-1, 0, false, false, 0x8000}, {-1, 0, false, true, -1},  // the label row
       {-1, 1, false, true, 0x8000},  {-1, prg_->RowCount(), false, false, -1},
-      {0, 11, false, false, 0x8004}, {0, 0, false, false, -1},  // a comment line
-      {0, 13, true, false, 0x8004},  {0, 13, true, true, -1},   // a text row
-      {0, 14, true, true, 0x8004},   {0, 999, true, false, -1},
+      {0, 14, false, false, 0x8004}, {0, 0, false, false, -1},  // a comment line
+      {0, 16, true, false, 0x8004},  {0, 16, true, true, -1},   // a text row
+      {0, 17, true, true, 0x8004},   {0, 999, true, false, -1},
   };
   for (const auto& a : addresses) {
     const int file = a.file == 0 ? main_ : a.file;
@@ -179,8 +179,8 @@ TEST_F(CodeRowsTest, RowOfAnAddress) {
   } const cases[] = {
       {0x7FFE, 0, false, false, 0, 0},
       {0x10000, -1, false, false, -1, 0},
-      {0x8006, 0, false, true, 0, 11},  // a source line of any of its bytes
-      {0x8004, 0, true, true, 0, 14},   // the mixed row of the instruction
+      {0x8006, 0, false, true, 0, 14},  // a source line of any of its bytes
+      {0x8004, 0, true, true, 0, 17},   // the mixed row of the instruction
       {0x8006, 0, true, false, -1, 0},  // no mixed row, and no code row either
       {0x8004, -1, false, true, -1, 3},
       {0x8016, -1, false, true, -1, 10},  // the address row, not its label row
@@ -211,7 +211,7 @@ TEST_F(CodeRowsTest, StatementRange) {
     bool ok;
     uint32_t start, end;
   } const cases[] = {
-      {0x8006, true, 0x8004, 0x8006},  // the 4-byte call of line 11
+      {0x8006, true, 0x8004, 0x8006},  // the 4-byte call of line 14
       {0x8005, true, 0x8004, 0x8006},  {0x8000, true, 0x8000, 0x8000},
       {0x8031, false, 0x8030, 0x8030},  // no source line
       {0x7001, false, 0x7000, 0x7000},

@@ -226,9 +226,8 @@ TEST_F(SourceFilesTest, MapDumpWritesTheModuleLinesWithTheirCounts) {
   }
   const std::string map = folder_.Read("maps/counter.s.map");
   EXPECT_EQ(map.substr(0, map.find("\r\n", map.find("\r\n") + 2) + 2),
-            "         | // Test program: adds STEP to r3 COUNT / 2 times (DEC #1 takes two away)"
-            " through a routine of another\r\n"
-            "         | // source, stores the sum in `counter` and stops.\r\n");
+            "         | // Sample program: adds STEP to r3 COUNT / 2 times (DEC #1 takes two away)\r\n"
+            "         | // through a routine of another source, stores the sum in `counter` and\r\n");
   EXPECT_NE(map.find("\r\n   ->0<- |         mov     r3, #0\r\n"), std::string::npos);
   EXPECT_NE(map.find("\r\n     3:  | 1:      callf   add_step\r\n"), std::string::npos);
 
@@ -264,7 +263,7 @@ TEST_F(SourceFilesTest, MapDumpOfATargetWithoutCountsShowsNoRuns) {
   const std::string map = folder_.Read("maps/counter.s.map");
   EXPECT_NE(map.find("\r\n   ->0<- | 1:      callf   add_step\r\n"), std::string::npos) << map;
   EXPECT_EQ(map.find(":  | "), std::string::npos) << map;
-  EXPECT_EQ(map.find("         | // Test program:"), 0u) << map;
+  EXPECT_EQ(map.find("         | // Sample program:"), 0u) << map;
 }
 
 TEST(FormatTimestamp, LocalTimeOrNothing) {

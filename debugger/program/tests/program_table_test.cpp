@@ -167,10 +167,10 @@ TEST(ProgramTable, StandInProgramMapsAddressesToLinesAndBack) {
     files[name.substr(name.rfind('/') + 1)] = i;  // the stand-in names files by full path
   }
   ASSERT_TRUE(files.count("counter.S") && files.count("count_step.S"));
-  // "1: callf add_step" is line 12 of counter.S, the routine's add line 8.
+  // "1: callf add_step" is line 15 of counter.S, the routine's add line 8.
   EXPECT_EQ(t.GetFileIndex(0x8004), files["counter.S"]);
-  EXPECT_EQ(t.GetLine(0x8004), 11u);
-  EXPECT_EQ(t.GetLine(0x8006), 11u);  // inside the four-byte instruction
+  EXPECT_EQ(t.GetLine(0x8004), 14u);
+  EXPECT_EQ(t.GetLine(0x8006), 14u);  // inside the four-byte instruction
   uint32_t address = 0;
   ASSERT_TRUE(t.LineAddress(files["count_step.S"], 7, address));
   EXPECT_EQ(address, 0x8016u);

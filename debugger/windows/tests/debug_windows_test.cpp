@@ -52,7 +52,7 @@ class CodeWindowTest : public DebugWindowTest {
 TEST_F(CodeWindowTest, AStopInAutoModeMovesTheCursorToThePcSourceLine) {
   // After the load the program's start shows in its source file.
   EXPECT_EQ(Pane().ShownModule(), main_);
-  EXPECT_EQ(Pane().m_ptCursor.line, 9);
+  EXPECT_EQ(Pane().m_ptCursor.line, 12);
   EXPECT_EQ(CursorText(), "        mov     r3, #0");
 
   view_->OnNotify(ZN_STOPPED, kAddStep);
@@ -98,7 +98,7 @@ TEST_F(CodeWindowTest, MixedRowsShowInstructionsUnderTheirLineAndKeepTheCursorAd
   EXPECT_EQ(Pane().RowAddress(row), 0x8004);
   EXPECT_EQ(CursorText(), "0116 0080     CALLF   add_step(0008016h)");
   std::string text;
-  EXPECT_EQ(Pane().RowText(row - 1, text), 11);
+  EXPECT_EQ(Pane().RowText(row - 1, text), 14);
   EXPECT_EQ(text, "1:      callf   add_step");
   // Instruction rows are drawn 'C', the cursor row on 'R'.
   EXPECT_EQ(Colours(Pane(), row, false).substr(0, 4), "CCCC");
@@ -109,7 +109,7 @@ TEST_F(CodeWindowTest, MixedRowsShowInstructionsUnderTheirLineAndKeepTheCursorAd
   EXPECT_TRUE(view_->m_checkMix.Display().checked);
 
   // MODULE with a line finds that line's text row in the mixed list.
-  ASSERT_EQ(Command("CODE MODULE counter.s 12"), 1);
+  ASSERT_EQ(Command("CODE MODULE counter.s 15"), 1);
   EXPECT_EQ(CursorText(), "1:      callf   add_step");
   // A line number the file lacks, a line of 0 or an unknown file change
   // nothing; an unknown file alone is an error.
@@ -145,8 +145,8 @@ TEST_F(CodeWindowTest, GutterShowsThePcCircleAndBreakpointTriangles) {
   bcn.bSoftwareBreaks = 1;
   ASSERT_EQ(io_->DtIodBcn(&bcn, CIo::kOpSet), 1);
 
-  // counter.S lines 10-13 (zero-based 9-12): 0x8000, 0x8002, 0x8004 (call), 0x8008.
-  std::vector<GutterRow> rows = view_->Gutter(9, 5);
+  // counter.S lines 13-16 (zero-based 12-15): 0x8000, 0x8002, 0x8004 (call), 0x8008.
+  std::vector<GutterRow> rows = view_->Gutter(12, 5);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0].text, "008000");
   EXPECT_FALSE(rows[0].pc);
@@ -159,20 +159,24 @@ TEST_F(CodeWindowTest, GutterShowsThePcCircleAndBreakpointTriangles) {
   EXPECT_EQ(rows[4].number, 2);
   EXPECT_FALSE(rows[4].filled);
   ASSERT_EQ(Command("CODE LINENUMBER ON"), 1);
-  rows = view_->Gutter(9, 1);
-  EXPECT_EQ(rows[0].text, "   10:");
+  rows = view_->Gutter(12, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text, "   13:");
   // With breakpoints not in force every triangle is hollow.
   bcn.bSoftwareBreaks = 0;
   ASSERT_EQ(io_->DtIodBcn(&bcn, CIo::kOpSet), 1);
-  EXPECT_FALSE(view_->Gutter(12, 1)[0].filled);
+  rows = view_->Gutter(15, 1);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].filled);
 
   // A comment line has no address: no circle, no text, no double-click command.
   rows = view_->Gutter(0, 1);
+  ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].text.empty());
   view_->OnGutterDblClk(4, app_.metrics.formLineHeight + 1);
   EXPECT_TRUE(app_.commands.empty());
   // Space and a gutter double click on a line with an address toggle it.
-  Pane().GotoCell(false, false, 0, 11);
+  Pane().GotoCell(false, false, 0, 14);
   EXPECT_TRUE(Pane().OnChar(' '));
   EXPECT_EQ(app_.commands.back(), "+sbp toggle 8004");
 }
@@ -199,9 +203,9 @@ TEST_F(CodeWindowTest, WordsRewriteStepsAndSearchAndGoBackWithPcref) {
   // Search wraps, skips the start line and reports what it does not find.
   ASSERT_EQ(Command("CODE MODULE COUNTER.S"), 1);
   view_->OnIdle(0);
-  Pane().GotoCell(false, false, 0, 12);
+  Pane().GotoCell(false, false, 0, 15);
   ASSERT_EQ(Command("CODE SEARCHFORWARD callf"), 1);
-  EXPECT_EQ(Pane().m_ptCursor.line, 11);  // wrapped round
+  EXPECT_EQ(Pane().m_ptCursor.line, 14);  // wrapped round
   EXPECT_EQ(Pane().m_ptCursor.col, 8);
   ASSERT_EQ(Command("CODE SEARCHBACKWARD callf"), 1);
   EXPECT_EQ(services_.beeps, 1);  // only the start line holds it
@@ -213,7 +217,7 @@ TEST_F(CodeWindowTest, WordsRewriteStepsAndSearchAndGoBackWithPcref) {
   // PCREF twice comes back.
   ASSERT_EQ(Command("CODE AUTO"), 1);
   view_->OnIdle(0);
-  Pane().GotoCell(false, false, 0, 12);
+  Pane().GotoCell(false, false, 0, 15);
   SetRegisters(kAddStep, 0x400);
   const int before_module = Pane().ShownModule();
   ASSERT_EQ(Command("PCREF"), 1);
@@ -221,23 +225,23 @@ TEST_F(CodeWindowTest, WordsRewriteStepsAndSearchAndGoBackWithPcref) {
   EXPECT_EQ(Pane().ShownModule(), step_);
   ASSERT_EQ(Command("PCREF"), 1);
   EXPECT_EQ(Pane().ShownModule(), before_module);
-  EXPECT_EQ(Pane().m_ptCursor.line, 12);
+  EXPECT_EQ(Pane().m_ptCursor.line, 15);
 }
 
 TEST_F(CodeWindowTest, ClicksQueriesAndDroppedFiles) {
   ASSERT_EQ(Command("CODE MODULE COUNTER.S"), 1);
   // An identifier runs VarVal scoped at the first row below with an address.
-  Pane().OnCellClick(18, 11);  // "add_step"
+  Pane().OnCellClick(18, 14);  // "add_step"
   EXPECT_EQ(app_.commands.back(), "@VarVal add_step 8004");
   const size_t n = app_.commands.size();
-  Pane().OnCellClick(21, 9);  // the digit 0 of "#0"
+  Pane().OnCellClick(21, 12);  // the digit 0 of "#0"
   EXPECT_EQ(app_.commands.size(), n);
   std::string answer;
-  Pane().GotoCell(false, false, 0, 11);
+  Pane().GotoCell(false, false, 0, 14);
   Pane().OnNotify(ZN_QUERY_ADDRESS, reinterpret_cast<intptr_t>(&answer));
   EXPECT_EQ(answer, "8004");
   Pane().OnNotify(ZN_QUERY_LINE, reinterpret_cast<intptr_t>(&answer));
-  EXPECT_EQ(answer, "12");
+  EXPECT_EQ(answer, "15");
   // A dropped file travels as one quoted token; other files are ignored.
   Pane().OnDropFiles({"/tmp/x/other.c", "/some where/count_step.s"});
   EXPECT_EQ(app_.commands.back(), "@code module \"count_step.s\"");

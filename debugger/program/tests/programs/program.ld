@@ -8,7 +8,8 @@ MEMORY
 ENTRY(_start)
 SECTIONS
 {
-  .chip_info 0x7F00 : { KEEP(*(.chip_info)) }
+  /* The sample's chip line writes .user_option, chip_info.inc .chip_info. */
+  .chip_info 0x7F00 : { KEEP(*(.user_option)) KEEP(*(.chip_info)) }
   .text : { *(.text) *(.text.*) } > ROM
   .data : { *(.data) } > RAM AT> ROM
   .bss (NOLOAD) : { *(.bss) } > RAM
