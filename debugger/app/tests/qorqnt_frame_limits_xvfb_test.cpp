@@ -133,20 +133,6 @@ TEST_F(QorQntSession, HugeAndOffScreenWindowsComeBackOnTheWindowArea) {
   EXPECT_LT(trace.right - trace.left, 1000) << saved.Text();
 }
 
-// The main frame's outer size as the display has it: width and height, or
-// zeros when it is not found.
-std::pair<int, int> FrameSize(const testing_gui::XvfbDisplay& display) {
-  platform::ProcessOptions find;
-  find.argv = {"xdotool", "search", "--onlyvisible", "--name", "^ZEM Debugger", "getwindowgeometry", "--shell"};
-  find.env = display.Environment();
-  find.err = platform::StreamMode::kNull;
-  std::string out;
-  if (platform::RunAndCapture(find, out) != 0) return {0, 0};
-  const size_t w = out.find("WIDTH="), h = out.find("HEIGHT=");
-  if (w == std::string::npos || h == std::string::npos) return {0, 0};
-  return {std::atoi(out.c_str() + w + 6), std::atoi(out.c_str() + h + 7)};
-}
-
 // The frame cannot be made smaller than its least size (title and menu bar
 // alone), and no smaller placement is kept for the next start.
 TEST_F(ManagedSession, TheMainFrameKeepsItsLeastSize) {

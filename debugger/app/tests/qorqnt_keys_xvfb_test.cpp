@@ -25,6 +25,11 @@ class KeysSession : public QorQntSession {
     std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp_.File("DEBUGGER/TQ71F000.elf"),
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_NO_FATAL_FAILURE(Launch());
+    // Under the window manager the frame can show at its least size first
+    // and take its own a moment later; a window opened in between takes
+    // three fifths of that least size.
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return FrameSize(*display_).first >= 900; }, kTimeoutMs))
+        << FrameSize(*display_).first;
   }
   // Lines run as a batch file, waited for by a marker the console prints
   // (a USER window shows the console instead of the program's output).

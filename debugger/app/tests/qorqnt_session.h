@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "debugger/app/tests/qorqnt_fixture.h"
@@ -89,6 +90,20 @@ inline std::string ClipboardText(const testing_gui::XvfbDisplay& display) {
   clip.err = platform::StreamMode::kNull;
   std::string text;
   return platform::RunAndCapture(clip, text) == 0 ? text : std::string();
+}
+
+// The main frame's outer size as the display has it: width and height, or
+// zeros when it is not found.
+inline std::pair<int, int> FrameSize(const testing_gui::XvfbDisplay& display) {
+  platform::ProcessOptions find;
+  find.argv = {"xdotool", "search", "--onlyvisible", "--name", "^ZEM Debugger", "getwindowgeometry", "--shell"};
+  find.env = display.Environment();
+  find.err = platform::StreamMode::kNull;
+  std::string out;
+  if (platform::RunAndCapture(find, out) != 0) return {0, 0};
+  const size_t w = out.find("WIDTH="), h = out.find("HEIGHT=");
+  if (w == std::string::npos || h == std::string::npos) return {0, 0};
+  return {std::atoi(out.c_str() + w + 6), std::atoi(out.c_str() + h + 7)};
 }
 
 // The share of dark pixels (text) in a rectangle.
