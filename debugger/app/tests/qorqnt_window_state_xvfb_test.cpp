@@ -591,4 +591,17 @@ TEST_F(WindowStateSession, AWindowOpenedFromTheCommandLineOrTheMenuTakesTheKeybo
   }
 }
 
+// WATCH on a full table of 32 entries names a target that is neither a
+// symbol nor an address, as it does on a table with room.
+TEST_F(WindowStateSession, AFullWatchTableStillNamesABadTarget) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
+  std::string lines = "ERROR USER\n";
+  for (int i = 0; i < 32; ++i) lines += "WP counter\n";
+  ASSERT_NO_FATAL_FAILURE(Run(lines));
+  ASSERT_TRUE(Send("WP nosuchname+").has_value());
+  EXPECT_TRUE(LogHas("Code:21051")) << Log();
+  Shot("watch-full-bad-target");
+}
+
 }  // namespace
