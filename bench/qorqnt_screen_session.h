@@ -3,10 +3,13 @@
 // single step), for the benchmarks that watch what reaches the screen.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -34,8 +37,14 @@ struct Session {
     if (!display->Ok()) return false;
     // Another build of the program may be named for a comparison.
     const char* program = std::getenv("QORQNT_PROGRAM");
+    std::vector<std::string> env = {testing_support::DebuggerIniVariable(temp)};
+#ifdef QENTRA_PAINT_LOG_MODULE
+    // What the toolkit asks the windows to paint, logged from inside.
+    env.push_back(std::string("LD_PRELOAD=") + QENTRA_PAINT_LOG_MODULE);
+    env.push_back("QENTRA_PAINT_LOG=" + temp.File("paint.log"));
+#endif
     if (!display->Start(qorqnt, {program != nullptr ? program : QENTRA_QORQNT_PROGRAM}, temp.Path(),
-                        temp.File("console.log"), {testing_support::DebuggerIniVariable(temp)})) {
+                        temp.File("console.log"), env)) {
       return false;
     }
     return testing_gui::WaitUntil(
@@ -58,6 +67,27 @@ struct Session {
         [&] { return Log().find(marker) != std::string::npos; },
         kTimeoutMs);
   }
+  // The rectangles the toolkit was asked to paint since the last call (none
+  // when the paint log is not built in): x, y, width, height on the screen.
+  struct PaintRect {
+    long long ns = 0;  // CLOCK_MONOTONIC, as steady_clock here
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::vector<PaintRect> TakePainted() {
+    std::vector<PaintRect> out;
+    std::ifstream in(temp.File("paint.log"));
+    if (!in) return out;
+    in.seekg(paintRead_);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (in.eof()) break;  // a line still being written
+      PaintRect r;
+      if (std::sscanf(line.c_str(), "%lld %d %d %d %d", &r.ns, &r.x, &r.y, &r.width, &r.height) == 5) out.push_back(r);
+      paintRead_ = in.tellg();
+    }
+    return out;
+  }
+  std::streamoff paintRead_ = 0;
   ~Session() {
     if (qorqnt.Started()) {
       qorqnt.Terminate(15);

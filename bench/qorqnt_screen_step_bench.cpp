@@ -13,11 +13,17 @@
 // - click:1 the Step button, click:0 the key.
 //
 // The time shown is the mean; median_ms, p90_ms (the 90th percentile),
-// min_ms and max_ms the spread.
+// min_ms and max_ms the spread; cpu_ms QorQnt's processor time a step
+// (with the quiet time after it: its idle ticks are in it).
 // damaged_px is the area of the union of the damaged rectangles of a step
-// (what was repainted), reports the damage reports per step, unpainted the
-// steps that changed nothing on the screen (time 0), screen_px the
-// display's area for scale.
+// (the server reports a box around each paint, however little of it was
+// drawn), painted_px the area the toolkit asked the widgets to paint
+// (logged inside the program), unchanged_px the part of it in rectangles
+// where no pixel changed (drawn again as it was: the goal is none; a tool
+// bar button's press, drawn and taken back, counts here), reports the
+// damage reports per step, unpainted the steps that changed nothing on
+// the screen (time 0), screen_px the display's area for scale.
+// QENTRA_BENCH_SHOW_PAINTS=1 lists the painted rectangles of one step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +38,7 @@
 
 #include "bench/qorqnt_screen_session.h"
 #include "testing/gui/screen_damage.h"
+#include "testing/process_use.h"
 
 namespace {
 
@@ -49,6 +56,19 @@ constexpr int kCaretQuietMs = 1500;
 // (no window manager) with the suite's pinned theme and fonts.
 constexpr int kStepButtonX = 377;
 constexpr int kStepButtonY = 36;
+
+// True when some pixel inside `r` differs between the two screens.
+bool AnyPixelDiffers(const testing_gui::Image& a, const testing_gui::Image& b,
+                     const testing_gui::ScreenDamage::Rect& r) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.width, a.width), y1 = std::min(r.y + r.height, a.height);
+  for (int y = y0; y < y1; ++y) {
+    const size_t from = (static_cast<size_t>(y) * a.width + x0) * 3;
+    const size_t n = static_cast<size_t>(std::max(x1 - x0, 0)) * 3;
+    if (a.rgb.compare(from, n, b.rgb, from, n) != 0) return true;
+  }
+  return false;
+}
 
 void BM_ScreenStep(benchmark::State& state) {
   const bool windows = state.range(0) != 0;
@@ -75,7 +95,14 @@ void BM_ScreenStep(benchmark::State& state) {
     }
   }
   screen.CollectUntilQuiet(kCaretQuietMs, kTimeoutMs);
-  double damaged = 0, reports = 0, unpainted = 0;
+  s.TakePainted();
+  // The screen before each step, to tell the painted rectangles that show
+  // a change from those drawn again as they were.
+  testing_gui::Image before, after;
+  const bool grabbed = s.display->Grab(before);
+  double damaged = 0, painted = 0, unchanged = 0, reports = 0, unpainted = 0;
+  double cpuBefore = 0, cpuAfter = 0, peakMb = 0;
+  const bool cpuKnown = testing_support::ProcessUse(s.qorqnt.Pid(), cpuBefore, peakMb);
   std::vector<double> times;
   int steps = 0;
   for (auto _ : state) {
@@ -94,10 +121,32 @@ void BM_ScreenStep(benchmark::State& state) {
     std::vector<testing_gui::ScreenDamage::Rect> rects;
     for (const auto& r : seen) rects.push_back(r.rect);
     damaged += static_cast<double>(testing_gui::ScreenDamage::UnionArea(rects));
+    std::vector<testing_gui::ScreenDamage::Rect> asked, same;
+    const bool compared = grabbed && s.display->Grab(after);
+    const bool show = std::getenv("QENTRA_BENCH_SHOW_PAINTS") != nullptr && steps == 5;
+    for (const auto& r : s.TakePainted()) {
+      asked.push_back({r.x, r.y, r.width, r.height});
+      const bool changed = !compared || AnyPixelDiffers(before, after, asked.back());
+      if (!changed) same.push_back(asked.back());
+      if (show) {
+        const double ms = std::chrono::duration<double, std::milli>(
+            std::chrono::nanoseconds(r.ns) - pressed.time_since_epoch()).count();
+        std::fprintf(stderr, "painted %.1f ms: %d %d %d %d%s\n", ms, r.x, r.y, r.width, r.height,
+                     changed ? "" : " (no pixel changed)");
+      }
+    }
+    painted += static_cast<double>(testing_gui::ScreenDamage::UnionArea(asked));
+    unchanged += static_cast<double>(testing_gui::ScreenDamage::UnionArea(same));
+    if (compared) std::swap(before, after);
     reports += static_cast<double>(seen.size());
     ++steps;
   }
+  if (cpuKnown && testing_support::ProcessUse(s.qorqnt.Pid(), cpuAfter, peakMb)) {
+    state.counters["cpu_ms"] = (cpuAfter - cpuBefore) / std::max(steps, 1);
+  }
   state.counters["damaged_px"] = damaged / std::max(steps, 1);
+  state.counters["painted_px"] = painted / std::max(steps, 1);
+  state.counters["unchanged_px"] = unchanged / std::max(steps, 1);
   state.counters["reports"] = reports / std::max(steps, 1);
   state.counters["unpainted"] = unpainted;
   if (!times.empty()) {

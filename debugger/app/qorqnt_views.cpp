@@ -4,8 +4,11 @@
 #include <wx/panel.h>
 
 #include <memory>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
@@ -127,11 +130,48 @@ struct TraceHeaderShown {
   bool branchCared = false, pcCared = false;
   int32_t column = 0;
   wxRect strip;
-  bool operator==(const TraceHeaderShown& o) const {
-    return number == o.number && branchCared == o.branchCared && pcCared == o.pcCared && column == o.column &&
-           strip == o.strip;
-  }
+  bool operator==(const TraceHeaderShown& o) const = default;
 };
+
+// The header's cells: B, PC, Code, OPC, then the cursor's entry number,
+// each this many character cells wide from the pane's first column.
+constexpr int kTraceHeaderCells[] = {2, 8, 11, 8, 18};
+enum TraceHeaderCell { kBranchCell = 0, kPcCell = 1, kNumberCell = 4 };
+
+// Where characters [first, last) of header cell `cell` are drawn in the
+// window (the whole cell without `last`).
+wxRect TraceHeaderCellRect(const TraceHeaderShown& shown, int cell, int first = 0, int last = -1) {
+  const dbgwin::FontMetrics& m = Services().Metrics();
+  int x = m.edgeX - shown.column * m.cellWidth;
+  for (int i = 0; i < cell; ++i) x += kTraceHeaderCells[i] * m.cellWidth;
+  if (last < 0) last = kTraceHeaderCells[cell];
+  return wxRect(x + first * m.cellWidth, shown.strip.y, (last - first) * m.cellWidth, shown.strip.height)
+      .Intersect(shown.strip);
+}
+
+// What of the header must be drawn again to show `now` where `was` shows:
+// the whole strip when it moved or scrolled sideways, else the cells whose
+// content changed; of the number, from its first character that changed
+// (its digits are often out of sight to the right).
+std::vector<wxRect> TraceHeaderChanges(const std::optional<TraceHeaderShown>& was, const TraceHeaderShown& now) {
+  if (!was || was->column != now.column || was->strip != now.strip) return {now.strip};
+  std::vector<wxRect> out;
+  const auto add = [&](const wxRect& r) {
+    if (!r.IsEmpty()) out.push_back(r);
+  };
+  if (was->branchCared != now.branchCared) add(TraceHeaderCellRect(now, kBranchCell));
+  if (was->pcCared != now.pcCared) add(TraceHeaderCellRect(now, kPcCell));
+  if (was->number != now.number) {
+    const std::string& a = was->number;
+    const std::string& b = now.number;
+    size_t first = 0;
+    while (first < a.size() && first < b.size() && a[first] == b[first]) ++first;
+    // One cell more at the end: a wide glyph may reach into it.
+    const int end = std::min<int>(static_cast<int>(std::max(a.size(), b.size())) + 1, kTraceHeaderCells[kNumberCell]);
+    if (static_cast<int>(first) < end) add(TraceHeaderCellRect(now, kNumberCell, static_cast<int>(first), end));
+  }
+  return out;
+}
 
 // The trace header: the entry number and the cared-for cells.
 WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
@@ -154,31 +194,31 @@ WindowContent MakeTrace(wxWindow* frame, const std::string& kind) {
     int x = m.edgeX - v->TracePane().m_ptOrigin.col * m.cellWidth;
     const struct {
       std::string text;
-      int cells;
       char background;
-    } cells[] = {{"B", 2, h.branchCared ? 'M' : 'S'},
-                 {"PC", 8, h.pcCared ? 'M' : 'S'},
-                 {"Code", 11, 'S'},
-                 {"OPC", 8, 'S'},
-                 {h.number, 18, 'Q'}};
+    } cells[] = {{"B", h.branchCared ? 'M' : 'S'},
+                 {"PC", h.pcCared ? 'M' : 'S'},
+                 {"Code", 'S'},
+                 {"OPC", 'S'},
+                 {h.number, 'Q'}};
+    static_assert(std::size(cells) == std::size(kTraceHeaderCells));
     dc.SetTextForeground(palette[dbgwin::ColourIndex('A')]);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    for (const auto& c : cells) {
-      const wxString text = wxString::FromUTF8(c.text);
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      const wxString text = wxString::FromUTF8(cells[i].text);
       const wxSize size = dc.GetTextExtent(text);
-      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex(c.background)]));
+      dc.SetBrush(wxBrush(palette[dbgwin::ColourIndex(cells[i].background)]));
       dc.DrawRectangle(x, 0, size.x, size.y);
       dc.DrawText(text, x, 0);
-      x += c.cells * m.cellWidth;
+      x += kTraceHeaderCells[i] * m.cellWidth;
     }
   });
   // The header shows the cursor's entry: looked at with the pane's redraw
-  // and after an event, and drawn again when it shows something else now
-  // than it was last asked to.
+  // and after an event; what shows something else now than it was last
+  // asked to is drawn again.
   const auto refreshHeader = [w, shown, shownNow] {
     TraceHeaderShown now = shownNow();
     if (*shown == now) return;
-    w->RefreshRect(now.strip, false);
+    for (const wxRect& r : TraceHeaderChanges(*shown, now)) w->RefreshRect(r, false);
     *shown = std::move(now);
   };
   w->SetPainterRefresh(refreshHeader);

@@ -55,6 +55,32 @@ class ScreenDamageSession : public qorqnt_session::QorQntSession {
     for (const auto& r : reports) rects.push_back(r.rect);
     return ScreenDamage::UnionArea(rects);
   }
+  // A window of the test's own covers the window area for a moment:
+  // uncovered, the windows are drawn whole, and the screen must not change
+  // by a pixel from what the changes drawn one by one left. `name` names
+  // the screenshots.
+  void ExpectDrawingWholeChangesNothing(ScreenDamage& screen, const std::string& name) {
+    testing_gui::Image stepped;
+    ASSERT_TRUE(display_->Grab(stepped));
+    Shot(name + "-after-steps");
+    // The window area, below the tool bars and above the guide bar.
+    constexpr int kTop = 50, kBottom = 672, kRight = 998;
+    screen.ExposeArea(0, kTop, kRight, kBottom - kTop);
+    const auto redrawn = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+    ASSERT_GT(Area(redrawn), long{kRight} * (kBottom - kTop) / 2) << "the windows were not drawn again";
+    testing_gui::Image whole;
+    ASSERT_TRUE(display_->Grab(whole));
+    Shot(name + "-drawn-again");
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = kTop; y < kBottom; ++y) {
+      for (int x = 0; x < kRight; ++x) {
+        if (stepped.At(x, y) == whole.At(x, y)) continue;
+        if (differ++ == 0) firstX = x, firstY = y;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels that drawing the windows whole changed, the first at " << firstX << ","
+                         << firstY;
+  }
 };
 
 TEST_F(ScreenDamageSession, AStepRepaintsWhatChangedAndAnIdleFrameNothing) {
@@ -138,26 +164,33 @@ TEST_F(ScreenDamageSession, AfterStepsEachWindowShowsWhatDrawingItWholeShows) {
   // A run to the breakpoint: the PC's mark jumps lines.
   ASSERT_NO_FATAL_FAILURE(RunThen("G\nWAIT\n", 995));
   screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
-  testing_gui::Image stepped;
-  ASSERT_TRUE(display_->Grab(stepped));
-  Shot("whole-after-steps");
-  // The window area, below the tool bars and above the guide bar.
-  constexpr int kTop = 50, kBottom = 672, kRight = 998;
-  screen.ExposeArea(0, kTop, kRight, kBottom - kTop);
-  const auto redrawn = screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
-  ASSERT_GT(Area(redrawn), long{kRight} * (kBottom - kTop) / 2) << "the windows were not drawn again";
-  testing_gui::Image whole;
-  ASSERT_TRUE(display_->Grab(whole));
-  Shot("whole-drawn-again");
-  int differ = 0, firstX = -1, firstY = -1;
-  for (int y = kTop; y < kBottom; ++y) {
-    for (int x = 0; x < kRight; ++x) {
-      if (stepped.At(x, y) == whole.At(x, y)) continue;
-      if (differ++ == 0) firstX = x, firstY = y;
-    }
+  ExpectDrawingWholeChangesNothing(screen, "whole");
+  QuitQuietly();
+}
+
+// TRACE alone fills the window area, its header's entry number in sight:
+// a step draws again only the header's characters that changed (the
+// number's last digit, most steps), a mask the B or PC cell it lights or
+// puts out; drawn whole, the header must look the same.
+TEST_F(ScreenDamageSession, TheTraceHeaderShowsEachNewNumberAndMaskCell) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunThen("WINDOW NEW TRACE\nWINDOW TILE\n", 980);
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  // Past nine entries, so the number grows a digit; the program's end is
+  // some twenty steps away.
+  ASSERT_NO_FATAL_FAILURE(RunThen("T 8\n", 981));
+  for (int step = 0; step < 3; ++step) {
+    screen.Click(kStepX, kStepY);
+    screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   }
-  EXPECT_EQ(differ, 0) << "pixels that drawing the windows whole changed, the first at " << firstX << ","
-                       << firstY;
+  ASSERT_NO_FATAL_FAILURE(RunThen("T 3\nTRACE MASK BRANCH:1\n", 982));
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawingWholeChangesNothing(screen, "trace-header-masked"));
+  ASSERT_NO_FATAL_FAILURE(RunThen("TRACE MASK CLEAR\nTRACE MASK PC:1X\nT\n", 983));
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  ExpectDrawingWholeChangesNothing(screen, "trace-header");
   QuitQuietly();
 }
 
