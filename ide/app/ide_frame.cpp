@@ -459,11 +459,13 @@ void IdeFrame::OnSearch() {
     combo_->ChangeValue(gui::ToWx(text));
     combo_->SetInsertionPointEnd();
   }
+  // Without a project the list of files is empty: the results window is
+  // emptied and nothing comes (no file, so no completion line either).
   std::vector<std::string> files;
   if (!text.empty() && doc_->m_bOpen) files = doc_->CollectProjectFiles();
-  search_.StartSearch(doc_->m_bOpen ? text : "", files, nocase_->GetValue());
+  search_.StartSearch(text, files, nocase_->GetValue());
   KeepWorking();
-  if (!text.empty() && doc_->m_bOpen) {
+  if (!text.empty()) {
     results_->Clear();
     shown_results_ = 0;
   }

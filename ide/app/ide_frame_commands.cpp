@@ -15,6 +15,7 @@
 #include "gui/menu_builder.h"
 #include "ide/app/ide_dialogs.h"
 #include "ide/app/ide_frame.h"
+#include "ide/app/search_results.h"
 #include "ide/app/wx_utf8.h"
 #include "ide/core/ide_models.h"
 #include "ide/core/ide_resources.h"
@@ -118,7 +119,10 @@ void IdeFrame::RunCommand(int id) {
       return;
     case kCmdCopy:
     case kCmdCut:
-      console_view_->Copy();
+      // The results window's chosen rows when it has the keyboard, as its
+      // own Ctrl+C; the build output's selection otherwise.
+      if (results_->HasKeyboard()) results_->CopySelection();
+      else console_view_->Copy();
       return;
     case kCmdPaste:
       combo_->Paste();

@@ -1,5 +1,8 @@
 #include "ide/app/search_results.h"
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
 #include <algorithm>
 
 #include "ide/app/console_view.h"
@@ -36,6 +39,32 @@ SearchResults::SearchResults(wxWindow* parent, wxWindowID id, const wxFont& font
       if (row >= 0 && double_click_) double_click_(row);
     });
   }
+  // The rows are read-only text a user copies from, as from the build output.
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    if (e.GetModifiers() == wxMOD_CONTROL && (e.GetKeyCode() == 'C' || e.GetKeyCode() == WXK_INSERT)) {
+      CopySelection();
+      return;
+    }
+    e.Skip();
+  });
+}
+
+void SearchResults::CopySelection() {
+  wxString text;
+  for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+       row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    text += RowText(row) + "\n";
+  }
+  if (text.empty() || !wxTheClipboard->Open()) return;
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+  wxTheClipboard->Close();
+}
+
+bool SearchResults::HasKeyboard() const {
+  for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
+    if (w == this) return true;
+  }
+  return false;
 }
 
 void SearchResults::ShowText(const std::string& text) {

@@ -36,6 +36,13 @@ class SearchResults : public gui::VirtualList {
   // The row at a point of the list (client coordinates), or -1.
   long RowAt(const wxPoint& point) const;
 
+  // The chosen rows' texts as shown, each ended by a line break, go to the
+  // clipboard (Ctrl+C in the window does this too); nothing chosen, nothing
+  // changes there.
+  void CopySelection();
+  // The window or its rows have the keyboard focus.
+  bool HasKeyboard() const;
+
   // A double click on a row runs this with the row; the list's own
   // double-click handling does not run.
   void OnDoubleClick(std::function<void(long row)> handler) { double_click_ = std::move(handler); }

@@ -38,7 +38,7 @@ inline constexpr const char* kChip = "TQ71F000 (Qentra core, 32 KB flash ROM)";
 // Commands as the menus send them.
 inline constexpr int kNewProject = 40001, kBuild = 40203, kExecuteDebugger = 40301, kSearch = 901,
               kExit = 57665, kProjectProperties = 40004, kFileProperties = 40112,
-              kEditorConfig = 40401, kDebuggerConfig = 40402;
+              kEditorConfig = 40401, kDebuggerConfig = 40402, kCopy = 57634;
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -697,6 +697,55 @@ TEST_F(IdeSearch, ADoubleClickOnTheRowOfAFileWhoseNameIsNotUtf8OpensThatFile) {
   EXPECT_EQ(Query("messages"), "");
 }
 
+// The results are text to copy from: rows chosen with a click and
+// Shift+Down go to the clipboard with Ctrl+C, as shown, a line each; Edit >
+// Copy with the window's keyboard copies them too.
+TEST_F(IdeSearch, ChosenResultRowsCopyToTheClipboard) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 3; ++i) files.emplace_back("inc/f" + std::to_string(i) + ".inc", "        callf   add_step\n");
+  ASSERT_NO_FATAL_FAILURE(SearchIncludes(files));
+  const std::optional<testing_gui::ScreenRect> r = ResultRowOnScreen(1);
+  ASSERT_TRUE(r) << Query("results-view");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", std::to_string(r->x + 20),
+                                 std::to_string(r->y + r->height / 2), "click", "1"}));
+  const std::string rows = Project() + "/inc/f1.inc(1):        callf   add_step\n" + Project() +
+                           "/inc/f2.inc(1):        callf   add_step\n";
+  const auto clipboard = [&] {
+    platform::ProcessOptions o;
+    o.argv = {"xclip", "-o", "-selection", "clipboard"};
+    o.env = display_->Environment();
+    o.err = platform::StreamMode::kNull;
+    std::string copied;
+    platform::RunAndCapture(o, copied);
+    return copied;
+  };
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    display_->Xdotool({"key", "shift+Down", "ctrl+c"});
+    return clipboard() == rows;
+  }, kTimeoutMs)) << clipboard();
+  // The clipboard changes hands; Edit > Copy takes the rows again.
+  platform::Process owner;
+  ASSERT_TRUE(display_->Start(owner, {"sh", "-c", "printf other | xclip -i -selection clipboard"}, temp_.Path(),
+                              temp_.File("xclip.log")));
+  owner.Wait(kTimeoutMs);
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return clipboard() == "other"; }, kTimeoutMs));
+  Command(kCopy);
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return clipboard() == rows; }, kTimeoutMs)) << clipboard();
+}
+
+// Without a project a search has no files: the window is emptied (the
+// prompt goes) and nothing comes, not even the completion line.
+TEST_F(IdeSession, ASearchWithoutAProjectEmptiesTheResults) {
+  StartIde();
+  ASSERT_TRUE(QueryBecomes("results", [](const std::string& r) { return r.find("Enter the text") == 0; }))
+      << Query("results");
+  ASSERT_EQ(Order("setsearch add_step"), 0);
+  Command(kSearch);
+  EXPECT_TRUE(QueryBecomes("results", [](const std::string& r) { return r.empty(); })) << Query("results");
+  // A search box's history still takes the text.
+  EXPECT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }));
+}
+
 // 30,000 hits in one file: the results window lists every one, read from
 // the top, and End in it brings the completion line into view.
 TEST_F(IdeSearch, ALargeResultSetShowsItsLastLine) {
