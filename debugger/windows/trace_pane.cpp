@@ -19,7 +19,6 @@ constexpr uint32_t kKindShift = 28;
 constexpr uint32_t kInstructionKind = 15;
 constexpr uint32_t kInterruptBit = 1u << 26;
 constexpr uint32_t kBranchBit = 1u << 27;
-constexpr uint32_t kBranchFieldBit = 1u << kTraceFields[0].firstBit;
 constexpr const char* kSyncCommand = "@TRACE SYNC $T";
 
 bool g_bStateLoadedOnce = false;
@@ -369,10 +368,9 @@ TraceHeader CViewTrc::Header() const {
   TraceHeader h;
   const int32_t entry = m_pane.EntryOfRow(m_pane.m_ptCursor.line);
   h.number = entry < 0 ? "[    ]" : platform::StrPrintf("[%4d]", entry + 1);
-  // The B cell lights for the rows' flag bits and for the BRANCH field's
-  // bit 28 as well: a mask set on that field alone filters the rows too,
-  // and a header showing nothing cared for would hide that.
-  h.branchCared = (m_mask.care & (kInterruptBit | kBranchBit | kBranchFieldBit)) != 0;
+  // The B cell follows the two bits the rows mark (interrupt 26, branch
+  // 27); the BRANCH field's bit 28 is not among them.
+  h.branchCared = (m_mask.care & (kInterruptBit | kBranchBit)) != 0;
   h.pcCared = (m_mask.care & 0xFFFFFF) != 0;
   return h;
 }

@@ -185,7 +185,7 @@ TEST_F(ScreenDamageSession, TheTraceHeaderShowsEachNewNumberAndMaskCell) {
     screen.Click(kStepX, kStepY);
     screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   }
-  ASSERT_NO_FATAL_FAILURE(RunThen("T 3\nTRACE MASK BRANCH:1\n", 982));
+  ASSERT_NO_FATAL_FAILURE(RunThen("T 3\nTRACE MASK INTERRUPT:0\n", 982));
   screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   ASSERT_NO_FATAL_FAILURE(ExpectDrawingWholeChangesNothing(screen, "trace-header-masked"));
   ASSERT_NO_FATAL_FAILURE(RunThen("TRACE MASK CLEAR\nTRACE MASK PC:1X\nT\n", 983));

@@ -186,6 +186,7 @@ TEST_F(CodeRowsTest, RowOfAnAddress) {
       {0x8016, -1, false, true, -1, 10},  // the address row, not its label row
       {0x8006, -1, false, false, -1, 0},
       {0x8030, 0, false, true, -1, 34},  // no source line: the address list
+      {0x802D, -1, false, true, -1, 31},  // an odd data byte has a row of its own
   };
   for (const auto& c : cases) {
     int file = c.file_in == 0 ? main_ : c.file_in;

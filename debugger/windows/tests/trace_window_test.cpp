@@ -127,10 +127,10 @@ const std::vector<std::string> kBranches = {"NOP",     "BR 8006", "NOP", "NOP",
                                             "BR 800E", "NOP",     "NOP", "BRK"};
 
 // BRANCH tests bit 28, which a decoded list sets in every instruction
-// entry: BRANCH:1 keeps every row, BRANCH:0 none. The header's B cell lights
-// for every flag bit a mask cares about, so a mask set on the form's Branch
-// field alone shows there.
-TEST_F(TraceWindowTest, BranchFieldSelectsByTheInstructionBitAndLightsTheHeader) {
+// entry: BRANCH:1 keeps every row, BRANCH:0 none. The header's B cell
+// follows the bits the rows mark (26 and 27): INTERRUPT's bit 27 lights it,
+// the BRANCH field's bit 28 does not.
+TEST_F(TraceWindowTest, BranchFieldSelectsByTheInstructionBitAndTheHeaderFollowsTheRowBits) {
   Capture(kBranches);
   const std::vector<uint32_t> all = RowAddresses();
   ASSERT_EQ(view_->TracePane().RowCount(), static_cast<int32_t>(all.size()));
@@ -144,9 +144,11 @@ TEST_F(TraceWindowTest, BranchFieldSelectsByTheInstructionBitAndLightsTheHeader)
     ASSERT_TRUE(view_->m_bFilteredValid);
     EXPECT_EQ(RowAddresses(), wanted ? all : std::vector<uint32_t>{});
     EXPECT_EQ(view_->TracePane().RowCount(), wanted ? static_cast<int32_t>(all.size()) : 0);
-    EXPECT_TRUE(view_->Header().branchCared);
+    EXPECT_FALSE(view_->Header().branchCared);
     EXPECT_FALSE(view_->Header().pcCared);
   }
+  ASSERT_EQ(Command("TRACE MASK INTERRUPT:0"), 1);
+  EXPECT_TRUE(view_->Header().branchCared);
 }
 
 TEST_F(TraceWindowTest, RowsAreTheTraceSaveLines) {
