@@ -3,9 +3,9 @@
 #include <wx/dc.h>
 #include <wx/panel.h>
 
-#include <memory>
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

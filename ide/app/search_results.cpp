@@ -60,12 +60,7 @@ void SearchResults::CopySelection() {
   wxTheClipboard->Close();
 }
 
-bool SearchResults::HasKeyboard() const {
-  for (const wxWindow* w = wxWindow::FindFocus(); w != nullptr; w = w->GetParent()) {
-    if (w == this) return true;
-  }
-  return false;
-}
+bool SearchResults::HasKeyboard() const { return IsDescendant(wxWindow::FindFocus()); }
 
 void SearchResults::ShowText(const std::string& text) {
   rows_.clear();

@@ -509,7 +509,9 @@ TEST_F(WindowStateSession, CodeActivatedByItsTitleTakesKeysInItsPane) {
 }
 
 // TRACE's header: B, PC, Code, OPC, then the entry number on pale green;
-// the PC cell turns red once the mask cares about the PC.
+// the PC cell turns red once the mask cares about the PC, the B cell once
+// it cares about a bit the rows mark (INTERRUPT's 27), not for the BRANCH
+// field's bit 28.
 TEST_F(WindowStateSession, TheTraceHeaderLaysOutItsCellsAndMarksTheMask) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_NO_FATAL_FAILURE(OpenAlone("TRACE"));
@@ -528,6 +530,14 @@ TEST_F(WindowStateSession, TheTraceHeaderLaysOutItsCellsAndMarksTheMask) {
   // The PC cell, 2 cells in: a red field, not only red letters.
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return count(i, kRed, 4 + 20, 4 + 45) > 150; }, kTimeoutMs));
   Shot("trace-header-masked");
+  // The B cell, the first: BRANCH alone leaves it as it is, INTERRUPT lights it.
+  ASSERT_TRUE(Send("TRACE MASK CLEAR").has_value());
+  ASSERT_TRUE(Send("TRACE MASK BRANCH:1").has_value());
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return count(i, kRed, 0, 400) == 0; }, kTimeoutMs));
+  EXPECT_EQ(count(Settled(), kRed, 0, 20), 0);
+  ASSERT_TRUE(Send("TRACE MASK INTERRUPT:0").has_value());
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return count(i, kRed, 0, 20) > 30; }, kTimeoutMs));
+  Shot("trace-header-b-cell");
 }
 
 // A window opened from USER's command line or from the View menu takes the
