@@ -1,6 +1,6 @@
 // Arbolin's report on the two maps that blow an unfolded tree up: ten
 // members that all refer to each other, and a chain of 1,000 members, each
-// pulled in by the one before it. The pruned report is the whole program's
+// pulled in by the one before it; and the map reader on one long line. The pruned report is the whole program's
 // work (map reading included); /FULL streams the unfolding, whose size is
 // exponential in the ten-member map, into a counting sink. Counters give the
 // report's bytes and the process's peak resident size.
@@ -80,9 +80,41 @@ void BM_PrunedChainOf1000(benchmark::State& state) { Pruned(state, ChainMap(1000
 void BM_FullTenMutualMembers(benchmark::State& state) { Full(state, MutualMap(10)); }
 void BM_FullChainOf1000(benchmark::State& state) { Full(state, ChainMap(1000)); }
 
+// A table with one long line of `length` characters after a definition: a
+// path without a file name (no pattern matches it, so it ends the table),
+// or a long path segment before a plain object's name (a reference).
+std::string LongLineMap(size_t length, bool reference) {
+  std::string map = kHeading;
+  map += "f0                      " + Member(0) + "\n";
+  std::string line = "                        ";
+  if (reference) {
+    line += std::string(length - line.size() - 7, 'p') + "/main.o";
+  } else {
+    line.assign("sym ");
+    line += std::string(length - line.size(), 'p');
+  }
+  return map + line + "\n";
+}
+
+void BM_ReadLongLine(benchmark::State& state) {
+  const std::string map = LongLineMap(static_cast<size_t>(state.range(0)), state.range(1) != 0);
+  size_t members = 0;
+  for (auto _ : state) {
+    arbolin::LinkGraph graph;
+    arbolin::ReadCrossReferenceTable(map, graph, "/w");
+    members = graph.Root().children.size();
+    benchmark::DoNotOptimize(members);
+  }
+  state.counters["members"] = static_cast<double>(members);
+}
+
 BENCHMARK(BM_PrunedTenMutualMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrunedChainOf1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullTenMutualMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullChainOf1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: the line's length, and 1 for a reference line that matches.
+BENCHMARK(BM_ReadLongLine)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{1000, 4000, 8191}, {0, 1}});
 
 }  // namespace

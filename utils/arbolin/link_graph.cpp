@@ -2,74 +2,15 @@
 
 #include <cctype>
 
-#include "ide/regex/myreg.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
+#include "utils/arbolin/map_lines.h"
 
 namespace arbolin {
 namespace {
 
 // Longest line the reader takes; longer lines go on as the next line.
 constexpr size_t kMaxLine = 8191;
-
-// Line kinds, tried in this order; 0 for a line none of them matches.
-enum LineKind {
-  kOther = 0,
-  kSectionTitle = 1,
-  kTableHeading = 2,
-  kMemberDefinition = 3,
-  kObjectDefinition = 4,
-  kMemberReference = 5,
-  kObjectReference = 6,
-  kCount = 7,
-};
-
-const char* const kPatterns[kCount] = {
-    "^$",  // no line is of kind 0 by its pattern
-    "^Cross Reference Table$",
-    "^Symbol +File$",
-    "^([_a-z][_a-z0-9]*) +([^\"*<>?|]*?([^\"*<>?|\\\\/:]+\\.a))\\(([^\"*<>?|\\\\/:]+\\.[a-z]{1,3})\\)$",
-    "^([_a-z][_a-z0-9]*) +([^\"*<>?|]*?([^\"*<>?|\\\\/:]+\\.[a-z]{1,3}))$",
-    "^ +([^\"*<>?|]*?([^\"*<>?|\\\\/:]+\\.a))\\(([^\"*<>?|\\\\/:]+\\.[a-z]{1,3})\\)$",
-    "^ +([^\"*<>?|]*?([^\"*<>?|\\\\/:]+\\.[a-z]{1,3}))$",
-};
-
-// A definition whose symbol holds characters the patterns above do not take
-// ("DW.ref.x", "a$b", "f@@VER"): such a line is passed over, with the
-// references below it, instead of ending the table.
-const char kOddDefinition[] =
-    "^[^ ]+ +([^\"*<>?|]*?[^\"*<>?|\\\\/:]+\\.a\\([^\"*<>?|\\\\/:]+\\.[a-z]{1,3}\\)|"
-    "[^\"*<>?|]*?[^\"*<>?|\\\\/:]+\\.[a-z]{1,3})$";
-
-class Patterns {
- public:
-  Patterns() {
-    for (int i = 0; i < kCount; ++i) handles_[i] = MyRegCompile(kPatterns[i], true);
-    odd_ = MyRegCompile(kOddDefinition, true);
-  }
-  ~Patterns() {
-    for (MYREG* h : handles_) MyRegFree(h);
-    MyRegFree(odd_);
-  }
-  Patterns(const Patterns&) = delete;
-  Patterns& operator=(const Patterns&) = delete;
-
-  int Kind(std::string_view line) const {
-    for (int i = 1; i < kCount; ++i)
-      if (MyRegSearch(0, handles_[i], line, nullptr)) return i;
-    return kOther;
-  }
-  bool OddDefinition(std::string_view line) const { return MyRegSearch(0, odd_, line, nullptr); }
-  std::string Group(int kind, std::string_view line, int group) const {
-    std::string out;
-    MyRegSearch(group, handles_[kind], line, &out);
-    return out;
-  }
-
- private:
-  MYREG* handles_[kCount] = {};
-  MYREG* odd_ = nullptr;
-};
 
 }  // namespace
 
@@ -117,7 +58,7 @@ std::string ConvertMapPath(const std::string& path, const std::string& folder) {
 
 void ReadCrossReferenceTable(std::string_view map_text, LinkGraph& graph,
                              const std::string& folder) {
-  const Patterns patterns;
+  MapLines lines;
   enum { kBefore, kInSection, kInTable } state = kBefore;
   LinkGraphNode* symbol = nullptr;
   size_t pos = 0;
@@ -130,7 +71,7 @@ void ReadCrossReferenceTable(std::string_view map_text, LinkGraph& graph,
     pos = next;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    const int kind = patterns.Kind(line);
+    const int kind = lines.Kind(line);
     if (state == kBefore) {
       if (kind == kSectionTitle) state = kInSection;
       continue;
@@ -139,7 +80,7 @@ void ReadCrossReferenceTable(std::string_view map_text, LinkGraph& graph,
       if (kind == kTableHeading) state = kInTable;
       continue;
     }
-    auto group = [&](int g) { return patterns.Group(kind, line, g); };
+    auto group = [&](int g) { return lines.Group(g); };
     switch (kind) {
       case kMemberDefinition: {
         LinkGraphNode& member = graph.FindOrCreateChild(
@@ -162,7 +103,7 @@ void ReadCrossReferenceTable(std::string_view map_text, LinkGraph& graph,
           graph.FindOrCreateChild(*symbol, group(2), 0, ConvertMapPath(group(1), folder));
         break;
       default:
-        if (kind == kOther && patterns.OddDefinition(line)) {
+        if (kind == kOther && lines.OddDefinition(line)) {
           symbol = nullptr;
           break;
         }
