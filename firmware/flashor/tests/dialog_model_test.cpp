@@ -300,6 +300,10 @@ TEST_F(DialogModel, StatusMessagesAndAutoExit) {
   EXPECT_EQ(view_.status, "Error occuered during verifying");
   EXPECT_EQ(view_.messages, std::vector<std::string>{"Error occuered during verifying"});
   EXPECT_FALSE(view_.quit);  // not after a failure
+  model_->StatusNotify(kPhaseResultBase + static_cast<int>(kUpdateCancelled), 0);
+  EXPECT_EQ(view_.status, "Operation is canceled");
+  EXPECT_EQ(view_.messages.size(), 1u);  // said in the status text, not in a box
+  EXPECT_FALSE(view_.quit);
   model_->StatusNotify(kPhaseResultBase + static_cast<int>(kUpdateOk), 1);
   EXPECT_FALSE(view_.quit);  // more devices wait
   model_->StatusNotify(kPhaseTurnOver, 0);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "firmware/channel/libusb_channel.h"
 #include "firmware/updater/fui_firm.h"
@@ -122,6 +124,53 @@ class FlashorWindow : public ::testing::Test {
     const int x = left ? value("X") + 30 : value("X") + value("WIDTH") - 30;
     return display_->Click(x, value("Y") + value("HEIGHT") - 20);
   }
+  // The mean brightness of the 9 x 5 pixels around (x, y).
+  int Brightness(int x, int y) {
+    Image image;
+    if (!display_->Grab(image)) return -1;
+    int sum = 0;
+    for (int i = -4; i <= 4; ++i)
+      for (int j = -2; j <= 2; ++j) {
+        const Rgb c = image.At(x + i, y + j);
+        sum += c.r + c.g + c.b;
+      }
+    return sum / (45 * 3);
+  }
+  // Presses the button under (x, y) with the mouse, as a user does, and
+  // returns once the program has taken the release: the button shows
+  // itself pressed (darker) and then no longer.
+  ::testing::AssertionResult PressButton(int x, int y) {
+    const int idle = Brightness(x, y);
+    if (!display_->Xdotool({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}))
+      return ::testing::AssertionFailure() << "no mouse";
+    if (!testing_gui::WaitUntil([&] { return Brightness(x, y) < idle - 12; }, kTimeoutMs)) {
+      display_->SavePng(testing_gui::ArtefactPath("not_pressed.png"));
+      return ::testing::AssertionFailure() << "the button at " << x << "," << y
+                                           << " never showed itself pressed (" << idle << " -> "
+                                           << Brightness(x, y) << ")";
+    }
+    const int pressed = Brightness(x, y);
+    if (!display_->Xdotool({"mouseup", "1"})) return ::testing::AssertionFailure() << "no mouse";
+    if (!testing_gui::WaitUntil([&] { return Brightness(x, y) > pressed + 6; }, kTimeoutMs))
+      return ::testing::AssertionFailure() << "the button stayed pressed";
+    return ::testing::AssertionSuccess();
+  }
+  // Where Cancel sits in the window manager's frame of window `id`: the
+  // bottom right corner, inside the frame's border.
+  std::optional<std::pair<int, int>> CancelPoint(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> frame = display_->FrameRect(id);
+    if (!frame) return std::nullopt;
+    return std::make_pair(frame->x + frame->width - 40, frame->y + frame->height - 28);
+  }
+  std::string UpdaterWindow() {
+    std::vector<std::string> shown;
+    testing_gui::WaitUntil(
+        [&] { return !(shown = display_->ShownWindowsNamed("^Adapter Firmware Update$")).empty(); },
+        kTimeoutMs);
+    return shown.empty() ? std::string() : shown.front();
+  }
+  void EscOrCancelKeepsTheWindow(bool esc);
+
   UmockdevAdapters usb_;
   std::unique_ptr<UpdaterModel> model_;
   testing_support::TempFolder temp_;
@@ -283,33 +332,40 @@ TEST_F(FlashorWindow, SecondUpdaterTakesTheFirstOnesPlace) {
   display_->SavePng(testing_gui::ArtefactPath("taken-over.png"));
 }
 
-// Esc and the Cancel button close the window; the program ends.
-TEST_F(FlashorWindow, EscAndCancelCloseTheWindow) {
+// Esc and the Cancel button stop an update, not the program: with none
+// running they leave the window as it is, and an update started after them
+// runs whole. The close box ends the program.
+void FlashorWindow::EscOrCancelKeepsTheWindow(bool esc) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
   Config("");
-  for (const char* way : {"esc", "cancel"}) {
-    platform::Process flashor;
-    ASSERT_TRUE(Start(flashor, "flashor.log"));
-    int x = 0, y = 0;
-    ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
-    std::vector<std::string> shown;
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return !(shown = display_->ShownWindowsNamed("^Adapter Firmware Update$")).empty(); }, kTimeoutMs));
-    if (std::string(way) == "esc") {
-      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Escape"}));
-    } else {
-      // The Cancel button sits in the window's bottom right corner.
-      display_->SavePng(testing_gui::ArtefactPath("before_cancel.png"));
-      ASSERT_TRUE(ClickCorner(shown.front(), false));
-    }
-    EXPECT_TRUE(testing_gui::WaitUntil([&] { return !flashor.Running(); }, kTimeoutMs)) << way;
-    if (flashor.Running()) flashor.Terminate(15);
-    flashor.Wait(5000);
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitForColour(kToUpdate, &x, &y)) << temp_.Read("flashor.log");
+  const std::string window = UpdaterWindow();
+  ASSERT_FALSE(window.empty());
+  if (esc) {
+    ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", window, "key", "Escape"}));
+  } else {
+    const auto cancel = CancelPoint(window);
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(PressButton(cancel->first, cancel->second));
   }
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(x + 30), std::to_string(y),
+                                 "click", "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (Status() & 0x60) == 0x20; }, kTimeoutMs))
+      << temp_.Read("flashor.log");
+  EXPECT_TRUE(first_.Running());
+  display_->SavePng(testing_gui::ArtefactPath(esc ? "after_esc.png" : "after_cancel.png"));
+  ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !first_.Running(); }, kTimeoutMs));
 }
+
+TEST_F(FlashorWindow, EscKeepsTheWindowAndTheCloseBoxEndsIt) { EscOrCancelKeepsTheWindow(true); }
+TEST_F(FlashorWindow, CancelKeepsTheWindowAndTheCloseBoxEndsIt) { EscOrCancelKeepsTheWindow(false); }
 
 // On a screen smaller than the window's own size, under a window manager
 // that frames it, the tree gives up height: the whole window with its
-// Cancel button lies on the screen, and Cancel closes it.
+// Cancel button lies on the screen, and the button takes a press.
 TEST_F(FlashorWindow, OnASmallScreenTheWholeWindowAndItsCancelAreReached) {
   desktop_.reset();
   display_.reset();
@@ -341,8 +397,7 @@ TEST_F(FlashorWindow, OnASmallScreenTheWholeWindowAndItsCancelAreReached) {
   EXPECT_LE(frame->x + frame->width, 640);
   EXPECT_LE(frame->y + frame->height, 480) << "frame " << frame->height << " high from " << frame->y;
   // Cancel sits in the bottom right corner, inside the frame's border.
-  ASSERT_TRUE(display_->Click(frame->x + frame->width - 40, frame->y + frame->height - 28));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !first_.Running(); }, kTimeoutMs));
+  EXPECT_TRUE(PressButton(frame->x + frame->width - 40, frame->y + frame->height - 28));
 }
 
 // A path written bare keeps its case: the HEX file in a folder of mixed

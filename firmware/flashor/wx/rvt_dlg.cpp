@@ -73,11 +73,10 @@ CRvtDlg::CRvtDlg(const DialogParts& parts, platform::Desktop& desktop, gui::WxEv
   if (!endpoint_) fprintf(stderr, "Flashor: no window endpoint: %s\n", error.c_str());
   BuildControls();
   Bind(wxEVT_TREE_ITEM_ACTIVATED, &CRvtDlg::OnTreeActivated, this, kIdTree);
-  // Cancel (and Esc, which presses it) stops an update and closes the window.
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    model_.Cancel();
-    Close();
-  }, kIdCancel);
+  // Cancel (and Esc, which presses it) stops the update after the device's
+  // current request; the window stays and shows how the update ended. The
+  // close box closes it.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { model_.Cancel(); }, kIdCancel);
   SetEscapeId(kIdCancel);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     if (installer_) return;  // one at a time
