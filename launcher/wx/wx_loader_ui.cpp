@@ -1,8 +1,8 @@
 #include "launcher/wx/wx_loader_ui.h"
 
 #include <wx/button.h>
-#include <wx/combobox.h>
 #include <wx/dialog.h>
+#include <wx/odcombo.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -113,9 +113,9 @@ class LoaderDialog : public wxDialog, public DialogView {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, Text(kDialogLoader, kControlCandidates)), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
-    list_ = new wxComboBox(this, kControlCandidates, wxString(), wxDefaultPosition, wxDefaultSize,
-                           0, nullptr, wxCB_READONLY);
-    row->Add(list_, 1, wxEXPAND);
+    list_ = new wxOwnerDrawnComboBox(this, kControlCandidates, wxString(), wxDefaultPosition,
+                                     wxDefaultSize, 0, nullptr, wxCB_READONLY);
+    row->Add(list_, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(row, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
 
     configuring_ = new wxStaticText(this, kControlConfiguring, Text(kDialogLoader, kControlConfiguring));
@@ -131,7 +131,11 @@ class LoaderDialog : public wxDialog, public DialogView {
     list_->Disable();
     ok_->Disable();
     cancel_->Disable();
+    // The list shows only its drop-down button; the dropped list is two
+    // thirds of the client area wide.
+    list_->SetMinSize(wxSize(list_->GetButtonSize().x, -1));
     SetSizerAndFit(top);
+    list_->SetPopupMinWidth(GetClientSize().x * 2 / 3);
     CentreOnScreen();
 
     ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { model_.OnOK(); });
@@ -140,8 +144,9 @@ class LoaderDialog : public wxDialog, public DialogView {
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { model_.OnTimer(); });
     list_->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { model_.OnDropDown(); });
     list_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { model_.OnSelChange(list_->GetSelection()); });
-    list_->Bind(wxEVT_COMBOBOX_CLOSEUP,
-                [this](wxCommandEvent&) { model_.OnSelConfirm(list_->GetSelection()); });
+    list_->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) {
+      if (!closing_) model_.OnSelConfirm(list_->GetSelection());
+    });
     model_.OnInitDialog(*this);
     // The search runs once the dialog is on screen.
     CallAfter([this] { model_.StartSearch(); });
@@ -168,7 +173,12 @@ class LoaderDialog : public wxDialog, public DialogView {
     SetCursor(wxCursor(wxCURSOR_ARROW));
     list_->Popup();
   }
+  // The list's children go after this body: a list still dropped then
+  // closes up on a dialog that is gone.
+  ~LoaderDialog() override { closing_ = true; }
+
   void ShowConfiguring() override {
+    list_->Dismiss();
     list_->Disable();
     ok_->Hide();
     cancel_->Hide();
@@ -187,7 +197,8 @@ class LoaderDialog : public wxDialog, public DialogView {
   CZem71Dlg& model_;
   wxTimer timer_;
   std::vector<wxStaticText*> fields_;
-  wxComboBox* list_ = nullptr;
+  wxOwnerDrawnComboBox* list_ = nullptr;
+  bool closing_ = false;
   wxStaticText* configuring_ = nullptr;
   wxBoxSizer* buttons_ = nullptr;
   wxButton* ok_ = nullptr;
