@@ -70,6 +70,12 @@ wxMenu* FindPopup(wxMenuBar* bar, const gui::MenuRow& row) {
   return nullptr;
 }
 
+// The colour menus' items: the colour's number with its key. The toolkit
+// reads the text after the tab as the item's shortcut and shows it as it
+// shows every other one, so the keys are named in its own words.
+wxString LeftColourLabel(int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); }
+wxString RightColourLabel(int n) { return wxString::Format("%d(&%X)\tShift+Ctrl+%X", n, n, n); }
+
 void Refill(wxMenu* menu, int first, int count, const std::function<wxString(int)>& text) {
   if (!menu) return;
   while (menu->GetMenuItemCount() > 0) menu->Destroy(menu->FindItemByPosition(0));
@@ -94,9 +100,8 @@ GlfFrame::GlfFrame(GlfAppContext& app, const GlfCommandLine& line, int* exit_cod
            [](int n) { return wxString::Format("%d(&%X)", n, n); });
   }
   // Until a view says otherwise: the full palette and no configurations.
-  Refill(m_left_menu, kCmdLeftColour, 16, [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
-  Refill(m_right_menu, kCmdRightColour, 16,
-         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  Refill(m_left_menu, kCmdLeftColour, 16, LeftColourLabel);
+  Refill(m_right_menu, kCmdRightColour, 16, RightColourLabel);
   m_file_menu = bar->GetMenu(0);
   SetMenuBar(bar);
   if (!m_app.ide && !m_line.quick) {
@@ -417,10 +422,8 @@ void GlfFrame::FillVariableMenus() {
   if (!w || !w->view->Model().chip) return;
   const GlfViewModel& model = w->view->Model();
   int colours = model.PaletteSize();
-  Refill(m_left_menu, kCmdLeftColour, colours,
-         [](int n) { return wxString::Format("%d(&%X)\tShift-%X", n, n, n); });
-  Refill(m_right_menu, kCmdRightColour, colours,
-         [](int n) { return wxString::Format("%d(&%X)\tSft+Ctl-%X", n, n, n); });
+  Refill(m_left_menu, kCmdLeftColour, colours, LeftColourLabel);
+  Refill(m_right_menu, kCmdRightColour, colours, RightColourLabel);
   const chipdb::CChipDB* chip = model.chip;
   Refill(m_config_menu, kCmdFontConfig, static_cast<int>(chip->font_config_count),
          [chip](int n) { return wxString::FromUTF8(chip->font_configs[n].name); });

@@ -275,6 +275,20 @@ TEST_F(Glf2Files, ShiftKeysInvertTheFontAndSetTheLeftColour) {
   Shot("left-colour-0");
 }
 
+// Shift+Ctrl and a digit set the right colour, which a right click draws;
+// the colour menus that name these keys leave nothing on standard error.
+TEST_F(Glf2Files, ShiftCtrlKeysSetTheRightColourAndTheMenusStayQuiet) {
+  ASSERT_TRUE(display_->Click(left_ + 10, top_ + kCellHeight - 6));
+  ASSERT_TRUE(display_->Xdotool({"key", "shift+i"}));
+  ASSERT_TRUE(DotIs(2, 2, kWhite)) << Log();
+  ASSERT_TRUE(display_->Xdotool({"key", "shift+ctrl+0"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(2)), std::to_string(DotY(2)),
+                                 "click", "3"}));
+  EXPECT_TRUE(DotIs(2, 2, kBlack)) << Log();
+  Shot("right-colour-0");
+  EXPECT_EQ(Log().find("accel"), std::string::npos) << Log();
+}
+
 // The dots of font 00 that show white.
 int WhiteDots(const Image& image, int left, int top) {
   int n = 0;
