@@ -162,14 +162,7 @@ TEST_F(WindowsSession, TextAnotherProgramCopiesIsOfferedAndPasted) {
       temp_.Path(), temp_.File("xclip.log")));
   EXPECT_TRUE(display_->WaitFor(pasteEnabled, kTimeoutMs));
   Shot("paste-enabled");
-  Click(200, line);
-  FocusFrame();
-  OpenMenu("alt+e");
-  PickItem("p");
-  const bool pasted =
-      display_->WaitFor([&](const Image& i) { return FieldSelected(i, line); }, kTimeoutMs);
-  Shot("paste-pasted");
-  ASSERT_TRUE(pasted) << Log();
+  ASSERT_NO_FATAL_FAILURE(PasteIntoCommandLine(line, "paste-pasted"));
   ASSERT_TRUE(Key("End"));
   ASSERT_TRUE(Key("Return"));
   Run("WINDOW CLOSE ALL\nD 20 23\n");
@@ -215,6 +208,31 @@ TEST_F(WindowsSession, TextAnotherProgramCopiesReachesThePasteWordAndAKey) {
   Run("WINDOW CLOSE ALL\nD 20 23\nD 30 33\n");
   EXPECT_NE(Log().find("05 06 07 08"), std::string::npos) << Log();
   EXPECT_NE(Log().find("01 02 03 04"), std::string::npos) << Log();
+}
+
+// A copied text that is not UTF-8 is pasted with every byte: a byte that
+// went missing would join two tokens into another command ("E 20 1", "2"
+// into "E 20 12", which runs); kept, the parameter is refused.
+TEST_F(WindowsSession, ACopiedTextThatIsNotUtf8KeepsEveryByte) {
+  ASSERT_TRUE(Send("EX \"" + temp_.Write("user.cmd", "WINDOW NEW USER\nWINDOW TILE\n") + "\"")
+                  .has_value());
+  const int line = SettledCommandLineY();
+  ASSERT_GT(line, 0);
+  const std::string text = "E 20 1\xFF" "2";
+  platform::Process xclip;
+  ASSERT_TRUE(display_->Start(xclip,
+                              {"xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i",
+                               temp_.Write("odd.txt", text)},
+                              temp_.Path(), temp_.File("xclip.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return ClipboardText() == text; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(PasteIntoCommandLine(line, "odd-pasted"));
+  Click(200, line);
+  ASSERT_TRUE(Key("End"));
+  ASSERT_TRUE(Key("Return"));
+  // The command ran as pasted: its parameter is refused in a box.
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return !display_->ShownWindowsNamed("^ERROR$").empty(); }, kTimeoutMs));
+  Shot("odd-run");
 }
 
 // A symbol carried from CODE onto WATCH: "counter", the last word of its

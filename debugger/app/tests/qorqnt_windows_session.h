@@ -321,6 +321,19 @@ class WindowsSession : public qorqnt_tests::QorQntFixture {
     return i.rgb.substr(0, std::min(i.rgb.size(), 24 * row));
   }
   int SettledCommandLineY() { return qorqnt_session::SettledUserCommandLineY(*display_); }
+  // Pastes into USER's command line at row `line` by Edit > Paste and waits
+  // until the field shows the pasted text selected; `shot` names the
+  // screenshot taken then.
+  void PasteIntoCommandLine(int line, const std::string& shot) {
+    Click(200, line);
+    FocusFrame();
+    OpenMenu("alt+e");
+    PickItem("p");
+    const bool pasted =
+        display_->WaitFor([&](const Image& i) { return FieldSelected(i, line); }, kTimeoutMs);
+    Shot(shot);
+    ASSERT_TRUE(pasted) << Log();
+  }
   // Whether the field around row `line` shows a selection (its blue).
   static bool FieldSelected(const Image& i, int line) {
     int blue = 0;
