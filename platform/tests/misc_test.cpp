@@ -199,6 +199,38 @@ TEST(File, NextWriteRemovesTemporariesOfWritersThatAreGone) {
   EXPECT_EQ(t.Read("st.zds"), "state");
 }
 
+// A name as long as the system allows is saved like any other, and a
+// killed writer's temporary file of it is removed by the next write.
+TEST(File, NamesUpToTheSystemsLimitAreSavedAndTheirTemporariesRemoved) {
+  for (const size_t length : {size_t{5}, size_t{241}, size_t{242}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    TempFolder t;
+    const std::string name = std::string(length - 4, 'n') + ".hex";
+    const std::string path = t.File(name);
+    std::string err;
+    ASSERT_TRUE(AtomicWriteFile(path, "first", &err)) << err;
+    EXPECT_EQ(t.Read(name), "first");
+    // A writer killed before its rename leaves its temporary file.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      AtomicFileWriter w(path);
+      ::_exit(w.Open() && w.Append("lost") ? 0 : 1);  // no destructor: the file stays
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.Path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 2u);
+    ASSERT_TRUE(AtomicWriteFile(path, "second", &err)) << err;
+    EXPECT_EQ(t.Read(name), "second");
+    entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.Path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);
+  }
+}
+
 TEST(Tick, IsMonotonic) {
   uint64_t a = GetTickCount64();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
