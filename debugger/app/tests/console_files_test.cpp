@@ -147,6 +147,21 @@ TEST(ConsoleFiles, TraceSaveSaysWhyItCouldNotWrite) {
   }
 }
 
+// In the Japanese code page a program named with a character whose trail
+// byte is 0x5C (katakana "so", 0x83 0x5C) loads by that name.
+TEST(ConsoleFiles, AProgramNamedInTheJapaneseCodePageLoads) {
+  Session session;
+  std::string elf;
+  ASSERT_TRUE(platform::ReadWholeFile(QENTRA_COUNTER_ELF, elf));
+  const std::string name = "\x83\x5C.elf";
+  session.folder.Write(name, elf);
+  const RunResult run = session.Run("", "LOAD " + name + "\n", {"LC_ALL=ja_JP.SJIS"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Loading : " + session.folder.File(name) + "\n"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("<< ERROR >>"), std::string::npos) << run.output;
+}
+
 // Where the batch file LAOD.cmd lies in the working folder, and who owns
 // what: the working folder is the session's own, given this mode and owner.
 struct PlantCase {
