@@ -314,6 +314,29 @@ TEST(UserStore, ValuesAndRecentFiles) {
   EXPECT_EQ(store.GetString("Recent File List", "File3"), "");
 }
 
+// Programs started together share the store: each one's new entry, and an
+// entry one of them removed, are kept when the others write their lists.
+TEST(UserStore, ProgramsSharingTheStoreKeepEachOthersRecentFiles) {
+  testing_support::TempFolder folder;
+  UserStore store = UserStore::AtFile(folder.Path() + "/settings.ini");
+  RecentFileList seed(4);
+  seed.Add("/old");
+  ASSERT_TRUE(seed.WriteList(store));
+  RecentFileList first(4), second(4), third(4);
+  for (RecentFileList* list : {&first, &second, &third}) list->ReadList(store);
+  first.Add("/a");
+  ASSERT_TRUE(first.WriteList(store));
+  second.Add("/b");
+  ASSERT_TRUE(second.WriteList(store));
+  EXPECT_EQ(second.Entries(), (std::vector<std::string>{"/b", "/a", "/old"}));
+  third.Remove(0);  // "/old"
+  third.Add("/c");
+  ASSERT_TRUE(third.WriteList(store));
+  RecentFileList after(4);
+  after.ReadList(store);
+  EXPECT_EQ(after.Entries(), (std::vector<std::string>{"/c", "/b", "/a"}));
+}
+
 // A recent-file entry with a NUL (a file damaged outside the program) is no
 // path: it is left out, so the list can still be saved with the new file.
 TEST(UserStore, RecentFileEntryWithANulIsLeftOutAndTheListStillSaves) {
