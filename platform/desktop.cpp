@@ -72,6 +72,13 @@ std::optional<wire::EndpointInfo> ReadLive(const std::string& folder, WindowHand
   return info;
 }
 
+// Whether the window closed its end of `fd`: it serves only so many
+// connections at once and closes the one idle longest to take a new one.
+bool ClosedByWindow(int fd) {
+  pollfd state{fd, POLLIN | POLLRDHUP, 0};
+  return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 struct Desktop::Connection {
@@ -191,7 +198,15 @@ std::optional<int64_t> Desktop::Deliver(WindowHandle to, WindowMessage message, 
   }
   auto connection = ConnectionTo(to, error);
   if (!connection) return std::nullopt;
-  std::lock_guard<std::mutex> guard(connection->mutex);
+  std::unique_lock<std::mutex> guard(connection->mutex);
+  if (connection->fd >= 0 && ClosedByWindow(connection->fd)) {
+    // Taken back by the window while it sat idle: connect again.
+    guard.unlock();
+    Forget(to, connection);
+    connection = ConnectionTo(to, error);
+    if (!connection) return std::nullopt;
+    guard = std::unique_lock<std::mutex>(connection->mutex);
+  }
   auto fail = [&](const char* why) -> std::optional<int64_t> {
     if (error) *error = StrPrintf("window %08X: %s", to, why);
     // After a time-out or a broken stream the connection cannot be trusted

@@ -102,10 +102,18 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
-// Temporary files are named ".<name>.<pid>.XXXXXX" beside the file they
-// replace. One whose writer is gone (killed before it could rename or remove
-// it) is removed when the same file is next written; a process that still
-// lives under that id keeps its file.
+// Temporary files are named ".<key>.<pid>.XXXXXX" beside the file they
+// replace, <key> sixteen hex digits made from the file's name, so that a
+// name as long as the system allows still has one; writers before them
+// used ".<name>.<pid>.XXXXXX". One whose writer is gone (killed before it
+// could rename or remove it) is removed when the same file is next written;
+// a process that still lives under that id keeps its file.
+std::string TemporaryPrefix(std::string_view name) {
+  uint64_t key = 14695981039346656037ull;  // FNV-1a
+  for (const char c : name) key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return StrPrintf(".%016llx.", static_cast<unsigned long long>(key));
+}
+
 void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -230,11 +238,13 @@ int ResolveSaveTarget(const std::string& path, std::string& target, bool* throug
   return 0;
 }
 
-// The permission bits a new file of `st` keeps: those of a regular file of
-// our own, never set-user-id, set-group-id or sticky; a new file, or any
-// other, gets the umask's, and never more than another user's file had.
-mode_t ModeFor(const struct stat* st) {
-  if (st && S_ISREG(st->st_mode) && st->st_uid == ::geteuid()) return st->st_mode & 0777;
+// The permission bits a new file of `st` keeps: those of a regular file
+// that stays its owner's (ours, or another user's whose owner the writer
+// could keep), never set-user-id, set-group-id or sticky; a new file, or
+// any other, gets the umask's, and never more than another user's file had.
+mode_t ModeFor(const struct stat* st, bool owner_kept) {
+  if (st && S_ISREG(st->st_mode) && (owner_kept || st->st_uid == ::geteuid()))
+    return st->st_mode & 0777;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const mode_t mode = 0666 & ~mask;
@@ -415,6 +425,7 @@ bool AtomicFileWriter::Open(std::string* error) {
   in_place_ = false;
   rewrite_ = false;
   pending_.clear();
+  notice_.clear();
   bool through_link = false;
   if (const int err = ResolveSaveTarget(path_, target_, &through_link)) {
     SetTargetError(error, path_, err);
@@ -434,8 +445,9 @@ bool AtomicFileWriter::Open(std::string* error) {
   }
   PathParts parts = SplitPath(target_);
   folder_ = parts.folder.empty() ? "." : parts.folder;
-  const std::string prefix = "." + parts.name + parts.ext + ".";
+  const std::string prefix = TemporaryPrefix(parts.name + parts.ext);
   RemoveStaleTemporaries(folder_, prefix);
+  RemoveStaleTemporaries(folder_, "." + parts.name + parts.ext + ".");
   temp_ = JoinPath(folder_, prefix + std::to_string(::getpid()) + ".XXXXXX");
   fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
   if (fd_ < 0) {
@@ -449,7 +461,21 @@ bool AtomicFileWriter::Open(std::string* error) {
     SetError(error, "cannot create a file in", folder_, err);
     return false;
   }
-  if (::fchmod(fd_, ModeFor(exists ? &st : nullptr)) != 0) error_ = errno;
+  // The file stays its owner's and its group's where this writer may give
+  // it to them (root saving a user's file, a member of the file's group);
+  // not a file another user may have planted in a shared folder (/tmp), to
+  // be handed what this writer saves.
+  bool owner_kept = false;
+  if (exists && CheckLink(folder_, st) == 0) {
+    owner_kept = ::fchown(fd_, st.st_uid, st.st_gid) == 0;
+    if (!owner_kept) (void)::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
+  }
+  if (::fchmod(fd_, ModeFor(exists ? &st : nullptr, owner_kept)) != 0) error_ = errno;
+  // The rename gives the new contents to this name only.
+  if (exists && st.st_nlink > 1)
+    notice_ = StrPrintf("%s has %llu names (hard links): only this one gets what was saved, the "
+                        "others keep the old contents",
+                        path_.c_str(), static_cast<unsigned long long>(st.st_nlink));
   return true;
 }
 
@@ -549,6 +575,18 @@ bool AtomicWriteFile(const std::string& path, std::string_view data, std::string
   if (!file.Open(error)) return false;
   file.Append(data);
   return file.Commit(error);
+}
+
+bool PlacedByAnotherUser(const std::string& path) {
+  std::string target;
+  bool through_link = false;
+  const int err = ResolveSaveTarget(path, target, &through_link);
+  if (err == kPlantedLink) return true;
+  struct stat st {};
+  if (err != 0 || ::lstat(target.c_str(), &st) != 0) return false;
+  std::string folder = FolderOf(target);
+  if (folder.empty()) folder = target[0] == '/' ? "/" : ".";
+  return CheckLink(folder, st) == EACCES;
 }
 
 bool FileExists(const std::string& path) {

@@ -65,6 +65,10 @@ class AtomicFileWriter {
   // False once a write has failed; Commit then fails too.
   bool Append(std::string_view data);
   bool Commit(std::string* error = nullptr);
+  // After a commit, what the user should be told although the save
+  // succeeded (a file of several names whose other names keep the old
+  // contents); empty when nothing.
+  const std::string& Notice() const { return notice_; }
 
  private:
   void Discard();
@@ -81,9 +85,16 @@ class AtomicFileWriter {
   bool in_place_ = false;  // a device or FIFO, written without a temporary file
   bool rewrite_ = false;   // a file whose folder takes no new file: written over at Commit
   std::string pending_;    // what it gets
+  std::string notice_;
 };
 
 bool FileExists(const std::string& path);       // any kind of file
+// Whether the file `path` names may have been put there by another user for
+// this one to run: it, or a link on the way to it, lies in a sticky folder
+// open to everyone (/tmp) and belongs neither to this user nor to that
+// folder's owner. A program checks this for files it picks by itself; a
+// file the user names is the user's choice.
+bool PlacedByAnotherUser(const std::string& path);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Creates the folder and its parents with `mode`; true when it exists after.

@@ -365,6 +365,18 @@ bool IniDeleteSection(const std::string& file, std::string_view section, std::st
 bool IniReplaceSection(const std::string& file, std::string_view section,
                        const std::vector<std::pair<std::string, std::string>>& entries,
                        std::string* error) {
+  return IniUpdateSection(file, section, [&](const IniDocument&) { return entries; }, error);
+}
+
+bool IniUpdateSection(
+    const std::string& file, std::string_view section,
+    const std::function<std::vector<std::pair<std::string, std::string>>(const IniDocument&)>& update,
+    std::string* error) {
+  IniDocument doc;
+  std::string before;
+  const WriteTurn turn;
+  if (!LoadForWrite(file, doc, error, before)) return false;
+  const std::vector<std::pair<std::string, std::string>> entries = update(doc);
   for (auto& [k, v] : entries) {
     if (!IsValidProfileText(section, k, v)) {
       if (error) *error = StrPrintf("refused to write [%.*s] %s: text breaks the INI line form",
@@ -372,10 +384,6 @@ bool IniReplaceSection(const std::string& file, std::string_view section,
       return false;
     }
   }
-  IniDocument doc;
-  std::string before;
-  const WriteTurn turn;
-  if (!LoadForWrite(file, doc, error, before)) return false;
   doc.DeleteSection(section);
   for (auto& [k, v] : entries) doc.Set(TrimSpaces(section), TrimSpaces(k), v);
   return Store(file, doc, error);

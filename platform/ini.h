@@ -5,6 +5,7 @@
 // atomically. Missing or unreadable files read as empty (defaults apply).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,5 +100,12 @@ bool IniDeleteSection(const std::string& file, std::string_view section,
 bool IniReplaceSection(const std::string& file, std::string_view section,
                        const std::vector<std::pair<std::string, std::string>>& entries,
                        std::string* error = nullptr);
+// Replaces a section with what `update` makes of the file as it is now,
+// read and written while no other program of the user writes an INI file,
+// so that a change merged into what another program wrote keeps both.
+bool IniUpdateSection(
+    const std::string& file, std::string_view section,
+    const std::function<std::vector<std::pair<std::string, std::string>>(const IniDocument&)>& update,
+    std::string* error = nullptr);
 
 }  // namespace platform

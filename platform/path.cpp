@@ -6,14 +6,23 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
 namespace platform {
 
 std::string ToSlashes(std::string_view path) {
+  // A double-byte character of the code page is taken whole: its trail
+  // byte may be 0x5C (CP932's katakana "so" is 0x83 0x5C) and is no '\\'.
+  const int code_page = AnsiCodePage();
   std::string out(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && IsDbcsLeadByte(code_page, static_cast<unsigned char>(out[i])))
+      ++i;
+    else if (out[i] == '\\')
+      out[i] = '/';
+  }
   return out;
 }
 

@@ -37,12 +37,14 @@ bool Ticker::ServiceAt(int64_t now_ns) {
   int64_t missed = (now_ns - next_ns_) / period_ns_;
   dropped_ += static_cast<uint64_t>(missed);
   next_ns_ += (missed + 1) * period_ns_;
+  // The tick is given together with its count: whoever reads the count
+  // finds the tick it counts already there to take.
   ++fired_;
+  tick_.Set();
   return true;
 }
 
 void Ticker::Fire() {
-  tick_.Set();
   if (on_tick_) on_tick_();
 }
 

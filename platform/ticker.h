@@ -81,7 +81,7 @@ class Ticker {
 
  private:
   bool ServiceAt(int64_t now_ns);  // with mutex_ held
-  void Fire();
+  void Fire();  // the callback, run without the lock
   void Run();
 
   const int64_t period_ns_;

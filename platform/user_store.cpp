@@ -97,6 +97,20 @@ bool UserStore::ReplaceSection(std::string_view section,
   return EnsureFolder(error) && IniReplaceSection(file_, section, entries, error);
 }
 
+bool UserStore::UpdateSection(
+    std::string_view section,
+    const std::function<std::vector<std::pair<std::string, std::string>>(
+        const std::function<std::string(std::string_view key)>& stored)>& update,
+    std::string* error) {
+  return EnsureFolder(error) &&
+         IniUpdateSection(
+             file_, section,
+             [&](const IniDocument& doc) {
+               return update([&](std::string_view key) { return IniGetString(doc, section, key); });
+             },
+             error);
+}
+
 bool UserStore::DeleteKey(std::string_view section, std::string_view key, std::string* error) {
   return OwnFolder(error) && IniDeleteKey(file_, section, key, error);
 }
@@ -112,21 +126,28 @@ std::string RecentFileList::KeyOf(size_t index) const {
   return entry_prefix_ + std::to_string(index + 1);
 }
 
-void RecentFileList::Add(const std::string& path) {
-  if (path.empty() || size_ == 0) return;
+void RecentFileList::Put(const std::string& path) {
   std::erase(entries_, path);
   entries_.insert(entries_.begin(), path);
   if (entries_.size() > size_) entries_.resize(size_);
 }
 
-void RecentFileList::Remove(size_t index) {
-  if (index < entries_.size()) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+void RecentFileList::Add(const std::string& path) {
+  if (path.empty() || size_ == 0) return;
+  Put(path);
+  changes_.emplace_back(true, path);
 }
 
-void RecentFileList::ReadList(const UserStore& store) {
+void RecentFileList::Remove(size_t index) {
+  if (index >= entries_.size()) return;
+  changes_.emplace_back(false, entries_[index]);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void RecentFileList::Take(const std::function<std::string(std::string_view key)>& stored) {
   entries_.clear();
   for (size_t i = 0; i < size_; ++i) {
-    std::string v = store.GetString(section_, KeyOf(i));
+    std::string v = stored(KeyOf(i));
     // No path here holds a NUL or a CR, and the store cannot write one back:
     // such an entry of a damaged file would keep the whole list from being
     // saved.
@@ -137,10 +158,33 @@ void RecentFileList::ReadList(const UserStore& store) {
   }
 }
 
-bool RecentFileList::WriteList(UserStore& store, std::string* error) const {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (size_t i = 0; i < entries_.size(); ++i) entries.emplace_back(KeyOf(i), entries_[i]);
-  return store.ReplaceSection(section_, entries, error);
+void RecentFileList::ReadList(const UserStore& store) {
+  Take([&](std::string_view key) { return store.GetString(section_, key); });
+  changes_.clear();
+}
+
+bool RecentFileList::WriteList(UserStore& store, std::string* error) {
+  std::vector<std::string> mine = entries_;
+  const bool written = store.UpdateSection(
+      section_,
+      [&](const std::function<std::string(std::string_view key)>& stored) {
+        Take(stored);
+        for (const auto& [added, path] : changes_) {
+          if (added)
+            Put(path);
+          else
+            std::erase(entries_, path);
+        }
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (size_t i = 0; i < entries_.size(); ++i) entries.emplace_back(KeyOf(i), entries_[i]);
+        return entries;
+      },
+      error);
+  if (written)
+    changes_.clear();
+  else
+    entries_ = std::move(mine);  // not stored: the list stays as this program made it
+  return written;
 }
 
 }  // namespace platform

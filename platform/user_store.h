@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,13 @@ class UserStore {
   bool ReplaceSection(std::string_view section,
                       const std::vector<std::pair<std::string, std::string>>& entries,
                       std::string* error = nullptr);
+  // Replaces a section with what `update` makes of its present entries
+  // (the store's file read anew), with no other writer in between.
+  bool UpdateSection(
+      std::string_view section,
+      const std::function<std::vector<std::pair<std::string, std::string>>(
+          const std::function<std::string(std::string_view key)>& stored)>& update,
+      std::string* error = nullptr);
   bool DeleteKey(std::string_view section, std::string_view key, std::string* error = nullptr);
   bool DeleteSection(std::string_view section, std::string* error = nullptr);
 
@@ -66,15 +74,21 @@ class RecentFileList {
   size_t Size() const { return size_; }
 
   void ReadList(const UserStore& store);
-  bool WriteList(UserStore& store, std::string* error = nullptr) const;
+  // Writes the list with the adds and removes made since it was last read
+  // or written applied to the list as stored now, so that programs sharing
+  // the store keep each other's entries; the list is then what was stored.
+  bool WriteList(UserStore& store, std::string* error = nullptr);
 
  private:
   std::string KeyOf(size_t index) const;
+  void Take(const std::function<std::string(std::string_view key)>& stored);
+  void Put(const std::string& path);
 
   size_t size_;
   std::string section_;
   std::string entry_prefix_;
   std::vector<std::string> entries_;
+  std::vector<std::pair<bool, std::string>> changes_;  // (added, path) in order
 };
 
 }  // namespace platform

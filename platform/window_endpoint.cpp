@@ -1,6 +1,7 @@
 #include "platform/window_endpoint.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,7 +31,13 @@ struct Connection {
   PeerCredential peer;
   wire::RecordReader reader;
   uint64_t unfinished_since = 0;  // when it began to hold a part of a record; 0: none
+  uint64_t last_active = 0;       // when it last came or brought bytes (a serial)
 };
+
+// At the limit, a peer process holding more connections than this gives up
+// its own oldest idle one first, so that one process cannot push every other
+// program's connections out.
+constexpr size_t kConnectionsPerPeer = 8;
 
 // What all connections of an endpoint may hold of unfinished records: four
 // of the largest. Beyond that the connection whose record has waited
@@ -97,11 +104,13 @@ struct WindowEndpoint::State : std::enable_shared_from_this<WindowEndpoint::Stat
   EventLoop::WatchId listen_watch = 0;
   std::map<int, std::shared_ptr<Connection>> connections;
   uint64_t unfinished_serial = 0;
+  uint64_t activity_serial = 0;
   int spare_fd = -1;  // given up to take a connection when descriptors run out
   bool refused_since_served = false;
   bool closed = false;
 
   void Accept();
+  bool ReclaimIdle(pid_t newcomer);
   void Serve(const std::shared_ptr<Connection>& connection);
   void Drop(int fd);
   void BoundHeldBytes();
@@ -125,7 +134,14 @@ void WindowEndpoint::State::Accept() {
       }
       return;  // EAGAIN: nothing more waiting
     }
-    if (connections.size() >= kMaxConnections) {
+    auto connection = std::make_shared<Connection>();
+    std::string error;
+    if (!PeerIsSameUser(fd, &connection->peer, &error)) {
+      OutputDebugLine(StrPrintf("window %08X: %s", info.window.handle, error.c_str()));
+      ::close(fd);
+      continue;
+    }
+    if (connections.size() >= kMaxConnections && !ReclaimIdle(connection->peer.pid)) {
       if (!refused_since_served)
         OutputDebugLine(StrPrintf("window %08X: refused connections beyond %zu",
                                   info.window.handle, kMaxConnections));
@@ -134,20 +150,38 @@ void WindowEndpoint::State::Accept() {
       continue;
     }
     refused_since_served = false;
-    auto connection = std::make_shared<Connection>();
-    std::string error;
-    if (!PeerIsSameUser(fd, &connection->peer, &error)) {
-      OutputDebugLine(StrPrintf("window %08X: %s", info.window.handle, error.c_str()));
-      ::close(fd);
-      continue;
-    }
     connection->fd = fd;
+    connection->last_active = ++activity_serial;
     std::weak_ptr<Connection> weak = connection;
     connection->watch = loop->WatchReadable(fd, [this, weak] {
       if (auto c = weak.lock()) Serve(c);
     });
     connections[fd] = std::move(connection);
   }
+}
+
+// Makes room for a newcomer at the limit: closes the connection that has
+// been idle longest (nothing of a record held, nothing unread), taken first
+// from a peer over its bound (the newcomer's peer counts its newcomer).
+// False when every connection is busy. A sender finds its connection closed
+// at its next message and connects again.
+bool WindowEndpoint::State::ReclaimIdle(pid_t newcomer) {
+  std::map<pid_t, size_t> per_peer;
+  for (const auto& [fd, c] : connections) ++per_peer[c->peer.pid];
+  ++per_peer[newcomer];
+  std::shared_ptr<Connection> oldest, oldest_over_bound;
+  for (const auto& [fd, c] : connections) {
+    int unread = 0;
+    if (c->reader.Held() != 0 || ::ioctl(fd, FIONREAD, &unread) != 0 || unread != 0) continue;
+    if (!oldest || c->last_active < oldest->last_active) oldest = c;
+    if (per_peer[c->peer.pid] > kConnectionsPerPeer &&
+        (!oldest_over_bound || c->last_active < oldest_over_bound->last_active))
+      oldest_over_bound = c;
+  }
+  const std::shared_ptr<Connection> reclaimed = oldest_over_bound ? oldest_over_bound : oldest;
+  if (!reclaimed) return false;
+  Drop(reclaimed->fd);
+  return true;
 }
 
 void WindowEndpoint::State::Drop(int fd) {
@@ -169,6 +203,7 @@ void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection)
     return;
   }
   connection->reader.Append(buffer, static_cast<size_t>(n));
+  connection->last_active = ++activity_serial;
   wire::Record record;
   std::string error;
   for (;;) {

@@ -40,9 +40,10 @@ class WindowEndpoint {
   bool SetTitle(std::string title, std::string* error = nullptr);
   // Connections being served (for tests: a peer that crashed is dropped).
   size_t ConnectionCount() const;
-  // Connections served at once; one more is closed as soon as it comes, so
-  // that senders that connect and never close cannot use up the
-  // program's descriptors.
+  // Connections served at once, so that senders that connect and never
+  // close cannot use up the program's descriptors. One more takes the place
+  // of the connection idle longest (a peer process holding many gives up
+  // its own first); when none is idle it is closed as soon as it comes.
   static constexpr size_t kMaxConnections = 64;
 
   // A message sent to an endpoint of this process from the thread that

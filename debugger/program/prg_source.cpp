@@ -13,6 +13,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
+#include "platform/codepage.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
 
@@ -50,16 +51,21 @@ std::vector<std::string> SourceCandidates(std::string_view recorded,
   }
   for (const std::string& dir : bases.source_dirs) folders.push_back(dir);
 
+  // A double-byte character is taken whole: its trail byte is no '\\'.
+  const int code_page = platform::AnsiCodePage();
   std::vector<size_t> tails{0};
   for (size_t i = 0; i < recorded.size(); ++i) {
     const char c = recorded[i];
-    if (c == '/' || c == '\\' || c == ':') tails.push_back(i + 1);
+    if (i + 1 < recorded.size() && platform::IsDbcsLeadByte(code_page, static_cast<unsigned char>(c)))
+      ++i;
+    else if (c == '/' || c == '\\' || c == ':')
+      tails.push_back(i + 1);
   }
   std::vector<std::string> out;
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    std::string base = folder;
-    if (base.back() != '/' && base.back() != '\\') base += '/';
+    std::string base = platform::ToSlashes(folder);
+    if (base.back() != '/') base += '/';
     for (size_t at : tails) {
       if (at >= recorded.size() || recorded[at] == '/' || recorded[at] == '\\') continue;
       std::string candidate = base;

@@ -1,5 +1,6 @@
 #include "firmware/updater/fui_data.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
+#include "platform/write_failure.h"
 
 namespace {
 
@@ -62,9 +64,24 @@ bool CFuiData::Load() {
   // from the file's folder; the file itself is read by its absolute path.
   if (!folder.empty()) (void)chdir(folder.c_str());
   std::string text;
-  if (platform::IsDirectory(path) || !platform::ReadWholeFile(path, text)) {
-    Report(fui::kMsgConfigNotFound,
-           std::string(fui::MessageText(fui::kMsgConfigNotFound, source_.language)) + path);
+  std::string why;
+  if (platform::IsDirectory(path) || !platform::ReadWholeFile(path, text, &why)) {
+    // A file that is there but cannot be read is not called missing: what
+    // it is, or why it cannot be read, follows the path.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+      Report(fui::kMsgConfigNotFound,
+             std::string(fui::MessageText(fui::kMsgConfigNotFound, source_.language)) + path);
+    } else {
+      const char* kind = S_ISDIR(st.st_mode)                          ? "it is a folder"
+                         : S_ISFIFO(st.st_mode)                       ? "it is a FIFO, not a regular file"
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a regular file"
+                         : S_ISSOCK(st.st_mode)                       ? "it is a socket, not a regular file"
+                                                                      : nullptr;
+      Report(fui::kMsgConfigUnreadable,
+             std::string(fui::MessageText(fui::kMsgConfigUnreadable, source_.language)) + path +
+                 "\n" + (kind ? std::string(kind) : platform::WriteFailureReason(why)));
+    }
     return false;
   }
   if (!ParseText(text, path)) return false;

@@ -12,6 +12,7 @@ inline constexpr int kMsgLineError = 10002;       // line number, file path
 inline constexpr int kMsgNoHexInfo = 10003;       // file path
 inline constexpr int kMsgHexReadError = 10004;    // HEX path
 inline constexpr int kMsgHexDefinition = 10005;   // file specification
+inline constexpr int kMsgConfigUnreadable = 10006;  // "...\n" + path + "\n" + what it is
 inline constexpr int kStrLanguageLetter = 10200;
 
 enum class Language { kEnglish, kJapanese };

@@ -19,8 +19,10 @@ bool HasDrive(std::string_view s) {
 
 bool HasBlank(std::string_view s) { return s.find(' ') != std::string_view::npos; }
 
+// A double-byte character's trail byte may be 0x5C: the converted text says
+// whether the last byte is a separator.
 bool EndsWithSeparator(std::string_view s) {
-  return !s.empty() && (s.back() == '/' || s.back() == '\\');
+  return !s.empty() && platform::ToSlashes(s).back() == '/';
 }
 
 }  // namespace

@@ -340,7 +340,7 @@ bool WriteMakefile(CIdeDoc& doc, const MakefileSettings& settings) {
   const std::string path = MakefilePath(doc);
   std::string error;
   if (!platform::AtomicWriteFile(path, made.text, &error)) {
-    if (sink) sink("Fail to create file\n" + path);
+    if (sink) sink("Fail to create file\n" + path + "\n" + error);
     return false;
   }
   doc.m_bMakefileDirty = 0;

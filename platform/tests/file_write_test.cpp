@@ -124,6 +124,25 @@ const SaveCase kSaveCases[] = {
        EXPECT_EQ(ModeOf(path), S_IFREG | 0600u);
        EXPECT_EQ(ReadBack(path), "data");
      }},
+    {"a user's file that root saves in the user's folder stays the user's, with its mode", true,
+     [](const Stage& s) {
+       const std::string folder = s.t.File("theirs");
+       EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+       const std::string path = s.t.Write("theirs/own.hex", "old");
+       s.GiveAway(path);
+       s.GiveAway(folder);
+       ::chmod(path.c_str(), 0664);
+       return path;
+     },
+     "",
+     [](const Stage& s, const std::string& path) {
+       struct stat st {};
+       ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+       EXPECT_EQ(st.st_uid, s.other->Uid());
+       EXPECT_EQ(st.st_gid, s.other->Gid());
+       EXPECT_EQ(st.st_mode, S_IFREG | 0664u) << std::oct << st.st_mode;
+       EXPECT_EQ(ReadBack(path), "data");
+     }},
     {"a link is written through and kept, the temporary beside the target", false,
      [](const Stage& s) {
        s.t.Write("own/real.hex", "old");
@@ -266,6 +285,28 @@ TEST(FileSave, LeavesWhatThePathNamesAsItWas) {
     }
   }
   ::umask(old_mask);
+}
+
+// A file of two names is still replaced whole (a save that fails midway
+// loses nothing); the writer says that the other name keeps the old text.
+TEST(FileSave, AFileOfTwoNamesIsReplacedAndTheWriterSaysTheOtherKeepsTheOld) {
+  TempFolder t;
+  const std::string path = t.Write("own.hex", "old");
+  ASSERT_EQ(::link(path.c_str(), t.File("other.hex").c_str()), 0);
+  AtomicFileWriter w(path);
+  ASSERT_TRUE(w.Open());
+  w.Append("new");
+  ASSERT_TRUE(w.Commit());
+  EXPECT_EQ(t.Read("own.hex"), "new");
+  EXPECT_EQ(t.Read("other.hex"), "old");
+  EXPECT_NE(w.Notice().find(path + " has 2 names"), std::string::npos) << w.Notice();
+  EXPECT_NE(w.Notice().find("the others keep the old contents"), std::string::npos) << w.Notice();
+  // A file of one name: nothing to say.
+  AtomicFileWriter again(path);
+  ASSERT_TRUE(again.Open());
+  again.Append("newer");
+  ASSERT_TRUE(again.Commit());
+  EXPECT_EQ(again.Notice(), "");
 }
 
 // A FIFO with a reader gets the data, and stays a FIFO.

@@ -199,6 +199,38 @@ TEST(File, NextWriteRemovesTemporariesOfWritersThatAreGone) {
   EXPECT_EQ(t.Read("st.zds"), "state");
 }
 
+// A name as long as the system allows is saved like any other, and a
+// killed writer's temporary file of it is removed by the next write.
+TEST(File, NamesUpToTheSystemsLimitAreSavedAndTheirTemporariesRemoved) {
+  for (const size_t length : {size_t{5}, size_t{241}, size_t{242}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    TempFolder t;
+    const std::string name = std::string(length - 4, 'n') + ".hex";
+    const std::string path = t.File(name);
+    std::string err;
+    ASSERT_TRUE(AtomicWriteFile(path, "first", &err)) << err;
+    EXPECT_EQ(t.Read(name), "first");
+    // A writer killed before its rename leaves its temporary file.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      AtomicFileWriter w(path);
+      ::_exit(w.Open() && w.Append("lost") ? 0 : 1);  // no destructor: the file stays
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.Path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 2u);
+    ASSERT_TRUE(AtomicWriteFile(path, "second", &err)) << err;
+    EXPECT_EQ(t.Read(name), "second");
+    entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(t.Path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);
+  }
+}
+
 TEST(Tick, IsMonotonic) {
   uint64_t a = GetTickCount64();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -280,6 +312,29 @@ TEST(UserStore, ValuesAndRecentFiles) {
   again.Remove(0);
   ASSERT_TRUE(again.WriteList(store));
   EXPECT_EQ(store.GetString("Recent File List", "File3"), "");
+}
+
+// Programs started together share the store: each one's new entry, and an
+// entry one of them removed, are kept when the others write their lists.
+TEST(UserStore, ProgramsSharingTheStoreKeepEachOthersRecentFiles) {
+  testing_support::TempFolder folder;
+  UserStore store = UserStore::AtFile(folder.Path() + "/settings.ini");
+  RecentFileList seed(4);
+  seed.Add("/old");
+  ASSERT_TRUE(seed.WriteList(store));
+  RecentFileList first(4), second(4), third(4);
+  for (RecentFileList* list : {&first, &second, &third}) list->ReadList(store);
+  first.Add("/a");
+  ASSERT_TRUE(first.WriteList(store));
+  second.Add("/b");
+  ASSERT_TRUE(second.WriteList(store));
+  EXPECT_EQ(second.Entries(), (std::vector<std::string>{"/b", "/a", "/old"}));
+  third.Remove(0);  // "/old"
+  third.Add("/c");
+  ASSERT_TRUE(third.WriteList(store));
+  RecentFileList after(4);
+  after.ReadList(store);
+  EXPECT_EQ(after.Entries(), (std::vector<std::string>{"/c", "/b", "/a"}));
 }
 
 // A recent-file entry with a NUL (a file damaged outside the program) is no

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/codepage.h"
+#include "platform/file.h"
 #include "testing/temp_folder.h"
 
 using namespace platform;
@@ -46,6 +48,43 @@ TEST(Path, JoinsAndNormalises) {
                {"./", "."},                {"/", "/"},               {"a/b/../../..", ".."}};
   for (const auto& c : cases) EXPECT_EQ(NormalisePath(c.in), c.want) << c.in;
   EXPECT_EQ(AbsolutePath("x/../y", "/base"), "/base/y");
+}
+
+// In the Japanese code page a double-byte character whose trail byte is
+// 0x5C ("so", 0x83 0x5C) is part of a name, not a separator; in UTF-8 the
+// same byte is a backslash.
+TEST(Path, DoubleByteCharactersKeepTheirTrailByteWhereverAPathIsSplit) {
+  const std::string so = "\x83\x5C";
+  struct Case {
+    int code_page;
+    std::string in;
+    std::string slashes, folder, name, normalised;
+  };
+  const Case cases[] = {
+      {932, "src\\" + so + ".c", "src/" + so + ".c", "src/", so, "src/" + so + ".c"},
+      {932, so + "\\" + so + "x\\..\\a.c", so + "/" + so + "x/../a.c", so + "/" + so + "x/../", "a",
+       so + "/a.c"},
+      {932, "\x81\x5C\x81\x5C", "\x81\x5C\x81\x5C", "", "\x81\x5C\x81\x5C", "\x81\x5C\x81\x5C"},
+      {65001, "src\\" + so + ".c", "src/\x83/.c", "src/\x83/", "", "src/\x83/.c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    SetAnsiCodePage(c.code_page);
+    EXPECT_EQ(ToSlashes(c.in), c.slashes);
+    const PathParts parts = SplitPath(c.in);
+    EXPECT_EQ(parts.folder, c.folder);
+    EXPECT_EQ(parts.name, c.name);
+    EXPECT_EQ(NormalisePath(c.in), c.normalised);
+    EXPECT_EQ(JoinPath("/base", c.in), "/base/" + c.slashes);
+  }
+  // A file of such a name is found by the path a user types for it.
+  SetAnsiCodePage(932);
+  testing_support::TempFolder t;
+  t.Write(so + ".c", "text");
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(AbsolutePath(t.Path() + "\\" + so + ".c"), text));
+  EXPECT_EQ(text, "text");
+  SetAnsiCodePage(0);
 }
 
 TEST(Path, OptionPrefixRule) {

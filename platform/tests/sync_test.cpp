@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -232,6 +234,59 @@ TEST(Ticker, PausedTickerGivesNoTicksAndResumesOnAFreshGrid) {
   EXPECT_FALSE(ticker.Paused());
   ticker.Stop();  // a resumed ticker stops as a running one does
   EXPECT_FALSE(ticker.Running());
+}
+
+// A consumer that reads the count and then looks for the tick: a tick
+// counted after its previous take is always there to be taken, however the
+// servicing thread is scheduled between counting a tick and giving it. The
+// servicing thread shares its processor with a busy one, so it is taken off
+// it at any point of its work, while the consumer looks on from another.
+TEST(Ticker, CountedTickIsAlwaysThereToTake) {
+  cpu_set_t allowed;
+  ASSERT_EQ(::pthread_getaffinity_np(::pthread_self(), sizeof allowed, &allowed), 0);
+  int first = -1, second = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE && second < 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    (first < 0 ? first : second) = cpu;
+  }
+  cpu_set_t shared, own;
+  CPU_ZERO(&shared);
+  CPU_SET(first, &shared);
+  CPU_ZERO(&own);
+  CPU_SET(second >= 0 ? second : first, &own);
+  ManualTickClock clock;  // moved only by the servicing thread below
+  Ticker ticker(1ms, clock);
+  std::atomic<bool> done{false};
+  std::thread busy([&] {
+    ::pthread_setaffinity_np(::pthread_self(), sizeof shared, &shared);
+    while (!done) {
+    }
+  });
+  std::thread servicer([&] {
+    ::pthread_setaffinity_np(::pthread_self(), sizeof shared, &shared);
+    const int64_t limit = event_word::MonotonicNs() + 20'000'000'000;
+    for (int i = 0; i < 200000 && !done && event_word::MonotonicNs() < limit; ++i) {
+      clock.Advance(1ms);
+      ticker.Service();
+    }
+    done = true;
+  });
+  std::thread consumer([&] {
+    ::pthread_setaffinity_np(::pthread_self(), sizeof own, &own);
+    uint64_t after_last_take = 0;  // the count read after the last tick taken
+    int missing = 0;
+    while (!done && missing == 0) {
+      const uint64_t counted = ticker.Fired();
+      const bool pending = ticker.TickEvent().IsSet();
+      if (counted > after_last_take && !pending) ++missing;
+      if (pending && ticker.TakeTick()) after_last_take = ticker.Fired();
+    }
+    done = true;
+    EXPECT_EQ(missing, 0) << "a tick was counted before it could be taken";
+  });
+  consumer.join();
+  servicer.join();
+  busy.join();
 }
 
 TEST(Ticker, BusyConsumerFindsOnePendingTick) {

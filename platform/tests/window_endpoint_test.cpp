@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -398,51 +399,130 @@ TEST(WindowEndpoint, ABadRecordDropsOnlyItsSender) {
   EXPECT_EQ(good.Wait(), 0);
 }
 
-// Senders that connect and stay silent: no more than the bound are served,
-// the ones beyond it are closed at once, and once they have gone the
-// endpoint serves again.
-TEST(WindowEndpoint, ConnectionsBeyondTheBoundAreClosedAtOnce) {
-  CountingTarget target;
-  ASSERT_TRUE(target.endpoint);
-  const std::string socket_path = target.SocketPath();
-  constexpr size_t kBound = WindowEndpoint::kMaxConnections, kMore = 16;
-  Child idle([&](int) {
-    std::vector<int> fds;
-    for (size_t i = 0; i < kBound + kMore; ++i) {
-      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 1;
-      fds.push_back(fd);
-    }
-    const timeval limit{60, 0};
-    for (size_t i = kBound; i < fds.size(); ++i) {
-      ::setsockopt(fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-      char c;
-      if (::recv(fds[i], &c, 1, 0) != 0) return 2;  // closed by the endpoint
-    }
-    for (size_t i = 0; i < kBound; ++i) {
-      char c;
-      if (::recv(fds[i], &c, 1, MSG_DONTWAIT) != -1 || errno != EAGAIN) return 3;
-    }
-    return 0;
-  });
-  size_t most = 0;
-  EXPECT_TRUE(target.loop.RunUntil(
-      [&] {
-        most = std::max(most, target.endpoint->ConnectionCount());
-        return idle.Exited();
-      },
-      120000));
-  EXPECT_EQ(idle.Wait(), 0);
-  EXPECT_EQ(most, kBound);
+// After senders that misbehaved: another program's message is handled.
+void ExpectAnotherSenderServed(CountingTarget& target) {
   Child good([&](int) {
     Desktop other(target.folder.Path());
     return other.PostMessage(target.endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
   });
   EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1; }, 30000));
   EXPECT_EQ(good.Wait(), 0);
+}
+
+// A raw connection to the endpoint's socket; -1 when it cannot be made.
+int ConnectTo(const std::string& socket_path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Senders that connect and stay silent: no more than the bound are served;
+// each one beyond it takes the place of the connection idle longest, so
+// here the first ones are closed, in the order they came. Connections that
+// all hold a part of a record are not idle: one beyond them is closed at
+// once. Once they have gone the endpoint serves again.
+TEST(WindowEndpoint, ConnectionsBeyondTheBoundTakeThePlaceOfTheOldestIdleOnes) {
+  constexpr size_t kBound = WindowEndpoint::kMaxConnections, kMore = 16;
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "every connection holds a part of a record" : "idle connections");
+    CountingTarget target;
+    ASSERT_TRUE(target.endpoint);
+    const std::string socket_path = target.SocketPath();
+    const std::string part = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand()).substr(0, 4);
+    Child senders([&](int) {
+      std::vector<int> fds;
+      for (size_t i = 0; i < kBound + kMore; ++i) {
+        const int fd = ConnectTo(socket_path);
+        if (fd < 0) return 1;
+        if (busy && i < kBound && ::send(fd, part.data(), part.size(), MSG_NOSIGNAL) != 4) return 4;
+        fds.push_back(fd);
+      }
+      // Closed by the endpoint: the first ones when they were idle, the
+      // ones beyond the bound when every other was busy.
+      const size_t closed_from = busy ? kBound : 0;
+      const timeval limit{60, 0};
+      for (size_t i = closed_from; i < closed_from + kMore; ++i) {
+        ::setsockopt(fds[i], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char c;
+        if (::recv(fds[i], &c, 1, 0) != 0) return 2;
+      }
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (i >= closed_from && i < closed_from + kMore) continue;
+        char c;
+        if (::recv(fds[i], &c, 1, MSG_DONTWAIT) != -1 || errno != EAGAIN) return 3;
+      }
+      return 0;
+    });
+    size_t most = 0;
+    EXPECT_TRUE(target.loop.RunUntil(
+        [&] {
+          most = std::max(most, target.endpoint->ConnectionCount());
+          return senders.Exited();
+        },
+        120000));
+    EXPECT_EQ(senders.Wait(), 0);
+    EXPECT_EQ(most, kBound);
+    ExpectAnotherSenderServed(target);
+  }
+}
+
+// A program's sender keeps its connection and may stay silent for long:
+// when other programs fill the endpoint, its idle connection makes room,
+// and its next messages connect again and arrive. Eight programs of eight
+// connections each stay within the bound each peer has.
+TEST(WindowEndpoint, ASenderWhoseIdleConnectionWasTakenConnectsAgain) {
+  CountingTarget target;
+  ASSERT_TRUE(target.endpoint);
+  const std::string socket_path = target.SocketPath();
+  const WindowHandle handle = target.endpoint->Handle();
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  Child sender([&](int ready) {
+    ::close(go[1]);
+    Desktop desktop(target.folder.Path());
+    if (!desktop.PostMessage(handle, kWmUser, 0, 0)) return 1;
+    Child::SignalReady(ready);
+    char c;
+    if (::read(go[0], &c, 1) != 1) return 2;
+    std::string error;
+    if (!desktop.PostMessage(handle, kWmUser, 0, 0, &error)) return 3;
+    const auto answer = desktop.SendMessage(handle, kWmUser, 0, 0, 30000, &error);
+    return answer == 67 ? 0 : 4;
+  });
+  ::close(go[0]);
+  ASSERT_TRUE(target.loop.RunUntil([&] { return target.handled == 1; }, 30000));
+  constexpr int kPrograms = 8, kEach = 8;
+  static_assert(kPrograms * kEach == WindowEndpoint::kMaxConnections);
+  const std::string post = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
+  std::vector<std::unique_ptr<Child>> programs;
+  for (int p = 0; p < kPrograms; ++p) {
+    programs.push_back(std::make_unique<Child>([&](int) {
+      // A forked copy of the endpoint's side of the sender's connection
+      // would keep that connection open when the endpoint closes it.
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      std::vector<int> fds;
+      for (int i = 0; i < kEach; ++i) {
+        const int fd = ConnectTo(socket_path);
+        if (fd >= 0) (void)!::send(fd, post.data(), post.size(), MSG_NOSIGNAL);
+        fds.push_back(fd);
+      }
+      ::pause();  // held until the test ends
+      return 0;
+    }));
+  }
+  // Every one of them was taken and served, the sender's connection made
+  // room for the last.
+  EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1 + kPrograms * kEach; }, 60000))
+      << target.handled;
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  EXPECT_TRUE(target.loop.RunUntil([&] { return sender.Exited(); }, 60000));
+  EXPECT_EQ(sender.Wait(), 0);
+  EXPECT_EQ(target.handled, 3 + kPrograms * kEach);
 }
 
 // Senders that each leave the largest record one byte short: what they hold
@@ -484,12 +564,7 @@ TEST(WindowEndpoint, UnfinishedRecordsAreBoundedOldestDroppedFirst) {
   });
   EXPECT_TRUE(target.loop.RunUntil([&] { return senders.Exited(); }, 180000));
   EXPECT_EQ(senders.Wait(), 0) << "step " << senders.Wait() << " failed";
-  Child good([&](int) {
-    Desktop other(target.folder.Path());
-    return other.PostMessage(target.endpoint->Handle(), kWmUser, 0, 0) ? 0 : 1;
-  });
-  EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1; }, 30000));
-  EXPECT_EQ(good.Wait(), 0);
+  ExpectAnotherSenderServed(target);
 }
 
 TEST(WindowWire, RecordsAreCutByTheirLengthsAndBounded) {

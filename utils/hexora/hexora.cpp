@@ -64,6 +64,7 @@ int Hexora::WriteOutput(const std::string& path, int code,
                     platform::WriteFailureReason(why).c_str());
     return code;
   }
+  if (!file.Notice().empty()) console_.Errf("WARNING : %s\n", file.Notice().c_str());
   return kExitOk;
 }
 

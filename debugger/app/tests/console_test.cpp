@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "debugger/core/frame/pf_keys.h"
+#include "debugger/core/settings/profile.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
@@ -240,6 +242,37 @@ TEST(Console, TakesTheFrameWordsAndClosesAsTheFrameDoes) {
   std::string map;
   ASSERT_TRUE(platform::ReadWholeFile(session.folder.File("counter.S.map"), map)) << run.output;
   EXPECT_NE(map.find("->0<- |"), std::string::npos) << map;
+}
+
+// Four sessions on one settings folder, each giving one function key and
+// quitting: the settings keep all four keys.
+TEST(Console, SessionsOnOneSettingsFolderKeepEachOthersFunctionKeys) {
+  testing_support::TempFolder shared;
+  Session sessions[4];
+  for (Session& s : sessions) {
+    s.config = shared.File("config");
+    ASSERT_TRUE(s.Start(""));
+  }
+  // Every one has read the settings before any writes them.
+  for (Session& s : sessions) {
+    s.Type("? 1\n");
+    ASSERT_TRUE(s.ReadUntil("* Result : (0001)h")) << s.result.output;
+  }
+  for (int n = 1; n <= 4; ++n)
+    sessions[n - 1].Type("KD F" + std::to_string(n) + " = \"D 10" + std::to_string(n) + "\"\nQ\n");
+  for (Session& s : sessions) {
+    const RunResult run = s.Finish();
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+  }
+  // What the next session's keys would be: read from the settings file.
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(shared.File("config/QorQnt/QorQnt.ZPF"), true, false));
+  CPfkGuide keys(nullptr, nullptr);
+  keys.Load(profile);
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(keys.Table().labels[n - 1], "=") << n;
+    EXPECT_EQ(keys.Table().commands[n - 1], "D 10" + std::to_string(n)) << n;
+  }
 }
 
 TEST(Console, SettingsFolderIsMadeAndAnUnwritableOneIsAnError) {

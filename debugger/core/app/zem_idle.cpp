@@ -3,6 +3,7 @@
 #include "debugger/core/app/app_strings.h"
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/executor.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/settings/ini_info.h"
@@ -42,7 +43,18 @@ void CZemApp::RunStartupStep(int step) {
       ExecuteCommand("@monitor on");
       break;
     case 16:
-      if (!m_pIniInfo->m_strInitialBatch.empty()) RunWithPath("@EX", m_pIniInfo->m_strInitialBatch);
+      if (!m_pIniInfo->m_strInitialBatch.empty()) {
+        // Found as EX finds it, and not run when another user may have
+        // planted it where it was found.
+        CDialogCommand lookup("", 0);
+        lookup.m_astrTokens = {m_pIniInfo->m_strInitialBatch};
+        lookup.m_strDefaultExt = "cmd";
+        std::string found;
+        if (lookup.Match(0, "%f", &found) == 0)
+          RunWithPath("@EX", m_pIniInfo->m_strInitialBatch);  // EX reports what is wrong
+        else if (!RefusePlacedBatch(found))
+          RunWithPath("@EX", found);
+      }
       break;
     case 18:
       m_pExtIf->Open();

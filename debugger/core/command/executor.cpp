@@ -11,6 +11,7 @@
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "platform/strformat.h"
 
 namespace {
@@ -78,11 +79,13 @@ std::span<const CommandRow<CommandEnvironment>> ExecutorRows() {
 }
 
 // An unknown first word may be a batch file: "W a b" runs "CALL W.cmd a b".
-// True when the file was found (the CALL family then owns the line).
+// True when the file was found (the CALL family then owns the line). A file
+// another user may have planted is not run: the word is then unknown.
 bool RunBatchFallback(CDialogCommand& command) {
   command.m_strDefaultExt = "cmd";
   std::string path;
   if (command.Match(0, "%f", &path) == 0) return false;
+  if (RefusePlacedBatch(path)) return false;
   command.m_astrTokens[0] = "CALL";
   command.m_astrTokens.insert(command.m_astrTokens.begin() + 1, path);
   DispatchCommand(command);
@@ -130,6 +133,13 @@ void ExecuteOne(std::string_view text) {
 }
 
 }  // namespace
+
+bool RefusePlacedBatch(const std::string& path) {
+  if (!platform::PlacedByAnotherUser(path)) return false;
+  PrintConsole("Batch file not run: %s belongs to another user and lies in a folder open to everyone.\n",
+               path.c_str());
+  return true;
+}
 
 std::span<const CommandWord> ExecutorWords() { return RowWords<&ExecutorRows>(); }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "debugger/core/command/command_words.h"
@@ -24,3 +25,9 @@ void ExecuteCommandF(const char* format, ...) __attribute__((format(printf, 1, 2
 int DispatchCommand(CDialogCommand& command);
 // The words the executor itself takes: AFTER, SHOW and an unclaimed CANCEL.
 std::span<const CommandWord> ExecutorWords();
+
+// True, with a console line naming it, when the batch file `path` may have
+// been planted by another user (platform::PlacedByAnotherUser): a batch the
+// debugger picks by itself (an unknown word's, the start-up batch) is then
+// not run. One the user names (EX, CALL) runs.
+bool RefusePlacedBatch(const std::string& path);

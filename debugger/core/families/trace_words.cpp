@@ -13,6 +13,7 @@
 #include "debugger/target/trace_line.h"
 #include "platform/append_file.h"
 #include "platform/file.h"
+#include "platform/write_failure.h"
 #include "platform/strformat.h"
 
 namespace {
@@ -72,9 +73,12 @@ int CDebug1Command::SaveTrace(CDialogCommand& command) {
 
   const std::string text = TraceFileText(*m_ctx.io, m_pSymbols);
   // A new file replaces the old one only once it is written completely.
-  if (!(append ? platform::AppendToFile(path, text) : platform::AtomicWriteFile(path, text))) {
+  std::string error;
+  if (!(append ? platform::AppendToFile(path, text, &error)
+               : platform::AtomicWriteFile(path, text, &error))) {
+    // The reason follows on a line of its own, as a load's does.
     command.m_nErrorCode = kStrFileWriteError;
-    command.m_strErrorParam = path;
+    command.m_strErrorParam = path + "\n  Cause : " + platform::WriteFailureReason(error);
     return 0;
   }
   return 1;

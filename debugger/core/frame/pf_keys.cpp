@@ -119,6 +119,26 @@ void CPfkGuide::Load(CProfile& profile) {
     // A first start: the delivered keys, kept from here on as the user's.
     m_table = PfKeyTable::Delivered();
   }
+  // Another debugger on these settings may save its keys while this one
+  // runs: at close every key this session changed is its own, every other
+  // key the other's.
+  profile.SetMerge(kPfKeyProfileKey, [base = m_table](const ProfileValue& ours_bytes,
+                                                      const ProfileValue& theirs_bytes) {
+    PfKeyTable ours, theirs;
+    if (!PfKeyTable::Decode(ours_bytes, ours) || !PfKeyTable::Decode(theirs_bytes, theirs))
+      return ours_bytes;
+    for (int i = 0; i < kPfEntries; ++i) {
+      if (ours.commands[i] == base.commands[i] && ours.labels[i] == base.labels[i]) {
+        ours.commands[i] = theirs.commands[i];
+        ours.labels[i] = theirs.labels[i];
+      }
+    }
+    for (int i = 0; i < kCtrlLetters; ++i) {
+      if (ours.ctrl_commands[i] == base.ctrl_commands[i]) ours.ctrl_commands[i] = theirs.ctrl_commands[i];
+    }
+    const auto merged = ours.Encode();
+    return ProfileValue(merged.begin(), merged.end());
+  });
   InvalidateLabels();
 }
 

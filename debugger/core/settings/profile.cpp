@@ -252,6 +252,7 @@ bool CProfile::Open(const std::string& file, bool load, bool save_on_close) {
   m_bLoaded = load ? 1 : 0;
   m_bClosed = 0;
   m_opened.clear();
+  m_merges.clear();
   if (!load) return true;
   ProfileEntries entries;
   bool unreadable = false;
@@ -286,7 +287,7 @@ bool CProfile::Reload(const std::string& file) {
 void CProfile::TakeOthersChanges() {
   // Another debugger on the same settings may have written the file since it
   // was opened here: what it changed is kept, unless this session set the
-  // same entry itself.
+  // same entry itself; an entry with a merge then gets both changes.
   ProfileEntries disk;
   if (!ReadFile(m_strFileName, /*partial=*/false, disk)) return;
   std::unordered_map<std::string, size_t> on_disk;
@@ -300,7 +301,14 @@ void CProfile::TakeOthersChanges() {
   MoveClaimedSlots(disk, on_disk, changed_on_disk);
   for (size_t i = 0; i < disk.keys.size(); ++i) {
     const std::string& key = disk.keys[i];
-    if (m_save.IsSet(key) || !changed_on_disk(key)) continue;
+    if (!changed_on_disk(key)) continue;
+    if (m_save.IsSet(key)) {
+      const auto merge = m_merges.find(key);
+      const ProfileValue* ours = m_save.Find(key, -0x7FFFFFFF);
+      if (merge != m_merges.end() && ours != nullptr)
+        m_save.Put(key, merge->second(*ours, disk.values[i]), /*set=*/true);
+      continue;
+    }
     m_save.Put(key, std::move(disk.values[i]));
   }
 }
@@ -399,6 +407,8 @@ bool CProfile::Close() {
   m_bClosed = 1;
   return ok;
 }
+
+void CProfile::SetMerge(const std::string& key, Merge merge) { m_merges[key] = std::move(merge); }
 
 const ProfileValue* CProfile::FindLoaded(const std::string& key, int64_t size, int* index) const {
   return m_bLoaded ? m_loaded.Find(key, size, index) : nullptr;

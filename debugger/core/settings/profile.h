@@ -120,6 +120,13 @@ class CProfile {
   void SelectApPrefix(const std::string& name, const std::string& folder,
                       const std::string& identity);
 
+  // How an entry this session set is joined at close with the value another
+  // writer put in the file since it was opened: given this session's value
+  // and the file's, the value to write. Without one this session's value is
+  // written. Kept until the next Open.
+  using Merge = std::function<ProfileValue(const ProfileValue& ours, const ProfileValue& theirs)>;
+  void SetMerge(const std::string& key, Merge merge);
+
   // Where the application's start-up step comes from (none: start-up is over).
   static void SetStartupStepSource(std::function<int()> source);
 
@@ -159,6 +166,7 @@ class CProfile {
   // keys set since: at close, entries another writer changed in between are
   // kept unless this session set them too.
   std::unordered_map<std::string, uint64_t> m_opened;
+  std::unordered_map<std::string, Merge> m_merges;
 };
 
 // The slot prefix "=~AP<n>~" of program slot n (1 to 9).

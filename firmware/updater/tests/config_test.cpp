@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "firmware/updater/fui_data.h"
@@ -127,6 +128,36 @@ TEST(FuiLoad, LanguageFileFallbackAndCurrentFolder) {
   CFuiData data(source);
   ASSERT_TRUE(data.Load());
   EXPECT_EQ(data.entries[0]->display_text, "english");
+}
+
+// A configuration file that is there but is no file to read is not called
+// missing: the message says what it is.
+TEST(FuiLoad, AConfigurationThatIsNoRegularFileSaysWhatItIs) {
+  testing_support::TempFolder temp;
+  ASSERT_EQ(::mkfifo(temp.File("pipe.fui").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(temp.File("folder.fui").c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    fui::Language language;
+    const char* first_line;
+    const char* what;
+  };
+  for (const Case& c : {Case{"pipe.fui", fui::Language::kEnglish, "Configuration file cannot be read\n",
+                             "it is a FIFO, not a regular file"},
+                        Case{"folder.fui", fui::Language::kEnglish, "Configuration file cannot be read\n",
+                             "it is a folder"},
+                        Case{"pipe.fui", fui::Language::kJapanese,
+                             "\xE8\xA8\xAD\xE5\xAE\x9A\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"
+                             "\xE3\x82\x92\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x82\x81\xE3\x81\xBE"
+                             "\xE3\x81\x9B\xE3\x82\x93\n",
+                             "it is a FIFO, not a regular file"}}) {
+    SCOPED_TRACE(c.name);
+    Shown shown;
+    CFuiData data(CFuiData::Source{temp.File(c.name), "", c.language, shown.Sink()});
+    EXPECT_FALSE(data.Load());  // at once: nobody writes to the FIFO
+    ASSERT_EQ(shown.messages.size(), 1u);
+    EXPECT_EQ(shown.messages[0].second, c.first_line + temp.File(c.name) + "\n" + c.what);
+  }
 }
 
 TEST(FuiLoad, MissingFileAndHexError) {

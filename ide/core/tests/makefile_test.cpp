@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
 
@@ -184,6 +186,22 @@ TEST_F(MakefileTest, ProjectValuesCannotAddLinesOrCommands) {
   ASSERT_TRUE(WriteMakefile(doc_, Settings("/opt/q")));
   EXPECT_NE(Make("--question"), 0);
   EXPECT_FALSE(platform::FileExists(temp_.File("p/pwned")));
+}
+
+// A makefile that cannot be written (here it leads to a full device, as on
+// a full disk) is reported with the fixed lines first and the reason after.
+TEST_F(MakefileTest, AMakefileThatCannotBeWrittenSaysWhy) {
+  if (!platform::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Open(temp_.File("p"));
+  doc_.m_sources.push_back(Source(temp_.File("p/main.S")));
+  const std::string path = MakefilePath(doc_);
+  ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0);
+  messages_.clear();
+  doc_.m_bMakefileDirty = 1;
+  EXPECT_FALSE(WriteMakefile(doc_, Settings("/opt/q")));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Fail to create file\n" + path + "\ncannot write " + path +
+                              ": No space left on device");
 }
 
 TEST_F(MakefileTest, OddNamesBuildWithTheirExactArguments) {

@@ -125,5 +125,46 @@ TEST(HexoraOutputPath, LeavesWhatThePathNamesAsItWas) {
   ::umask(old_mask);
 }
 
+// Root converting into a user's folder: the user's file of two names keeps
+// its owner, group and mode, is replaced whole, and the run says that the
+// other name keeps the old contents.
+TEST(HexoraOutputPath, RootSavingAUsersFileKeepsItsOwnerAndSaysWhatItsOtherNameKeeps) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  std::string elf;
+  ASSERT_TRUE(platform::ReadWholeFile(HEXORA_SAMPLE_ELF, elf));
+  const mode_t old_mask = ::umask(022);
+  ProgramFolder folder;
+  folder.Write("prog.elf", elf);
+  const std::string own = folder.Write("home/own.hex", "old");
+  ASSERT_EQ(::link(own.c_str(), folder.File("home/other.hex").c_str()), 0);
+  ASSERT_EQ(::chmod(own.c_str(), 0664), 0);
+  ASSERT_TRUE(user.Own(folder.File("home")));
+  const RunResult r = folder.Run({"prog.elf", "home/own.hex"});
+  EXPECT_EQ(r.code, hexora::kExitOk) << r.out << r.err;
+  const struct stat st = Lstat(own);
+  EXPECT_EQ(st.st_uid, user.Uid());
+  EXPECT_EQ(st.st_gid, user.Gid());
+  EXPECT_EQ(st.st_mode, S_IFREG | 0664u) << std::oct << st.st_mode;
+  EXPECT_EQ(folder.Read("home/own.hex").substr(0, 1), ";");
+  EXPECT_EQ(folder.Read("home/other.hex"), "old");
+  EXPECT_NE(r.err.find("WARNING : home/own.hex has 2 names"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the others keep the old contents"), std::string::npos) << r.err;
+  ::umask(old_mask);
+}
+
+// A name as long as the system allows is written like a short one.
+TEST(HexoraOutputPath, AnOutputNameOf255BytesIsWritten) {
+  std::string elf;
+  ASSERT_TRUE(platform::ReadWholeFile(HEXORA_SAMPLE_ELF, elf));
+  ProgramFolder folder;
+  folder.Write("prog.elf", elf);
+  const std::string name = std::string(251, 'h') + ".hex";
+  folder.Write(name, "old");
+  const RunResult r = folder.Run({"prog.elf", name});
+  EXPECT_EQ(r.code, hexora::kExitOk) << r.out << r.err;
+  EXPECT_EQ(folder.Read(name).substr(0, 1), ";");
+}
+
 }  // namespace
 }  // namespace hexora_test

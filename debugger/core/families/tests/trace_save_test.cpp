@@ -95,7 +95,8 @@ TEST_F(TraceSaveTest, UnwritableFileReportsItsName) {
     CDialogCommand command("TRACE SAVE " + path + suffix, 1);
     EXPECT_EQ(debug1->Execute(command), 0);
     EXPECT_EQ(command.m_nErrorCode, 21054);
-    EXPECT_EQ(command.m_strErrorParam, path);
+    // The reason follows the name on a line of its own.
+    EXPECT_EQ(command.m_strErrorParam, path + "\n  Cause : No such file or directory");
   }
   EXPECT_EQ(LastErrorCode(Run("TRACE SAVE " + temp.File("x.trc") + " EXTRA")), 21051);
 }

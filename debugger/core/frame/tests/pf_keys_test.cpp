@@ -158,6 +158,60 @@ TEST_F(KdTest, TheTableLivesInTheProfile) {
   EXPECT_EQ(empty.Table().commands[4], "");
 }
 
+// Two debuggers on one settings file change keys at once: at close each
+// keeps the keys it changed, and the keys only the other changed are the
+// other's; a key both changed is the last writer's.
+TEST_F(KdTest, KeysTwoSessionsChangeAtOnceAreAllKept) {
+  const std::string file = rig.d.folder.File("shared.zpf");
+  rig.d.app->m_nStartupStep = kProfileSaveStartupStep;  // the sessions' start-up is over
+  auto kd = [](CPfkGuide& guide, const std::string& line) {
+    CDialogCommand command(line, 0);
+    EXPECT_EQ(guide.Command(command), 1) << line;
+  };
+  {
+    CProfile first;
+    first.Open(file, true, true);
+    CPfkGuide guide(nullptr, nullptr);
+    guide.Load(first);
+    kd(guide, "KD F1 ONE \"D 101\"");
+    guide.Save(first);
+    ASSERT_TRUE(first.Close());
+  }
+  CProfile a, b;
+  a.Open(file, true, true);
+  b.Open(file, true, true);
+  CPfkGuide guide_a(nullptr, nullptr), guide_b(nullptr, nullptr);
+  guide_a.Load(a);
+  guide_b.Load(b);
+  kd(guide_a, "KD F2 TWO \"D 102\"");
+  kd(guide_a, "KD F4 FOUR-A \"D 1040\"");
+  kd(guide_a, "KD ^a \"D 8000\"");
+  kd(guide_b, "KD SF3 THREE \"D 103\"");
+  kd(guide_b, "KD F4 FOUR-B \"D 1041\"");
+  guide_a.Save(a);
+  guide_b.Save(b);
+  ASSERT_TRUE(a.Close());
+  ASSERT_TRUE(b.Close());
+
+  CProfile after;
+  after.Open(file, true, false);
+  CPfkGuide read(nullptr, nullptr);
+  read.Load(after);
+  const PfKeyTable& t = read.Table();
+  struct Entry {
+    int entry;
+    const char* label;
+    const char* command;
+  };
+  for (const Entry& e : {Entry{0, "ONE", "D 101"}, Entry{1, "TWO", "D 102"},
+                         Entry{12, "THREE", "D 103"}, Entry{3, "FOUR-B", "D 1041"},
+                         Entry{4, "Go", "+G NOMSG"}}) {
+    EXPECT_EQ(t.labels[e.entry], e.label) << e.entry;
+    EXPECT_EQ(t.commands[e.entry], e.command) << e.entry;
+  }
+  EXPECT_EQ(t.ctrl_commands[0], "D 8000");
+}
+
 TEST_F(KdTest, AKeyRunsItsCommand) {
   Kd("KD F3 ECHO \"ECHO pressed\"");
   rig.guide->OnKey(51202);
