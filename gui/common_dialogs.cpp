@@ -235,9 +235,9 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
 
 namespace gui {
 
-std::string RuntimeFolderOrExplain(const std::string& caption) {
+std::string SessionFolderOrExplain(const std::string& caption) {
   std::string error;
-  std::string folder = platform::RuntimeFolder(&error);
+  std::string folder = platform::SessionFolder(&error);
   if (!folder.empty()) return folder;
   const std::string text = "The runtime folder cannot be used: " + error +
                            ".\nThe program does not start.";

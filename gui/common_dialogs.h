@@ -65,10 +65,11 @@ enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style);
 
-// The user's runtime folder, where the programs' windows find each other.
+// The session's part of the user's runtime folder, where the programs'
+// windows of this desktop find each other.
 // When it cannot be had (another user made it, say) the reason, which
 // names the folder, goes to standard error and into a message box with
 // `caption`, and the result is empty: the program then ends.
-std::string RuntimeFolderOrExplain(const std::string& caption);
+std::string SessionFolderOrExplain(const std::string& caption);
 
 }  // namespace gui

@@ -202,7 +202,7 @@ uint32_t AtomTable::Count(Atom atom) const {
 namespace {
 
 std::optional<AtomTable> UserAtoms(std::string* error) {
-  std::string folder = RuntimeFolder(error);
+  std::string folder = SessionFolder(error);
   if (folder.empty()) return std::nullopt;
   return AtomTable(folder, "atoms");
 }

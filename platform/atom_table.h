@@ -1,11 +1,11 @@
-// Global atoms: a table of reference-counted names shared by all processes
-// of the user, kept in the per-user runtime folder. Adding a name that is
+// Global atoms: a table of reference-counted names shared by the processes
+// of the user's session, kept in the session's part of the runtime folder. Adding a name that is
 // there raises its count, deleting lowers it, and at zero the name is gone.
 // Names compare without regard to ASCII case, as Win32 atoms do. The table
 // is a file under a lock file (flock), so concurrent processes never lose
 // an update, and it is replaced atomically, so a reader never sees half.
 //
-// The same table type keeps the user's registered window message names
+// The same table type keeps the session's registered window message names
 // (a table of its own, never shrinking).
 #pragma once
 
@@ -46,8 +46,8 @@ class AtomTable {
   std::string table_;
 };
 
-// The user's global atom table in RuntimeFolder(); these fail (0, false)
-// when the runtime folder cannot be had.
+// The session's global atom table in SessionFolder(); these fail (0, false)
+// when the session's folder cannot be had.
 Atom GlobalAddAtom(std::string_view name, std::string* error = nullptr);
 Atom GlobalFindAtom(std::string_view name);
 bool GlobalDeleteAtom(Atom atom, std::string* error = nullptr);

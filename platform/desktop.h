@@ -1,4 +1,5 @@
-// The sending side: the user's window endpoints as other programs see them.
+// The sending side: the window endpoints of the user's session as other
+// programs see them (one session's endpoints never show in another's).
 // A Desktop looks endpoints up by class and title, hands out registered
 // message numbers, and posts and sends messages and copy-data records.
 //
@@ -28,7 +29,8 @@ namespace platform {
 
 class Desktop {
  public:
-  // `folder` is the runtime folder (RuntimeFolder() for the user's).
+  // `folder` is the session's part of the runtime folder (SessionFolder()
+  // for this process's session).
   explicit Desktop(std::string folder);
   ~Desktop();
   Desktop(const Desktop&) = delete;
@@ -51,7 +53,7 @@ class Desktop {
   bool IsWindow(WindowHandle handle) { return GetWindowInfo(handle).has_value(); }
 
   // The same name gives the same number (0xC000-0xFFFF) in every process of
-  // the user; 0 with `error` on failure.
+  // the session; 0 with `error` on failure.
   uint32_t RegisterWindowMessage(std::string_view name, std::string* error = nullptr);
 
   // Queues a message for the window and returns without waiting for it to

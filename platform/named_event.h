@@ -1,7 +1,8 @@
 // Named events of the user, shared between processes: the stand-in for
 // Win32 named event objects (auto-reset or manual reset). An event is the
-// user's shared-memory object of the same name (SharedMemory's rules: mode
-// 0600, owner checked, gone after the last of our processes closes it)
+// session's shared-memory object of the same name (SharedMemory's rules:
+// the file <session folder>/objects/<name>, mode 0600, owner checked, gone
+// after the last of our processes closes it)
 // holding 16 bytes: the magic "QEVT" (u32 0x54564551, written last by the
 // creator), the reset mode (u32, 1 = manual), the state (u32, 0 clear, 1
 // set, waited on with a shared futex) and a reserved u32. Outside programs
@@ -43,7 +44,7 @@ class NamedEvent {
   bool Attach(std::string* error);
   Layout* Block() const;
 
-  SharedMemory memory_;
+  SharedMemory memory_{"event"};
 };
 
 }  // namespace platform

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/path.h"
 #include "platform/strformat.h"
 #include "platform/tick.h"
+#include "platform/user_folders.h"
 
 namespace platform {
 
@@ -38,7 +40,8 @@ SharedMemory::SharedMemory(SharedMemory&& other) noexcept { *this = std::move(ot
 SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   if (this != &other) {
     Close();
-    system_name_ = std::move(other.system_name_);
+    kind_ = other.kind_;
+    path_ = std::move(other.path_);
     fd_ = std::exchange(other.fd_, -1);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
@@ -47,13 +50,17 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
   return *this;
 }
 
-std::string SharedMemory::SystemName(std::string_view name) {
+std::string SharedMemory::FilePath(std::string_view name, std::string* error) {
   if (name.empty() || name.size() > 200 || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos) {
+      name.find('\0') != std::string_view::npos || name == "." || name == "..") {
+    if (error) *error = StrPrintf("%.*s: not a plain name", static_cast<int>(name.size()), name.data());
     return {};
   }
-  return StrPrintf("/qentra-%u-%.*s", static_cast<unsigned>(::getuid()),
-                   static_cast<int>(name.size()), name.data());
+  std::string session = SessionFolder(error);
+  if (session.empty()) return {};
+  const std::string objects = OwnSubfolder(session, "objects", error);
+  if (objects.empty()) return {};
+  return JoinPath(objects, std::string(name));
 }
 
 bool SharedMemory::Create(std::string_view name, size_t size, std::string* error) {
@@ -66,22 +73,28 @@ bool SharedMemory::Open(std::string_view name, size_t size, std::string* error) 
 
 bool SharedMemory::Map(std::string_view name, size_t size, bool create, std::string* error) {
   Close();
-  std::string system_name = SystemName(name);
+  std::string where;
+  std::string path = FilePath(name, &where);
   auto fail = [&](std::string why) {
-    if (error) *error = StrPrintf("shared memory %s: %s", system_name.c_str(), why.c_str());
+    if (error) *error = StrPrintf("%s %s: %s", kind_, path.c_str(), why.c_str());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     return false;
   };
-  if (system_name.empty()) return fail("not a plain name");
+  if (path.empty()) {
+    if (error) *error = StrPrintf("%s %s", kind_, where.c_str());
+    return false;
+  }
   if (size == 0) return fail("no size");
+  // Never through a link, and never waiting on a FIFO put in the name's place.
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   for (int attempt = 0; attempt < 8; ++attempt) {
     created_ = false;
-    fd_ = create ? ::shm_open(system_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600) : -1;
+    fd_ = create ? ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600) : -1;
     if (fd_ >= 0) {
       created_ = true;
     } else if (!create || errno == EEXIST) {
-      fd_ = ::shm_open(system_name.c_str(), O_RDWR, 0);
+      fd_ = ::open(path.c_str(), kFlags);
       if (fd_ < 0 && errno == ENOENT && create) continue;  // removed meanwhile
     }
     if (fd_ < 0) return fail(std::strerror(errno));
@@ -112,7 +125,7 @@ bool SharedMemory::Map(std::string_view name, size_t size, bool create, std::str
     if (data == MAP_FAILED) return fail(std::strerror(errno));
     data_ = data;
     size_ = size;
-    system_name_ = std::move(system_name);
+    path_ = std::move(path);
     return true;
   }
   return fail("keeps being removed while it is opened");
@@ -125,7 +138,7 @@ void SharedMemory::Close() {
     // Converting the shared lock to an exclusive one succeeds only when no
     // other process of ours holds the object.
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) {
-      ::shm_unlink(system_name_.c_str());
+      ::unlink(path_.c_str());
     }
     ::close(fd_);
   }
@@ -133,7 +146,7 @@ void SharedMemory::Close() {
   data_ = nullptr;
   size_ = 0;
   created_ = false;
-  system_name_.clear();
+  path_.clear();
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Per-user folders that stand in for Win32's: the configuration folder (the
 // "Windows directory" where bare INI names are looked up, and the home of
-// the per-user store) and the runtime folder of cross-process endpoints.
+// the per-user store), the runtime folder and, inside it, the part of each
+// session where the cross-process endpoints, atoms and named objects live.
 #pragma once
 
 #include <string>
@@ -29,9 +30,44 @@ std::string UserDataFolder();
 // not there yet is judged by those above it.
 std::string ForeignFolderReason(const std::string& folder);
 
-// $XDG_RUNTIME_DIR/qentra, else /tmp/qentra-<uid>: created 0700 and checked
-// to be a real folder (not a link) owned by this user with no access for
-// others. Empty with `error` set when that cannot be had.
+// The per-user runtime folder: $XDG_RUNTIME_DIR/qentra when XDG_RUNTIME_DIR
+// is an absolute path to a folder of this user (an XDG_RUNTIME_DIR of
+// another user, as a program run by root with a user's environment has, is
+// ignored), else /tmp/qentra-<uid>. Created 0700 and checked to be a real
+// folder (not a link) owned by this user with no access for others. Empty
+// with `error` set when that cannot be had; the error says what to move
+// aside or remove. Things of the user that no session owns live here
+// (the INI files' write turn, the updater's device status).
 std::string RuntimeFolder(std::string* error = nullptr);
+
+// The session a program belongs to, as a folder name: what the window list,
+// the global atoms and the named objects of other platforms are scoped by.
+//  - With an X display (DISPLAY set and not empty): DisplaySessionKey of it.
+//  - Else the login session: "login-<id>", the id from XDG_SESSION_ID, else
+//    from /proc/self/sessionid.
+//  - Else "no-session": every such program of the user (a job started
+//    outside any login, a container without one) shares that one part, as
+//    all programs of a user on a single desktop do.
+std::string SessionKey();
+// The key of the X display `display` (as DISPLAY spells it): "x-<number>"
+// for a local display (":0", ":0.0" and "unix:0" are one), "x-<host>-<number>"
+// for one reached by host name ("localhost:10.0", as a forwarded display
+// is, is its own); the screen is dropped, the host compared without regard
+// to case. Characters other than letters, digits, '.' and '-' are written
+// "%XX"; a spelling that is not host:number[.screen] is kept whole after
+// "x-="; a key longer than 40 characters becomes "x-#" and a hash.
+std::string DisplaySessionKey(const std::string& display);
+
+// The session's part of the runtime folder `runtime`: runtime/SessionKey(),
+// created 0700 and checked as RuntimeFolder is. Window endpoints, the atom
+// tables and the named shared memory and events live there, so that
+// programs find, message and abort only programs of their own session.
+std::string SessionFolderIn(const std::string& runtime, std::string* error = nullptr);
+// SessionFolderIn(RuntimeFolder()).
+std::string SessionFolder(std::string* error = nullptr);
+// folder/name, created 0700 and checked as RuntimeFolder is; empty with
+// `error` (saying what to move aside) when it cannot be had.
+std::string OwnSubfolder(const std::string& folder, const std::string& name,
+                         std::string* error = nullptr);
 
 }  // namespace platform

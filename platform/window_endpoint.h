@@ -23,7 +23,8 @@ namespace platform {
 
 class WindowEndpoint {
  public:
-  // Registers a new endpoint in `folder` (the runtime folder). Null with
+  // Registers a new endpoint in `folder` (the session's part of the runtime
+  // folder, SessionFolder()). Null with
   // `error` set when its socket or description cannot be made.
   static std::unique_ptr<WindowEndpoint> Create(const std::string& folder,
                                                 std::string window_class, std::string title,

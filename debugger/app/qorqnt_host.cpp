@@ -53,7 +53,7 @@ bool QorQntHost::Start() {
   gui::DisableMenuBarKey();
   // Without its own runtime folder the debugger's windows could not be
   // reached safely by the other programs: it does not start.
-  const std::string runtime = gui::RuntimeFolderOrExplain("QorQnt");
+  const std::string runtime = gui::SessionFolderOrExplain("QorQnt");
   if (runtime.empty()) return false;
   m_desktop = std::make_unique<platform::Desktop>(runtime);
   // One console buffer until a USER window shows it (the first paint of a

@@ -19,7 +19,7 @@ bool ScrivoApp::OnInit() {
   options.command = editor::ParseCommandLine(args);
   options.code_page = platform::AnsiCodePage();
   // Without its own runtime folder the editor could not be steered safely.
-  const std::string runtime = gui::RuntimeFolderOrExplain("Scrivo");
+  const std::string runtime = gui::SessionFolderOrExplain("Scrivo");
   if (runtime.empty()) return false;
 
   // A file the IDE names may not exist yet: it starts empty. A failure is

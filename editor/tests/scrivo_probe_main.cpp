@@ -56,7 +56,7 @@ class ProbeApp : public scrivo::ScrivoApp {
       }
       e.Skip();
     });
-    m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+    m_desktop = std::make_unique<platform::Desktop>(platform::SessionFolder());
     m_endpoint = m_desktop->CreateEndpoint(
         "ScrivoProbeClass", "probe", m_loop,
         [this](const platform::WindowMessage& m) -> int64_t {

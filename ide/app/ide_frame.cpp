@@ -312,7 +312,7 @@ void IdeFrame::BuildConsolePane(wxWindow* parent) {
 bool IdeFrame::Start() {
   // The programs it starts and steers find each other in the runtime
   // folder: without a safe one the IDE does not start.
-  const std::string runtime = gui::RuntimeFolderOrExplain("IdeQnts");
+  const std::string runtime = gui::SessionFolderOrExplain("IdeQnts");
   if (runtime.empty()) return false;
   // The INI file is the IDE's own, shared with the launcher and the
   // debugger it starts.

@@ -55,7 +55,8 @@ class BuildConsole {
   };
 
   // `env` is the children's whole environment; `atom_folder` holds the
-  // abort atom's table (the tools find it through XDG_RUNTIME_DIR).
+  // abort atom's table: the session's part of the runtime folder, which the
+  // tools find through the XDG_RUNTIME_DIR and DISPLAY of `env`.
   BuildConsole(Host host, std::vector<std::string> env, std::string atom_folder);
   ~BuildConsole();
   BuildConsole(const BuildConsole&) = delete;

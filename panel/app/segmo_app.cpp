@@ -673,7 +673,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 bool CSegmoApp::OnInit() {
   gui::ReportToolkitAssertsOnStderr();
   wxInitAllImageHandlers();
-  const std::string runtime = gui::RuntimeFolderOrExplain("Segmo");
+  const std::string runtime = gui::SessionFolderOrExplain("Segmo");
   if (runtime.empty()) return false;
   m_desktop = std::make_unique<platform::Desktop>(runtime);
   // One emulator a desktop: a second start brings the first to the front.

@@ -288,6 +288,59 @@ TEST(UserFolders, FollowXdgAndArePrivate) {
   saved_rt.empty() ? UnsetEnv("XDG_RUNTIME_DIR") : SetEnv("XDG_RUNTIME_DIR", saved_rt);
 }
 
+// A session is the X display, however it is spelled, else the login
+// session; the key names a folder.
+TEST(UserFolders, TheSessionIsTheDisplayElseTheLoginSession) {
+  struct Case {
+    const char* display;
+    const char* key;
+  };
+  const Case cases[] = {
+      {":0", "x-0"},
+      {":0.0", "x-0"},
+      {":0.1", "x-0"},
+      {"unix:0", "x-0"},
+      {":00", "x-0"},
+      {":12.0", "x-12"},
+      {"localhost:10.0", "x-localhost-10"},
+      {"LocalHost:10", "x-localhost-10"},
+      {"build.example:3.0", "x-build.example-3"},
+      {"a/b:1", "x-a%2Fb-1"},
+      {"no-number", "x-=no-number"},
+      {":x", "x-=%3Ax"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DisplaySessionKey(c.display), c.key) << c.display;
+  const std::string long_key = DisplaySessionKey(std::string(200, 'h') + ":0");
+  EXPECT_EQ(long_key.rfind("x-#", 0), 0u) << long_key;
+  EXPECT_LE(long_key.size(), 40u);
+  EXPECT_NE(long_key, DisplaySessionKey(std::string(200, 'h') + ":1"));
+
+  const std::string saved_display = GetEnvOr("DISPLAY"), saved_id = GetEnvOr("XDG_SESSION_ID");
+  SetEnv("DISPLAY", ":5.0");
+  SetEnv("XDG_SESSION_ID", "c7");
+  EXPECT_EQ(SessionKey(), "x-5");
+  SetEnv("DISPLAY", "");  // as no display
+  EXPECT_EQ(SessionKey(), "login-c7");
+  UnsetEnv("DISPLAY");
+  SetEnv("XDG_SESSION_ID", "../c7");  // not a session id: the kernel's, or none
+  const std::string key = SessionKey();
+  EXPECT_TRUE(key == "no-session" ||
+              (key.rfind("login-", 0) == 0 && key.size() > 6 &&
+               key.find_first_not_of("0123456789", 6) == std::string::npos))
+      << key;
+
+  TempFolder t;
+  SetEnv("DISPLAY", "localhost:10.0");
+  std::string err;
+  const std::string folder = SessionFolderIn(t.Path(), &err);
+  EXPECT_EQ(folder, t.Path() + "/x-localhost-10") << err;
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  saved_display.empty() ? UnsetEnv("DISPLAY") : SetEnv("DISPLAY", saved_display);
+  saved_id.empty() ? UnsetEnv("XDG_SESSION_ID") : SetEnv("XDG_SESSION_ID", saved_id);
+}
+
 TEST(UserStore, ValuesAndRecentFiles) {
   TempFolder t;
   UserStore store = UserStore::AtFile(t.File("prog/settings.ini"));

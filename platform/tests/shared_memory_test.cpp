@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,13 +17,12 @@ using platform_testing::InChild;
 
 namespace {
 
-// Names are host-wide: each test uses its own, made unique by the pid.
+// Names are the session's: each test uses its own, made unique by the pid.
 std::string UniqueName(const char* what) { return std::string(what) + std::to_string(::getpid()); }
 
 bool Exists(const std::string& name) {
-  int fd = ::shm_open(SharedMemory::SystemName(name).c_str(), O_RDONLY, 0);
-  if (fd >= 0) ::close(fd);
-  return fd >= 0;
+  struct stat st {};
+  return ::lstat(SharedMemory::FilePath(name).c_str(), &st) == 0;
 }
 
 TEST(SharedMemory, SharedBetweenProcessesPrivateToTheUserAndGoneAfterTheLastClose) {
@@ -38,7 +36,7 @@ TEST(SharedMemory, SharedBetweenProcessesPrivateToTheUserAndGoneAfterTheLastClos
   std::memcpy(bytes, "INITIALIZING", 12);
 
   struct stat st {};
-  ASSERT_EQ(::stat(("/dev/shm" + SharedMemory::SystemName(name)).c_str(), &st), 0);
+  ASSERT_EQ(::stat(SharedMemory::FilePath(name).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_uid, ::getuid());
 
@@ -88,8 +86,8 @@ TEST(SharedMemory, SharedBetweenProcessesPrivateToTheUserAndGoneAfterTheLastClos
 
 TEST(SharedMemory, RefusesObjectsOpenToOthersOrOwnedByAnotherUser) {
   const std::string name = UniqueName("OpenToOthers");
-  std::string system_name = SharedMemory::SystemName(name);
-  int fd = ::shm_open(system_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  std::string path = SharedMemory::FilePath(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::fchmod(fd, 0644), 0);
   ::close(fd);
@@ -97,25 +95,25 @@ TEST(SharedMemory, RefusesObjectsOpenToOthersOrOwnedByAnotherUser) {
   std::string error;
   EXPECT_FALSE(memory.Create(name, 64, &error));
   EXPECT_NE(error.find("open to other users"), std::string::npos) << error;
-  ::shm_unlink(system_name.c_str());
+  ::unlink(path.c_str());
 
-  for (const char* bad : {"", "a/b"}) {
+  for (const char* bad : {"", "a/b", ".."}) {
     EXPECT_FALSE(memory.Create(bad, 64, &error));
     EXPECT_NE(error.find("plain name"), std::string::npos);
   }
 
-  if (::getuid() != 0) return;  // only root can plant an object as another user
+  // No other user can make a name in the session's folder; one given to
+  // another user there (only root can) is refused all the same.
+  if (::getuid() != 0) return;
   const std::string planted = UniqueName("Planted");
-  std::string planted_name = SharedMemory::SystemName(planted);
-  ASSERT_EQ(InChild([&] {
-              if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 1;
-              int f = ::shm_open(planted_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-              return f >= 0 ? 0 : 2;
-            }),
-            0);
+  std::string planted_path = SharedMemory::FilePath(planted);
+  fd = ::open(planted_path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+  ::close(fd);
   EXPECT_FALSE(memory.Create(planted, 64, &error));
   EXPECT_NE(error.find("another user"), std::string::npos) << error;
-  ::shm_unlink(planted_name.c_str());
+  ::unlink(planted_path.c_str());
 }
 
 TEST(NamedEvent, AutoResetEventsSignalAcrossProcesses) {

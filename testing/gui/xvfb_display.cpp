@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/user_folders.h"
+
 extern char** environ;
 
 namespace testing_gui {
@@ -122,6 +124,10 @@ XvfbDisplay::~XvfbDisplay() {
       server_.Wait(5000);
     }
   }
+}
+
+std::string XvfbDisplay::EndpointFolder() const {
+  return runtime_ + "/qentra/" + platform::DisplaySessionKey(display_);
 }
 
 std::vector<std::string> XvfbDisplay::Environment() const {

@@ -67,8 +67,9 @@ class XvfbDisplay {
   const std::string& Display() const { return display_; }
   // The per-user runtime folder programs on this display use.
   const std::string& RuntimeDir() const { return runtime_; }
-  // The endpoint folder inside it, where the programs' windows register.
-  std::string EndpointFolder() const { return runtime_ + "/qentra"; }
+  // The endpoint folder inside it, where the programs' windows of this
+  // display's session register (not made here).
+  std::string EndpointFolder() const;
   // The environment block for a program on this display.
   std::vector<std::string> Environment() const;
   // Starts `argv` on the display, its output to `logPath`; `extraEnv`

@@ -108,6 +108,36 @@ TEST_F(CompilerProgram, AbortAtomStopsEveryDriver) {
   EXPECT_TRUE(tools.Calls().empty());
 }
 
+// The abort atom of one session stops the tools of that session only: the
+// same X display however spelled, not another display, a forwarded one of
+// the same number, or a run without a display.
+TEST_F(CompilerProgram, AnAbortAtomStopsOnlyTheDriversOfItsSession) {
+  tools.InstallDouble();
+  tools.AddAbortAtom(":41");
+  struct Case {
+    const char* display;  // null: none
+    bool aborted;
+  };
+  const Case cases[] = {
+      {":41", true}, {":41.0", true}, {"unix:41.1", true},
+      {":42", false}, {"localhost:41.0", false}, {nullptr, false},
+  };
+  size_t calls = 0;
+  for (const Case& c : cases) {
+    const std::string display = c.display ? std::string("DISPLAY=") + c.display : "DISPLAY";
+    RunResult r = tools.Run("Compra", {"main.c"}, {display});
+    if (c.aborted) {
+      EXPECT_EQ(r.code, 128) << display;
+      EXPECT_EQ(r.out, "** Program Aborted!\n") << display;
+    } else {
+      EXPECT_EQ(r.code, 0) << display << ": " << r.out;
+      EXPECT_EQ(r.out.find("Aborted"), std::string::npos) << display;
+      ++calls;
+    }
+  }
+  EXPECT_EQ(tools.Calls().size(), calls);
+}
+
 TEST_F(CompilerProgram, ExitCodesAndOutputPassThrough) {
   tools.InstallDouble();
   for (int code : {0, 1, 77, 254}) {

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/user_folders.h"
 #include "platform/text.h"
 
 namespace wrappers_test {
@@ -131,9 +132,12 @@ std::vector<std::vector<std::string>> ToolFolder::Calls() const {
   return calls;
 }
 
-void ToolFolder::AddAbortAtom() const {
-  platform::AtomTable table(platform::JoinPath(runtime_, "qentra"), "atoms");
-  platform::MakeDirectories(platform::JoinPath(runtime_, "qentra"), 0700);
+void ToolFolder::AddAbortAtom(const std::string& display) const {
+  const std::string folder = platform::JoinPath(
+      runtime_, "qentra/" + (display.empty() ? platform::SessionKey()
+                                             : platform::DisplaySessionKey(display)));
+  platform::MakeDirectories(folder, 0700);
+  platform::AtomTable table(folder, "atoms");
   if (table.Add("IdeQnsConsoleAbortAtom") == 0) throw std::runtime_error("cannot add the atom");
 }
 

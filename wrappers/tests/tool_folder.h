@@ -49,8 +49,9 @@ class ToolFolder {
 
   // The double's calls, each the list of its arguments.
   std::vector<std::vector<std::string>> Calls() const;
-  // Adds the abort atom to this folder's runtime table.
-  void AddAbortAtom() const;
+  // Adds the abort atom to this folder's runtime table of the session the
+  // runs have by default (this process's), or of the X display `display`.
+  void AddAbortAtom(const std::string& display = {}) const;
 
  private:
   testing_support::TempFolder temp_;

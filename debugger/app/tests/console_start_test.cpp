@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "debugger/app/tests/console_session.h"
+#include "platform/user_folders.h"
 #include "testing/test_user.h"
 
 namespace {
@@ -88,33 +89,51 @@ TEST(ConsoleStart, AnUnusableIniPathIsNamedOnceAndTheDefaultsApply) {
   EXPECT_EQ(run.output.find("The INI file is not used"), std::string::npos) << run.output;
 }
 
-// Another user holds one of the interface's named objects, open to all and
-// locked: the start goes on without the interface and says so, once, in one
-// line. The second version's names end in the debugger's process id: the
-// console is started in place of the shell that squats them.
-TEST(ConsoleStart, ASquattedInterfaceObjectIsReportedOnceAndDoesNotHoldTheStart) {
+// The interface's named objects live in the session's part of the user's
+// runtime folder, where no other user can make a name. Another user who
+// holds an object of the same name in the system's shared-memory folder,
+// open to all and locked, is not in the way: the interface is made. An
+// object in the way there (one of ours, open to others and held locked)
+// makes the start go on without the interface and say so, once, in one
+// line that names the kind of object. The second version's names end in
+// the debugger's process id: the console is started in place of the shell
+// that plants them.
+TEST(ConsoleStart, TheInterfaceObjectsAreKeptWhereOnlyTheUserCanMakeThem) {
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
   struct Case {
     const char* version;
-    const char* name;  // a shell word; $id is the debugger's id in hex
+    const char* name;     // a shell word; $id is the debugger's id in hex
+    bool in_session;      // planted by us in the session's folder, else by the other user
+    const char* refusal;  // the line's text, or null when the interface is made
   };
   const Case cases[] = {
-      {"100", "KiwanZemDebShareMemory"},
-      {"200", "ZpiMmf$id"},
-      {"200", "ZpiZdaiCmp$id"},
+      {"100", "KiwanZemDebShareMemory", false, nullptr},
+      {"200", "ZpiMmf$id", false, nullptr},
+      {"200", "ZpiZdaiCmp$id", false, nullptr},
+      {"100", "KiwanZemDebShareMemory", true, "shared memory "},
+      {"200", "ZpiMmf$id", true, "shared memory "},
+      {"200", "ZpiDcmdReq$id", true, "event "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (c.in_session ? " in the session's folder" : " of the other user"));
     Session session;
     session.ini_extra = std::string("ZPI_VERSION=") + c.version + "\r\n";
-    const std::string block =
-        "/dev/shm/qentra-" + std::to_string(::getuid()) + "-" + c.name;
-    const std::string as_other = "setpriv --reuid=" + std::to_string(other.Uid()) +
-                                 " --regid=" + std::to_string(other.Gid()) + " --clear-groups";
+    const std::string runtime = session.folder.File("run");
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const std::string objects = runtime + "/qentra/" + platform::SessionKey() + "/objects";
+    const std::string block = c.in_session
+                                  ? objects + "/" + c.name
+                                  : "/dev/shm/qentra-" + std::to_string(::getuid()) + "-" + c.name;
+    const std::string as_other = c.in_session ? std::string()
+                                              : "setpriv --reuid=" + std::to_string(other.Uid()) +
+                                                    " --regid=" + std::to_string(other.Gid()) +
+                                                    " --clear-groups";
     // The holder lets go once the debugger (this shell, replaced) has gone.
     session.wrapper = {"unshare", "-m", "--propagation", "private", "sh", "-c",
                        "mount -t tmpfs -o mode=1777 tmpfs /dev/shm || exit 77\n"
+                       "mkdir -p -m 700 " + runtime + "/qentra " + objects + " || exit 79\n"
                        "id=$(printf %08X $$)\n" +
                            as_other + " sh -c 'umask 0; exec 9<>\"$1\"; flock -x 9; "
                            "while [ -e /proc/$2 ]; do sleep 0.2; done' sh " + block + " $$ "
@@ -125,13 +144,19 @@ TEST(ConsoleStart, ASquattedInterfaceObjectIsReportedOnceAndDoesNotHoldTheStart)
                            "done\n"
                            "exec \"$@\"",
                        "sh"};
-    const RunResult run = session.Run("", "R R3=1\n");
+    const RunResult run = session.Run("", "R R3=1\n", {"XDG_RUNTIME_DIR=" + runtime});
     ASSERT_NE(run.exit_code, 77) << "could not mount: " << run.output;
     ASSERT_NE(run.exit_code, 78) << "the object was not planted: " << run.output;
+    ASSERT_NE(run.exit_code, 79) << "the folders were not made: " << run.output;
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_EQ(Count(run.output, "External Program Interface is not available: "), 1u)
-        << run.output;
-    EXPECT_EQ(Count(run.output, "belongs to another user"), 1u) << run.output;
+    const std::string said = "External Program Interface is not available: ";
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(Count(run.output, said), 0u) << run.output;
+    } else {
+      EXPECT_EQ(Count(run.output, said), 1u) << run.output;
+      EXPECT_EQ(Count(run.output, said + c.refusal + objects + "/"), 1u) << run.output;
+      EXPECT_EQ(Count(run.output, "is open to other users"), 1u) << run.output;
+    }
   }
 }
 

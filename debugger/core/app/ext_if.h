@@ -30,7 +30,7 @@ class ITargetIo;
 // shared objects cannot be made is still returned; it ignores everything.
 std::unique_ptr<CExtIf> CreateExtIf(int version, CZemApp& app);
 
-// First kind: one block that every debugger of the user shares.
+// First kind: one block that every debugger of the session shares.
 class CExtIf1 : public CExtIf {
  public:
   // `blockName` is the shared block's name (tests give their own).

@@ -1,8 +1,10 @@
 // The shared blocks of the external-program interface. They are the
 // contract with outside programs, byte for byte: little-endian, every field
-// at the offset its static_assert gives, no padding. Names are the user's
-// shared objects of the platform layer (see platform/shared_memory.h and
-// platform/named_event.h for how an outside program opens them).
+// at the offset its static_assert gives, no padding. Names are the session's
+// shared objects of the platform layer, files in the session's part of the
+// user's runtime folder (see platform/shared_memory.h and
+// platform/named_event.h for where an outside program finds and how it
+// opens them, and this folder's README).
 #pragma once
 
 #include <bit>
@@ -18,7 +20,7 @@ inline constexpr int kZpiVersion2 = 0x200;
 inline constexpr size_t kExtIfCommandArea = 65536;  // command in, output out
 inline constexpr size_t kExtIfMaxOutput = kExtIfCommandArea - 1;
 
-// ---- First version: one block shared by every debugger of the user.
+// ---- First version: one block shared by every debugger of the session.
 inline constexpr const char* kExtIfStateBlockName = "KiwanZemDebShareMemory";
 
 struct ExtIfStateBlock {

@@ -332,6 +332,55 @@ TEST_F(FlashorWindow, SecondUpdaterTakesTheFirstOnesPlace) {
   display_->SavePng(testing_gui::ArtefactPath("taken-over.png"));
 }
 
+// Two X displays of one user, one runtime folder: an updater started with
+// REPLACERUNNINGRVT on the second display leaves the first display's alone;
+// one started on the first display takes the place of the updater there,
+// and the second display's goes on.
+TEST_F(FlashorWindow, ATakeOverStaysOnItsOwnDisplay) {
+  Config("REPLACERUNNINGRVT\n");
+  testing_gui::XvfbDisplay other(temp_.Path());
+  ASSERT_TRUE(other.Ok()) << other.Error();
+  platform::Desktop other_desktop(other.EndpointFolder());
+  auto other_windows = [&] {
+    std::vector<platform::WindowInfo> out;
+    for (const auto& w : other_desktop.EnumWindows())
+      if (w.window_class == kWindowClass) out.push_back(w);
+    return out;
+  };
+  ASSERT_TRUE(Start(first_, "first.log"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Windows().size() == 1; }, kTimeoutMs))
+      << temp_.Read("first.log");
+  ASSERT_TRUE(other.Start(second_, {QENTRA_FLASHOR_PROGRAM, temp_.File("update.fui")}, temp_.Path(),
+                          temp_.File("second.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        auto w = other_windows();
+        return w.size() == 1 && w[0].pid == second_.Pid();
+      },
+      kTimeoutMs))
+      << temp_.Read("second.log");
+  EXPECT_TRUE(first_.Running()) << temp_.Read("second.log");
+  ASSERT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows()[0].pid, first_.Pid());
+  // On the first display the take-over happens.
+  platform::Process third;
+  ASSERT_TRUE(Start(third, "third.log"));
+  EXPECT_TRUE(first_.Wait(kTimeoutMs).has_value()) << temp_.Read("third.log");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        auto w = Windows();
+        return w.size() == 1 && w[0].pid == third.Pid();
+      },
+      kTimeoutMs));
+  EXPECT_TRUE(second_.Running());
+  ASSERT_EQ(other_windows().size(), 1u);
+  EXPECT_EQ(other_windows()[0].pid, second_.Pid());
+  for (platform::Process* p : {&third, &second_}) {
+    p->Terminate(15);
+    p->Wait(5000);
+  }
+}
+
 // Esc and the Cancel button stop an update, not the program: with none
 // running they leave the window as it is, and an update started after them
 // runs whole. The close box ends the program.

@@ -40,7 +40,7 @@ class CRvtApp : public wxApp {
  public:
   bool OnInit() override {
     gui::ReportToolkitAssertsOnStderr();
-    const std::string runtime = gui::RuntimeFolderOrExplain("Flashor");
+    const std::string runtime = gui::SessionFolderOrExplain("Flashor");
     if (runtime.empty()) return false;
     gui::RegisterProgramDocuments(UpdateFileType());
     const fui::Language language = gui::CurrentLanguage() == gui::Language::kJapanese

@@ -20,7 +20,9 @@
 #include "ide/core/new_project.h"
 #include "platform/env.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/process.h"
+#include "platform/user_folders.h"
 #include "testing/temp_folder.h"
 
 namespace ide {
@@ -85,7 +87,9 @@ class SampleBuildTest : public ::testing::Test {
     platform::RemoveFromBlock(env, "KIWAN_GCC_STUB_DEBUG");
     BuildConsole::Host host;
     host.message = sink;
-    console_ = std::make_unique<BuildConsole>(host, env, temp_.File("runtime/qentra"));
+    // The tools inherit this process's session.
+    console_ = std::make_unique<BuildConsole>(
+        host, env, platform::JoinPath(temp_.File("runtime/qentra"), platform::SessionKey()));
   }
 
   IdeContext Context() {

@@ -249,6 +249,59 @@ TEST_F(SegmoScreen, ASecondStartLeavesTheFirstAsItWas) {
   EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "after_second_start"));
 }
 
+// Two X displays of one user, one runtime folder: Segmo on the first links
+// to the debugger of its own display only, though the other display's
+// debugger came later; its commands go there alone, and when its own
+// debugger ends its panel goes dark. A Segmo on the second display runs
+// beside the first, once per display.
+TEST_F(SegmoScreen, OnTwoDisplaysEachSegmoLinksToItsOwnDebuggerAndRunsOnce) {
+  testing_gui::XvfbDisplay other(temp_.Path());
+  ASSERT_TRUE(other.Ok()) << other.Error();
+  ASSERT_EQ(other.RuntimeDir(), display_->RuntimeDir());
+  ASSERT_NE(other.EndpointFolder(), display_->EndpointFolder());
+  const std::string panel = SamplePanelFile(temp_.Path());
+  const std::string own_data("\x11\x20\0\0\0\0\0\0", 8), far_data("\0\0\0\0\0\0\x0F\x80", 8);
+  StartSegmo({panel});
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  auto own = std::make_unique<segmo_test::FakeDebugger>(display_->EndpointFolder());
+  own->SetRecord(Record("TQ71F000", 0, own_data));
+  // The other display's debugger, the newer one, in its session's folder.
+  std::filesystem::create_directories(other.EndpointFolder());
+  std::filesystem::permissions(other.EndpointFolder(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  segmo_test::FakeDebugger far(other.EndpointFolder());
+  far.SetRecord(Record("TQ71F000", 1, far_data));
+  ASSERT_TRUE(own->Registered() && far.Registered());
+  EXPECT_TRUE(WaitForPanel(own_data, "own_debugger"));
+  // F5 sends Go to the own debugger.
+  display_->Click(origin_x_ + 200, origin_y_ + 100);
+  ASSERT_TRUE(display_->Xdotool({"key", "F5"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !own->Commands().empty(); }, kTimeoutMs));
+  EXPECT_EQ(own->Commands(), std::vector<std::string>{"+G NOMSG"});
+  EXPECT_GT(own->Answered(), 0);
+  // The other display's Segmo starts and stays, and its debugger is asked
+  // by it alone.
+  ASSERT_TRUE(other.Start(second_, {SuiteFile("Segmo"), panel}, temp_.Path(), temp_.File("other.log")));
+  platform::Desktop other_desktop(other.EndpointFolder());
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return other_desktop.FindWindow(segmo::kSegmoWindowClass) != 0; }, kTimeoutMs))
+      << temp_.Read("other.log");
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return far.Answered() > 0; }, kTimeoutMs))
+      << temp_.Read("other.log");
+  other.SavePng(testing_gui::ArtefactPath("other_display.png"));
+  EXPECT_TRUE(second_.Running()) << temp_.Read("other.log");
+  EXPECT_EQ(desktop_->FindWindow(segmo::kSegmoWindowClass), window_);
+  // Its own debugger ends: the panel goes dark, the other display's data
+  // never shows.
+  own.reset();
+  EXPECT_TRUE(WaitForPanel(std::string(8, '\0'), "own_debugger_gone"));
+  EXPECT_TRUE(far.Commands().empty());
+  EXPECT_TRUE(second_.Running());
+  second_.Terminate(15);
+  second_.Wait(5000);
+}
+
 // The frame keeps its place in FrameStatus and comes back there; the panel
 // file joins the recent files; the panel file type is registered and the
 // window carries the program's icon.

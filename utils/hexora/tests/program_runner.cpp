@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/user_folders.h"
 #include "testing/child_run.h"
 
 namespace hexora_test {
@@ -65,7 +66,8 @@ RunResult ProgramFolder::Start(const std::vector<std::string>& program,
 }
 
 void ProgramFolder::AddAbortAtom() const {
-  const std::string folder = platform::JoinPath(runtime_, "qentra");
+  // In the session of this process, which the program inherits.
+  const std::string folder = platform::JoinPath(runtime_, "qentra/" + platform::SessionKey());
   platform::MakeDirectories(folder, 0700);
   platform::AtomTable table(folder, "atoms");
   if (table.Add("IdeQnsConsoleAbortAtom") == 0) throw std::runtime_error("cannot add the atom");

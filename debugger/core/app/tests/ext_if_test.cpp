@@ -114,12 +114,12 @@ TEST_F(ExtIfTest, OnlyTheTwoVersionsMakeAnInterface) {
 class ForeignObject {
  public:
   explicit ForeignObject(const std::string& name)
-      : name_(platform::SharedMemory::SystemName(name)) {
-    const int fd = ::shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+      : name_(platform::SharedMemory::FilePath(name)) {
+    const int fd = ::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     made_ = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::ftruncate(fd, 4096) == 0;
     if (fd >= 0) ::close(fd);
   }
-  ~ForeignObject() { ::shm_unlink(name_.c_str()); }
+  ~ForeignObject() { ::unlink(name_.c_str()); }
   bool Made() const { return made_; }
 
  private:

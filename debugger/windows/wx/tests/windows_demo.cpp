@@ -142,7 +142,7 @@ class DemoApp : public wxApp, public gui::IShellClient {
     m_shell->SetWheelArea(m_client);
     m_shell->Start();
     m_loop.SetAfterCallback([this] { m_shell->WakeIdle(); });
-    m_desktop = std::make_unique<platform::Desktop>(platform::RuntimeFolder());
+    m_desktop = std::make_unique<platform::Desktop>(platform::SessionFolder());
     std::string error;
     m_endpoint = m_desktop->CreateEndpoint(
         kDemoClass, "windows demo", m_loop,
