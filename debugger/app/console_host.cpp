@@ -326,7 +326,8 @@ std::string ConsoleHost::UsageText() {
          "  Commands come from the initial batch file, then from standard input. Input\n"
          "  from a pipe or a file runs as a batch file does: WAIT, PAUSE, DELAY and the\n"
          "  waits after a step or a load hold the next line back, and the first error\n"
-         "  ends it. The console ends at\n"
+         "  ends it; an error at start-up (the program, the initial batch file) does\n"
+         "  not. The console ends at\n"
          "  Q, or when input has ended, no batch file runs, the last command has\n"
          "  finished and the target has stopped.\n"
          "  Without ENV_PATH the settings are kept in $XDG_CONFIG_HOME/qentra/QorQnt/.\n"
@@ -459,19 +460,30 @@ int ConsoleHost::Run() {
     return m_bQuit || pending;
   };
   bool pipeStopped = false;
+  bool inputReached = false;
+  int startupErrors = 0;
+  int startupCompareStops = 0;
   while (true) {
     RunIdle(*app, hooks);
     DeliverIdleKeyPress(*app);
     if (m_bQuit) break;
     // Input lines wait for the start-up script and for the batch files.
     if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
+    // What failed before the first input line (the program named on the
+    // command line, the initial batch file) was the start-up's: it has been
+    // reported, and the input runs as a user would type it next.
+    if (!inputReached) {
+      inputReached = true;
+      startupErrors = ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches;
+      startupCompareStops = TheConsole().m_nCompareStops;
+    }
     // A script from a pipe ends at its first error, as a batch file does:
     // its later lines (a G, a SAVE) would run on a state it did not expect.
     // A failed COMPARE with its stop switch set ends the pipe as it ends
     // the batch files.
     if (m_bPipedInput && !pipeStopped &&
-        (ErrorsSoFar() > TheConsole().m_nErrorsKeepingBatches ||
-         TheConsole().m_nCompareStops > 0)) {
+        (ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches > startupErrors ||
+         TheConsole().m_nCompareStops > startupCompareStops)) {
       pipeStopped = true;
       if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
         WriteAll(STDERR_FILENO,
