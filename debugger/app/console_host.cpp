@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,6 +46,12 @@ constexpr int kIdlePollMs = 200;
 constexpr int kMenuCancel = 31000;
 // The key a typed line stands for when it ends a wait for a key.
 constexpr int kKeyReturn = 0x0D;
+// A terminal that edits lines itself hands over at most this many bytes of
+// one line (its line end aside); what was typed beyond them is lost before
+// the program reads it. A line that long cannot be told from a cut one.
+constexpr size_t kTerminalLineLimit = 4095;
+// How much of a refused line its notice shows.
+constexpr size_t kRefusedLineShown = 40;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -223,6 +230,10 @@ void ConsoleHost::WaitForInput(int ms) {
     if (!m_strPartialLine.empty()) QueueInputLine(std::exchange(m_strPartialLine, {}));
     return;
   }
+  // Such a terminal gives one line, or the piece before an end-of-file key,
+  // per read.
+  const size_t piece = static_cast<size_t>(n) - (buffer[n - 1] == '\n' ? 1 : 0);
+  if (piece >= kTerminalLineLimit && TerminalEditsLines()) m_bLineCut = true;
   for (ssize_t i = 0; i < n; ++i) {
     const char c = buffer[i];
     if (c == '\n') {
@@ -233,12 +244,30 @@ void ConsoleHost::WaitForInput(int ms) {
   }
 }
 
+bool ConsoleHost::TerminalEditsLines() const {
+  termios mode{};
+  return !m_bPipedInput && ::tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ICANON) != 0;
+}
+
 void ConsoleHost::QueueInputLine(std::string line) {
-  if (IsEscLine(line)) {
+  const bool cut = std::exchange(m_bLineCut, false);
+  if (!cut && IsEscLine(line)) {
     ++m_nKeyPresses;
   } else {
-    m_typed.push_back(std::move(line));
+    m_typed.push_back({std::move(line), cut});
   }
+}
+
+void ConsoleHost::RefuseCutLine(const std::string& line) {
+  ++m_nLinesRefused;
+  WriteAll(STDERR_FILENO, "qorqnt-console: the line \"" + line.substr(0, kRefusedLineShown) +
+                              "...\" was not run: the terminal passes at most " +
+                              std::to_string(kTerminalLineLimit - 1) +
+                              " bytes of a line and lost the rest (a batch file or a pipe "
+                              "takes longer lines)\n");
+  // The prompt the line was meant for still waits for its line.
+  if (!m_console.prompt.empty()) m_console.promptCovered = true;
+  m_console.ShowPromptAgain();
 }
 
 void ConsoleHost::InstallAbortKey() {
@@ -304,7 +333,9 @@ void ConsoleHost::TakeTypedLineAsKey(CZemApp& app) {
   app.PreTranslateInput(InputKind::kKeyDown, kKeyReturn);
 }
 
-int ConsoleHost::ErrorsSoFar() const { return TheConsole().m_nErrorsReported + m_ui.errors; }
+int ConsoleHost::ErrorsSoFar() const {
+  return TheConsole().m_nErrorsReported + m_ui.errors + m_nLinesRefused;
+}
 
 bool ConsoleHost::InputLeft() {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -336,8 +367,8 @@ std::string ConsoleHost::UsageText() {
          "Exit codes:\n"
          "  0  every command succeeded and the settings were written\n"
          "  1  start-up failed\n"
-         "  2  a command reported an error or was aborted (piped input and batch files\n"
-         "     end at their first error)\n"
+         "  2  a command reported an error or was aborted, or a typed line was too long\n"
+         "     for the terminal (piped input and batch files end at their first error)\n"
          "  3  the profile (settings) could not be written\n";
 }
 
@@ -511,8 +542,13 @@ int ConsoleHost::Run() {
       }
       // A line typed behind a prompt is the prompt's line, as in the
       // windowed program's command line.
-      const std::string line = m_console.TakePrompt() + m_typed.front();
+      TypedLine typed = std::move(m_typed.front());
       m_typed.pop_front();
+      if (typed.cut) {
+        RefuseCutLine(typed.text);
+        continue;
+      }
+      const std::string line = m_console.TakePrompt() + typed.text;
       RunInputLine(*app, line);
       m_console.ShowPromptAgain();
       continue;
