@@ -260,7 +260,19 @@ void ConsoleHost::QueueInputLine(std::string line) {
 
 void ConsoleHost::RefuseCutLine(const std::string& line) {
   ++m_nLinesRefused;
-  WriteAll(STDERR_FILENO, "qorqnt-console: the line \"" + line.substr(0, kRefusedLineShown) +
+  // Its start as the terminal echoed it: control bytes shown as "^" and a
+  // letter, not sent to the terminal.
+  std::string start;
+  for (const char c : line.substr(0, kRefusedLineShown)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      start += '^';
+      start += static_cast<char>(u ^ 0x40);
+    } else {
+      start += c;
+    }
+  }
+  WriteAll(STDERR_FILENO, "qorqnt-console: the line \"" + start +
                               "...\" was not run: the terminal passes at most " +
                               std::to_string(kTerminalLineLimit - 1) +
                               " bytes of a line and lost the rest (a batch file or a pipe "

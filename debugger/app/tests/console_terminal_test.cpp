@@ -93,6 +93,8 @@ TEST(ConsoleTerminal, ALineTheTerminalMayHaveCutIsRefused) {
       {"a dump range of 5011 bytes", dump(5011), nullptr},
       {"a sum of 6003 bytes", sum, nullptr},
       {"an Esc line of 5000 bytes", std::string(4999, ' ') + "\x1b", nullptr},
+      {"a line of control bytes", std::string(30, ' ') + "\x1b[2J" + std::string(4970, 'x'),
+       nullptr},
   };
   const std::string refused = "qorqnt-console: the line \"";
   ConsoleRun run;
@@ -116,8 +118,12 @@ TEST(ConsoleTerminal, ALineTheTerminalMayHaveCutIsRefused) {
       // The whole range: one row of 16 bytes.
       EXPECT_EQ(shown.find("* 00008010 "), std::string::npos) << shown;
     } else {
-      EXPECT_NE(shown.find(refused + c.line.substr(0, 40) + "...\" was not run: the terminal "
-                                                               "passes at most 4094 bytes"),
+      // Its start as the terminal echoes it: Esc as "^[".
+      std::string start = c.line.substr(0, 40);
+      if (const size_t esc = start.find('\x1b'); esc != std::string::npos)
+        start.replace(esc, 1, "^[");
+      EXPECT_NE(shown.find(refused + start + "...\" was not run: the terminal passes at most "
+                                             "4094 bytes"),
                 std::string::npos)
           << shown.substr(shown.size() > 600 ? shown.size() - 600 : 0);
       for (const char* ran : {"* 00008000 ", "* Result : (07FF)h", "* Command Aborted"})
