@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,6 +46,12 @@ constexpr int kIdlePollMs = 200;
 constexpr int kMenuCancel = 31000;
 // The key a typed line stands for when it ends a wait for a key.
 constexpr int kKeyReturn = 0x0D;
+// A terminal that edits lines itself hands over at most this many bytes of
+// one line (its line end aside); what was typed beyond them is lost before
+// the program reads it. A line that long cannot be told from a cut one.
+constexpr size_t kTerminalLineLimit = 4095;
+// How much of a refused line its notice shows.
+constexpr size_t kRefusedLineShown = 40;
 
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -223,6 +230,10 @@ void ConsoleHost::WaitForInput(int ms) {
     if (!m_strPartialLine.empty()) QueueInputLine(std::exchange(m_strPartialLine, {}));
     return;
   }
+  // Such a terminal gives one line, or the piece before an end-of-file key,
+  // per read.
+  const size_t piece = static_cast<size_t>(n) - (buffer[n - 1] == '\n' ? 1 : 0);
+  if (piece >= kTerminalLineLimit && TerminalEditsLines()) m_bLineCut = true;
   for (ssize_t i = 0; i < n; ++i) {
     const char c = buffer[i];
     if (c == '\n') {
@@ -233,12 +244,42 @@ void ConsoleHost::WaitForInput(int ms) {
   }
 }
 
+bool ConsoleHost::TerminalEditsLines() const {
+  termios mode{};
+  return !m_bPipedInput && ::tcgetattr(STDIN_FILENO, &mode) == 0 && (mode.c_lflag & ICANON) != 0;
+}
+
 void ConsoleHost::QueueInputLine(std::string line) {
-  if (IsEscLine(line)) {
+  const bool cut = std::exchange(m_bLineCut, false);
+  if (!cut && IsEscLine(line)) {
     ++m_nKeyPresses;
   } else {
-    m_typed.push_back(std::move(line));
+    m_typed.push_back({std::move(line), cut});
   }
+}
+
+void ConsoleHost::RefuseCutLine(const std::string& line) {
+  ++m_nLinesRefused;
+  // Its start as the terminal echoed it: control bytes shown as "^" and a
+  // letter, not sent to the terminal.
+  std::string start;
+  for (const char c : line.substr(0, kRefusedLineShown)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      start += '^';
+      start += static_cast<char>(u ^ 0x40);
+    } else {
+      start += c;
+    }
+  }
+  WriteAll(STDERR_FILENO, "qorqnt-console: the line \"" + start +
+                              "...\" was not run: the terminal passes at most " +
+                              std::to_string(kTerminalLineLimit - 1) +
+                              " bytes of a line and lost the rest (a batch file or a pipe "
+                              "takes longer lines)\n");
+  // The prompt the line was meant for still waits for its line.
+  if (!m_console.prompt.empty()) m_console.promptCovered = true;
+  m_console.ShowPromptAgain();
 }
 
 void ConsoleHost::InstallAbortKey() {
@@ -304,7 +345,9 @@ void ConsoleHost::TakeTypedLineAsKey(CZemApp& app) {
   app.PreTranslateInput(InputKind::kKeyDown, kKeyReturn);
 }
 
-int ConsoleHost::ErrorsSoFar() const { return TheConsole().m_nErrorsReported + m_ui.errors; }
+int ConsoleHost::ErrorsSoFar() const {
+  return TheConsole().m_nErrorsReported + m_ui.errors + m_nLinesRefused;
+}
 
 bool ConsoleHost::InputLeft() {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -326,7 +369,8 @@ std::string ConsoleHost::UsageText() {
          "  Commands come from the initial batch file, then from standard input. Input\n"
          "  from a pipe or a file runs as a batch file does: WAIT, PAUSE, DELAY and the\n"
          "  waits after a step or a load hold the next line back, and the first error\n"
-         "  ends it. The console ends at\n"
+         "  ends it; an error at start-up (the program, the initial batch file) does\n"
+         "  not. The console ends at\n"
          "  Q, or when input has ended, no batch file runs, the last command has\n"
          "  finished and the target has stopped.\n"
          "  Without ENV_PATH the settings are kept in $XDG_CONFIG_HOME/qentra/QorQnt/.\n"
@@ -335,8 +379,8 @@ std::string ConsoleHost::UsageText() {
          "Exit codes:\n"
          "  0  every command succeeded and the settings were written\n"
          "  1  start-up failed\n"
-         "  2  a command reported an error or was aborted (piped input and batch files\n"
-         "     end at their first error)\n"
+         "  2  a command reported an error or was aborted, or a typed line was too long\n"
+         "     for the terminal (piped input and batch files end at their first error)\n"
          "  3  the profile (settings) could not be written\n";
 }
 
@@ -459,19 +503,30 @@ int ConsoleHost::Run() {
     return m_bQuit || pending;
   };
   bool pipeStopped = false;
+  bool inputReached = false;
+  int startupErrors = 0;
+  int startupCompareStops = 0;
   while (true) {
     RunIdle(*app, hooks);
     DeliverIdleKeyPress(*app);
     if (m_bQuit) break;
     // Input lines wait for the start-up script and for the batch files.
     if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
+    // What failed before the first input line (the program named on the
+    // command line, the initial batch file) was the start-up's: it has been
+    // reported, and the input runs as a user would type it next.
+    if (!inputReached) {
+      inputReached = true;
+      startupErrors = ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches;
+      startupCompareStops = TheConsole().m_nCompareStops;
+    }
     // A script from a pipe ends at its first error, as a batch file does:
     // its later lines (a G, a SAVE) would run on a state it did not expect.
     // A failed COMPARE with its stop switch set ends the pipe as it ends
     // the batch files.
     if (m_bPipedInput && !pipeStopped &&
-        (ErrorsSoFar() > TheConsole().m_nErrorsKeepingBatches ||
-         TheConsole().m_nCompareStops > 0)) {
+        (ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches > startupErrors ||
+         TheConsole().m_nCompareStops > startupCompareStops)) {
       pipeStopped = true;
       if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
         WriteAll(STDERR_FILENO,
@@ -499,8 +554,13 @@ int ConsoleHost::Run() {
       }
       // A line typed behind a prompt is the prompt's line, as in the
       // windowed program's command line.
-      const std::string line = m_console.TakePrompt() + m_typed.front();
+      TypedLine typed = std::move(m_typed.front());
       m_typed.pop_front();
+      if (typed.cut) {
+        RefuseCutLine(typed.text);
+        continue;
+      }
+      const std::string line = m_console.TakePrompt() + typed.text;
       RunInputLine(*app, line);
       m_console.ShowPromptAgain();
       continue;

@@ -177,6 +177,11 @@ class ConsoleHost : public IAppHost {
   void TakeTypedLineAsKey(CZemApp& app);
   // A line read from standard input: a key press or a command line.
   void QueueInputLine(std::string line);
+  // Standard input is a terminal that edits lines before handing them over
+  // (and so cuts long ones).
+  bool TerminalEditsLines() const;
+  // A line the terminal cut is not run; the notice says why.
+  void RefuseCutLine(const std::string& line);
   // Runs the next input line. From a pipe or a file it runs as a line of a
   // batch file, so its waits (WAIT, PAUSE, DELAY, the pause after a step
   // or a load) hold the next line back as they do in a batch file.
@@ -212,7 +217,13 @@ class ConsoleHost : public IAppHost {
   std::string m_strLineFolder;  // private folder of the one-line batch file
   uint32_t m_dwLastInputPoll = 0;
   std::string m_strPartialLine;
-  std::deque<std::string> m_typed;
+  bool m_bLineCut = false;  // the terminal cut the line being read
+  struct TypedLine {
+    std::string text;
+    bool cut = false;  // the terminal lost its end: it is refused, not run
+  };
+  std::deque<TypedLine> m_typed;
+  int m_nLinesRefused = 0;
   uint32_t m_dwLastPoll = 0;
   int m_nKeyPresses = 0;  // Esc lines not yet taken
   std::unique_ptr<CPfkGuide> m_pGuide;

@@ -192,6 +192,39 @@ TEST(Console, PipedInputEndsAtTheFirstError) {
   }
 }
 
+// An error at start-up, before the first piped line, is the start-up's: it
+// is reported and the input still runs, up to its own first error.
+TEST(Console, AStartUpErrorDoesNotEndThePipedInput) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string batch;  // the initial batch file's lines, none when empty
+    std::string ini;    // further INI lines
+    const char* reported;
+  } cases[] = {
+      {"-B names a missing file", {"-Bnosuch.cmd"}, "", "", "nosuch.cmd\n  Cause : no such file"},
+      {"INITIAL_BATCH names a missing file", {}, "", "INITIAL_BATCH=nosuch.cmd\r\n",
+       "nosuch.cmd\n  Cause : no such file"},
+      {"a line of the initial batch file fails", {}, "R FOO=1\nR R3=2\n", "", "FOO=1"},
+      {"the program named is no program", {"notelf.elf"}, "", "", "notelf.elf"},
+  };
+  const std::string input = "R R3=7\nR R3\nR FOO=5\nR R3=1\nR R3\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    session.folder.Write("notelf.elf", "not a program\n");
+    session.arguments = c.arguments;
+    session.ini_extra = c.ini;
+    const RunResult run = session.Run(c.batch, input);
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(c.reported), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("* R3=0007\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("FOO=5"), std::string::npos) << run.output;
+    for (const char* skipped : {"R R3=2", "R R3=1"})
+      EXPECT_EQ(run.output.find(skipped), std::string::npos) << skipped << " in:\n" << run.output;
+  }
+}
+
 TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
   const std::string deep = "? " + std::string(50000, '(') + "1\n";
   const struct {
