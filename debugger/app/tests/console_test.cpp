@@ -203,7 +203,7 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
       {"a typed line fails", "", "R FOO=1\nR R3=1\n", 2, "FOO=1"},
       {"deep nesting", "", deep, 2, "Code:21051"},
       {"deep signs", "", "D " + std::string(50000, '-') + "1\n", 2, "Code:21051"},
-      {"a batch file that calls itself", "CALL run.cmd\n", "", 2, "Code:21051"},
+      {"a batch file that calls itself", "CALL run.cmd\n", "", 0, nullptr},
       {"a missing file", "", "LOAD nosuch.elf\n", 2, "nosuch.elf\n  Cause : no such file"},
       {"DEL in a file name", "", "LOAD count\x7F" "er.elf\n", 2, "Code:21051"},
   };
@@ -214,6 +214,48 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
     if (c.shown != nullptr) {
       EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ":\n" << run.output;
     }
+  }
+}
+
+// A batch file that calls itself runs as deep as the nesting goes; the CALL
+// past the deepest level ends every level, no level goes on after its CALL,
+// and nothing is reported: the typed lines run after it.
+TEST(Console, NestingPastTheDeepestLevelEndsEveryLevelSilently) {
+  Session session;
+  const RunResult run = session.Run("CALL run.cmd\nR R4=5\n", "R R3=77\nR R3\nR R4\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("<<"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Code:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("* R3=0077"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("* R4=0005"), std::string::npos) << run.output;
+  size_t calls = 0;
+  for (size_t at = run.output.find("CALL run.cmd"); at != std::string::npos;
+       at = run.output.find("CALL run.cmd", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 21u) << run.output;
+}
+
+// CANCELBATCH and CANCEL end the running batch files (a piped line runs as
+// one); nothing is reported.
+TEST(Console, CancelBatchEndsTheRunningBatchFiles) {
+  const struct {
+    const char* what;
+    const char* batch;
+    const char* input;
+    int code;
+    const char* shown;
+    const char* not_shown;
+  } cases[] = {
+      {"in a batch file", "R R3=5\nCANCELBATCH\nR R3=6\n", "R R3\n", 0, "* R3=0005", "<<"},
+      {"CANCEL piped", "", "CANCEL\nR R3=1\nR R3\n", 0, "* R3=0001", "<<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(c.not_shown), std::string::npos) << run.output;
   }
 }
 
