@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/chip_info.h"
+#include "formats/elf32_writer.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
@@ -256,6 +258,79 @@ TEST(Console, CancelBatchEndsTheRunningBatchFiles) {
     EXPECT_EQ(run.exit_code, c.code) << run.output;
     EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(c.not_shown), std::string::npos) << run.output;
+  }
+}
+
+// A program of one segment of `size` bytes of 0xAB at `address`, with the
+// chip block naming the sample's chip.
+std::string OneSegmentProgram(uint32_t address, uint32_t size) {
+  formats::Elf32Writer w(formats::ET_EXEC);
+  formats::ChipInfoBlock block;
+  std::copy_n("TQ71F000", 8, block.bytes + formats::kChipName);
+  const uint32_t code = w.AddSection(".text", formats::SHT_PROGBITS, formats::SHF_ALLOC, address,
+                                     std::string(size, '\xAB'));
+  const uint32_t chip = w.AddSection(formats::kChipInfoSection, formats::SHT_PROGBITS,
+                                     formats::SHF_ALLOC, formats::kChipInfoAddress,
+                                     std::string(block.bytes, block.bytes + sizeof block.bytes));
+  formats::Elf32ProgramHeader ph;
+  ph.type = formats::PT_LOAD;
+  ph.paddr = ph.vaddr = address;
+  ph.filesz = ph.memsz = size;
+  w.AddSegment(ph, code);
+  ph.paddr = ph.vaddr = formats::kChipInfoAddress;
+  ph.filesz = ph.memsz = formats::kChipInfoSize;
+  w.AddSegment(ph, chip);
+  return w.Write();
+}
+
+// A program whose segments the chip's memory does not hold is refused before
+// anything of it is loaded: the program loaded before stays, with its
+// symbols, and the target's memory is as it was. The report names the
+// segment.
+TEST(Console, AProgramThatDoesNotFitTheChipIsRefused) {
+  const struct {
+    const char* what;
+    uint32_t address, size;
+    bool option_o;
+    const char* cause;  // null: it loads
+    const char* dump;   // a byte of the segment
+  } cases[] = {
+      {"ROM end", 0xFFF0, 0x10, false, nullptr, "D FFF0 FFF0"},
+      {"a byte past the ROM", 0xFFF0, 0x11, false,
+       "segment 0FFF0-10000 is outside the memory of chip TQ71F000", "D FFF0 FFF0"},
+      {"RAM with -O", 0x700, 0x100, true, nullptr, "D 700 700"},
+      {"the gap below the chip block with -O", 0x7F0, 0x20, true,
+       "segment 007F0-0080F is outside the memory of chip TQ71F000", "D 7F0 7F0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    if (c.option_o) session.arguments = {"-O"};
+    session.folder.Write("prog.elf", OneSegmentProgram(c.address, c.size));
+    const std::string dump = std::string(c.dump) + "\n";
+    // A refused load ends the input: what follows it is on the same line.
+    const RunResult run =
+        session.Run("", "LOAD counter.elf\n" + dump + "LOAD prog.elf" +
+                            (c.cause == nullptr ? "\n" + dump : "`? .add_step`" + dump));
+    const size_t first = run.output.find(dump);
+    const size_t second = run.output.find(dump, first + 1);
+    ASSERT_NE(second, std::string::npos) << run.output;
+    auto lineAfter = [&](size_t at) {
+      const size_t start = at + dump.size();
+      return run.output.substr(start, run.output.find('\n', start) - start);
+    };
+    if (c.cause == nullptr) {
+      EXPECT_NE(lineAfter(second).find(" AB "), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("  Cause : "), std::string::npos) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(std::string("Code:21053\n\nFile read error.\n\n  Command : LOAD\n") +
+                              "  Paramater : prog.elf\n  Cause : " + c.cause + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(lineAfter(second), lineAfter(first)) << run.output;
+    EXPECT_NE(run.output.find("* Result : (8016)h"), std::string::npos) << run.output;
   }
 }
 
