@@ -47,6 +47,7 @@ inline constexpr uint32_t DW_AT_inline = 0x20;
 inline constexpr uint32_t DW_AT_producer = 0x25;
 inline constexpr uint32_t DW_AT_upper_bound = 0x2F;
 inline constexpr uint32_t DW_AT_return_addr = 0x2A;
+inline constexpr uint32_t DW_AT_abstract_origin = 0x31;
 inline constexpr uint32_t DW_AT_accessibility = 0x32;
 inline constexpr uint32_t DW_AT_calling_convention = 0x36;
 inline constexpr uint32_t DW_AT_data_member_location = 0x38;

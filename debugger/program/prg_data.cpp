@@ -220,13 +220,69 @@ bool CPrgData::ReadCheckedElf(const std::string& path, std::vector<uint8_t>& byt
   }
   formats::Elf32Reader elf;
   if (!elf.Parse(bytes)) return RefuseLoad(elf.Error());
-  if (m_settings.option_o) return true;  // any chip: the current one is kept
-  const std::string chip = formats::CollectChipInfoBlock(elf).ChipName(formats::kChipNameMax);
-  if (FindChipRecord(chip) < 0) {
+  // The chip the load will select: the one the block names, or with option
+  // O any chip (the current one is kept when the name is not listed).
+  formats::ChipInfoBlock block;
+  PresetOptionBlock(block);
+  formats::ForEachLoadByte(elf, [&](uint32_t a, uint8_t byte) {
+    if (a >= formats::kChipInfoAddress && a < formats::kProgramRomStart)
+      block.bytes[a - formats::kChipInfoAddress] = byte;
+  });
+  const std::string chip = block.ChipName(formats::kChipNameMax);
+  const int index = FindChipRecord(chip);
+  if (index < 0 && !m_settings.option_o) {
     WriteLastChip(chip);
     return RefuseLoad(ChipNotListed(chip));
   }
+  const ChipRecord* record = index >= 0 ? &m_pChips->records[index]
+                             : m_pIo      ? &m_pIo->CurrentChip()
+                                          : nullptr;
+  if (record == nullptr) return true;
+  const std::string outside = SegmentOutsideMemory(elf, *record);
+  if (!outside.empty()) return RefuseLoad(outside);
   return true;
+}
+
+void CPrgData::PresetOptionBlock(formats::ChipInfoBlock& block) const {
+  if (!m_settings.option_o || !m_pChips || m_pChips->count == 0) return;
+  const ChipRecord& first = m_pChips->records[0];
+  std::string list = first.szChipList[0] ? first.szChipList + 1 : "";
+  list = list.substr(0, std::min(list.find('/'), size_t{15}));
+  std::memcpy(block.bytes + formats::kChipName, list.data(), list.size());
+}
+
+std::string CPrgData::SegmentOutsideMemory(const formats::Elf32Reader& elf,
+                                           const ChipRecord& chip) const {
+  // What the download writes must land in memory the chip has: from 0x8000
+  // on its program memory (or its external window), below the chip block,
+  // with option O only, its RAM and special-function registers.
+  constexpr uint32_t kHigh = MemoryKindBit(kKindRom) | MemoryKindBit(kKindXWindow) |
+                             MemoryKindBit(kKindXRam) | MemoryKindBit(kKindXAboveRam);
+  constexpr uint32_t kLow = MemoryKindBit(kKindRam) | MemoryKindBit(kKindSfr);
+  for (const formats::Elf32ProgramHeader& ph : elf.ProgramHeaders()) {
+    if (ph.type != formats::PT_LOAD) continue;
+    const uint64_t size = elf.SegmentData(ph).size();
+    if (size == 0) continue;
+    const uint64_t first = ph.paddr;
+    const uint64_t last = first + size - 1;
+    auto fits = [&](uint64_t low, uint64_t high, uint32_t allowed) {
+      if (low > high) return true;
+      if (high > UINT32_MAX) return false;
+      const uint32_t kinds =
+          ClassifyAddressRange(chip, static_cast<uint32_t>(low), static_cast<uint32_t>(high));
+      return (kinds & ~allowed) == 0;
+    };
+    const bool high = fits(std::max<uint64_t>(first, formats::kProgramRomStart), last, kHigh);
+    const bool low = !m_settings.option_o ||
+                     fits(first, std::min<uint64_t>(last, formats::kChipInfoAddress - 1), kLow);
+    if (!high || !low) {
+      return platform::StrPrintf("segment %05llX-%05llX is outside the memory of chip %s",
+                                 static_cast<unsigned long long>(first),
+                                 static_cast<unsigned long long>(last),
+                                 std::string(chip.szName, strnlen(chip.szName, sizeof chip.szName)).c_str());
+    }
+  }
+  return {};
 }
 
 void CPrgData::ClearForNewProgram() {
@@ -299,16 +355,12 @@ void CPrgData::WriteLastChip(const std::string& name) const {
 bool CPrgData::CheckChipOption() {
   if (!formats::IsQentraExecutable(m_abFile)) return false;
   formats::ChipInfoBlock block;
-  if (m_settings.option_o && m_pChips && m_pChips->count > 0) {
-    const ChipRecord& first = m_pChips->records[0];
-    std::string list = first.szChipList[0] ? first.szChipList + 1 : "";
-    list = list.substr(0, std::min(list.find('/'), size_t{15}));
-    std::memcpy(block.bytes + formats::kChipName, list.data(), list.size());
-    if (m_pIo) {
-      uint8_t jump[4];
-      std::memcpy(jump, kFarJumpToRom, 4);
-      m_pIo->AccessMemory(CIo::kOpSet, jump, formats::kChipInfoAddress + first.dwRomSize, 4);
-    }
+  PresetOptionBlock(block);
+  if (m_settings.option_o && m_pChips && m_pChips->count > 0 && m_pIo) {
+    uint8_t jump[4];
+    std::memcpy(jump, kFarJumpToRom, 4);
+    m_pIo->AccessMemory(CIo::kOpSet, jump,
+                        formats::kChipInfoAddress + m_pChips->records[0].dwRomSize, 4);
   }
   DownloadSegments(&block, false);
   const std::string name = block.ChipName(formats::kChipNameMax);

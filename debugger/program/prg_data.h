@@ -25,6 +25,7 @@
 class CDialogCommand;
 class CIo;
 class CProfile;
+struct ChipRecord;
 struct ChipTables;
 
 inline constexpr uint32_t kNoProgramEnd = 0x100000;
@@ -178,6 +179,12 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   // Reads an ELF program and checks it as the load will (header, program
   // table, chip); false with LoadError() set.
   bool ReadCheckedElf(const std::string& path, std::vector<uint8_t>& bytes);
+  // With option O: the chip name the check starts from (the first chip
+  // record's first name) put into `block`.
+  void PresetOptionBlock(formats::ChipInfoBlock& block) const;
+  // Why a segment the download would write does not fit `chip`'s memory;
+  // empty when all fit.
+  std::string SegmentOutsideMemory(const formats::Elf32Reader& elf, const ChipRecord& chip) const;
   // Replaces the current program by `bytes`, already checked.
   bool TakeElf(std::vector<uint8_t> bytes);
   // Forgets the program and its image in the target.

@@ -71,6 +71,45 @@ TEST(ConsoleCommands, WritesIntoGapsWriteWhatTheyCanAndSaySo) {
   }
 }
 
+// A length of no bytes, or one that runs past the last address, is a wrong
+// length: the L token is reported and memory is as it was.
+TEST(ConsoleCommands, RangeLengthsThatHoldNoBytesOrWrapAreRefused) {
+  const struct {
+    const char* line;
+    const char* length;  // the token reported
+  } cases[] = {
+      {"D 100 L0", "L0"},
+      {"D FFFFFFFF L2", "L2"},
+      {"F 100 L0 AA", "L0"},
+      {"F FFFFFFF0 L20 AA", "L20"},
+      {"M 100 L0 200", "L0"},
+      {"M FFFFFFFF L2 100", "L2"},
+      {"S 100 L0 12", "L0"},
+      {"S FFFFFFF0 L20 12", "L20"},
+      {"C 100 L0 200", "L0"},
+      {"C FFFFFFFF L102 200", "L102"},
+      {"U 8000 L0", "L0"},
+      {"U FFFFFFFE L4", "L4"},
+      {"RESTOREROM 8000 L0 .", "L0"},
+      {"RESTOREROM FFFFFFFE L4 .", "L4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConsoleRun run;
+    std::optional<int> code;
+    // The dumps are the same line's further commands: the error ends the input.
+    const std::string output = run.Piped(std::string("LOAD counter.elf\nE 0 5A\nE 100 12\nE 8000 77\n") +
+                                             c.line + "`D 0 0`D 100 100`D 8000 8000\n",
+                                         &code);
+    EXPECT_EQ(code, 2) << output;
+    EXPECT_NE(output.find(std::string("  Paramater : ") + c.length + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(LineAfter(output, "D 0 0\n"), "* 00000000 5A ") << output;
+    EXPECT_EQ(LineAfter(output, "D 100 100\n"), "* 00000100 12 ") << output;
+    EXPECT_EQ(LineAfter(output, "D 8000 8000\n"), "* 00008000 77 ") << output;
+  }
+}
+
 // What a script line gives on the console, each through a session of its own.
 TEST(ConsoleCommands, LinesGiveWhatTheySay) {
   const struct {

@@ -278,9 +278,24 @@ std::string RunOnTerminal(Session& session, const std::vector<TerminalLine>& lin
   return output;
 }
 
+// Typed at a terminal no batch file runs: nothing takes CANCELBATCH, and the
+// executor reports it as it does every line it matched whole but nobody
+// took; CANCEL is the target's and says nothing.
+TEST(ConsoleMessages, CancelBatchTypedWithNoBatchFileIsNotTaken) {
+  Session session;
+  const std::string output = RunOnTerminal(session, {{"CANCELBATCH", "  Command : CANCELBATCH"},
+                                                     {"CANCEL", ""},
+                                                     {"R R3=77", ""},
+                                                     {"R R3", "* R3=0077"}},
+                                           {});
+  EXPECT_NE(output.find("Code:21052"), std::string::npos) << output;
+  EXPECT_NE(output.find("Required parameter has not been specified."), std::string::npos) << output;
+  EXPECT_EQ(output.find("<< ERROR >>"), output.rfind("<< ERROR >>")) << output;
+}
+
 // On a terminal, "!" alone runs the command shell there until it ends; the
-// console reads its next line only then. CANCELBATCH with no batch file
-// running is nothing wrong.
+// console reads its next line only then. CANCEL with no batch file running
+// is nothing wrong.
 TEST(ConsoleMessages, TheShellHasTheTerminalUntilItEnds) {
   Session session;
   const std::string output = RunOnTerminal(
@@ -288,7 +303,7 @@ TEST(ConsoleMessages, TheShellHasTheTerminalUntilItEnds) {
       {{"!", "shell-ready> "},
        {"echo SHELL$((40+2))", "SHELL42"},
        {"exit", ""},
-       {"CANCELBATCH", ""},
+       {"CANCEL", ""},
        {"R R3=77", ""},
        {"R R3", "* R3=0077"}},
       {"SHELL=/bin/sh", "PS1=shell-ready> "});

@@ -17,6 +17,8 @@
 
 #include "debugger/core/frame/pf_keys.h"
 #include "debugger/core/settings/profile.h"
+#include "formats/chip_info.h"
+#include "formats/elf32_writer.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "testing/temp_folder.h"
@@ -238,7 +240,7 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
       {"a typed line fails", "", "R FOO=1\nR R3=1\n", 2, "FOO=1"},
       {"deep nesting", "", deep, 2, "Code:21051"},
       {"deep signs", "", "D " + std::string(50000, '-') + "1\n", 2, "Code:21051"},
-      {"a batch file that calls itself", "CALL run.cmd\n", "", 2, "Code:21051"},
+      {"a batch file that calls itself", "CALL run.cmd\n", "", 0, nullptr},
       {"a missing file", "", "LOAD nosuch.elf\n", 2, "nosuch.elf\n  Cause : no such file"},
       {"DEL in a file name", "", "LOAD count\x7F" "er.elf\n", 2, "Code:21051"},
   };
@@ -249,6 +251,121 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
     if (c.shown != nullptr) {
       EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << ":\n" << run.output;
     }
+  }
+}
+
+// A batch file that calls itself runs as deep as the nesting goes; the CALL
+// past the deepest level ends every level, no level goes on after its CALL,
+// and nothing is reported: the typed lines run after it.
+TEST(Console, NestingPastTheDeepestLevelEndsEveryLevelSilently) {
+  Session session;
+  const RunResult run = session.Run("CALL run.cmd\nR R4=5\n", "R R3=77\nR R3\nR R4\n");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.find("<<"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Code:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("* R3=0077"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("* R4=0005"), std::string::npos) << run.output;
+  size_t calls = 0;
+  for (size_t at = run.output.find("CALL run.cmd"); at != std::string::npos;
+       at = run.output.find("CALL run.cmd", at + 1))
+    ++calls;
+  EXPECT_EQ(calls, 21u) << run.output;
+}
+
+// CANCELBATCH and CANCEL end the running batch files (a piped line runs as
+// one); nothing is reported.
+TEST(Console, CancelBatchEndsTheRunningBatchFiles) {
+  const struct {
+    const char* what;
+    const char* batch;
+    const char* input;
+    int code;
+    const char* shown;
+    const char* not_shown;
+  } cases[] = {
+      {"in a batch file", "R R3=5\nCANCELBATCH\nR R3=6\n", "R R3\n", 0, "* R3=0005", "<<"},
+      {"CANCEL piped", "", "CANCEL\nR R3=1\nR R3\n", 0, "* R3=0001", "<<"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(c.not_shown), std::string::npos) << run.output;
+  }
+}
+
+// A program of one segment of `size` bytes of 0xAB at `address`, with the
+// chip block naming the sample's chip.
+std::string OneSegmentProgram(uint32_t address, uint32_t size) {
+  formats::Elf32Writer w(formats::ET_EXEC);
+  formats::ChipInfoBlock block;
+  std::copy_n("TQ71F000", 8, block.bytes + formats::kChipName);
+  const uint32_t code = w.AddSection(".text", formats::SHT_PROGBITS, formats::SHF_ALLOC, address,
+                                     std::string(size, '\xAB'));
+  const uint32_t chip = w.AddSection(formats::kChipInfoSection, formats::SHT_PROGBITS,
+                                     formats::SHF_ALLOC, formats::kChipInfoAddress,
+                                     std::string(block.bytes, block.bytes + sizeof block.bytes));
+  formats::Elf32ProgramHeader ph;
+  ph.type = formats::PT_LOAD;
+  ph.paddr = ph.vaddr = address;
+  ph.filesz = ph.memsz = size;
+  w.AddSegment(ph, code);
+  ph.paddr = ph.vaddr = formats::kChipInfoAddress;
+  ph.filesz = ph.memsz = formats::kChipInfoSize;
+  w.AddSegment(ph, chip);
+  return w.Write();
+}
+
+// A program whose segments the chip's memory does not hold is refused before
+// anything of it is loaded: the program loaded before stays, with its
+// symbols, and the target's memory is as it was. The report names the
+// segment.
+TEST(Console, AProgramThatDoesNotFitTheChipIsRefused) {
+  const struct {
+    const char* what;
+    uint32_t address, size;
+    bool option_o;
+    const char* cause;  // null: it loads
+    const char* dump;   // a byte of the segment
+  } cases[] = {
+      {"ROM end", 0xFFF0, 0x10, false, nullptr, "D FFF0 FFF0"},
+      {"a byte past the ROM", 0xFFF0, 0x11, false,
+       "segment 0FFF0-10000 is outside the memory of chip TQ71F000", "D FFF0 FFF0"},
+      {"RAM with -O", 0x700, 0x100, true, nullptr, "D 700 700"},
+      {"the gap below the chip block with -O", 0x7F0, 0x20, true,
+       "segment 007F0-0080F is outside the memory of chip TQ71F000", "D 7F0 7F0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    if (c.option_o) session.arguments = {"-O"};
+    session.folder.Write("prog.elf", OneSegmentProgram(c.address, c.size));
+    const std::string dump = std::string(c.dump) + "\n";
+    // A refused load ends the input: what follows it is on the same line.
+    const RunResult run =
+        session.Run("", "LOAD counter.elf\n" + dump + "LOAD prog.elf" +
+                            (c.cause == nullptr ? "\n" + dump : "`? .add_step`" + dump));
+    const size_t first = run.output.find(dump);
+    const size_t second = run.output.find(dump, first + 1);
+    ASSERT_NE(second, std::string::npos) << run.output;
+    auto lineAfter = [&](size_t at) {
+      const size_t start = at + dump.size();
+      return run.output.substr(start, run.output.find('\n', start) - start);
+    };
+    if (c.cause == nullptr) {
+      EXPECT_NE(lineAfter(second).find(" AB "), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find("  Cause : "), std::string::npos) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_NE(run.output.find(std::string("Code:21053\n\nFile read error.\n\n  Command : LOAD\n") +
+                              "  Paramater : prog.elf\n  Cause : " + c.cause + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(lineAfter(second), lineAfter(first)) << run.output;
+    EXPECT_NE(run.output.find("* Result : (8016)h"), std::string::npos) << run.output;
   }
 }
 

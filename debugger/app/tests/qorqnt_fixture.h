@@ -23,6 +23,24 @@
 
 namespace qorqnt_tests {
 
+// The ink at the left of each of a menu's `items` equal rows, where an item
+// that can carry a check mark shows its box and the mark in it: the count
+// of pixels there that stand out from the menu's background.
+inline std::vector<int> MenuCheckInk(const testing_gui::Image& shot, const testing_gui::ScreenRect& menu,
+                                     int items) {
+  const testing_gui::Rgb background = shot.At(menu.x + menu.width - 4, menu.y + menu.height / 2);
+  std::vector<int> ink;
+  const int top = menu.y + 4, item = (menu.height - 8) / items;
+  for (int k = 0; k < items; ++k) {
+    int n = 0;
+    for (int y = top + k * item; y < top + (k + 1) * item; ++y)
+      for (int x = menu.x + 2; x < menu.x + 22; ++x)
+        n += testing_gui::ColourDistance(shot.At(x, y), background) > 40;
+    ink.push_back(n);
+  }
+  return ink;
+}
+
 class QorQntFixture : public ::testing::Test {
  protected:
   // Writes the folder and opens the display, under a window manager when

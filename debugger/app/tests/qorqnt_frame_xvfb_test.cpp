@@ -36,6 +36,19 @@ std::vector<int> DifferingRows(const Image& a, const Image& b, int x0, int y0, i
   return rows;
 }
 
+// The screen once it stopped changing (a menu maps, then paints).
+bool GrabSettled(testing_gui::XvfbDisplay& display, Image& shot) {
+  Image first;
+  if (!display.Grab(first)) return false;
+  return display.WaitFor(
+      [&](const Image& i) {
+        const bool same = i.rgb == first.rgb;
+        first = i;
+        return same;
+      },
+      kTimeoutMs, &shot);
+}
+
 TEST_F(QorQntSession, TheGuideBarHidesAndShowsAndItsMenusRunTheKeys) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   ASSERT_TRUE(display_->WaitFor(GuideShown, kTimeoutMs));
@@ -49,16 +62,7 @@ TEST_F(QorQntSession, TheGuideBarHidesAndShowsAndItsMenusRunTheKeys) {
     ASSERT_TRUE(focusFrame());
     ASSERT_TRUE(display_->Xdotool({"key", "alt+v"}));
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
-    Image first;
-    // Grabbed once it stopped changing (the menu maps, then paints).
-    ASSERT_TRUE(display_->Grab(first));
-    ASSERT_TRUE(display_->WaitFor(
-        [&](const Image& i) {
-          const bool same = i.rgb == first.rgb;
-          first = i;
-          return same;
-        },
-        kTimeoutMs, &shot));
+    ASSERT_TRUE(GrabSettled(*display_, shot));
   };
   Image shownMenu, hiddenMenu;
   ASSERT_NO_FATAL_FAILURE(viewMenu(shownMenu));
@@ -448,6 +452,42 @@ TEST_F(QorQntSession, FontSizeIsTheWindowsFontAfterARestart) {
   const bool larger = display_->WaitFor([&](const Image& i) { return pitch(i) >= 30; }, kTimeoutMs, &shot);
   Shot("font-30");
   EXPECT_TRUE(larger) << pitch(shot);
+}
+
+// View's Font Size menu checks the size in force (here -F20) and its items
+// run FONT: "30" says the size takes effect at the next start and writes it.
+TEST_F(QorQntSession, TheFontSizeItemsCheckTheSizeInForceAndRun) {
+  ASSERT_NO_FATAL_FAILURE(Launch({}, {"-F20"}));
+  auto menus = [&] { return display_->ShownWindowsOfType("_MENU").size(); };
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "900", "600"}));
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowfocus", "--sync"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+v"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 0; }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "n"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return menus() > 1; }, kTimeoutMs));
+  // The sub-menu, the menu furthest right, once it stopped changing.
+  Image shown;
+  ASSERT_TRUE(GrabSettled(*display_, shown));
+  Shot("font-size-menu");
+  testing_gui::ScreenRect sub;
+  for (const std::string& id : display_->ShownWindowsOfType("_MENU"))
+    if (const auto r = display_->FrameRect(id); r && r->x >= sub.x) sub = *r;
+  ASSERT_GT(sub.height, 30);
+  // The ink at the left of each of the six items, where the mark is drawn:
+  // of the items the keyboard did not highlight (the first is), only the
+  // fourth, 20, carries it.
+  const std::vector<int> ink = qorqnt_tests::MenuCheckInk(shown, sub, 6);
+  for (int k : {1, 2, 4, 5}) EXPECT_GT(ink[3], ink[static_cast<size_t>(k)] + 25) << "item " << k;
+  // Its access key runs "@FONT 30".
+  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$"}); };
+  ASSERT_TRUE(display_->Xdotool({"key", "3"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs)) << Log();
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Select Font$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return temp_.Read("QTMZ71.INI").find("FONT_SIZE=30") != std::string::npos; }, kTimeoutMs))
+      << temp_.Read("QTMZ71.INI");
 }
 
 // The program's language picks the command messages' table: the same box

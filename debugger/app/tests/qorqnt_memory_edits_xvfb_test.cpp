@@ -168,15 +168,7 @@ TEST_F(MemoryEditSession, TheAccessFlagMenuChecksDisableForModeZero) {
   // The ink in the left part of each of the five items, where an item that
   // can carry a check mark shows its box (the labels start further right),
   // and the mark in it.
-  const Rgb background = shown.At(sub.x + sub.width - 4, sub.y + sub.height / 2);
-  std::vector<int> ink;
-  const int top = sub.y + 4, item = (sub.height - 8) / 5;
-  for (int k = 0; k < 5; ++k) {
-    int n = 0;
-    for (int y = top + k * item; y < top + (k + 1) * item; ++y)
-      for (int x = sub.x + 2; x < sub.x + 22; ++x) n += testing_gui::ColourDistance(shown.At(x, y), background) > 40;
-    ink.push_back(n);
-  }
+  const std::vector<int> ink = qorqnt_tests::MenuCheckInk(shown, sub, 5);
   for (int k = 0; k < 4; ++k) EXPECT_GT(ink[4], ink[static_cast<size_t>(k)] + 25) << "item " << k;
   ASSERT_TRUE(Key("Escape"));
   ASSERT_TRUE(Key("Escape"));

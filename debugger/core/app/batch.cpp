@@ -50,8 +50,8 @@ bool CBatch::Push(bool nest, const std::string& file, const CDialogCommand& comm
 
 bool CBatch::Push(bool nest, const std::string& file, const std::vector<std::string>& tokens) {
   if (m_nDepth >= kMaxDepth) {
-    // A batch file that calls itself without end stops here; the caller
-    // says why.
+    // A batch file that calls itself without end stops here, every level
+    // of it, without a word.
     PopAll();
     return false;
   }

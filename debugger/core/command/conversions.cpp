@@ -1,6 +1,7 @@
 // The "%" conversions of the pattern matcher: one handler per letter, in a
 // table of 52 slots (A-Z, a-z); letters without a handler fail.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "debugger/core/command/command_environment.h"
@@ -102,7 +103,10 @@ bool Range(MatchCursor& c, Accept ok) {
   uint32_t end = 0;
   if (!text.empty() && (text[0] == 'L' || text[0] == 'l')) {
     uint32_t length = 0;
-    if (!Expression(text.substr(1), length)) {
+    // No bytes, or more than the address space holds from the start on, is
+    // no range: the length is what is wrong.
+    if (!Expression(text.substr(1), length) || length == 0 ||
+        uint64_t{start} + length - 1 > UINT32_MAX) {
       c.token = second;
       return false;
     }

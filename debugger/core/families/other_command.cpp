@@ -75,13 +75,12 @@ std::span<const CommandRow<COtherCommand>> COtherCommand::Rows() {
     if (family.m_ctx.close_main_window) family.m_ctx.close_main_window(hit.arg != 0);
     return 1;
   };
-  // Outside batch files CANCEL belongs to the target's own words;
-  // CANCELBATCH (arg 1) has no other owner, and with no batch file running
-  // there is nothing to end and nothing wrong.
+  // Taken only when a batch level was running: outside batch files CANCEL
+  // belongs to the target's own words, and a CANCELBATCH is left to the
+  // executor, which says that nothing took it.
   constexpr Row::Function kCancel = [](COtherCommand& family, CDialogCommand&,
-                                       const WordHit& hit) {
-    const bool ended = family.m_ctx.batch != nullptr && family.m_ctx.batch->PopAll() != 0;
-    return ended || hit.arg != 0 ? 1 : 0;
+                                       const WordHit&) {
+    return family.m_ctx.batch != nullptr && family.m_ctx.batch->PopAll() != 0 ? 1 : 0;
   };
   static constexpr Row kRows[] = {
       {{"!", "[program [arguments]]", "starts the program, or the command shell"},
@@ -130,7 +129,7 @@ std::span<const CommandRow<COtherCommand>> COtherCommand::Rows() {
         "opens, arranges, saves and restores the debugger's windows"},
        kFrame, frame(FrameWord::kWindow)},
       {{"CANCEL", "", "ends every running batch file"}, kCancel},
-      {{"CANCELBATCH", "", "ends every running batch file"}, kCancel, {.arg = 1}},
+      {{"CANCELBATCH", "", "ends every running batch file"}, kCancel},
       {{"CUT", "", "cuts the selection of the active window"}, kFrame, frame(FrameWord::kCut, 1)},
       {{"COPY", "", "copies the selection of the active window"}, kFrame,
        frame(FrameWord::kCopy, 1)},
@@ -214,12 +213,9 @@ int COtherCommand::Call(CDialogCommand& command, bool nest) {
     command.m_strFilter = kBatchFilter;
     if (command.Match(1, "%F", &path) == 0) return 0;
   }
-  if (m_ctx.batch != nullptr && !m_ctx.batch->Push(nest, path, command.m_astrTokens)) {
-    // Too deep a nesting (a file that calls itself) has ended every level.
-    command.m_nErrorCode = kStrInvalidParameter;
-    command.m_strErrorParam = path;
-    return 0;
-  }
+  // Too deep a nesting (a file that calls itself) ends every level, and
+  // that is all: the line itself was well formed.
+  if (m_ctx.batch != nullptr) m_ctx.batch->Push(nest, path, command.m_astrTokens);
   return 1;
 }
 

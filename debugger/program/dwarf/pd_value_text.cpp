@@ -135,9 +135,10 @@ bool CPdVar::VvTextSubr(CExp& exp, std::string& text, int mode, std::string* log
         if (t.nTagType != kTagSubprogram) return kEnumDescend;
         const PdAttr& entry = t.Attr(DW_AT_entry_pc);
         const PdAttr& start = entry.bAddress ? entry : t.Attr(DW_AT_low_pc);
-        const PdAttr& name = t.Attr(DW_AT_name);
-        if (start.bAddress && name.bString &&
-            (start.dwValue == address || start.dwValue == mapped)) {
+        if (!start.bAddress || (start.dwValue != address && start.dwValue != mapped))
+          return kEnumNext;
+        const PdAttr name = SubprogramName(t);
+        if (name.bString) {
           text = std::string(GetString(name));
           return kEnumFail;  // found: the walk ends here
         }
@@ -145,6 +146,19 @@ bool CPdVar::VvTextSubr(CExp& exp, std::string& text, int mode, std::string* log
       },
       0, false);
   return true;
+}
+
+PdAttr CPdVar::SubprogramName(const PdTag& tag) const {
+  const PdTag* t = &tag;
+  // A few steps only: links that loop end here.
+  for (int step = 0; step < 4 && t != nullptr; ++step) {
+    const PdAttr name = t->Attr(DW_AT_name);
+    if (name.bString) return name;
+    PdAttr link = t->Attr(DW_AT_abstract_origin);
+    if (!link.bReference) link = t->Attr(DW_AT_specification);
+    t = link.bReference ? FindTag(link.dwValue) : nullptr;
+  }
+  return PdAttr{};
 }
 
 bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,

@@ -256,6 +256,10 @@ class CPdVar {
   bool VvTextEnum(const PdTag& type, CExp& exp, bool hex, int mode, std::string& text,
                   std::string* log);
   bool VvTextSubr(CExp& exp, std::string& text, int mode, std::string* log);
+  // A function's name: its own, or, for an out-of-line copy of an inlined
+  // function or a definition over its declaration, the one its
+  // DW_AT_abstract_origin or DW_AT_specification entry gives.
+  PdAttr SubprogramName(const PdTag& tag) const;
   bool VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,
                   std::string* log);
   bool VvTextComposite(const PdTag& type, uint32_t address, bool hex, std::string& text);

@@ -48,7 +48,8 @@ class SourceFilesTest : public RowsTest {
   // A program whose line table names `files` (directory, name) with lines
   // 1 to 3 at 0x8000 + 8 * file + 0, 2, 4.
   std::string WriteSourcesProgram(const std::string& where,
-                                  const std::vector<std::pair<std::string, std::string>>& files) {
+                                  const std::vector<std::pair<std::string, std::string>>& files,
+                                  uint32_t codeSize = SyntheticProgram().code_size) {
     LineUnit unit;
     for (size_t i = 0; i < files.size(); ++i) {
       unit.Dir(files[i].first).File(files[i].second, static_cast<int>(i + 1));
@@ -58,6 +59,9 @@ class SourceFilesTest : public RowsTest {
       unit.Special(1, 2).Special(1, 2).EndSequence();
     }
     SyntheticProgram p;
+    // The code's memory stays, with or without its bytes.
+    p.code_extra_memsz = p.code_size - codeSize;
+    p.code_size = codeSize;
     p.debug_line = unit.Bytes();
     fs::create_directories(fs::path(folder_.File(where)).parent_path());
     return WriteProgram(where, p);
@@ -148,9 +152,10 @@ TEST_F(SourceFilesTest, MissingFileShowsOnePlaceholderPerLine) {
 }
 
 TEST_F(SourceFilesTest, ProgramEndAt0x8000GivesNoAddressRangeNorAddressRows) {
+  // A chip without ROM holds no code bytes: the program brings none.
   chips_.records[1].dwRomSize = 0;
   Put("src/a.S", "one\ntwo\nthree\n");
-  ASSERT_TRUE(prg_->LoadElf(WriteSourcesProgram("p.elf", {{folder_.File("src"), "a.S"}})));
+  ASSERT_TRUE(prg_->LoadElf(WriteSourcesProgram("p.elf", {{folder_.File("src"), "a.S"}}, 0)));
   EXPECT_EQ(prg_->ProgramEnd(), 0x8000u);
   EXPECT_EQ(BuildRows(), 1);
   EXPECT_EQ(prg_->RowCount(), 0);

@@ -135,12 +135,14 @@ TEST_F(OtherCommandTest, CallAndEx) {
             (Log{"push 1 " + file + " a b", "push 0 " + file, "push 0 " + file + " c"}));
 }
 
-TEST_F(OtherCommandTest, ACallPastTheDeepestNestingIsReported) {
+// The batch stack ends every level of a nesting too deep; the CALL itself
+// was well formed and is taken without a word.
+TEST_F(OtherCommandTest, ACallPastTheDeepestNestingSaysNothing) {
   const std::string file = temp.Write("self.cmd", "CALL self\n");
   batch_control.full = true;
   const std::string out = Run("CALL " + file);
-  EXPECT_EQ(LastErrorCode(out), 21051);
-  EXPECT_NE(out.find(file), std::string::npos) << out;
+  EXPECT_EQ(LastErrorCode(out), 0) << out;
+  EXPECT_EQ(batch_control.log, Log{"push 1 " + file});
 }
 
 TEST_F(OtherCommandTest, LogFileStartsEmptyUnlessAppended) {
