@@ -151,10 +151,10 @@ bool IdeFrame::AskNewProject(ide::NewProjectForm& form) {
 }
 
 int IdeFrame::Ask(const std::string& text, bool with_cancel) {
-  wxMessageDialog box(this, gui::ToWx(text), gui::ToWx(Text(kStrAppTitle)),
-                      (with_cancel ? wxYES_NO | wxCANCEL : wxYES_NO) | wxICON_QUESTION);
-  const int r = box.ShowModal();
-  return r == wxID_YES ? wxYES : r == wxID_NO ? wxNO : wxCANCEL;
+  // The common box, which shows the question icon.
+  const int r = gui::ShowMessageBox(this, text, Text(kStrAppTitle),
+                                    (with_cancel ? gui::kMbYesNoCancel : gui::kMbYesNo) | gui::kMbIconQuestion);
+  return r == gui::kIdYes ? wxYES : r == gui::kIdNo ? wxNO : wxCANCEL;
 }
 
 void IdeFrame::Message(const std::string& text) {
