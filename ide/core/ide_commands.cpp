@@ -293,8 +293,14 @@ void IdeCommands::OpenHelpFile(const std::string& file, const std::string& name)
   // would only show an error of its own, or nothing.
   const std::string failure =
       "Fail to open \"" + name + "\".\nPlease check the existence of\n" + file;
-  if (!IsExistingFile(file) || !Spawn({"xdg-open", file}, GetFolderOf(file), failure))
+  if (!IsExistingFile(file)) {
     ui_.Message(failure);
+    return;
+  }
+  // The file is there: the next line says what failed, as the other
+  // programs of the suite say it.
+  const std::string no_viewer = failure + "\nNo viewer could be started for the manual " + file + ".";
+  if (!Spawn({"xdg-open", file}, GetFolderOf(file), no_viewer)) ui_.Message(no_viewer);
 }
 
 void IdeCommands::OpenFolder(const std::string& folder) {
