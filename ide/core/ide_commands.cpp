@@ -435,9 +435,8 @@ void IdeCommands::NewProjectCommand(int) { NewProject(); }
 void IdeCommands::NewProject(const std::string& path) {
   if (!SaveModified()) return;
   if (!steering_.StopOwnDebugger(2)) return;
-  CloseEditorsAndOfferStop();
-  doc_.ResetProject();
-  Hint(kHintReplaced);
+  // The open project stays as it is until the dialog's OK: a Cancel there
+  // loses nothing.
   NewProjectForm form;
   form.folder = DefaultProjectFolder(settings_.ini_path, settings_.tool_folder);
   if (!path.empty()) {
@@ -448,6 +447,9 @@ void IdeCommands::NewProject(const std::string& path) {
     form.folder = NormalisePath(GetParentPath(path));
   }
   if (!ui_.EditProject(form)) return;
+  CloseEditorsAndOfferStop();
+  doc_.ResetProject();
+  Hint(kHintReplaced);
   NewProjectValues values;
   values.name = form.name;
   values.folder = form.folder;
