@@ -69,7 +69,7 @@ class IdeFrame::CommandUi : public ide::IdeUi {
     return ShowDebuggerConfiguration(&frame_, ini_path);
   }
   bool ShiftDown() const override { return wxGetKeyState(WXK_SHIFT); }
-  void SetStatus(const std::string& text) override { frame_.SetStatusText(gui::ToWx(text)); }
+  void SetStatus(const std::string& text) override { frame_.ShowStatus(text); }
   void ClearConsoleView() override { frame_.view_->Clear(); }
   void RememberProject(const std::string& path) override { frame_.RememberProject(path); }
   void Later(std::function<void()> work) override { frame_.CallAfter(std::move(work)); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ class IdeBuilds : public IdeSession {
 // A source that is a FIFO blocks the build's first tool: each Stop Build
 // press shows that it was taken, and the tenth ends the build with its
 // aborted line. The presses' text leaves the status bar with the build,
-// killed or ended.
+// killed or ended, and the tool bar's or a menu's help does not bring it
+// back.
 TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
   ASSERT_NO_FATAL_FAILURE(NewDemo());
   const std::string source = Project() + "/Demo.S";
@@ -64,15 +66,15 @@ TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
   }
   Shot("01-stop-pressed");
   EXPECT_EQ(Query("running"), "1");
-  const std::string title = Query("title");
-  std::vector<std::string> ide;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(ide = display_->ShownWindowsNamed("^" + title + "$")).empty(); },
-                                     kTimeoutMs));
-  // The other presses from the Build menu, by its keys.
+  // The other presses on the tool bar's Stop button, with the pointer
+  // coming onto it while the third press's text is shown.
+  const std::string stop = Query("tool" + std::to_string(kStopBuild));
+  std::string stop_x, stop_y;
+  std::istringstream(stop) >> stop_x >> stop_y;
+  ASSERT_FALSE(stop_y.empty()) << stop;
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", stop_x, stop_y}));
   for (int press = 4; press <= 10; ++press) {
-    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", ide.front(), "key", "alt+b"}));
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
-    ASSERT_TRUE(display_->Xdotool({"key", "s"}));
+    ASSERT_TRUE(display_->Xdotool({"click", "1"}));
     if (press < 10)
       EXPECT_TRUE(QueryBecomes("status", [&](const std::string& s) {
         return s.rfind("Stop Build " + std::to_string(press) + " of 10", 0) == 0;
@@ -83,9 +85,24 @@ TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
     return c.find("    ===== Build is aborted =====") != std::string::npos;
   })) << Query("console");
   Shot("02-killed");
-  // Nothing runs: the presses' text went with the build.
+  // Nothing runs: the presses' text went with the build. The pointer then
+  // leaves the button, and a menu opens and closes: neither brings back the
+  // text of a press the button's help found there (the keys follow the
+  // pointer's move, so the menu shows once the move was taken).
   const auto no_stop_text = [](const std::string& s) { return s.find("Stop Build") == std::string::npos; };
   EXPECT_TRUE(QueryBecomes("status", no_stop_text)) << Query("status");
+  const std::string title = Query("title");
+  std::vector<std::string> ide;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(ide = display_->ShownWindowsNamed("^" + title + "$")).empty(); },
+                                     kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", "900", "700"}));
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", ide.front(), "key", "alt+h"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  EXPECT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  EXPECT_TRUE(no_stop_text(Query("status"))) << Query("status");
+  Shot("02b-after-a-menu");
 
   // A build that ends by itself after a press takes the text along too:
   // the blocked tool reads the end of its source and the next one stops.
