@@ -146,6 +146,16 @@ void AddTools(wxToolBar* bar, std::span<const ToolRow> rows, Language language) 
   AddToolRows(bar, rows, language);
 }
 
+std::string MenuLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
 void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<std::string>& entries,
                      size_t beforeLast) {
   for (size_t i = 0; i < size; ++i) {
@@ -154,7 +164,7 @@ void ShowRecentFiles(wxMenu* menu, int firstId, size_t size, const std::vector<s
   const size_t count = menu->GetMenuItemCount();
   size_t at = count > beforeLast ? count - beforeLast : 0;
   for (size_t i = 0; i < entries.size() && i < size; ++i) {
-    const std::string label = "&" + std::to_string(i + 1) + " " + entries[i];
+    const std::string label = "&" + std::to_string(i + 1) + " " + MenuLiteral(entries[i]);
     menu->Insert(at++, ToolkitId(firstId + static_cast<int>(i)), ToWx(label));
   }
 }

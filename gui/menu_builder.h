@@ -33,6 +33,10 @@ inline constexpr int kFirstWideCommandId = 0x7fff;
 int ToolkitId(int commandId);
 int CommandId(int toolkitId);
 
+// A text shown as it is in a menu item: each '&' doubled, so that none
+// becomes a mnemonic.
+std::string MenuLiteral(std::string_view text);
+
 // The recent-file items of a File menu: "&1 path" ... for `entries` (at
 // most `size`), with the command ids firstId, firstId + 1, ..., placed
 // before the menu's last `beforeLast` items. Items shown before are replaced.

@@ -87,11 +87,12 @@ class Driver {
     for (const auto& in : options_.inputs) {
       InputLanguage l = LanguageOf(in);
       if (l == InputLanguage::kC || l == InputLanguage::kCxx) {
+        // In the file:line form, so that a build console opens the file.
         std::fprintf(stderr,
-                     "%s: error: %s: %s compilation needs the Qentra GNU %s compiler, which is "
-                     "not installed; this stand-in builds assembler sources only\n",
-                     program_.c_str(), in.path.c_str(), l == InputLanguage::kC ? "C" : "C++",
-                     l == InputLanguage::kC ? "C" : "C++");
+                     "%s:1: error: %s compilation needs the Qentra GNU %s compiler, which is "
+                     "not installed; this stand-in builds assembler sources only (%s)\n",
+                     in.path.c_str(), l == InputLanguage::kC ? "C" : "C++",
+                     l == InputLanguage::kC ? "C" : "C++", program_.c_str());
         return 1;
       }
     }

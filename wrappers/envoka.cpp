@@ -26,14 +26,8 @@ std::string ChooseShell(const EnvTable& table) {
   return shell;
 }
 
-std::vector<std::string> ShellArgv(const std::string& shell, const std::vector<std::string>& args,
-                                   bool in_terminal) {
-  std::vector<std::string> argv;
-  if (in_terminal) {
-    argv.push_back(kTerminalEmulator);
-    argv.push_back("-e");
-  }
-  argv.push_back(shell);
+std::vector<std::string> ShellArgv(const std::string& shell, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{shell};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -62,8 +56,7 @@ int EnvokaMain(int argc, char** argv) {
   std::fclose(file);
 
   std::vector<std::string> shell_argv =
-      ShellArgv(ChooseShell(table), std::vector<std::string>(argv + 1, argv + argc),
-                !::isatty(STDIN_FILENO));
+      ShellArgv(ChooseShell(table), std::vector<std::string>(argv + 1, argv + argc));
   // A bare program name is looked up along our own PATH, not the built one.
   std::string program_file = platform::FindProgram(shell_argv[0], platform::GetEnvOr("PATH"));
   std::vector<std::string> block = table.Block();

@@ -151,7 +151,7 @@ bool AssemblerColouring::Colour(std::string_view t, bool in_block, std::string& 
     const bool first = line_start;
     line_start = false;
     const size_t start = i;
-    if (c == ';' || (c == '/' && next(i) == '/')) {
+    if (c == '/' && next(i) == '/') {
       i = line_end_from(i);
       paint(start, i, kAsmComment);
     } else if (c == '/' && next(i) == '*') {
@@ -159,8 +159,9 @@ bool AssemblerColouring::Colour(std::string_view t, bool in_block, std::string& 
       i += 2;
       in_block = true;
     } else if (c == '#' && first) {
-      // Up to the end of the line or a comment on it.
-      while (i < n && !IsLineEnd(t[i]) && t[i] != ';' && !(t[i] == '/' && (next(i) == '/' || next(i) == '*'))) {
+      // Up to the end of the line or a comment on it (a ';' is the
+      // preprocessor's text).
+      while (i < n && !IsLineEnd(t[i]) && !(t[i] == '/' && (next(i) == '/' || next(i) == '*'))) {
         if (t[i] == '"') {
           for (++i; i < n && !IsLineEnd(t[i]) && t[i] != '"'; ++i) {
           }

@@ -26,7 +26,7 @@ const LanguageWords& WordsOf(SourceLanguage language);
 // The styles of assembler text, one per byte.
 enum AssemblerStyle : char {
   kAsmDefault = 0,
-  kAsmComment = 1,       // ';' or "//" to the end of the line
+  kAsmComment = 1,       // "//" to the end of the line
   kAsmBlockComment = 2,  // "/*" to "*/", over lines
   kAsmNumber = 3,
   kAsmString = 4,
@@ -37,10 +37,11 @@ enum AssemblerStyle : char {
 };
 constexpr int kAsmStyleCount = 9;
 
-// Colours assembler sources: the words of the instruction set, comments as
-// the suite's assembler texts write them (';' and "//" to the end of the
-// line, "/*" to "*/"), literals and the preprocessor's lines. Words are
-// compared without regard to case.
+// Colours assembler sources as the suite's assembler reads them: the words
+// of the instruction set, comments ("//" to the end of the line, "/*" to
+// "*/"), literals and the preprocessor's lines. A ';' separates two
+// statements on a line and is no comment: the words after it are coloured
+// as the assembler's. Words are compared without regard to case.
 class AssemblerColouring {
  public:
   AssemblerColouring();

@@ -1,6 +1,6 @@
-// Assembler sources coloured as the suite's assembler texts read: comments
-// after ';' and "//" and between "/*" and "*/", the instruction set's words,
-// directives, literals and preprocessor lines.
+// Assembler sources coloured as the suite's assembler reads them: comments
+// after "//" and between "/*" and "*/", ';' between two statements, the
+// instruction set's words, directives, literals and preprocessor lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,13 +33,13 @@ TEST(AssemblerColouring, LineByLine) {
     const char* styles;
   };
   const Case cases[] = {
-      // ';' comments, after code and alone, as data tables are written.
-      {"mov r1, #1 ; note", "iii.ww...n.cccccc"},
-      {"; CGRAM data", "cccccccccccc"},
-      {"Font_A: ; Font-A", "........cccccccc"},
+      // ';' separates statements: what follows it is the assembler's, no comment.
+      {"mov r1, #1 ; ret", "iii.ww...n...iii"},
+      {"nop; nop // two", "iii..iii.cccccc"},
+      {"Font_A: ; nop", "..........iii"},
       {"\tdb\t0a5h,03ch", "....nnnn.nnnn"},
-      // A ';' inside a string or a character is no comment.
-      {".string \"a;b\" ; c", "wwwwwww.sssss.ccc"},
+      // A ';' inside a string or a character is no separator.
+      {".string \"a;b\" ; nop", "wwwwwww.sssss...iii"},
       {"mov r0, #';'", "iii.ww...qqq"},
       {"// a note ; still", "ccccccccccccccccc"},
       // Directives with their dot; a dot alone, or before other words, is not one.
@@ -51,7 +51,7 @@ TEST(AssemblerColouring, LineByLine) {
       {"1: bnz r1, #0, 1b", "n..iii.ww...n..nn"},
       // A '#' line is the preprocessor's up to a comment on it; a '#' later is an immediate.
       {"#include \"a;b.inc\" // x", "pppppppppppppppppppcccc"},
-      {"  #define COUNT 6 ; six", "..ppppppppppppppppccccc"},
+      {"  #define COUNT 6 ; six", "..ppppppppppppppppppppp"},
       {"\"open", "sssss"},
       {"'\\n' 'a", "qqqq.qq"},
   };
@@ -72,10 +72,10 @@ TEST(AssemblerColouring, BlockCommentsRunOverLines) {
   // Taken up again in the middle, the open comment is carried in.
   EXPECT_EQ(Colour("three */ ret", true), "bbbbbbbb.iii");
   EXPECT_EQ(Colour("never closed\n", true), "bbbbbbbbbbbbb");
-  // A lone CR ends a line too: the ';' comment stops there.
+  // A lone CR ends a line too: the "//" comment stops there.
   ends.clear();
-  EXPECT_FALSE(colouring.Colour("; a\rret", false, styles, &ends));
-  EXPECT_EQ(Letters(styles), "ccc.iii");
+  EXPECT_FALSE(colouring.Colour("// a\rret", false, styles, &ends));
+  EXPECT_EQ(Letters(styles), "cccc.iii");
   EXPECT_EQ(ends.size(), 1u);
 }
 

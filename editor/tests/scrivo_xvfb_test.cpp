@@ -171,14 +171,16 @@ TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
   Shot("coloured_end");
 }
 
-// Comments after ';' are coloured as comments, beside "//" and "/*" ones,
-// with the instruction set's words and the directives around them.
-TEST_F(ScrivoSteered, ColoursSemicolonCommentsOfAssemblerSources) {
+// Comments after "//" and "/*" are coloured as comments, with the
+// instruction set's words and the directives around them; a ';' separates
+// two statements, as the assembler reads it, and the one after it is
+// coloured as the assembler's.
+TEST_F(ScrivoSteered, ColoursSemicolonSeparatedStatementsOfAssemblerSources) {
   const std::string text =
-      "; CGRAM data (mode:8x8)\r\n"
-      "Font_A: ; Font-A\r\n"
+      "// CGRAM data (mode:8x8)\r\n"
+      "Font_A: nop ; nop // Font-A\r\n"
       "        .byte   0x1f, 0x04\r\n"
-      "/* over\r\n   lines */ mov r1, #';' ; set\r\n"
+      "/* over\r\n   lines */ mov r1, #';' ; brk\r\n"
       "        ret     // back\r\n";
   const std::string path = temp_.Write("table.S", text);
   Open(path, 1);
@@ -193,12 +195,15 @@ TEST_F(ScrivoSteered, ColoursSemicolonCommentsOfAssemblerSources) {
   EXPECT_EQ(styleOf("CGRAM"), editor::kAsmComment);
   EXPECT_EQ(styleOf("Font-A"), editor::kAsmComment);
   EXPECT_EQ(styleOf("Font_A"), editor::kAsmDefault);
+  EXPECT_EQ(styleOf("nop", 1), editor::kAsmInstruction);
+  EXPECT_EQ(styleOf("; nop"), editor::kAsmDefault);
+  EXPECT_EQ(styleOf("nop", 2), editor::kAsmInstruction);
   EXPECT_EQ(styleOf(".byte"), editor::kAsmWord);
   EXPECT_EQ(styleOf("0x1f"), editor::kAsmNumber);
   EXPECT_EQ(styleOf("lines"), editor::kAsmBlockComment);
   EXPECT_EQ(styleOf("mov"), editor::kAsmInstruction);
   EXPECT_EQ(styleOf("';'"), editor::kAsmCharacter);
-  EXPECT_EQ(styleOf("set"), editor::kAsmComment);
+  EXPECT_EQ(styleOf("brk"), editor::kAsmInstruction);
   EXPECT_EQ(styleOf("ret"), editor::kAsmInstruction);
   EXPECT_EQ(styleOf("back"), editor::kAsmComment);
   Shot("asm_comments");

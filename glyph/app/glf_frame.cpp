@@ -234,7 +234,7 @@ void GlfFrame::UpdateRecentMenu() {
   const auto& entries = m_recent.Entries();
   for (size_t i = 0; i < entries.size() && i < 4; ++i) {
     m_file_menu->Insert(at++, gui::ToolkitId(kCmdFileMru1 + static_cast<int>(i)),
-                        wxString::Format("&%zu ", i + 1) + wxString::FromUTF8(entries[i]));
+                        wxString::Format("&%zu ", i + 1) + gui::ToWx(gui::MenuLiteral(entries[i])));
   }
   if (!entries.empty()) m_mru_separator = m_file_menu->InsertSeparator(at);
 }

@@ -426,9 +426,19 @@ void IdeFrame::RefreshConsole() {
   KeepWorking();
 }
 
+void IdeFrame::ShowStatus(const std::string& text) {
+  const wxString shown = gui::ToWx(text);
+  SetStatusText(shown);
+  // A menu's or a tool's help, shown meanwhile, gives back the text it found
+  // when it ends: that is this text now, not an older one (a Stop Build press
+  // made before the pointer came onto the button, say). An empty text is
+  // kept as the toolkit keeps it, as one NUL.
+  if (!m_oldStatusText.empty()) m_oldStatusText = shown.empty() ? wxString(wxUniChar(0)) : shown;
+}
+
 void IdeFrame::OnConsoleResult(ide::ConsoleOutcome outcome, int command) {
   text_pending_ = false;
-  SetStatusText("");
+  ShowStatus("");
   RefreshConsole();
   if (outcome == ide::ConsoleOutcome::kError) wxBell();
   if (command != 0) RunCommand(command);

@@ -129,6 +129,8 @@ class IdeFrame : public wxFrame {
   // Starts the work timer while the console's window or a search is behind.
   void KeepWorking();
   void OnConsoleResult(ide::ConsoleOutcome outcome, int command);
+  // The status bar's text, also when a menu's or a tool's help holds it.
+  void ShowStatus(const std::string& text);
 
   // Search pane.
   void OnSearch();

@@ -69,7 +69,7 @@ class IdeFrame::CommandUi : public ide::IdeUi {
     return ShowDebuggerConfiguration(&frame_, ini_path);
   }
   bool ShiftDown() const override { return wxGetKeyState(WXK_SHIFT); }
-  void SetStatus(const std::string& text) override { frame_.SetStatusText(gui::ToWx(text)); }
+  void SetStatus(const std::string& text) override { frame_.ShowStatus(text); }
   void ClearConsoleView() override { frame_.view_->Clear(); }
   void RememberProject(const std::string& path) override { frame_.RememberProject(path); }
   void Later(std::function<void()> work) override { frame_.CallAfter(std::move(work)); }
@@ -151,10 +151,10 @@ bool IdeFrame::AskNewProject(ide::NewProjectForm& form) {
 }
 
 int IdeFrame::Ask(const std::string& text, bool with_cancel) {
-  wxMessageDialog box(this, gui::ToWx(text), gui::ToWx(Text(kStrAppTitle)),
-                      (with_cancel ? wxYES_NO | wxCANCEL : wxYES_NO) | wxICON_QUESTION);
-  const int r = box.ShowModal();
-  return r == wxID_YES ? wxYES : r == wxID_NO ? wxNO : wxCANCEL;
+  // The common box, which shows the question icon.
+  const int r = gui::ShowMessageBox(this, text, Text(kStrAppTitle),
+                                    (with_cancel ? gui::kMbYesNoCancel : gui::kMbYesNo) | gui::kMbIconQuestion);
+  return r == gui::kIdYes ? wxYES : r == gui::kIdNo ? wxNO : wxCANCEL;
 }
 
 void IdeFrame::Message(const std::string& text) {

@@ -293,8 +293,14 @@ void IdeCommands::OpenHelpFile(const std::string& file, const std::string& name)
   // would only show an error of its own, or nothing.
   const std::string failure =
       "Fail to open \"" + name + "\".\nPlease check the existence of\n" + file;
-  if (!IsExistingFile(file) || !Spawn({"xdg-open", file}, GetFolderOf(file), failure))
+  if (!IsExistingFile(file)) {
     ui_.Message(failure);
+    return;
+  }
+  // The file is there: the next line says what failed, as the other
+  // programs of the suite say it.
+  const std::string no_viewer = failure + "\nNo viewer could be started for the manual " + file + ".";
+  if (!Spawn({"xdg-open", file}, GetFolderOf(file), no_viewer)) ui_.Message(no_viewer);
 }
 
 void IdeCommands::OpenFolder(const std::string& folder) {
@@ -429,9 +435,8 @@ void IdeCommands::NewProjectCommand(int) { NewProject(); }
 void IdeCommands::NewProject(const std::string& path) {
   if (!SaveModified()) return;
   if (!steering_.StopOwnDebugger(2)) return;
-  CloseEditorsAndOfferStop();
-  doc_.ResetProject();
-  Hint(kHintReplaced);
+  // The open project stays as it is until the dialog's OK: a Cancel there
+  // loses nothing.
   NewProjectForm form;
   form.folder = DefaultProjectFolder(settings_.ini_path, settings_.tool_folder);
   if (!path.empty()) {
@@ -442,6 +447,9 @@ void IdeCommands::NewProject(const std::string& path) {
     form.folder = NormalisePath(GetParentPath(path));
   }
   if (!ui_.EditProject(form)) return;
+  CloseEditorsAndOfferStop();
+  doc_.ResetProject();
+  Hint(kHintReplaced);
   NewProjectValues values;
   values.name = form.name;
   values.folder = form.folder;

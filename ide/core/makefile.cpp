@@ -60,8 +60,9 @@ struct Writer {
   // A path as the makefile names it: relative below the project folder.
   std::string Relative(const std::string& path) const {
     std::string rel = MakeRelativePath(path, doc.m_strDirectory);
-    // A tool would read a name that starts with '-' as an option.
-    if (!rel.empty() && rel[0] == '-') rel = "./" + rel;
+    // A tool would read a name that starts with '-' as an option, and make
+    // one that starts with '~' as a home folder.
+    if (!rel.empty() && (rel[0] == '-' || rel[0] == '~')) rel = "./" + rel;
     return rel;
   }
   std::string Rule(const std::string& name, bool target) {
@@ -129,21 +130,36 @@ struct Writer {
   }
 };
 
-const char kFixedBlock[] =
-    "all : debug_build release_build\n\n"
-    "all_rebuild : debug_rebuild release_rebuild\n\n"
-    "clean : debug_clean release_clean\n\n"
-    "debug_rebuild : debug_clean debug_build\n\n"
-    "release_rebuild : release_clean release_build\n\n"
-    "debug_clean :\n\t$(Tool_Path)/Purgora 'Debug/*'\n\n"
-    "release_clean :\n\t$(Tool_Path)/Purgora 'Release/*'\n\n"
-    "debug_build : Debug/$(Project_Name).elf\n\n"
-    "release_build : Release/RE$(Customer_Code).rel\n\n"
-    "Release/RE$(Customer_Code).rel : Release/RE$(Customer_Code).hex\n"
-    "\t$(Tool_Path)/TALIS2 '*' Release/RE$(Customer_Code).hex  Release/RE$(Customer_Code).rel\n"
-    "\t$(if $(wildcard After_Release_Build.sh),sh ./After_Release_Build.sh)\n\n"
-    "Release/RE$(Customer_Code).hex : Release/$(Project_Name).elf\n"
-    "\t$(Tool_Path)/Hexora Release/$(Project_Name).elf Release/RE$(Customer_Code).hex\n\n\n";
+// The targets every makefile has; `debug_elf` and `release_elf` name the
+// programs in a rule's prerequisites, `release_elf_word` in a recipe.
+std::string FixedBlock(const std::string& debug_elf, const std::string& release_elf,
+                       const std::string& release_elf_word) {
+  return "all : debug_build release_build\n\n"
+         "all_rebuild : debug_rebuild release_rebuild\n\n"
+         "clean : debug_clean release_clean\n\n"
+         "debug_rebuild : debug_clean debug_build\n\n"
+         "release_rebuild : release_clean release_build\n\n"
+         "debug_clean :\n\t$(Tool_Path)/Purgora 'Debug/*'\n\n"
+         "release_clean :\n\t$(Tool_Path)/Purgora 'Release/*'\n\n"
+         "debug_build : " + debug_elf + "\n\n"
+         "release_build : Release/RE$(Customer_Code).rel\n\n"
+         "Release/RE$(Customer_Code).rel : Release/RE$(Customer_Code).hex\n"
+         "\t$(Tool_Path)/TALIS2 '*' Release/RE$(Customer_Code).hex  Release/RE$(Customer_Code).rel\n"
+         "\t$(if $(wildcard After_Release_Build.sh),sh ./After_Release_Build.sh)\n\n"
+         "Release/RE$(Customer_Code).hex : " + release_elf + "\n"
+         "\t$(Tool_Path)/Hexora " + release_elf_word + " Release/RE$(Customer_Code).hex\n\n\n";
+}
+
+// A value as a make assignment keeps it: '$' and '#' escaped.
+std::string MakeValue(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '$') out += '$';
+    if (c == '#') out += '\\';
+    out += c;
+  }
+  return out;
+}
 
 bool NonEmptyEnv(const MakefileSettings& s, const char* name) {
   if (!s.getenv) return false;
@@ -188,11 +204,16 @@ MakefileText GenerateMakefile(const CIdeDoc& doc, const MakefileSettings& settin
     result.error = "No project or no chip.";
     return result;
   }
-  // Names that stand bare in recipes and in the paths the build deletes.
-  if (!AllShellSafe(doc.m_strProjectName) || doc.m_strProjectName.find('%') != std::string::npos) {
-    result.error = "The project name \"" + doc.m_strProjectName +
-                   "\" cannot be used in a makefile: use letters, digits, '_', '.', '+', '-', ',' "
-                   "or '@'.";
+  // A plain name stands as $(Project_Name) in rules and recipes; any other
+  // is written out in each place, escaped for make there and quoted for
+  // the shell in recipes.
+  const std::string& name = doc.m_strProjectName;
+  const bool plain_name = AllShellSafe(name) && name.find('%') == std::string::npos;
+  if (!plain_name && (name.empty() || name.front() == ' ' || name.back() == ' ' ||
+                      !MakeRuleName("Debug/" + name + ".elf", true))) {
+    result.error = "The project name \"" + name +
+                   "\" cannot be used in a makefile: use letters, digits and the marks the project "
+                   "dialog takes.";
     return result;
   }
   if (!IsPlainWord(doc.m_strCustomerCode)) {
@@ -252,7 +273,7 @@ MakefileText GenerateMakefile(const CIdeDoc& doc, const MakefileSettings& settin
   std::string& out = w.out;
   out += "# MakeFile for the Qentra project created by IDE-QNTS\n"
          "#  This file can be used as usual MakeFile for MAKE command\n\n";
-  out += "export Project_Name=" + doc.m_strProjectName + "\n";
+  out += "export Project_Name=" + MakeValue(name) + "\n";
   out += "export Cpu_Type=" + chip->m_strChipType + "\n";
   out += "export Customer_Code=" + doc.m_strCustomerCode + "\n";
   out += "Opt_Debug_Asm=" + doc.m_strOptDebugAsm + "\n";
@@ -263,7 +284,16 @@ MakefileText GenerateMakefile(const CIdeDoc& doc, const MakefileSettings& settin
   out += "Opt_Release_Link=" + doc.m_strOptReleaseLink + "\n";
   out += "Tool_Path=" + (AllShellSafe(tool) ? tool : ShellQuote(tool)) + "\n";
   out += "Qentra_Header=__" + chip->m_strInclude + "__\n\n";
-  out += kFixedBlock;
+  // The programs' names in a rule's targets or prerequisites, or as a
+  // recipe's word.
+  enum class As { kTarget, kPrerequisite, kWord };
+  auto elf = [&](const char* folder, As as) {
+    if (plain_name) return std::string(folder) + "/$(Project_Name).elf";
+    const std::string path = std::string(folder) + "/" + name + ".elf";
+    return as == As::kWord ? w.Recipe(path) : w.Rule(path, as == As::kTarget);
+  };
+  out += FixedBlock(elf("Debug", As::kPrerequisite), elf("Release", As::kPrerequisite),
+                    elf("Release", As::kWord));
 
   // Link lists: rule-line and recipe-line forms of the same items.
   std::string d_rule, d_recipe, r_rule, r_recipe;
@@ -314,11 +344,11 @@ MakefileText GenerateMakefile(const CIdeDoc& doc, const MakefileSettings& settin
       recipe += " " + x + "/_Vectora_.o";
     }
   }
-  out += "Debug/$(Project_Name).elf :" + d_rule + "\n\t$(Tool_Path)/Linkora" + w.p_flag + t +
-         " $(Opt_Debug_Link)" + d_recipe + " -o Debug/$(Project_Name).elf\n" +
+  out += elf("Debug", As::kTarget) + " :" + d_rule + "\n\t$(Tool_Path)/Linkora" + w.p_flag + t +
+         " $(Opt_Debug_Link)" + d_recipe + " -o " + elf("Debug", As::kWord) + "\n" +
          "\t$(if $(wildcard After_Debug_Build.sh),sh ./After_Debug_Build.sh)\n\n";
-  out += "Release/$(Project_Name).elf :" + r_rule + "\n\t$(Tool_Path)/Linkora" + w.p_flag + t +
-         " $(Opt_Release_Link)" + r_recipe + " -o Release/$(Project_Name).elf\n\n";
+  out += elf("Release", As::kTarget) + " :" + r_rule + "\n\t$(Tool_Path)/Linkora" + w.p_flag + t +
+         " $(Opt_Release_Link)" + r_recipe + " -o " + elf("Release", As::kWord) + "\n\n";
 
   if (!w.error.empty()) {
     result.error = w.error;

@@ -261,8 +261,8 @@ TEST(StandinDriver, RefusesCAndCxxAndUnknownOptions) {
       {"qentra-elf-gcc",
        {"-c", "-g", "-xc", "main.c", "-o", "main.o"},
        1,
-       "qentra-elf-gcc: error: main.c: C compilation needs the Qentra GNU C compiler, which is "
-       "not installed; this stand-in builds assembler sources only"},
+       "main.c:1: error: C compilation needs the Qentra GNU C compiler, which is "
+       "not installed; this stand-in builds assembler sources only (qentra-elf-gcc)"},
       {"qentra-elf-g++",
        {"-c", "-xc++", "main.cpp"},
        1,

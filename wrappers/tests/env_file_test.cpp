@@ -135,10 +135,8 @@ TEST(Envoka, ShellChoice) {
     t.Load(c.env);
     EXPECT_EQ(ChooseShell(t), c.shell);
   }
-  EXPECT_EQ(ShellArgv("/bin/sh", {"-c", "a b"}, false),
-            (std::vector<std::string>{"/bin/sh", "-c", "a b"}));
-  EXPECT_EQ(ShellArgv("/bin/sh", {}, true),
-            (std::vector<std::string>{"x-terminal-emulator", "-e", "/bin/sh"}));
+  EXPECT_EQ(ShellArgv("/bin/sh", {"-c", "a b"}), (std::vector<std::string>{"/bin/sh", "-c", "a b"}));
+  EXPECT_EQ(ShellArgv("/bin/sh", {}), (std::vector<std::string>{"/bin/sh"}));
 }
 
 }  // namespace

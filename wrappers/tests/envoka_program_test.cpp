@@ -1,6 +1,7 @@
-// Runs of the built Envoka: the shell it replaces itself with, inside a
-// terminal emulator (no terminal is attached to these runs), with the
-// environment of the .ENV file and Envoka's own arguments.
+// Runs of the built Envoka: the shell it replaces itself with, terminal or
+// not (no terminal is attached to most of these runs, and a terminal
+// emulator on the PATH must stay unused), with the environment of the .ENV
+// file and Envoka's own arguments.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ TEST_F(EnvokaProgram, StartsTheShellWithTheBuiltEnvironment) {
                           {"ENVOKA_OUT=" + out, "PATH=" + bin + ":/usr/bin:/bin", "SHELL=/bin/false",
                            "Z4D_SHELL=" + tools.Temp("shell.sh")});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(Read(out + ".term"), "-e\n");
+  EXPECT_FALSE(platform::FileExists(out + ".term"));
   EXPECT_EQ(Read(out + ".args"), "a b\nc\n");
   std::string env = "\n" + Read(out + ".env");
   std::string own = tools.Own().substr(0, tools.Own().size() - 1);
@@ -80,12 +81,26 @@ TEST_F(EnvokaProgram, MissingEnvFile) {
   EXPECT_FALSE(platform::FileExists(out + ".term"));
 }
 
+// A command for the shell, as a script gives it, with no terminal: the
+// shell runs it and its output and exit code are Envoka's.
+TEST_F(EnvokaProgram, WithoutATerminalTheShellRunsTheCommand) {
+  tools.WriteOwn("Envoka.ENV", "QTEST nyes\n");
+  RunResult r = tools.Run("Envoka", {"-c", "echo x $QTEST; exit 3"},
+                          {"PATH=" + bin + ":/usr/bin:/bin", "ENVOKA_OUT=" + out, "Z4D_SHELL=/bin/sh"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.out, "x yes\n") << r.err;
+  EXPECT_FALSE(platform::FileExists(out + ".term"));
+}
+
+// A shell that cannot be started ends Envoka with 255, not with success.
 TEST_F(EnvokaProgram, ShellThatCannotStartIsAFailure) {
   tools.WriteOwn("Envoka.ENV", "A nb\n");
-  // No terminal emulator on our PATH.
-  RunResult r = tools.Run("Envoka", {}, {"PATH=/usr/bin/no-such-folder"});
-  EXPECT_EQ(r.code, 255);
-  EXPECT_NE(r.err.find("ERROR : Fail to execute x-terminal-emulator"), std::string::npos) << r.err;
+  for (const std::string shell : {"/no/such/shell", "no-such-shell"}) {
+    RunResult r = tools.Run("Envoka", {}, {"PATH=" + bin + ":/usr/bin:/bin", "Z4D_SHELL=" + shell});
+    EXPECT_EQ(r.code, 255) << shell;
+    EXPECT_NE(r.err.find("ERROR : Fail to execute " + shell + " (No such file or directory)"), std::string::npos)
+        << r.err;
+  }
 }
 
 }  // namespace

@@ -79,38 +79,11 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   if (editor_window != 0) desktop_->PostMessage(editor_window, platform::kWmSysCommand, platform::kScClose, 0);
 
   // The debugger on the simulator, as the debugger dialog sets it.
-  Command(kDebuggerConfig);
-  ASSERT_TRUE(DialogOpen("Debugger Configuration"));
-  ASSERT_EQ(Order("set 2501 1"), 0);
-  ASSERT_EQ(Order("press 5100"), 0);
-  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
-  // The debugger through the launcher's dialog; the start-up has run when
-  // the debugger answers a command, and it opened no error box.
+  ASSERT_NO_FATAL_FAILURE(ChooseTheSimulator());
   // The debugger's console output goes to a log file the test reads.
-  platform::WindowHandle debugger = 0;
-  const auto send = [&](const std::string& line) {
-    return desktop_->SendCopyData(debugger, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
-  };
+  const auto send = [&](const std::string& line) { return SendToDebugger(line); };
   const auto start_debugger = [&](int command, const std::string& log_file) {
-    Command(command);
-    const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
-        << command << "\n" << Query("messages") << Query("console");
-    std::vector<std::string> press = loader;
-    press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
-    ASSERT_TRUE(testing_gui::WaitUntil([&] {
-      if ((debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
-      display_->Xdotool(press);
-      return testing_gui::WaitUntil(
-          [&] { return (debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
-    }, kTimeoutMs));
-    // A text that comes before the last one ran replaces it: each is sent
-    // again until its effect shows. The log shows that the start-up has run.
-    ASSERT_TRUE(testing_gui::WaitUntil([&] {
-      send("LI \"" + log_file + "\"");
-      return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
-    }, kTimeoutMs));
-    EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"})) << command;
+    StartDebuggerFromTheIde(command, log_file);
   };
   const std::string log_file = temp_.File("debugger.log");
   ASSERT_NO_FATAL_FAILURE(start_debugger(kExecuteDebugger, log_file));
@@ -261,9 +234,10 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
 
 namespace {
 
-// The sample project of the tool folder opens in the IDE and builds as it
-// is delivered.
-TEST_F(IdeSession, TheSampleProjectOpensAndBuilds) {
+// The sample project of the tool folder opens in the IDE, builds as it is
+// delivered, and the debugger starts on it on the simulator, with the
+// project's batch file, without an error box.
+TEST_F(IdeSession, TheSampleProjectOpensBuildsAndDebugs) {
   // The sample folder is the test's own copy: the build writes into it.
   const fs::path sample = fs::path(tool_) / "Project/Sample";
   for (const auto& e : fs::directory_iterator(sample)) {
@@ -279,6 +253,21 @@ TEST_F(IdeSession, TheSampleProjectOpensAndBuilds) {
   EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(sample / "Debug/Sample.elf"));
   Shot("sample-built");
+  ASSERT_NO_FATAL_FAILURE(ChooseTheSimulator());
+  const std::string log_file = temp_.File("debugger.log");
+  ASSERT_NO_FATAL_FAILURE(StartDebuggerFromTheIde(kExecuteDebugger, log_file));
+  // An error box may come a moment after the start-up: the debugger has
+  // run a later command when none has come.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    SendToDebugger("? 5A5A07");
+    return testing_gui::WaitUntil([&] { return ReadFile(log_file).find("(5A5A07)h") != std::string::npos; }, 2000);
+  }, kTimeoutMs)) << ReadFile(log_file);
+  EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}));
+  EXPECT_EQ(ReadFile(log_file).find("ERROR"), std::string::npos) << ReadFile(log_file);
+  Shot("sample-debugged");
+  ASSERT_TRUE(SendToDebugger("QQ"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
+                                     kTimeoutMs));
   Close();
 }
 

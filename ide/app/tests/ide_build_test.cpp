@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,24 @@ constexpr int kStopBuild = 40205, kSearchAllIncludes = 40106;
 class IdeBuilds : public IdeSession {
  protected:
   void NewDemo() { NewDemoFromTheMenu(""); }
+  // A double click on the console's line `line` opens the editor at the
+  // source's line `at`.
+  void DoubleClickOpensTheEditorAt(int line, int at) {
+    ASSERT_EQ(Order("dclick-console " + std::to_string(line)), 0);
+    platform::WindowHandle editor = 0;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
+                                       kTimeoutMs))
+        << Query("messages");
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == at; }, kTimeoutMs));
+  }
 };
 
 // A source that is a FIFO blocks the build's first tool: each Stop Build
 // press shows that it was taken, and the tenth ends the build with its
-// aborted line.
+// aborted line. The presses' text leaves the status bar with the build,
+// killed or ended, and the tool bar's or a menu's help does not bring it
+// back.
 TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
   ASSERT_NO_FATAL_FAILURE(NewDemo());
   const std::string source = Project() + "/Demo.S";
@@ -39,7 +54,9 @@ TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
       << Query("console");
   struct CloseAtEnd {
     int fd;
-    ~CloseAtEnd() { ::close(fd); }
+    ~CloseAtEnd() {
+      if (fd >= 0) ::close(fd);
+    }
   } close_writer{writer};
   for (int press = 1; press <= 3; ++press) {
     Command(kStopBuild);
@@ -49,12 +66,120 @@ TEST_F(IdeBuilds, StopBuildShowsEachPressAndAKilledBuildSaysItWasAborted) {
   }
   Shot("01-stop-pressed");
   EXPECT_EQ(Query("running"), "1");
-  for (int press = 4; press <= 10; ++press) Command(kStopBuild);
+  // The other presses on the tool bar's Stop button, with the pointer
+  // coming onto it while the third press's text is shown.
+  const std::string stop = Query("tool" + std::to_string(kStopBuild));
+  std::string stop_x, stop_y;
+  std::istringstream(stop) >> stop_x >> stop_y;
+  ASSERT_FALSE(stop_y.empty()) << stop;
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", stop_x, stop_y}));
+  for (int press = 4; press <= 10; ++press) {
+    ASSERT_TRUE(display_->Xdotool({"click", "1"}));
+    if (press < 10)
+      EXPECT_TRUE(QueryBecomes("status", [&](const std::string& s) {
+        return s.rfind("Stop Build " + std::to_string(press) + " of 10", 0) == 0;
+      })) << Query("status") << Query("console");
+  }
   EXPECT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
   EXPECT_TRUE(QueryBecomes("console", [](const std::string& c) {
     return c.find("    ===== Build is aborted =====") != std::string::npos;
   })) << Query("console");
   Shot("02-killed");
+  // Nothing runs: the presses' text went with the build. The pointer then
+  // leaves the button, and a menu opens and closes: neither brings back the
+  // text of a press the button's help found there (the keys follow the
+  // pointer's move, so the menu shows once the move was taken).
+  const auto no_stop_text = [](const std::string& s) { return s.find("Stop Build") == std::string::npos; };
+  EXPECT_TRUE(QueryBecomes("status", no_stop_text)) << Query("status");
+  const std::string title = Query("title");
+  std::vector<std::string> ide;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(ide = display_->ShownWindowsNamed("^" + title + "$")).empty(); },
+                                     kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "--sync", "900", "700"}));
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", ide.front(), "key", "alt+h"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  EXPECT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  EXPECT_TRUE(no_stop_text(Query("status"))) << Query("status");
+  Shot("02b-after-a-menu");
+
+  // A build that ends by itself after a press takes the text along too:
+  // the blocked tool reads the end of its source and the next one stops.
+  ::close(close_writer.fd);
+  close_writer.fd = -1;
+  Command(kBuild);
+  int second = -1;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (second = ::open(source.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; },
+                                     kTimeoutMs))
+      << Query("console");
+  Command(kStopBuild);
+  EXPECT_TRUE(QueryBecomes("status", [](const std::string& s) { return s.rfind("Stop Build 1 of 10", 0) == 0; }))
+      << Query("status");
+  ::close(second);
+  EXPECT_TRUE(QueryBecomes("running", [](const std::string& r) { return r == "0"; }));
+  EXPECT_TRUE(QueryBecomes("status", no_stop_text)) << Query("status") << Query("console");
+  Shot("03-ended-after-a-press");
+}
+
+// A menu item's text as the menu shows it: "&&" is one '&', a lone '&'
+// only underlines the next letter.
+std::string AsShown(const std::string& label) {
+  std::string out;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&' && i + 1 < label.size()) ++i;
+    out += label[i];
+  }
+  return out;
+}
+
+// Names with the marks the project dialog takes are made, shown whole in
+// the recent projects, built, and debugged on the simulator with the
+// project's batch file, which the debugger runs.
+TEST_F(IdeBuilds, ProjectNamesWithTheDialogsMarksBuildAndDebug) {
+  StartIde();
+  ASSERT_NO_FATAL_FAILURE(ChooseTheSimulator());
+  int n = 0;
+  for (const std::string name : {"x(1)&y", "$C", "h#1%2", "it's~!^{}-_"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(NewProjectFromTheMenu(name, ""));
+    const std::string folder = temp_.File("projects/" + name);
+    const std::string zpx = folder + "/" + name + ".zpx";
+    EXPECT_TRUE(QueryBecomes("menu0", [&](const std::string& m) {
+      return AsShown(m).find("1 " + zpx + "\n") != std::string::npos;
+    })) << Query("menu0");
+    const std::string out = Build();
+    EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(folder + "/Debug/" + name + ".elf"));
+    // The batch file hands a word to the IDE's search box.
+    const std::string word = "marker" + std::to_string(++n);
+    {
+      std::ofstream batch(folder + "/" + name + ".cmd", std::ios::app);
+      batch << "FINDTEXT " << word << "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDebuggerFromTheIde(kExecuteDebugger, temp_.File("debugger" + word + ".log")));
+    EXPECT_TRUE(QueryBecomes("searchbox", [&](const std::string& t) { return t == word; })) << Query("searchbox");
+    EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}));
+    Shot("name-" + std::to_string(n));
+    ASSERT_TRUE(SendToDebugger("QQ"));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
+                                       kTimeoutMs));
+  }
+}
+
+// A C source in a project: the tool chain's refusal names the file in the
+// form the console opens, and a double click on it opens the editor there.
+TEST_F(IdeBuilds, TheRefusalOfACSourceOpensTheSource) {
+  ASSERT_NO_FATAL_FAILURE(NewDemo());
+  temp_.Write("projects/Demo/err.c", "int main(void) { return 0; }\n");
+  ASSERT_EQ(Order("add " + Project() + "/err.c"), 0);
+  const std::string out = Build();
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  const int line = ConsoleLineWith(out, {"err.c:1: error: C compilation needs"});
+  ASSERT_GE(line, 0) << out;
+  Shot("c-source-refused");
+  ASSERT_NO_FATAL_FAILURE(DoubleClickOpensTheEditorAt(line, 1));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("err\\.c").empty(); }, kTimeoutMs));
 }
 
 // A source saved with other include lines than its list holds is scanned
@@ -103,13 +228,7 @@ TEST_F(IdeBuilds, ErrorLinesOfPathsWithBlanksAndOfToolsAreRecognised) {
   Shot("spaced-path-coloured");
   const int line = ConsoleLineWith(out, {spaced + ":5:"});
   ASSERT_GE(line, 0) << out;
-  ASSERT_EQ(Order("dclick-console " + std::to_string(line)), 0);
-  platform::WindowHandle editor = 0;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
-                                     kTimeoutMs))
-      << Query("messages");
-  EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) == 5; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(DoubleClickOpensTheEditorAt(line, 5));
 }
 
 // A chip of the database without its CHIP_TYPE: the build names the chip

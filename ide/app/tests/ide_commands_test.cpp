@@ -199,10 +199,13 @@ TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
   };
   const Case cases[] = {{kExplorer, "! Fail to start Explorer!\n" + Project()},
                         {kToolDosPrompt, "! Fail to start\n" + tool_ + "/Envoka"},
+                        // The files are there: the viewer is named as the cause.
                         {57667, "! Fail to open \"IdeQntsE.html\".\nPlease check the existence of\n" + tool_ +
-                                    "/IdeQntsE.html\n"},
+                                    "/IdeQntsE.html\nNo viewer could be started for the manual " + tool_ +
+                                    "/IdeQntsE.html.\n"},
                         {40600, "! Fail to open \"Manuals_e.htm\".\nPlease check the existence of\n" + tool_ +
-                                    "/Manuals/Manuals_e.htm\n"}};
+                                    "/Manuals/Manuals_e.htm\nNo viewer could be started for the manual " + tool_ +
+                                    "/Manuals/Manuals_e.htm.\n"}};
   for (const Case& c : cases) {
     Command(c.command);
     EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.find(c.box) != std::string::npos; }))

@@ -1,7 +1,8 @@
 // The questions the IDE asks when its project is replaced, under a private
 // X display: opening another project and making a new one close the
 // editors the IDE started before the debugger it started may be stopped
-// (Yes or No), and the every-chip build (Ctrl+Shift+Alt+T) asks to save the
+// (Yes or No), a new project only after the dialog's OK (a Cancel keeps the
+// project), and the every-chip build (Ctrl+Shift+Alt+T) asks to save the
 // project and to stop the debugger before it makes the first chip's project.
 #include <gtest/gtest.h>
 
@@ -109,20 +110,43 @@ TEST_F(IdeProjectQuestions, ReplacingTheProjectClosesTheEditorsThenAsksYesOrNoTo
   EXPECT_NE(desktop_->FindWindow("KiwanVavZemDebuggerClass"), 0u);
   Shot("01-other-project-opened");
 
-  // A new project: the question before it begins may cancel it; once the
-  // editors are closed the debugger is offered to stop again, Yes or No.
+  // A new project: the question before the dialog may cancel it; a Cancel
+  // in the dialog keeps the project and its editor as they were.
   OpenEditor("Other.S");
+  const std::string title = Query("title");
   ASSERT_EQ(Order("answer no"), 0);
   Command(kNewProject);
   ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  EXPECT_TRUE(EditorsGone());
   asked = Questions();
-  ASSERT_EQ(asked.size(), 3u) << Query("messages");
+  ASSERT_EQ(asked.size(), 2u) << Query("messages");
   EXPECT_EQ(asked[1], std::string(kStopQuestion) + " [yes/no/cancel]");
-  EXPECT_EQ(asked[2], std::string(kStopQuestion) + " [yes/no]");
-  Shot("02-new-project-after-the-questions");
+  Shot("02-new-project-after-the-question");
   ASSERT_EQ(Order("press " + std::to_string(kCancel)), 0);
   EXPECT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  EXPECT_NE(Query("tree").find("Other.S"), std::string::npos) << Query("tree");
+  EXPECT_EQ(Query("title"), title);
+  EXPECT_NE(desktop_->FindWindow("ScrivoProbeClass"), 0u);
+  EXPECT_NE(desktop_->FindWindow("KiwanVavZemDebuggerClass"), 0u);
+  EXPECT_EQ(Questions().size(), 2u) << Query("messages");
+  Shot("03-new-project-cancelled");
+
+  // After OK the editors are closed, then the debugger is offered to stop
+  // again, Yes or No, and the new project replaces the old one.
+  ASSERT_EQ(Order("answer no"), 0);
+  Command(kNewProject);
+  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
+  ASSERT_EQ(Order("set 2101 Third"), 0);
+  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
+  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+  ASSERT_EQ(Order("press 5100"), 0);
+  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Third.S") != std::string::npos; }))
+      << Query("tree") << Query("messages");
+  EXPECT_TRUE(EditorsGone());
+  asked = Questions();
+  ASSERT_EQ(asked.size(), 4u) << Query("messages");
+  EXPECT_EQ(asked[2], std::string(kStopQuestion) + " [yes/no/cancel]");
+  EXPECT_EQ(asked[3], std::string(kStopQuestion) + " [yes/no]");
+  Shot("04-new-project-made");
 }
 
 // Ctrl+Shift+Alt+T with a modified project and the debugger running.

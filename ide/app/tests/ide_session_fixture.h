@@ -194,15 +194,58 @@ class IdeSession : public ::testing::Test {
   // its skeleton sources; `shot` names the dialog's screenshot ("" none).
   void NewDemoFromTheMenu(const std::string& shot) {
     StartIde();
+    NewProjectFromTheMenu("Demo", shot);
+  }
+  // A new project `name` made from the File menu of the running IDE.
+  void NewProjectFromTheMenu(const std::string& name, const std::string& shot) {
     Command(kNewProject);
     ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-    ASSERT_EQ(Order("set 2101 Demo"), 0);
+    ASSERT_EQ(Order("set 2101 " + name), 0);
     ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
-    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }))
+        << Query("dialog");
     if (!shot.empty()) Shot(shot);
     ASSERT_EQ(Order("press 5100"), 0);
-    ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
-        << Query("messages");
+    ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(name + ".S") != std::string::npos; }))
+        << Query("tree") << Query("messages");
+  }
+  // The debugger on the simulator, as the Debugger Configuration dialog
+  // sets it.
+  void ChooseTheSimulator() {
+    Command(kDebuggerConfig);
+    ASSERT_TRUE(DialogOpen("Debugger Configuration"));
+    ASSERT_EQ(Order("set 2501 1"), 0);
+    ASSERT_EQ(Order("press 5100"), 0);
+    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
+  }
+  // A line for the debugger started from the IDE, as its command line
+  // takes it.
+  bool SendToDebugger(const std::string& line) {
+    return desktop_->SendCopyData(debugger_, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
+  }
+  // The debugger through the launcher's dialog, started by the IDE's
+  // `command`; the start-up has run when the debugger answers a command,
+  // and it opened no error box. Its console output goes to `log_file`.
+  void StartDebuggerFromTheIde(int command, const std::string& log_file) {
+    Command(command);
+    const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
+        << command << "\n" << Query("messages") << Query("console");
+    std::vector<std::string> press = loader;
+    press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      if ((debugger_ = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
+      display_->Xdotool(press);
+      return testing_gui::WaitUntil(
+          [&] { return (debugger_ = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
+    }, kTimeoutMs));
+    // A text that comes before the last one ran replaces it: each is sent
+    // again until its effect shows. The log shows that the start-up has run.
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      SendToDebugger("LI \"" + log_file + "\"");
+      return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
+    }, kTimeoutMs));
+    EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"})) << command;
   }
   void Close() {
     Command(57665);
@@ -214,7 +257,7 @@ class IdeSession : public ::testing::Test {
   std::unique_ptr<platform::Desktop> desktop_;
   std::string tool_;
   std::unique_ptr<platform::Process> ide_;
-  platform::WindowHandle probe_ = 0, ide_window_ = 0;
+  platform::WindowHandle probe_ = 0, ide_window_ = 0, debugger_ = 0;
 };
 
 }  // namespace ide_session

@@ -382,6 +382,51 @@ TEST_F(IdeSession, AWriteProtectedMakefileIsNotReplaced) {
   ide_->Wait(kTimeoutMs);
 }
 
+// The IDE's questions show the question icon left of their text: the
+// delivered program, asked to debug a project that was never built.
+TEST_F(IdeSession, AQuestionShowsTheQuestionIcon) {
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  fs::remove(tool_ + "/IdeQnts");
+  fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
+  ide_ = std::make_unique<platform::Process>();
+  ASSERT_TRUE(display_->Start(*ide_, {tool_ + "/IdeQnts", Project() + "/Demo.zpx"}, temp_.Path(),
+                              temp_.File("ide.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return (ide_window_ = desktop_->FindWindow("KiwanVavZemIdeClassNotParent")) != 0; }, kTimeoutMs))
+      << ReadFile(temp_.File("ide.log"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("Demo").empty(); }, kTimeoutMs));
+  Command(kExecuteDebugger);
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(boxes = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); }, kTimeoutMs))
+      << ReadFile(temp_.File("ide.log"));
+  const std::optional<testing_gui::ScreenRect> box = display_->FrameRect(boxes.front());
+  ASSERT_TRUE(box.has_value());
+  // Pixels unlike the box's own colour in its left part, below the text's
+  // first two lines and above the button row: the icon, which is taller.
+  const auto icon_shown = [&](const testing_gui::Image& i) {
+    const testing_gui::Rgb plain = i.At(box->x + 4, box->y + 4);
+    int drawn = 0;
+    for (int y = box->y + 36; y < std::min(box->y + box->height - 40, i.height); ++y)
+      for (int x = std::max(box->x, 0); x < std::min(box->x + 100, i.width); ++x)
+        drawn += testing_gui::ColourDistance(i.At(x, y), plain) > 24 ? 1 : 0;
+    return drawn > 40;
+  };
+  EXPECT_TRUE(display_->WaitFor(icon_shown, kTimeoutMs))
+      << box->x << "," << box->y << " " << box->width << "x" << box->height;
+  Shot("question-icon");
+  // Escape is the question's Cancel: nothing is built, the IDE works on.
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", boxes.front(), "key", "Escape"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
+  EXPECT_TRUE(ide_->Running());
+  EXPECT_FALSE(fs::exists(Project() + "/Debug/Demo.elf"));
+  Close();
+}
+
 // A shared installation: the tool folder is root's, without the chip
 // headers the IDE makes. Its user, who cannot write them, is told so once
 // and works on.
@@ -481,8 +526,10 @@ TEST_F(IdeSession, RecentProjectsHelpFilesAndAPlacementOffTheScreen) {
     fs::remove(c.file);
     Command(c.command);
     EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
+      // A missing file is the whole cause: no line on the viewer follows.
       return m.find(std::string("! Fail to open \"") + c.name + "\".\nPlease check the existence of\n" +
-                    c.file + "\n") != std::string::npos;
+                    c.file + "\n") != std::string::npos &&
+             m.find("No viewer") == std::string::npos;
     })) << Query("messages");
   }
   Shot("recent-01-opened");

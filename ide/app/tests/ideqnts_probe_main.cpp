@@ -9,11 +9,15 @@
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include <gtk/gtk.h>
 
 #include <deque>
 #include <functional>
 #include <sstream>
 
+#include "gui/menu_builder.h"
 #include "gui/toolkit_start.h"
 #include "ide/app/ide_app.h"
 #include "ide/app/ide_frame.h"
@@ -23,6 +27,17 @@
 namespace {
 
 constexpr const char* kProbeClass = "IdeProbeClass";
+
+// The toolkit's tool bar in or below `w`.
+GtkWidget* FindGtkToolbar(GtkWidget* w) {
+  if (!w || GTK_IS_TOOLBAR(w)) return w;
+  if (!GTK_IS_CONTAINER(w)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = FindGtkToolbar(GTK_WIDGET(c->data));
+  g_list_free(children);
+  return found;
+}
 
 wxDialog* OpenDialog() {
   for (wxWindow* w : wxTopLevelWindows) {
@@ -237,6 +252,20 @@ class ProbeFrame : public ideapp::IdeFrame {
       for (wxMenuItem* item : bar->GetMenu(n)->GetMenuItems())
         out += (item->IsSeparator() ? std::string("-") : item->GetItemLabel().utf8_string()) + "\n";
       return out;
+    }
+    if (what.rfind("tool", 0) == 0) {
+      // "tool<id>": the middle of that tool bar button, on the screen.
+      wxToolBar* bar = GetToolBar();
+      const int pos = bar ? bar->GetToolPos(gui::ToolkitId(std::stoi(what.substr(4)))) : wxNOT_FOUND;
+      GtkWidget* toolbar = pos == wxNOT_FOUND ? nullptr : FindGtkToolbar(bar->GetHandle());
+      if (!toolbar) return "";
+      GtkToolItem* item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(toolbar), pos);
+      if (!item || !gtk_widget_get_window(GTK_WIDGET(item))) return "";
+      GtkAllocation a;
+      gtk_widget_get_allocation(GTK_WIDGET(item), &a);
+      int x = 0, y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(item)), &x, &y);
+      return std::to_string(x + a.x + a.width / 2) + " " + std::to_string(y + a.y + a.height / 2);
     }
     if (what == "search-button") {
       // The Search button's middle, on the screen.

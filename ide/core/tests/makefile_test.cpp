@@ -243,6 +243,66 @@ TEST_F(MakefileTest, OddNamesBuildWithTheirExactArguments) {
   EXPECT_EQ(again, log);
 }
 
+// Every mark the project dialog takes in a name builds: the project's own
+// source, its program and the HEX file are made with the exact names, and
+// the after-build script sees the name as it is.
+TEST_F(MakefileTest, ProjectNamesWithTheDialogsMarksBuild) {
+  const std::string tool = temp_.File("tool");
+  platform::MakeDirectories(tool);
+  for (const char* name : {"Mnemra", "Linkora", "Hexora", "TALIS2"}) {
+    const std::string path = tool + "/" + name;
+    ASSERT_TRUE(platform::AtomicWriteFile(path, kFakeTool));
+    ::chmod(path.c_str(), 0755);
+  }
+  for (const std::string name : {"x(1)&y", "a$b", "$C", "h#1", "p%q", "it's", "!^{}~-_", "~home", "-lead"}) {
+    SCOPED_TRACE(name);
+    const std::string proj = temp_.File("p" + std::to_string(std::hash<std::string>{}(name)));
+    doc_ = CIdeDoc(Context());
+    Open(proj);
+    doc_.m_strProjectName = name;
+    doc_.m_strCustomerCode = "9999";
+    for (const char* folder : {"/Debug", "/Release"}) platform::MakeDirectories(proj + folder);
+    platform::AtomicWriteFile(proj + "/" + name + ".S", "");
+    platform::AtomicWriteFile(proj + "/After_Debug_Build.sh", "printf '%s' \"$Project_Name\" > name.txt\n");
+    doc_.m_sources.push_back(Source(proj + "/" + name + ".S"));
+    ASSERT_TRUE(WriteMakefile(doc_, Settings(tool))) << (messages_.empty() ? "" : messages_.back());
+    ::unlink((tool + "/calls.log").c_str());
+    std::string out;
+    ASSERT_EQ(Make("debug_build", &out), 0) << out;
+    ASSERT_EQ(Make("Release/RE9999.hex", &out), 0) << out;
+    std::string log;
+    ASSERT_TRUE(platform::ReadWholeFile(tool + "/calls.log", log));
+    const std::string src = name[0] == '-' || name[0] == '~' ? "./" + name : name;
+    EXPECT_EQ(log, "Mnemra [-D__TQ71F000__] [" + src + ".S] [-o] [Debug/" + name + ".o]\n" +
+                       "Linkora [--target-chip=TQ71F000] [Debug/" + name + ".o] [-o] [Debug/" + name + ".elf]\n" +
+                       "Mnemra [-D__TQ71F000__] [" + src + ".S] [-o] [Release/" + name + ".o]\n" +
+                       "Linkora [--target-chip=TQ71F000] [Release/" + name + ".o] [-o] [Release/" + name +
+                       ".elf]\n" + "Hexora [Release/" + name + ".elf] [Release/RE9999.hex]\n");
+    std::string seen;
+    EXPECT_TRUE(platform::ReadWholeFile(proj + "/name.txt", seen));
+    EXPECT_EQ(seen, name);
+    // Up to date: the program's rule is the one its name was written into.
+    ASSERT_EQ(Make("debug_build", &out), 0) << out;
+    std::string again;
+    ASSERT_TRUE(platform::ReadWholeFile(tool + "/calls.log", again));
+    EXPECT_EQ(again, log);
+  }
+}
+
+// A plain name stands as the makefile's variable, as it always has.
+TEST_F(MakefileTest, APlainProjectNameIsTheMakefilesVariable) {
+  Open(temp_.File("p"));
+  doc_.m_strProjectName = "Plain_1.2+3,@-x";
+  doc_.m_sources.push_back(Source(temp_.File("p/main.S")));
+  MakefileText m = GenerateMakefile(doc_, Settings("/t"));
+  ASSERT_TRUE(m.ok) << m.error;
+  EXPECT_NE(m.text.find("export Project_Name=Plain_1.2+3,@-x\n"), std::string::npos);
+  EXPECT_NE(m.text.find("debug_build : Debug/$(Project_Name).elf\n"), std::string::npos);
+  EXPECT_NE(m.text.find("\nDebug/$(Project_Name).elf : Debug/main.o\n"), std::string::npos) << m.text;
+  EXPECT_NE(m.text.find(" -o Debug/$(Project_Name).elf\n"), std::string::npos);
+  EXPECT_EQ(m.text.find("Plain_1.2+3,@-x.elf"), std::string::npos);
+}
+
 TEST_F(MakefileTest, WritesOnlyWhenDirtyAndTheMakeCommandIsAnArgumentVector) {
   Open(temp_.File("p q"));
   doc_.m_sources.push_back(Source(temp_.File("p q/main.S")));
