@@ -219,4 +219,34 @@ TEST_F(QorQntSession, NoArrangementGrowsAWindowPastItsContent) {
   EXPECT_LT(reg->rect.bottom - reg->rect.top, 500) << saved.Text();
 }
 
+// Cascaded, RAM and ROM are no wider than their address column and 64
+// columns, PORT no wider than its names and bits; each still shows its
+// content whole (cells 10 pixels wide). (WATCH's and the word space's
+// limits lie beyond the screen.)
+TEST_F(QorQntSession, TheMemoryAndPortWindowsStopAtTheirContentsWidth) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("memory.cmd",
+           "WINDOW CLOSE ALL\nWINDOW NEW RAM\nWINDOW NEW ROM\nWINDOW NEW PORT\nWINDOW NEW WATCH\n"
+           "WINDOW NEW ZEM\nWINDOW CASCADE\n? 79\n",
+           "(0079)h");
+  Shot("memory-windows-cascaded");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  struct Case {
+    const char* name;
+    int least, most;  // the frame's width
+  };
+  // RAM and ROM: 72 cells; PORT: the sample chip's 8-letter names and 14
+  // cells more; each with its scroll bar, edges and border. Cascaded, the
+  // others take the area's width less their steps.
+  const Case cases[] = {{"RAM", 720, 780}, {"ROM", 720, 780}, {"PORT", 220, 280}, {"WATCH", 860, 1000}};
+  for (const Case& c : cases) {
+    const Stored* s = saved.Find(c.name);
+    ASSERT_NE(s, nullptr) << c.name << ": " << saved.Text();
+    const int width = s->rect.right - s->rect.left;
+    EXPECT_GE(width, c.least) << c.name << ": " << saved.Text();
+    EXPECT_LE(width, c.most) << c.name << ": " << saved.Text();
+  }
+}
+
 }  // namespace
