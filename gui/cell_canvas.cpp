@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "gui/wheel.h"
@@ -537,7 +538,23 @@ bool CellCanvas::DrawComposed(wxDC& dc, const wxRect& area) {
     m_frameRows.assign(visible, CellRow{});
   }
   m_textDrawnRows.assign(visible, false);
+  // What this paint reaches of the window: the strips of the frame outside
+  // it that change now must come with a later paint, or the screen keeps
+  // what they showed before while the frame's record says otherwise (the
+  // toolkit's update region is only the bounding box of what is painted).
+  wxRegion reached;
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  if (clip->status == CAIRO_STATUS_SUCCESS) {
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+      const cairo_rectangle_t& c = clip->rectangles[i];
+      const int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+      const int x1 = static_cast<int>(std::ceil(c.x + c.width)), y1 = static_cast<int>(std::ceil(c.y + c.height));
+      if (x1 > x0 && y1 > y0) reached.Union(wxRect(x0, y0, x1 - x0, y1 - y0));
+    }
+  }
+  cairo_rectangle_list_destroy(clip);
   static const CellRow kEmpty;
+  size_t unreachedFirst = visible, unreachedLast = 0;
   for (size_t r = 0; r < visible; ++r) {
     const CellRow& row = r < m_rows.size() ? m_rows[r] : kEmpty;
     const CellRow& was = m_frameRows[r];
@@ -546,7 +563,12 @@ bool CellCanvas::DrawComposed(wxDC& dc, const wxRect& area) {
     m_frameRowValid[r] = ComposeRow(r, area, shown ? &was : nullptr);
     m_textDrawnRows[r] = !m_frameRowValid[r];
     m_frameRows[r] = row;
+    if (reached.Contains(RowStrip(r, r).Intersect(area)) != wxInRegion) {
+      unreachedFirst = std::min(unreachedFirst, r);
+      unreachedLast = std::max(unreachedLast, r);
+    }
   }
+  if (unreachedFirst < visible) RefreshStrip(RowStrip(unreachedFirst, unreachedLast));
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(m_frame.data()), CAIRO_FORMAT_RGB24, area.width, area.height,
       area.width * 4);

@@ -252,6 +252,12 @@ void DeletePendingMove(gpointer data, GClosure*) { delete static_cast<PendingMov
 
 }  // namespace
 
+bool TopLevelOnScreen(wxWindow* window) {
+  wxWindow* top = window != nullptr ? wxGetTopLevelParent(window) : nullptr;
+  GtkWidget* widget = top != nullptr ? top->GetHandle() : nullptr;
+  return widget != nullptr && OnScreen(widget);
+}
+
 void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
   GtkWidget* widget = frame.GetHandle();
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) {

@@ -35,6 +35,10 @@ namespace gui {
 // few seconds; at once when it is or when it is not shown).
 void WaitUntilMapped(wxWindow* window);
 
+// The top-level window of `window` is mapped by the window manager (or
+// the display, without one).
+bool TopLevelOnScreen(wxWindow* window);
+
 // Puts a frame just shown at `place` once it is on the screen: a window
 // manager places a frame itself when it maps it, whatever was asked for
 // before. Waits (a few seconds at most) until the toolkit has the frame

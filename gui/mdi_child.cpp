@@ -119,32 +119,85 @@ void MdiChild::ApplyPlacement() {
   Refresh();
 }
 
-Placement MdiChild::GetPlacement() const { return m_placement; }
+Placement MdiChild::GetPlacement() const {
+  if (!m_bPlacementWaits || m_client->HasArea()) return m_placement;
+  // Not yet in the area: the placement as given (within the limit).
+  Placement wanted = m_wanted;
+  wanted.state = m_placement.state;
+  const Size most = ClampTrackSize({wanted.normal.w, wanted.normal.h}, m_maxTrack);
+  wanted.normal.w = most.w;
+  wanted.normal.h = most.h;
+  return wanted;
+}
 
 Size MdiChild::MinimumSize() { return {kMinWidth, TitleHeight() + 2 * kBorder}; }
 
 Rect MdiChild::AreaRect() const {
-  const wxSize area = m_client->GetClientSize();
-  if (area.x >= kMinWidth && area.y >= MinimumSize().h) return {0, 0, area.x, area.y};
-  // The client has no size of its own yet (its frame is not laid out): no
-  // window is made larger than the screen's work area.
+  if (m_client->HasArea()) {
+    const wxSize area = m_client->GetClientSize();
+    return {0, 0, area.x, area.y};
+  }
+  // The client has no size of its own yet (its frame is not laid out): till
+  // it has, no window is made larger than the screen's work area.
   const Rect work = CurrentScreens().work_area;
   return {0, 0, work.w, work.h};
 }
 
-void MdiChild::SetPlacement(const Placement& placement) {
-  m_placement = placement;
-  // A stored rectangle may be any size and anywhere: the window comes back
-  // no larger than its content allows and wholly inside the window area,
-  // its title bar and boxes where they can be reached.
+void MdiChild::FitInArea() {
   const Size most = ClampTrackSize({m_placement.normal.w, m_placement.normal.h}, m_maxTrack);
   m_placement.normal.w = most.w;
   m_placement.normal.h = most.h;
-  m_placement.normal = FitInWorkArea(m_placement.normal, AreaRect(), MinimumSize());
   const Rect area = AreaRect();
+  m_placement.normal = FitInWorkArea(m_placement.normal, area, MinimumSize());
   m_placement.icon.x = std::clamp(m_placement.icon.x, 0, std::max(area.w - kMinimisedWidth, 0));
   m_placement.icon.y = std::clamp(m_placement.icon.y, 0, std::max(area.h - MinimumSize().h, 0));
+}
+
+void MdiChild::SetPlacement(const Placement& placement) {
+  m_placement = placement;
+  m_nNewIndex = -1;
+  // A stored rectangle may be any size and anywhere: the window comes back
+  // no larger than its content allows and wholly inside the window area,
+  // its title bar and boxes where they can be reached. While the frame is
+  // still being laid out and sized the placement as given is fitted again
+  // into each area it has.
+  m_bPlacementWaits = !m_client->UserActed();
+  if (m_bPlacementWaits) {
+    m_wanted = placement;
+    m_client->AwaitArea();
+  }
+  FitInArea();
   ApplyPlacement();
+}
+
+void MdiChild::PlaceAsNew(int index, bool centred) {
+  m_bPlacementWaits = false;
+  m_nNewIndex = m_client->UserActed() ? -1 : index;
+  m_bNewCentred = centred;
+  if (m_nNewIndex >= 0) m_client->AwaitArea();
+  m_placement.normal = m_client->NewChildRect(index, centred);
+  FitInArea();
+  if (m_placement.state == ShowState::kNormal) ApplyPlacement();
+}
+
+void MdiChild::PlaceInArea() {
+  if (m_bPlacementWaits) {
+    const ShowState state = m_placement.state;
+    m_placement.normal = m_wanted.normal;
+    m_placement.icon = m_wanted.icon;
+    m_placement.state = state;
+  } else if (m_nNewIndex >= 0) {
+    m_placement.normal = m_client->NewChildRect(m_nNewIndex, m_bNewCentred);
+  } else {
+    return;
+  }
+  FitInArea();
+  ApplyPlacement();
+}
+
+void MdiChild::ForgetWaitingPlace() {
+  m_bPlacementWaits = false;
+  m_nNewIndex = -1;
 }
 
 void MdiChild::SetMaxTrackSize(Size size) {
@@ -294,6 +347,7 @@ void MdiChild::EndDrag() {
   if (m_drag == Hit::kNone) return;
   m_drag = Hit::kNone;
   if (HasCapture()) ReleaseMouse();
+  ForgetWaitingPlace();
   const wxRect r = GetRect();
   if (m_placement.state == ShowState::kNormal) {
     m_placement.normal = {r.x, r.y, r.width, r.height};

@@ -41,8 +41,20 @@ class MdiChild : public wxWindow {
   void Restore();
   // Where the window is (its normal rectangle even while minimised or
   // maximised) and how it shows; SetPlacement moves it there.
+  // A placement given while the frame is still being laid out and sized (a
+  // layout restored at start) is fitted into each area the client has.
   Placement GetPlacement() const;
   void SetPlacement(const Placement& placement);
+  // Puts a window just opened at the client's place for the `index`-th new
+  // window (MdiClient::NewChildRect); while the frame is still being laid
+  // out and sized, again in each area it has, unless the window was placed
+  // otherwise meanwhile.
+  void PlaceAsNew(int index, bool centred);
+  // The client's area is there or changed: a waiting placement or new
+  // window's place is made in it.
+  void PlaceInArea();
+  // An arrangement places the window: nothing waits any more.
+  void ForgetWaitingPlace();
   // The largest size the window may take, by its border, an arrangement or a
   // stored placement, 0 = no limit (a view that knows its content sets it);
   // a larger window shrinks to it.
@@ -75,6 +87,8 @@ class MdiChild : public wxWindow {
   void PlaceContent();
   // The client's area a window is placed in.
   Rect AreaRect() const;
+  // The normal rectangle no larger than the limit and the icon in the area.
+  void FitInArea();
   void OnPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
   void OnLeftDown(wxMouseEvent& event);
@@ -89,6 +103,12 @@ class MdiChild : public wxWindow {
   long m_boxes;
   wxWindow* m_content = nullptr;
   Placement m_placement;
+  // What waits for the client's area: a placement as given, or the index of
+  // a new window's place (-1: none).
+  bool m_bPlacementWaits = false;
+  Placement m_wanted;
+  int m_nNewIndex = -1;
+  bool m_bNewCentred = false;
   Size m_maxTrack;
   bool m_bActive = false;
   std::function<void(MdiChild*)> m_closeRequest;

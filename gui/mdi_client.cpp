@@ -11,17 +11,22 @@
 namespace gui {
 
 // A press anywhere inside a child (its controls too, whose presses never
-// reach the child's own handlers) activates that child first.
+// reach the child's own handlers) activates that child first. The first
+// press or key anywhere in the client's frame ends the places that follow
+// the area.
 class MdiClient::ActivationFilter : public wxEventFilter {
  public:
   explicit ActivationFilter(MdiClient& client) : client_(client) {}
   int FilterEvent(wxEvent& event) override {
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) {
-      if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject())) {
-        MdiChild* child = client_.ChildOf(window);
-        if (child != nullptr && child != client_.Active()) client_.Activate(child);
-      }
+    const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN;
+    if (!press && type != wxEVT_KEY_DOWN) return Event_Skip;
+    auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (window == nullptr) return Event_Skip;
+    if (!client_.m_bUserActed && wxGetTopLevelParent(window) == wxGetTopLevelParent(&client_)) client_.OnUserInput();
+    if (press) {
+      MdiChild* child = client_.ChildOf(window);
+      if (child != nullptr && child != client_.Active()) client_.Activate(child);
     }
     return Event_Skip;
   }
@@ -35,6 +40,7 @@ MdiClient::MdiClient(wxWindow* parent, wxWindowID id)
       m_filter(std::make_unique<ActivationFilter>(*this)) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_SIZE, &MdiClient::OnSize, this);
+  Bind(wxEVT_IDLE, &MdiClient::OnIdle, this);
   Bind(wxEVT_PAINT, &MdiClient::OnPaint, this);
   Bind(wxEVT_CHILD_FOCUS, &MdiClient::OnChildFocus, this);
   InstallStackingDrawOrder(this);
@@ -154,12 +160,42 @@ std::vector<MdiChild*> MdiClient::NormalChildrenBottomFirst() const {
   return out;
 }
 
+bool MdiClient::HasArea() const {
+  const wxSize area = GetClientSize();
+  const Size least = MdiChild::MinimumSize();
+  return area.x >= least.w && area.y >= least.h && TopLevelOnScreen(const_cast<MdiClient*>(this));
+}
+
+Rect MdiClient::NewChildRect(int index, bool centred) const {
+  const wxSize area = GetClientSize();
+  const int step = CascadeStep() * (index % 8);
+  Rect r{step, step, std::max(area.x * 3 / 5, 200), std::max(area.y * 3 / 5, 120)};
+  if (centred) {
+    r.x = (area.x - r.w) / 2;
+    r.y = (area.y - r.h) / 2;
+  }
+  return r;
+}
+
+void MdiClient::OnUserInput() {
+  m_bUserActed = true;
+  for (MdiChild* child : m_order) child->ForgetWaitingPlace();
+}
+
+void MdiClient::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (!m_bAwaitingArea || !HasArea()) return;
+  m_bAwaitingArea = false;
+  for (MdiChild* child : std::vector<MdiChild*>(m_order)) child->PlaceInArea();
+}
+
 void MdiClient::Cascade() {
   std::vector<MdiChild*> children = NormalChildrenBottomFirst();
   const wxSize size = GetClientSize();
   const std::vector<Rect> rects =
       CascadeRects(static_cast<int>(children.size()), {size.x, size.y}, CascadeStep());
   for (size_t i = 0; i < children.size(); ++i) {
+    children[i]->ForgetWaitingPlace();
     Placement& p = children[i]->PlacementRef();
     p.state = ShowState::kNormal;
     p.normal = rects[i];
@@ -178,6 +214,7 @@ void MdiClient::Tile(bool horizontal) {
   const std::vector<Rect> rects =
       TileRects(static_cast<int>(children.size()), {size.x, std::max(size.y, 1)}, horizontal);
   for (size_t i = 0; i < children.size(); ++i) {
+    children[i]->ForgetWaitingPlace();
     Placement& p = children[i]->PlacementRef();
     p.state = ShowState::kNormal;
     p.normal = rects[i];
@@ -199,6 +236,12 @@ void MdiClient::ArrangeIcons() {
 
 void MdiClient::OnSize(wxSizeEvent& event) {
   event.Skip();
+  // The frame is laid out, placed and sized in steps after it shows: the
+  // placements that wait follow the area till the windows are placed
+  // otherwise.
+  if (HasArea()) {
+    for (MdiChild* child : std::vector<MdiChild*>(m_order)) child->PlaceInArea();
+  }
   for (MdiChild* child : m_order) {
     if (child->State() == ShowState::kMaximised) child->ApplyPlacement();
   }

@@ -45,6 +45,19 @@ class MdiClient : public wxWindow {
 
   // The offset from one cascaded window to the next.
   int CascadeStep() const;
+  // Where a window opened as the `index`-th comes: three fifths of the
+  // area, a cascade step further for each (modulo 8), or centred.
+  Rect NewChildRect(int index, bool centred) const;
+  // The client is on the screen with a size of its own: windows are placed
+  // in it; before (its frame not yet mapped) within the screen's work area.
+  bool HasArea() const;
+  // Till the user's first press or key in the frame, the frame is still
+  // being laid out, placed and sized: the placements given and the new
+  // windows' places follow the area's size meanwhile, till a window is
+  // placed otherwise.
+  bool UserActed() const { return m_bUserActed; }
+  // A child's placement waits for the area (called by the child).
+  void AwaitArea() { m_bAwaitingArea = true; }
 
   // Internal: children register and unregister themselves.
   void Attach(MdiChild* child);
@@ -56,6 +69,8 @@ class MdiClient : public wxWindow {
   // Gives `child` the keyboard unless one of its windows has it.
   void GiveKeyboard(MdiChild* child);
   void OnSize(wxSizeEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnUserInput();
   void OnPaint(wxPaintEvent& event);
   void OnChildFocus(wxChildFocusEvent& event);
   void NotifyOrder();
@@ -64,6 +79,8 @@ class MdiClient : public wxWindow {
 
   std::vector<MdiChild*> m_order;  // topmost first
   std::function<void()> m_orderChanged;
+  bool m_bAwaitingArea = false;
+  bool m_bUserActed = false;
   class ActivationFilter;
   std::unique_ptr<ActivationFilter> m_filter;
 };

@@ -28,12 +28,11 @@ OpenedChild QorQntHost::OpenChildFrame(const WindowTemplate& tmpl) {
   if (m_frame == nullptr || m_bClosing) return {};
   gui::MdiClient* client = m_frame->client;
   const int n = static_cast<int>(client->ChildrenTopFirst().size());
-  const wxSize area = client->GetClientSize();
-  const int step = client->CascadeStep();
-  wxRect rect(step * (n % 8), step * (n % 8), std::max(area.x * 3 / 5, 200),
-              std::max(area.y * 3 / 5, 120));
-  if (tmpl.IsForm()) rect = rect.CentreIn(wxRect(wxPoint(0, 0), area));
-  auto* child = new DebuggerChild(client, tmpl.document, rect, tmpl.kind, tmpl.IsForm());
+  const gui::Rect r = client->NewChildRect(n, tmpl.IsForm());
+  auto* child = new DebuggerChild(client, tmpl.document, wxRect(r.x, r.y, r.w, r.h), tmpl.kind, tmpl.IsForm());
+  // Opened before the frame is laid out (by the start-up batch), it takes
+  // its place again once the window area has its size.
+  child->PlaceAsNew(n, tmpl.IsForm());
   // The close box is pressed inside the child's own mouse handler: the child
   // goes once that handler has returned.
   child->SetCloseRequest([this](gui::MdiChild* c) {

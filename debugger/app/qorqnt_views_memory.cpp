@@ -21,7 +21,7 @@ WindowContent MakeMemory(wxWindow* frame, const std::string& kind, int templateI
   CIo* io = Context().io;
   if (io == nullptr) return {};
   auto view = std::make_shared<Hooked<View>>(Services(), *io);
-  ModelWindow* w = NewWindow(frame, *view, kind, templateId, 1, 1, 8);
+  ModelWindow* w = NewWindow(frame, *view, kind, templateId, 1, 1, dbgwin::CViewMem::kAddressColumnCells);
   w->Own(view);
   RefreshOnHeader(*view, w);
   w->AddButton(view->AllButton(), 0, 0);

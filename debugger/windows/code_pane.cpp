@@ -646,6 +646,12 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     GutterRow& g = rows[static_cast<size_t>(i)];
     const int32_t row = firstLine + i;
+    // Every source row shows its line number, one without code too.
+    if (m_nLineNumbers && m_pane.ShownModule() >= 0) {
+      std::string text;
+      const int line = m_pane.RowText(row, text);
+      if (line >= 0) g.text = platform::StrPrintf("%5d:", line + 1);
+    }
     const int32_t address = m_pane.RowAddress(row);
     if (address < 0) continue;
     g.pc = address == pc;
@@ -656,12 +662,7 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
       g.number = static_cast<int>(entry.dwNumber);
       g.filled = entry.bEnabled != 0 && bcn.bSoftwareBreaks != 0;
     }
-    std::string text;
-    const int kind = m_pane.RowText(row, text);
-    if (m_nLineNumbers && m_pane.ShownModule() >= 0 && kind >= 0)
-      g.text = platform::StrPrintf("%5d:", kind + 1);
-    else
-      g.text = platform::StrPrintf("%06X", static_cast<unsigned>(address));
+    if (g.text.empty()) g.text = platform::StrPrintf("%06X", static_cast<unsigned>(address));
   }
   return rows;
 }

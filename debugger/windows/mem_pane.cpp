@@ -383,6 +383,12 @@ void CViewMem::ResetRanges() {
 bool CViewMem::OnCreate(IPaneHost* paneHost) {
   if (!m_pText->Create(paneHost)) return false;
   m_bCreated = true;
+  // No wider than the address column and the pane's 64 columns; the height
+  // limit is far beyond any screen (every line of the space).
+  const FontMetrics& m = m_app.Metrics();
+  const int32_t lines = m_space == Space::kRam ? 1024 : 31744;
+  FitFrameToContent((kAddressColumnCells + 64) * m.cellWidth + m.vScrollWidth + 2 * m.edgeX,
+                    2 * (m.edgeY + lines * m.cellHeight + m.formLineHeight) + m.hScrollHeight + m.cellHeight);
   RebuildLineMap();
   m_modeSelector.Refresh();
   if (m_pAccessSelector) m_pAccessSelector->Refresh();

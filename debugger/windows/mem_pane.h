@@ -97,6 +97,8 @@ struct HeaderText {
 class CViewMem : public CViewBas {
  public:
   enum class Space { kRam, kRom };
+  // The address column left of the pane (" %06X "), in cells.
+  static constexpr int32_t kAddressColumnCells = 8;
   CViewMem(IWindowApp& app, CIo& io, Space space);
   ~CViewMem() override;
 

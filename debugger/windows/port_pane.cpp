@@ -148,6 +148,10 @@ bool CViewPot::OnCreate(IPaneHost* paneHost) {
   if (!m_text.Create(paneHost)) return false;
   m_text.LoadMap();
   m_selector.Refresh();
+  // As wide as the pane's columns (names and bits), as high as 129 lines.
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(m_text.m_nCols * m.cellWidth + m.vScrollWidth + 2 * m.edgeX,
+                    129 * m.cellHeight + 2 * m.edgeY + m.formLineHeight);
   return true;
 }
 

@@ -239,6 +239,9 @@ std::string CViewWch::Title() { return m_pHost != nullptr ? m_pHost->DocumentTit
 
 bool CViewWch::OnCreate(IPaneHost* paneHost) {
   if (!m_text.Create(paneHost)) return false;
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(2 * (m.edgeX + 64 * m.cellWidth) + m.vScrollWidth,
+                    2 * (m.edgeY + 16 * m.cellHeight) + m.hScrollHeight + m.formLineHeight);
   UpdatePane();
   return true;
 }

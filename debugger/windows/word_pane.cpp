@@ -94,7 +94,13 @@ CViewZem::CViewZem(IWindowApp& app, CIo& io) : CViewBas(app), m_bankSelector(app
   SetPane(&m_text);
 }
 
-bool CViewZem::OnCreate(IPaneHost* paneHost) { return m_text.Create(paneHost); }
+bool CViewZem::OnCreate(IPaneHost* paneHost) {
+  if (!m_text.Create(paneHost)) return false;
+  // The address column and the 128 columns across, all 4096 lines down.
+  const FontMetrics& m = m_app.Metrics();
+  FitFrameToContent(2 * (m.edgeX + 68 * m.cellWidth) + m.vScrollWidth, 4097 * m.cellHeight + 2 * m.edgeY);
+  return true;
+}
 
 void CViewZem::ShowBank(uint16_t bank) {
   m_text.m_nBank = bank;

@@ -214,4 +214,30 @@ TEST_F(QorQntSession, TheWindowMenusWithCheckMarksOpen) {
   EXPECT_TRUE(LogHas("(4599)h")) << Log();
 }
 
+// Under a window manager, as a user's desktop has it.
+class ManagedConsole : public QorQntConsole {
+ protected:
+  bool UnderWindowManager() const override { return true; }
+};
+
+// After a failed command the modeless error box stays up; a click on
+// USER's command line takes the keyboard there: the whole line typed after
+// it runs, its first space presses no OK of the box, and the box stays.
+TEST_F(ManagedConsole, TypingAfterAClickOnTheCommandLineGoesThereWithTheErrorBoxUp) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n", "4501"));
+  ASSERT_NO_FATAL_FAILURE(TypeLine("NOSUCHWORD"));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return qorqnt_tests::ErrorBoxShown(*display_); }, kTimeoutMs))
+      << Console();
+  Shot("error-box-up");
+  // The user reads the box, a click beside its text giving it the keyboard.
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$", "mousemove", "--window", "%1", "20",
+                                 "70", "click", "1"}));
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4502"));
+  EXPECT_TRUE(ConsoleHas("(4502)h")) << Console();
+  Shot("typed-after-the-box");
+  EXPECT_TRUE(qorqnt_tests::ErrorBoxShown(*display_)) << "a key closed the box";
+  EXPECT_TRUE(qorqnt_tests::CloseErrorBox(*display_, "Escape", kTimeoutMs));
+}
+
 }  // namespace

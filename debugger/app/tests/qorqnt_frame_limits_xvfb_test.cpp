@@ -76,6 +76,22 @@ void StorePlacement(CProfile& profile, const std::string& key, FrameRect r) {
   profile.SetProfile(key, b.data(), b.size());
 }
 
+// A profile holding the frame's placement and the windows' names and
+// placements, as the program saves them; false when it cannot be written.
+bool StoreLayout(const std::string& path, FrameRect frame, const std::vector<Stored>& stored) {
+  CProfile profile;
+  profile.Open(path, false, true);
+  StorePlacement(profile, kKeyFramePlacement, frame);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const std::string& name = stored[i].name;
+    profile.SetProfile("ChildWindowName" + std::to_string(i), name.c_str(), name.size() + 1);
+    StorePlacement(profile, "ChildWindowPos" + std::to_string(i), stored[i].rect);
+  }
+  const int32_t count = static_cast<int32_t>(stored.size());
+  profile.SetProfile(kKeyWindowCount, &count, sizeof count);
+  return profile.Close();
+}
+
 // A layout damaged in every way a rectangle can be: far too large, a few
 // pixels of it far off the screen, far too large and off the screen, the
 // frame off the screen.
@@ -86,19 +102,7 @@ TEST_F(QorQntSession, HugeAndOffScreenWindowsComeBackOnTheWindowArea) {
       {"RAM", {3000, 3000, 8000, 8000}},
       {"BREAK", {0, 0, 5000, 5000}},
   };
-  {
-    CProfile profile;
-    profile.Open(Profile(), false, true);
-    StorePlacement(profile, kKeyFramePlacement, {3000, 3000, 4000, 3720});
-    for (size_t i = 0; i < stored.size(); ++i) {
-      const std::string& name = stored[i].name;
-      profile.SetProfile("ChildWindowName" + std::to_string(i), name.c_str(), name.size() + 1);
-      StorePlacement(profile, "ChildWindowPos" + std::to_string(i), stored[i].rect);
-    }
-    const int32_t count = static_cast<int32_t>(stored.size());
-    profile.SetProfile(kKeyWindowCount, &count, sizeof count);
-    ASSERT_TRUE(profile.Close());
-  }
+  ASSERT_TRUE(StoreLayout(Profile(), {3000, 3000, 4000, 3720}, stored));
   ASSERT_NO_FATAL_FAILURE(Launch());
   // The frame comes back at the screen's lower right corner, a window's
   // title bar showing in it.
@@ -217,6 +221,101 @@ TEST_F(QorQntSession, NoArrangementGrowsAWindowPastItsContent) {
   ASSERT_NE(reg, nullptr) << saved.Text();
   EXPECT_LT(reg->rect.right - reg->rect.left, 500) << saved.Text();
   EXPECT_LT(reg->rect.bottom - reg->rect.top, 500) << saved.Text();
+}
+
+// Cascaded, RAM and ROM are no wider than their address column and 64
+// columns, PORT no wider than its names and bits; each still shows its
+// content whole (cells 10 pixels wide). (WATCH's and the word space's
+// limits lie beyond the screen.)
+TEST_F(QorQntSession, TheMemoryAndPortWindowsStopAtTheirContentsWidth) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("memory.cmd",
+           "WINDOW CLOSE ALL\nWINDOW NEW RAM\nWINDOW NEW ROM\nWINDOW NEW PORT\nWINDOW NEW WATCH\n"
+           "WINDOW NEW ZEM\nWINDOW CASCADE\n? 79\n",
+           "(0079)h");
+  Shot("memory-windows-cascaded");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  struct Case {
+    const char* name;
+    int least, most;  // the frame's width
+  };
+  // RAM and ROM: 72 cells; PORT: the sample chip's 8-letter names and 14
+  // cells more; each with its scroll bar, edges and border. Cascaded, the
+  // others take the area's width less their steps.
+  const Case cases[] = {{"RAM", 720, 780}, {"ROM", 720, 780}, {"PORT", 220, 280}, {"WATCH", 860, 1000}};
+  for (const Case& c : cases) {
+    const Stored* s = saved.Find(c.name);
+    ASSERT_NE(s, nullptr) << c.name << ": " << saved.Text();
+    const int width = s->rect.right - s->rect.left;
+    EXPECT_GE(width, c.least) << c.name << ": " << saved.Text();
+    EXPECT_LE(width, c.most) << c.name << ": " << saved.Text();
+  }
+}
+
+// Under a window manager the frame is laid out only once the manager has
+// mapped it, after the layout was restored: a window stored far too large
+// or far off comes back inside the window area the frame then has (not the
+// screen's), within its own limit, its boxes in reach; and that is what the
+// next start finds.
+TEST_F(ManagedSession, AStoredWindowComesBackInsideTheFramesWindowArea) {
+  const std::vector<Stored> stored = {
+      {"RAM", {0, 0, 100000, 100000}},
+      {"TRACE", {3000, 3000, 4000, 4000}},
+      {"PORT", {-400, 200, 99000, 500}},
+  };
+  ASSERT_TRUE(StoreLayout(Profile(), {10, 10, 1010, 730}, stored));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("? 67").has_value());
+  EXPECT_TRUE(LogHas("(0067)h")) << Log();
+  Shot("stored-windows-restored");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  ASSERT_TRUE(saved.error.empty()) << saved.Text();
+  // The window area: the frame's width less its borders, its height less
+  // at least the menu, tool, guide and status bars.
+  const int areaWidth = saved.frame.right - saved.frame.left - 2;
+  const int areaHeight = saved.frame.bottom - saved.frame.top - 100;
+  for (const Stored& s : stored) {
+    const Stored* back = saved.Find(s.name);
+    ASSERT_NE(back, nullptr) << s.name << ": " << saved.Text();
+    const FrameRect& r = back->rect;
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= areaWidth && r.bottom <= areaHeight && r.right > r.left &&
+                r.bottom > r.top)
+        << s.name << ": " << saved.Text();
+  }
+  // RAM and PORT within their content's width.
+  EXPECT_LE(saved.Find("RAM")->rect.right - saved.Find("RAM")->rect.left, 780) << saved.Text();
+  EXPECT_LE(saved.Find("PORT")->rect.right - saved.Find("PORT")->rect.left, 280) << saved.Text();
+}
+
+// Under a window manager, with the start-up batch opening a window before
+// the frame is laid out.
+class EarlyWindowSession : public ManagedSession {
+ protected:
+  void SetUp() override {
+    Open(qorqnt_tests::SimulatorSetup(temp_, "LI \"" + temp_.File("session.log") +
+                                                 "\"\nWINDOW CLOSE ALL\nWINDOW NEW TRACE\nLOAD counter.elf\nR\n"),
+         true);
+  }
+};
+
+// A window the start-up batch opens comes up as one opened later does:
+// three fifths of the window area the frame has once it shows, not a
+// sliver of it.
+TEST_F(EarlyWindowSession, AWindowOpenedAtStartTakesItsShareOfTheWindowArea) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_TRUE(Send("? 68").has_value());
+  EXPECT_TRUE(LogHas("(0068)h")) << Log();
+  Shot("trace-opened-at-start");
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  const SavedLayout saved(Profile());
+  const Stored* trace = saved.Find("TRACE");
+  ASSERT_NE(trace, nullptr) << saved.Text();
+  const int frameWidth = saved.frame.right - saved.frame.left;
+  const int frameHeight = saved.frame.bottom - saved.frame.top;
+  EXPECT_GE(trace->rect.right - trace->rect.left, frameWidth / 2) << saved.Text();
+  EXPECT_GE(trace->rect.bottom - trace->rect.top, frameHeight / 3) << saved.Text();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace {
 
 using namespace qorqnt_windows;
+using qorqnt_session::Thumb;
+using qorqnt_session::VerticalThumb;
 
 // Below the title bar, the tool bar and a window's control row.
 constexpr int kAreaTopRows = 73 + 30;
@@ -155,40 +157,6 @@ TEST_F(PaneScroll, EndScrollsTheRowsOfTraceAndCodeSideways) {
   ExpectShiftedLeft(before, kCodeTextX + 2, kRight, kAreaTop + 40, kAreaTop + 560, "code-scrolled-right");
 }
 
-// A vertical scroll bar's thumb and its trough, in one column of the screen.
-struct Thumb {
-  int top = -1, bottom = -1, troughTop = -1, troughBottom = -1;
-  // The share of the trough above the thumb.
-  double Down() const {
-    return troughBottom > troughTop ? static_cast<double>(top - troughTop) / (troughBottom - troughTop) : 0.0;
-  }
-};
-
-// The first vertical scroll bar's thumb (the toolkit's grey, at least 20
-// pixels tall, in a light trough) between x0 and x1, with that trough.
-Thumb VerticalThumb(const Image& i, int x0, int x1, int y0, int y1) {
-  const Rgb thumb{0x7E, 0x81, 0x82}, trough{0xCE, 0xCE, 0xCE};
-  const auto inBar = [&](int x, int y) { return i.Near(x, y, thumb, 8) || i.Near(x, y, trough, 8); };
-  for (int x = x0; x < x1; ++x) {
-    int run = 0;
-    for (int y = y0; y <= y1; ++y) {
-      if (y < y1 && i.Near(x, y, thumb, 8)) {
-        ++run;
-        continue;
-      }
-      if (run >= 20) {
-        Thumb t{y - run, y - 1, y - run, y - 1};
-        while (t.troughTop > y0 && inBar(x, t.troughTop - 1)) --t.troughTop;
-        while (t.troughBottom < y1 - 1 && inBar(x, t.troughBottom + 1)) ++t.troughBottom;
-        // A grey without a trough is the window area's background.
-        if (t.troughTop < t.top || t.troughBottom > t.bottom) return t;
-      }
-      run = 0;
-    }
-  }
-  return {};
-}
-
 // TRACE opened again on a trace longer than it shows puts the cursor on
 // the last entry with the last rows in view, and its scroll bar says so:
 // the thumb at the lower end of its trough, not where the first rows are.
@@ -248,7 +216,7 @@ TEST_F(PaneScroll, APressOnAnInactiveWindowsScrollBarActivatesIt) {
       [&](const Image& i) {
         bars = TitleBars(i, kTitleX);
         if (bars.size() != 2 || !bars[0].second || bars[1].second) return false;
-        t = VerticalThumb(i, 900, 1000, bars[1].first + 40, i.height - 60);
+        t = VerticalThumb(i, 600, 1000, bars[1].first + 40, i.height - 60);
         return t.top > 0 && t.troughBottom - t.bottom > 40;
       },
       kTimeoutMs);
@@ -256,10 +224,9 @@ TEST_F(PaneScroll, APressOnAnInactiveWindowsScrollBarActivatesIt) {
   ASSERT_TRUE(tiled) << bars.size() << " title bars; RAM's thumb " << t.top << "-" << t.bottom << " in "
                      << t.troughTop << "-" << t.troughBottom;
   // RAM, below CODE, is inactive; its bar's trough below the thumb.
-  int barX = -1;
   const Image before = Steady();
-  for (int x = 1000; x > 900 && barX < 0; --x)
-    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  // RAM keeps to its content's width: its bar is where the thumb was found.
+  const int barX = t.x + 4;
   ASSERT_GT(barX, 0);
   Click(barX, (t.bottom + t.troughBottom) / 2);
   const bool activated = display_->WaitFor(
@@ -279,21 +246,20 @@ TEST_F(PaneScroll, APressInTheTroughScrollsAPage) {
   Thumb t;
   ASSERT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        t = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        t = VerticalThumb(i, 600, 1000, kAreaTop + 60, i.height - 60);
         return t.top > 0 && t.Down() < 0.05;
       },
       kTimeoutMs));
   const Image before = Steady();
-  int barX = -1;
-  for (int x = 1000; x > 900 && barX < 0; --x)
-    if (before.Near(x, t.top + 5, Rgb{0x7E, 0x81, 0x82}, 8)) barX = x - 3;
+  // RAM keeps to its content's width: its bar is where the thumb was found.
+  const int barX = t.x + 4;
   ASSERT_GT(barX, 0);
   // Near the trough's lower end, far below the thumb.
   Click(barX, t.troughBottom - 10);
   Thumb after;
   const bool moved = display_->WaitFor(
       [&](const Image& i) {
-        after = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        after = VerticalThumb(i, 600, 1000, kAreaTop + 60, i.height - 60);
         return after.top > t.top;
       },
       kTimeoutMs);
@@ -319,13 +285,13 @@ TEST_F(PaneScroll, ASelectionHeldAboveThePaneScrollsAtAUsersPace) {
   Thumb down;
   ASSERT_TRUE(display_->WaitFor(
       [&](const Image& i) {
-        down = VerticalThumb(i, 900, 1000, kAreaTop + 60, i.height - 60);
+        down = VerticalThumb(i, 600, 1000, kAreaTop + 60, i.height - 60);
         return down.top > 0 && down.Down() > 0.1;
       },
       kTimeoutMs))
       << "the thumb at " << down.top;
   const Image before = Steady();
-  down = VerticalThumb(before, 900, 1000, kAreaTop + 60, before.height - 60);
+  down = VerticalThumb(before, 600, 1000, kAreaTop + 60, before.height - 60);
   const std::string x = std::to_string(RamByteX(4));
   ASSERT_TRUE(display_->Xdotool({"mousemove", x, std::to_string(kRamFirstLineY + 30), "mousedown", "1", "sleep",
                                  "0.2", "mousemove", x, std::to_string(kRamFirstLineY + 10), "sleep", "0.2",
@@ -343,7 +309,7 @@ TEST_F(PaneScroll, ASelectionHeldAboveThePaneScrollsAtAUsersPace) {
   // It scrolled: the address column shows other lines.
   EXPECT_LT(ShiftedShare(before, after, 0, 4, 80, kRamFirstLineY - 8, kRamFirstLineY + 60), 0.9);
   // But not far: the thumb is still well down its trough.
-  const Thumb held = VerticalThumb(after, 900, 1000, kAreaTop + 60, after.height - 60);
+  const Thumb held = VerticalThumb(after, 600, 1000, kAreaTop + 60, after.height - 60);
   EXPECT_GT(held.Down(), down.Down() / 2) << "the thumb went from " << down.top << " to " << held.top << " in "
                                           << held.troughTop << "-" << held.troughBottom;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,56 @@ TEST_F(ScreenDamageSession, TheTraceHeaderShowsEachNewNumberAndMaskCell) {
   ASSERT_NO_FATAL_FAILURE(RunThen("TRACE MASK CLEAR\nTRACE MASK PC:1X\nT\n", 983));
   screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   ExpectDrawingWholeChangesNothing(screen, "trace-header");
+  QuitQuietly();
+}
+
+// RAM alone, on a range table of many runs (every other byte of the first
+// 160 hidden): its thumb pressed at the top of the bar and swept to the
+// bottom in one drag, through many track steps. The last rows must show as
+// drawing the window whole shows them, with no row keeping the pixels of
+// the rows shown before the jump.
+TEST_F(ScreenDamageSession, RamShowsItsLastRowsAfterAThumbSweptToTheBottom) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  std::string lines = "WINDOW CLOSE ALL\nWINDOW NEW RAM\nWINDOW TILE\nRAM ALL\n";
+  for (int a = 0; a < 0xA0; a += 2) {
+    char line[32];
+    std::snprintf(line, sizeof line, "RAM DISABLE %X\n", a);
+    lines += line;
+  }
+  ASSERT_NO_FATAL_FAILURE(RunThen(lines, 970));
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  qorqnt_session::Thumb t;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) {
+        t = qorqnt_session::VerticalThumb(i, 500, 1000, 90, 670);
+        return t.top > 0 && t.Down() < 0.05;
+      },
+      kTimeoutMs))
+      << "no thumb at the top of RAM's bar";
+  const int barX = t.x + 4;
+  ASSERT_GT(barX, 0);
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  // Pressed on the thumb, then down in small steps, past the
+  // trough's end, and released there.
+  const std::string x = std::to_string(barX);
+  std::vector<std::string> drag = {"mousemove", x, std::to_string(t.top + 5), "mousedown", "1", "sleep", "0.3"};
+  // A step of the pointer every 20 ms: the toolkit's track steps come
+  // one by one, between the paints of those before them.
+  for (int y = t.top + 15; y < t.troughBottom + 40; y += 10)
+    drag.insert(drag.end(), {"mousemove", x, std::to_string(y), "sleep", "0.02"});
+  drag.insert(drag.end(), {"sleep", "0.3", "mouseup", "1"});
+  ASSERT_TRUE(display_->Xdotool(drag));
+  qorqnt_session::Thumb down;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) {
+        down = qorqnt_session::VerticalThumb(i, 500, 1000, 90, 670);
+        return down.top > 0 && down.bottom >= down.troughBottom - 3;
+      },
+      kTimeoutMs))
+      << "the thumb stayed at " << down.top << " in " << down.troughTop << "-" << down.troughBottom;
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  ExpectDrawingWholeChangesNothing(screen, "ram-thumb-swept");
   QuitQuietly();
 }
 

@@ -159,6 +159,41 @@ inline bool CodeCursorBehindLevel(const Image& i, int y) {
          DarkShare(i, kCodeTextX + 20 * 10, kCodeTextX + 21 * 10, y - 6, y + 6) > 0.5;
 }
 
+// A vertical scroll bar's thumb and its trough, in one column of the screen.
+struct Thumb {
+  int top = -1, bottom = -1, troughTop = -1, troughBottom = -1;
+  int x = -1;  // the thumb's leftmost column
+  // The share of the trough above the thumb.
+  double Down() const {
+    return troughBottom > troughTop ? static_cast<double>(top - troughTop) / (troughBottom - troughTop) : 0.0;
+  }
+};
+
+// The first vertical scroll bar's thumb (the toolkit's grey, at least 20
+// pixels tall, in a light trough) between x0 and x1, with that trough.
+inline Thumb VerticalThumb(const Image& i, int x0, int x1, int y0, int y1) {
+  const Rgb thumb{0x7E, 0x81, 0x82}, trough{0xCE, 0xCE, 0xCE};
+  const auto inBar = [&](int x, int y) { return i.Near(x, y, thumb, 8) || i.Near(x, y, trough, 8); };
+  for (int x = x0; x < x1; ++x) {
+    int run = 0;
+    for (int y = y0; y <= y1; ++y) {
+      if (y < y1 && i.Near(x, y, thumb, 8)) {
+        ++run;
+        continue;
+      }
+      if (run >= 20) {
+        Thumb t{y - run, y - 1, y - run, y - 1, x};
+        while (t.troughTop > y0 && inBar(x, t.troughTop - 1)) --t.troughTop;
+        while (t.troughBottom < y1 - 1 && inBar(x, t.troughBottom + 1)) ++t.troughBottom;
+        // A grey without a trough is the window area's background.
+        if (t.troughTop < t.top || t.troughBottom > t.bottom) return t;
+      }
+      run = 0;
+    }
+  }
+  return {};
+}
+
 class QorQntSession : public qorqnt_tests::QorQntFixture {
  protected:
   void SetUp() override {

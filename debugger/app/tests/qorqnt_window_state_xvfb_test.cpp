@@ -372,6 +372,30 @@ TEST_F(WindowStateSession, TheCWatchMenuSetsTheAliasOfAnEntry) {
   EXPECT_EQ(AliasesKept(), (std::vector<std::string>{"speed"}));
 }
 
+// With line numbers on, every text row of a source file has its number in
+// CODE's gutter: the comments, directives and labels of counter.S that
+// have no address too, not only the instructions.
+TEST_F(WindowStateSession, CodeNumbersEveryTextRowOfASourceFile) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_NO_FATAL_FAILURE(OpenAlone("CODE"));
+  ASSERT_NO_FATAL_FAILURE(Run("CODE MODULE COUNTER.S 1\nCODE LINENUMBER ON\n"));
+  const Image shown = Settled();
+  Shot("code-line-numbers");
+  // Row by row of pixels below the header: a row with text right of the
+  // gutter has the number's ink in the gutter's cells 4 to 10 beside it.
+  int textRows = 0, unnumbered = 0, first = -1;
+  for (int y = kAreaTop + 40; y < shown.height - 80; ++y) {
+    if (qorqnt_session::DarkShare(shown, qorqnt_session::kCodeTextX, qorqnt_session::kCodeTextX + 300, y, y + 1) == 0)
+      continue;
+    ++textRows;
+    if (qorqnt_session::DarkShare(shown, 4 + 4 * 10, 4 + 11 * 10, y - 6, y + 7) == 0) {
+      if (unnumbered++ == 0) first = y;
+    }
+  }
+  EXPECT_GT(textRows, 100) << "CODE shows no source";
+  EXPECT_EQ(unnumbered, 0) << "text rows without a number, the first at y " << first;
+}
+
 // CODE's module selector follows a jump into another module.
 TEST_F(WindowStateSession, CodeModuleSelectorFollowsAJumpIntoAnotherModule) {
   ASSERT_NO_FATAL_FAILURE(Launch());

@@ -239,7 +239,9 @@ TEST_F(QorQntSession, AnErrorBoxKeepsATextThatIsNotUtf8) {
 
 TEST_F(QorQntSession, WindowsOpenCascadeAndTile) {
   ASSERT_NO_FATAL_FAILURE(Launch());
-  RunBatch("windows.cmd", "WINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\nWINDOW CASCADE\n? 99\n",
+  // CODE last, on top: it spans the area's width (REGISTER and RAM keep to
+  // their content's), so its close box is at the area's right end.
+  RunBatch("windows.cmd", "WINDOW NEW RAM\nWINDOW NEW REGISTER\nWINDOW NEW CODE\nWINDOW CASCADE\n? 99\n",
            "(0099)h");
   // The last opened window is on top, active, furthest down the stack.
   Image shot;

@@ -169,10 +169,12 @@ TEST_F(CodeWindowTest, GutterShowsThePcCircleAndBreakpointTriangles) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0].filled);
 
-  // A comment line has no address: no circle, no text, no double-click command.
+  // A comment line has no address: no circle, no double-click command; its
+  // line number all the same.
   rows = view_->Gutter(0, 1);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_TRUE(rows[0].text.empty());
+  EXPECT_EQ(rows[0].text, "    1:");
+  EXPECT_FALSE(rows[0].breakpoint);
   view_->OnGutterDblClk(4, app_.metrics.formLineHeight + 1);
   EXPECT_TRUE(app_.commands.empty());
   // Space and a gutter double click on a line with an address toggle it.
