@@ -500,7 +500,7 @@ std::vector<HeaderText> CViewMem::BuildHeader() const {
                                  : "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F 0123456789ABCDEF";
   const CTextMem& pane = *m_pText;
   const size_t from = static_cast<size_t>(std::clamp(pane.m_ptOrigin.col, 0, 64));
-  out.push_back({1, 7, header.substr(from, static_cast<size_t>(std::max(pane.m_nVisibleCols, 0)))});
+  out.push_back({1, kAddressColumnCells, header.substr(from, static_cast<size_t>(std::max(pane.m_nVisibleCols, 0)))});
   for (int32_t i = 0; i < pane.m_nVisibleLines; ++i) {
     const int64_t address = LineToAddress(pane.m_ptOrigin.line + i);
     out.push_back({2 + i, 0, address < 0 ? std::string(8, ' ') : StrPrintf(" %06X ", static_cast<uint32_t>(address))});

@@ -164,6 +164,37 @@ TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {
   Shot("trace-mask");
 }
 
+// The RAM and ROM windows' column labels stand over their columns: the
+// first label's ink starts in the cell where the first byte's does.
+TEST_F(WindowsSession, MemoryColumnLabelsStandOverTheirColumns) {
+  // The leftmost dark pixel right of the address column between rows y0 and
+  // y1, or -1.
+  const auto firstInk = [](const Image& i, int y0, int y1) {
+    for (int x = 76; x < 700; ++x)
+      for (int y = y0; y < y1; ++y) {
+        const Rgb c = i.At(x, y);
+        if (c.r < 90 && c.g < 90 && c.b < 90) return x;
+      }
+    return -1;
+  };
+  for (const char* window : {"RAM", "ROM"}) {
+    SCOPED_TRACE(window);
+    Run(std::string("WINDOW CLOSE ALL\nWINDOW NEW ") + window + "\nWINDOW TILE\n");
+    Image shown;
+    ASSERT_TRUE(display_->WaitFor(
+        [&](const Image& i) { return TextRows(i, 4, 80, kAreaTop + 40, 300) >= 5; }, kTimeoutMs,
+        &shown));
+    Shot(std::string("labels-") + window);
+    // The labels' row lies between the window's selector row and the first
+    // line of bytes.
+    const int labels = firstInk(shown, kRamFirstLineY - 22, kRamFirstLineY - 8);
+    const int bytes = firstInk(shown, kRamFirstLineY - 6, kRamFirstLineY + 6);
+    ASSERT_GT(labels, 0);
+    ASSERT_GT(bytes, 0);
+    EXPECT_LT(std::abs(labels - bytes), 5) << "labels from x " << labels << ", bytes from x " << bytes;
+  }
+}
+
 TEST_F(WindowsSession, RamEditShowsInDumpAndWatchWindowsShowTheVariables) {
   Run("WINDOW NEW RAM\nWINDOW TILE\n");
   // Byte 4 of the first line (pane columns 12-13, right of the address column).
