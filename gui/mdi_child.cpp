@@ -175,9 +175,22 @@ void MdiChild::PlaceAsNew(int index, bool centred) {
   m_nNewIndex = m_client->UserActed() ? -1 : index;
   m_bNewCentred = centred;
   if (m_nNewIndex >= 0) m_client->AwaitArea();
-  m_placement.normal = m_client->NewChildRect(index, centred);
+  m_placement.normal = NewRect(index, centred);
   FitInArea();
   if (m_placement.state == ShowState::kNormal) ApplyPlacement();
+}
+
+Rect MdiChild::NewRect(int index, bool centred) const {
+  Rect r = m_client->NewChildRect(index, centred);
+  // A window held smaller than a new window's size keeps the centre.
+  const Size most = ClampTrackSize({r.w, r.h}, m_maxTrack);
+  if (centred) {
+    r.x += (r.w - most.w) / 2;
+    r.y += (r.h - most.h) / 2;
+  }
+  r.w = most.w;
+  r.h = most.h;
+  return r;
 }
 
 void MdiChild::PlaceInArea() {
@@ -187,7 +200,7 @@ void MdiChild::PlaceInArea() {
     m_placement.icon = m_wanted.icon;
     m_placement.state = state;
   } else if (m_nNewIndex >= 0) {
-    m_placement.normal = m_client->NewChildRect(m_nNewIndex, m_bNewCentred);
+    m_placement.normal = NewRect(m_nNewIndex, m_bNewCentred);
   } else {
     return;
   }

@@ -81,6 +81,8 @@ class MdiChild : public wxWindow {
   Placement& PlacementRef() { return m_placement; }
 
  private:
+  // The place of the `index`-th new window, no larger than the limit.
+  Rect NewRect(int index, bool centred) const;
   enum class Hit { kNone, kTitle, kMinimise, kMaximise, kClose, kResize };
   Hit HitTest(wxPoint p) const;
   wxRect BoxRect(int slot) const;  // slot 0 = rightmost (close)

@@ -200,7 +200,9 @@ TEST_F(WindowStateSession, TheWatchPointFormModifiesAndFiltersItsSymbols) {
   ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
   ASSERT_NO_FATAL_FAILURE(Run("WP level\nWP LEN:2 0200\n"));
   ASSERT_TRUE(Send("WP MODIFY 1").has_value());
-  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+  const bool formUp = display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs);
+  if (!formUp) Shot("wps-modify-no-form");
+  ASSERT_TRUE(formUp) << Log();
   Settled();
   Shot("wps-modify-symbol");
   ASSERT_TRUE(Send("@OK").has_value());
