@@ -101,4 +101,50 @@ TEST_F(IdeByHand, TheProjectDialogsFieldsReadAsTheyAreTyped) {
   Shot("project-made");
 }
 
+// The first frames of the suite's programs, started one after the other
+// with nothing stored: the debugger's opens beside the IDE's or where it
+// hides the least of it, not wholly over it, and the IDE's title and menu
+// bar stay in sight.
+TEST_F(IdeByHand, FirstFramesDoNotHideEachOther) {
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  fs::create_directories(temp_.File("settings/QorQnt"));
+  const std::string ini = temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
+                                                        "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" +
+                                                        temp_.File("settings") + "\r\n");
+  platform::Process qorqnt;
+  const std::string ide = Shown("IDE for Qentra");
+  std::optional<testing_gui::ScreenRect> ide_rect;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (ide_rect = display_->FrameRect(ide)) && ide_rect->width > 600; },
+                                     kTimeoutMs));
+  ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), temp_.File("qorqnt.log"),
+                              {"QTMZ71_INI_PATH=" + ini}));
+  const std::string debugger = Shown("^ZEM Debugger$");
+  ASSERT_FALSE(debugger.empty());
+  const auto inside = [](const testing_gui::ScreenRect& a, const testing_gui::ScreenRect& b) {
+    return a.x >= b.x && a.y >= b.y && a.x + a.width <= b.x + b.width && a.y + a.height <= b.y + b.height;
+  };
+  const auto covers = [](const testing_gui::ScreenRect& a, int x, int y) {
+    return x >= a.x && y >= a.y && x < a.x + a.width && y < a.y + a.height;
+  };
+  // Each frame is where it settles once the window manager has mapped it.
+  std::vector<testing_gui::ScreenRect> frames;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    frames.clear();
+    for (const std::string& id : {ide, debugger})
+      if (const auto r = display_->FrameRect(id)) frames.push_back(*r);
+    if (frames.size() != 2 || inside(frames[0], frames[1]) || inside(frames[1], frames[0])) return false;
+    // The IDE's title and its File menu: its top left corner.
+    return !covers(frames[1], frames[0].x + 20, frames[0].y + 30);
+  }, kTimeoutMs)) << [&] {
+    std::string shown;
+    for (const testing_gui::ScreenRect& r : frames)
+      shown += std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+               std::to_string(r.height) + "; ";
+    return shown;
+  }();
+  Shot("first-frames");
+  qorqnt.Terminate(SIGTERM);
+  qorqnt.Wait(kTimeoutMs);
+}
+
 }  // namespace
