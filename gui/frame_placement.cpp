@@ -24,4 +24,51 @@ Rect FitInWorkArea(Rect r, const Rect& a, Size minimum) {
   return r;
 }
 
+namespace {
+
+int64_t Overlap(const Rect& a, const Rect& b) {
+  const int w = std::min(a.Right(), b.Right()) - std::max(a.x, b.x);
+  const int h = std::min(a.Bottom(), b.Bottom()) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? int64_t{w} * h : 0;
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() &&
+         inner.Bottom() <= outer.Bottom();
+}
+
+}  // namespace
+
+Rect DefaultFramePlace(Size size, const Rect& a, const std::vector<Rect>& others) {
+  // The cascade's step: about a title bar, so each frame's title stays in
+  // sight below the next.
+  constexpr int kCascadeStep = 30;
+  const Rect fitted = FitInWorkArea({a.x, a.y, size.w, size.h}, a, {1, 1});
+  std::vector<int> xs{a.x, a.Right() - fitted.w}, ys{a.y, a.Bottom() - fitted.h};
+  for (const Rect& o : others) {
+    xs.insert(xs.end(), {o.Right(), o.x - fitted.w, o.x + kCascadeStep, o.x});
+    ys.insert(ys.end(), {o.Bottom(), o.y - fitted.h, o.y + kCascadeStep, o.y});
+  }
+  Rect best = fitted;
+  int64_t best_cost = -1;
+  for (int y : ys) {
+    for (int x : xs) {
+      const Rect r = FitInWorkArea({x, y, fitted.w, fitted.h}, a, {1, 1});
+      // Covering a frame wholly, or hiding inside one, counts as covering
+      // the whole screen: taken only where every other spot does as much.
+      int64_t cost = 0;
+      for (const Rect& o : others) {
+        cost += Overlap(r, o);
+        if (Inside(o, r) || Inside(r, o)) cost += int64_t{a.w} * a.h;
+      }
+      const bool nearer = r.y < best.y || (r.y == best.y && r.x < best.x);
+      if (best_cost < 0 || cost < best_cost || (cost == best_cost && nearer)) {
+        best = r;
+        best_cost = cost;
+      }
+    }
+  }
+  return best;
+}
+
 }  // namespace gui

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gui/geometry.h"
 #include "platform/frame_placement.h"
@@ -31,5 +32,13 @@ Rect FrameRectOf(const FrameEdges& edges, Size minimum);
 // inside `workArea`: no larger than it (but at least `minimum`), then moved
 // in by the edges that stick out.
 Rect FitInWorkArea(Rect wanted, const Rect& workArea, Size minimum);
+
+// Where a program's first frame of `size` opens when nothing is stored, as
+// the desktop's own default placement does it: inside `workArea`, on the
+// spot that covers the least of the frames already on the screen
+// (`others`, their outer rectangles): beside them where there is room,
+// else cascaded from one of them, never wholly over one of them nor wholly
+// inside one. With no other frame it is the work area's top left corner.
+Rect DefaultFramePlace(Size size, const Rect& workArea, const std::vector<Rect>& others);
 
 }  // namespace gui

@@ -35,6 +35,14 @@ Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum);
 // small screen shows all of it and its bars.
 Rect FirstFrameRect(Rect wanted, Size minimum);
 
+// The rectangle to give a program's first frame of `wanted` size when
+// nothing is stored: fitted into the work area (at least `minimum`) and
+// placed as the desktop's default placement does, beside or cascaded from
+// the frames other programs show, never wholly over one of them when the
+// screen has room (DefaultFramePlace). Without a window manager, which
+// lists no frames, it is the work area's top left corner.
+Rect FirstFramePlace(Size wanted, Size minimum);
+
 // Moves a frame that is on the screen to (x, y), its outer edge there. A
 // window manager places a frame itself when it maps it, whatever position
 // was asked for before, and the toolkit skips a move to the position it

@@ -185,6 +185,9 @@ bool QorQntHost::CreateMainFrame() {
     ScheduleKindMenu();
   });
   m_frame->Show();
+  // A window manager places a frame itself when it maps it: the first place
+  // is asked for again once the frame is on the screen.
+  gui::MoveOnceMapped(*m_frame, m_frame->GetPosition().x, m_frame->GetPosition().y);
   ShowRecentFiles();
   // The bars' state, the window other programs find, the key table and the
   // saved layout; without a layout the frame stays as made.

@@ -28,16 +28,17 @@ class StatusBar : public wxStatusBar {
   }
 };
 
-// Where the main frame first opens: the top left corner of the work area,
-// no larger than it; a stored placement, restored later, replaces it.
-static wxRect MainFrameFirstRect() {
-  const gui::Rect r = gui::FirstFrameRect({0, 0, 1000, 720}, {200, 150});
+// Where the main frame first opens: its own size no larger than the work
+// area, placed beside or cascaded from the frames other programs show; a
+// stored placement, restored later, replaces it.
+wxRect MainFrame::FirstRect() {
+  const gui::Rect r = gui::FirstFramePlace({1000, 720}, {200, 150});
   return {r.x, r.y, r.w, r.h};
 }
 
 MainFrame::MainFrame(QorQntHost& host)
     : wxFrame(nullptr, wxID_ANY, gui::ToWx(FrameText(kStrFrameTitle)),
-              MainFrameFirstRect().GetPosition(), MainFrameFirstRect().GetSize()),
+              FirstRect().GetPosition(), FirstRect().GetSize()),
       m_host(host),
       m_bars(this) {
   const gui::Language language = gui::CurrentLanguage();

@@ -128,6 +128,8 @@ class MainFrame : public wxFrame {
   // maximised or minimised.
   static constexpr int kLeastWidth = 200, kLeastHeight = 150;
   wxRect NormalRect() const { return m_normal; }
+  // Where the frame first opens without a stored placement.
+  static wxRect FirstRect();
   void SetNormalRect(const wxRect& rect) { m_normal = rect; }
 
   gui::DockPlace BarPlace(FrameBar bar) { return m_bars.Place(Bar(bar)); }

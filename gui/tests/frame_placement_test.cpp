@@ -53,3 +53,44 @@ TEST(FramePlacement, AFirstFrameIsFittedIntoTheWorkArea) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+// A first frame with nothing stored: beside the frames on the screen where
+// there is room, else where it covers the least of them, never wholly over
+// or inside one, always on the work area.
+TEST(DefaultFramePlace, AvoidsTheFramesOnTheScreen) {
+  struct Case {
+    const char* what;
+    Size size;
+    Rect area;
+    std::vector<Rect> others;
+    Rect placed;
+  };
+  const Rect screen{0, 0, 1280, 1024};
+  const Case cases[] = {
+      {"alone: the top left corner", {1000, 720}, screen, {}, {0, 0, 1000, 720}},
+      {"alone on a work area below a panel", {800, 600}, {0, 30, 1280, 994}, {}, {0, 30, 800, 600}},
+      {"beside the one frame there", {600, 500}, screen, {{0, 0, 600, 500}}, {600, 0, 600, 500}},
+      {"below when the side has no room", {900, 400}, screen, {{0, 0, 900, 500}}, {0, 500, 900, 400}},
+      {"no room beside: the far corner, the other's title in sight", {1000, 745}, screen, {{0, 0, 980, 725}},
+       {280, 279, 1000, 745}},
+      {"a third frame on the least covered spot", {640, 480}, screen,
+       {{0, 0, 980, 725}, {280, 279, 1000, 745}}, {0, 544, 640, 480}},
+      {"larger than the work area: fitted into it", {1500, 1200}, screen, {{0, 0, 400, 300}},
+       {0, 0, 1280, 1024}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = DefaultFramePlace(c.size, c.area, c.others);
+    EXPECT_EQ(r, c.placed) << c.what << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    for (const Rect& o : c.others) {
+      const bool inside = r.x >= o.x && r.y >= o.y && r.Right() <= o.Right() && r.Bottom() <= o.Bottom();
+      const bool over = o.x >= r.x && o.y >= r.y && o.Right() <= r.Right() && o.Bottom() <= r.Bottom();
+      if (c.size.w < c.area.w) EXPECT_FALSE(inside || over) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gui

@@ -144,6 +144,8 @@ class ProjectDialog : public wxDialog {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Browse(); }, 2103);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       Take(true);
+      form_.UpdateState(chips_);  // the name as the rules read it
+      if (!form_.ok_enabled) return;
       EndModal(wxID_OK);
     }, wxID_OK);
   }
@@ -194,8 +196,10 @@ class ProjectDialog : public wxDialog {
   // `folder`: the folder field is rewritten too (else only when the form's
   // folder is no longer what the field holds, as after a change of the name).
   void Show(const ide::NewProjectForm& f, bool folder = false) {
+    // The name field keeps what is typed: the rules read it without its
+    // trailing blanks, and a field rewritten at each key would move the
+    // caret away from where the user types.
     updating_ = true;
-    if (Utf8(name_->GetValue()) != f.name) name_->ChangeValue(gui::ToWx(f.name));
     if (folder || Utf8(folder_->GetValue()) != f.folder) {
       const std::string shown = ide::DriveRootFix(f.folder);
       if (Utf8(folder_->GetValue()) != shown) folder_->ChangeValue(gui::ToWx(shown));

@@ -370,6 +370,27 @@ bool XvfbDisplay::Click(int x, int y) const {
   return Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+std::string XvfbDisplay::Clipboard() const {
+  platform::ProcessOptions o;
+  o.argv = {"xclip", "-o", "-selection", "clipboard"};
+  o.env = Environment();
+  o.err = platform::StreamMode::kNull;
+  std::string copied;
+  platform::RunAndCapture(o, copied);
+  return copied;
+}
+
+void XvfbDisplay::SetClipboard(const std::string& text) const {
+  // xclip stays to serve the text until another program takes the
+  // clipboard: its output must not hold the pipe read here.
+  platform::ProcessOptions o;
+  o.argv = {"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh", text};
+  o.env = Environment();
+  o.err = platform::StreamMode::kNull;
+  std::string ignored;
+  platform::RunAndCapture(o, ignored);
+}
+
 std::vector<std::string> XvfbDisplay::ShownWindowsOfType(const std::string& type) const {
   std::vector<std::string> found;
   for (const std::string& id : ShownWindows("--name", "")) {

@@ -85,6 +85,10 @@ class XvfbDisplay {
   // Runs xdotool with `args` on the display.
   bool Xdotool(const std::vector<std::string>& args) const;
   bool Click(int x, int y) const;
+  // What the clipboard holds (xclip reads it); empty when nothing does.
+  std::string Clipboard() const;
+  // Puts `text` on the clipboard, as another program's copy does.
+  void SetClipboard(const std::string& text) const;
   // The ids of the shown windows whose window type names `type` (a part of
   // "_NET_WM_WINDOW_TYPE_DIALOG", say): the toolkit's menus are windows of
   // their own and stay shown for a moment after the key that picks an item;

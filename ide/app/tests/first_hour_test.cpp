@@ -87,6 +87,14 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   };
   const std::string log_file = temp_.File("debugger.log");
   ASSERT_NO_FATAL_FAILURE(start_debugger(kExecuteDebugger, log_file));
+  // The debugger's frame opens beside the IDE's or where it hides the least
+  // of it: the pixels below are counted from its top left corner.
+  std::optional<testing_gui::ScreenRect> at;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    const std::vector<std::string> ids = display_->ShownWindowsNamed("^ZEM Debugger$");
+    return !ids.empty() && (at = display_->FrameRect(ids.back())) && at->width > 600;
+  }, kTimeoutMs));
+  const int dx = at->x, dy = at->y;
   // A marker: the result line of an expression, "(5A5A00)h".
   Shot("05-debugger");
   // HELP opens the debugger's manual in the viewer.
@@ -121,7 +129,8 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   ASSERT_TRUE(key("alt+v"));
   ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
   ASSERT_TRUE(display_->Xdotool({"key", "c"}));
-  display_->WaitFor([](const testing_gui::Image& i) { return !i.Near(300, 300, {0x80, 0x80, 0x80}); }, 5000);
+  display_->WaitFor([&](const testing_gui::Image& i) { return !i.Near(dx + 300, dy + 300, {0x80, 0x80, 0x80}); },
+                     5000);
   Shot("06-stepped");
   // A double click in CODE's gutter on the highlighted PC row sets a
   // breakpoint there.
@@ -129,11 +138,11 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   testing_gui::Image code;
   int pc_row = -1;
   ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
-    for (int y = 100; y < 420 && pc_row < 0; ++y)
-      if (i.Near(300, y, {0xA6, 0xCA, 0xF0}, 12)) pc_row = y + 4;
+    for (int y = dy + 100; y < dy + 420 && pc_row < 0; ++y)
+      if (i.Near(dx + 300, y, {0xA6, 0xCA, 0xF0}, 12)) pc_row = y + 4;
     return pc_row >= 0;
   }, kTimeoutMs, &code));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", "16", std::to_string(pc_row), "click", "--repeat", "2", "--delay",
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(dx + 16), std::to_string(pc_row), "click", "--repeat", "2", "--delay",
                                  "80", "1"}));
   const std::string listed = temp_.Write("sbp.cmd", "SBP LIST\n? 5A5A06\n");
   ASSERT_TRUE(testing_gui::WaitUntil([&] {
@@ -151,10 +160,10 @@ TEST_F(IdeSession, FirstHourFromTheMenus) {
   ASSERT_TRUE(display_->Xdotool({"key", "h"}));
   // A C variable of vars.S on the watch list, with a value of its own: the
   // third root of the tree, its value right of the split.
-  const auto value_pixels = [](const testing_gui::Image& i) {
+  const auto value_pixels = [&](const testing_gui::Image& i) {
     std::string pixels;
-    for (int y = 184; y < 198; ++y)
-      for (int x = 181; x < 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
+    for (int y = dy + 184; y < dy + 198; ++y)
+      for (int x = dx + 181; x < dx + 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
     return pixels;
   };
   const std::string watch = temp_.Write("watch.cmd", "E .level 2A 00\nCWP ADD level\n");

@@ -757,15 +757,7 @@ TEST_F(IdeSearch, ChosenResultRowsCopyToTheClipboard) {
                                  std::to_string(r->y + r->height / 2), "click", "1"}));
   const std::string rows = Project() + "/inc/f1.inc(1):        callf   add_step\n" + Project() +
                            "/inc/f2.inc(1):        callf   add_step\n";
-  const auto clipboard = [&] {
-    platform::ProcessOptions o;
-    o.argv = {"xclip", "-o", "-selection", "clipboard"};
-    o.env = display_->Environment();
-    o.err = platform::StreamMode::kNull;
-    std::string copied;
-    platform::RunAndCapture(o, copied);
-    return copied;
-  };
+  const auto clipboard = [&] { return display_->Clipboard(); };
   EXPECT_TRUE(testing_gui::WaitUntil([&] {
     display_->Xdotool({"key", "shift+Down", "ctrl+c"});
     return clipboard() == rows;
