@@ -124,7 +124,12 @@ bool AppShell::RouteWheel(wxMouseEvent& event) {
   if (under == nullptr) under = wxFindWindowAtPoint(screen);
   for (wxWindow* w = under; w != nullptr && w != m_wheelArea; w = w->GetParent()) {
     if (auto* target = dynamic_cast<IWheelScrollable*>(w)) {
-      for (int i = 0; i < lines.count; ++i) target->WheelScrollLine(lines.up);
+      // A sideways turn to the right has a positive distance.
+      const bool sideways = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+      for (int i = 0; i < lines.count; ++i) {
+        if (sideways) target->WheelScrollColumn(!lines.up);
+        else target->WheelScrollLine(lines.up);
+      }
       break;
     }
   }

@@ -48,11 +48,13 @@ class IShellClient {
   virtual bool MiddleButtonDown(int /*screenX*/, int /*screenY*/) { return false; }
 };
 
-// A window that scrolls by lines when the wheel turns over it.
+// A window that scrolls by lines when the wheel turns over it, and by
+// columns when a sideways wheel does (a window without columns ignores it).
 class IWheelScrollable {
  public:
   virtual ~IWheelScrollable() = default;
   virtual void WheelScrollLine(bool up) = 0;
+  virtual void WheelScrollColumn(bool /*left*/) {}
 };
 
 inline constexpr int kShellTimerMs = 200;

@@ -73,12 +73,13 @@ CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& f
   // to the window under the pointer: it scrolls by lines, as the program's
   // own routing of the wheel would.
   Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-    if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) {
-      e.Skip();
-      return;
-    }
     const WheelLines lines = WheelToLines(e.GetWheelRotation());
-    for (int i = 0; i < lines.count; ++i) WheelScrollLine(lines.up);
+    // A sideways turn to the right has a positive distance.
+    const bool sideways = e.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    for (int i = 0; i < lines.count; ++i) {
+      if (sideways) WheelScrollColumn(!lines.up);
+      else WheelScrollLine(lines.up);
+    }
   });
   for (wxScrollBar* bar : {m_vbar, m_hbar}) {
     bar->Bind(wxEVT_SCROLL_LINEUP, &CellCanvas::OnScroll, this);
@@ -284,6 +285,12 @@ void CellCanvas::OnScroll(wxScrollEvent& event) {
 void CellCanvas::WheelScrollLine(bool up) {
   if (m_onScroll) {
     m_onScroll(wxVERTICAL, up ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, m_vbar->GetThumbPosition());
+  }
+}
+
+void CellCanvas::WheelScrollColumn(bool left) {
+  if (m_onScroll) {
+    m_onScroll(wxHORIZONTAL, left ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, m_hbar->GetThumbPosition());
   }
 }
 

@@ -83,6 +83,7 @@ class CellCanvas : public wxWindow, public IWheelScrollable {
   void SetScrollHandler(ScrollHandler handler) { m_onScroll = std::move(handler); }
 
   void WheelScrollLine(bool up) override;
+  void WheelScrollColumn(bool left) override;
 
   // Draws the canvas's client area into `dc` as a paint does, with the row
   // source's rows of now (benchmarks and tests draw into a memory bitmap).

@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
+#include <wx/combobox.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -172,6 +173,41 @@ void RedrawTextAfterScroll(wxWindow* text) {
       g_signal_connect_object(adjustment, "value-changed", G_CALLBACK(DrawViewAnew), view, G_CONNECT_AFTER);
     }
   }
+}
+
+namespace {
+
+void NoFocusOnClick(GtkWidget* child, gpointer) {
+  if (GTK_IS_BUTTON(child)) gtk_widget_set_focus_on_click(child, FALSE);
+}
+
+}  // namespace
+
+void KeepKeyboardInComboField(wxWindow* combo) {
+  GtkWidget* widget = combo != nullptr ? combo->GetHandle() : nullptr;
+  if (widget == nullptr || !GTK_IS_COMBO_BOX(widget)) return;
+  // The arrow is an internal child of the combo box.
+  gtk_container_forall(GTK_CONTAINER(widget), NoFocusOnClick, nullptr);
+  // The list hands the keyboard to the arrow as it closes: the field takes
+  // it back once the toolkit is done with the closing.
+  combo->Bind(wxEVT_COMBOBOX_CLOSEUP, [combo](wxCommandEvent& event) {
+    event.Skip();
+    combo->CallAfter([combo] {
+      GtkWidget* field = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+      if (field != nullptr) gtk_widget_grab_focus(field);
+    });
+  });
+}
+
+void ScrollTextBy(wxWindow* text, int count, bool vertical) {
+  GtkWidget* scrolled = text != nullptr ? text->GetHandle() : nullptr;
+  if (scrolled == nullptr || !GTK_IS_SCROLLED_WINDOW(scrolled)) return;
+  GtkAdjustment* adjustment = vertical ? gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled))
+                                       : gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scrolled));
+  if (adjustment == nullptr) return;
+  const int step = vertical ? text->GetCharHeight() : text->GetCharWidth();
+  // The adjustment keeps the value within the text.
+  gtk_adjustment_set_value(adjustment, gtk_adjustment_get_value(adjustment) + double(count) * step);
 }
 
 namespace {

@@ -82,6 +82,15 @@ void ShowWithoutKeyboard(wxTopLevelWindow* window);
 // next repaint). This makes `text` draw itself anew after every scroll.
 void RedrawTextAfterScroll(wxWindow* text);
 
+// A click on a drop-down combo box's arrow leaves the keyboard in its text
+// field: the arrow's button took it, so that after a pick from the list
+// Return opened the list again and typed keys went nowhere.
+void KeepKeyboardInComboField(wxWindow* combo);
+
+// Scrolls a multi-line text control by `count` lines of its font (negative:
+// up), or sideways by as many of its characters (negative: left).
+void ScrollTextBy(wxWindow* text, int count, bool vertical);
+
 // Calls `pressed` at every mouse-button press anywhere inside `window`,
 // before the window under the pointer takes it: also on controls that keep
 // their presses to themselves (a scroll bar starts scrolling on its own and

@@ -190,6 +190,8 @@ class QorQntHost : public IAppHost,
   int Idle(int count) override;
   int IdleWaitMs() override;
   bool Timer() override;
+  // An open pane asks for an idle call at every tick of the timer.
+  bool PaneRepaintsAtEveryIdleTick() const;
   bool FilterInput(gui::InputKind kind, int key) override;
   // With USE_WHEEL (or option W) the wheel scrolls the window under the
   // cursor by lines and a middle press over a pane starts the wheel mark's

@@ -24,6 +24,8 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/target/cio.h"
+#include "debugger/windows/view_bas.h"
+#include "debugger/windows/wnd_text.h"
 #include "debugger/windows/wx/wheel_mark_window.h"
 
 namespace qorqnt {
@@ -122,7 +124,18 @@ bool QorQntHost::Timer() {
   // alone has nothing for them.
   const auto after = m_app->m_pIo->ReadRunState();
   return !after.Stopped() || before.run_state != after.run_state ||
-         before.step_sequence != after.step_sequence;
+         before.step_sequence != after.step_sequence || PaneRepaintsAtEveryIdleTick();
+}
+
+bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {
+  // A pane that shows what may change without an event (the test listing,
+  // the word space) is repainted from the idle calls, thinned while it has
+  // no focus: each tick brings one of them.
+  for (::CViewBas* view : m_app->m_views) {
+    const auto* own = dynamic_cast<const dbgwin::CViewBas*>(view);
+    if (own != nullptr && own->Pane() != nullptr && own->Pane()->m_nRefreshMode == 3) return true;
+  }
+  return false;
 }
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {

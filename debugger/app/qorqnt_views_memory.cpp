@@ -56,6 +56,9 @@ WindowContent MakePort(wxWindow* frame, const std::string& kind) {
   w->AddCombo(view->AccessSelector(), 0, 10, 9)->Disable();
   w->SetHeader([v = view.get()] { return v->BuildHeader(); });
   dbgwin_wx::PaneCanvas* canvas = w->AttachPane(view->TextPane());
+  // The header's columns follow the pane's sideways scroll: asked for with
+  // the pane's own redraw.
+  canvas->SetInvalidateHook([w] { w->RefreshHeader(); });
   w->SetCharHandler([v = view.get()](int ch) {
     return ch < 0x80 && v->TextPane().OnChar(static_cast<uint8_t>(ch));
   });

@@ -2,6 +2,7 @@
 // is activated, when the last one has closed, and in a text field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -404,6 +405,59 @@ TEST_F(KeysSession, AnEchoAloneShowsOnce) {
   ASSERT_GE(bands.size(), 3u);
   EXPECT_FALSE(SameBands(now, bands[0], bands[1], kX0, 200))
       << "the output's last two rows (" << bands[1].first << " and " << bands[0].first << ") show the same text";
+}
+
+// An entry picked from USER's command history with the mouse runs with
+// Return, and the line typed next runs too: the keyboard stays in the
+// command line after the list closes.
+TEST_F(KeysSession, AnEntryPickedFromTheCommandHistoryRunsWithReturn) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+  const int line = SettledUserCommandLineY(*display_);
+  ASSERT_GT(line, 0);
+  Click(200, line);
+  for (const char* typed : {"? 7101", "? 7102", "? 7103"}) ASSERT_NO_FATAL_FAILURE(TypeLine(typed));
+  ASSERT_TRUE(ConsoleHas("(7103)h")) << Console();
+  // The arrow right of the field's white.
+  Image field;
+  display_->Grab(field);
+  int end = 200;
+  while (end + 1 < field.width && field.Near(end + 1, line, Rgb{0xFF, 0xFF, 0xFF}, 2)) ++end;
+  Click(end + 19, line);
+  // The list opens below the field, its first entry (the newest) marked.
+  int top = -1, bottom = -1;
+  const bool listed = display_->WaitFor(
+      [&](const Image& i) {
+        top = bottom = -1;
+        for (int y = line + 12; y < std::min(i.height, line + 120); ++y) {
+          const Rgb c = i.At(100, y);
+          if (c.b > 180 && c.r < 120 && c.g > 80 && c.g < 180) {
+            if (top < 0) top = y;
+            bottom = y;
+          } else if (top >= 0) {
+            break;
+          }
+        }
+        return top > 0 && bottom - top > 10;
+      },
+      kTimeoutMs);
+  Shot("history-listed");
+  ASSERT_TRUE(listed);
+  // The second entry, one row below the first.
+  Click(100, bottom + (bottom - top) / 2 + 2);
+  const auto count = [&](const std::string& text) {
+    const std::string log = Console();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_EQ(count("(7102)h"), 1u);
+  Shot("history-picked");
+  ASSERT_TRUE(Key("Return"));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return count("(7102)h") == 2; }, kTimeoutMs)) << Console();
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 7104"));
+  EXPECT_TRUE(ConsoleHas("(7104)h")) << Console();
+  Shot("history-ran");
 }
 
 }  // namespace

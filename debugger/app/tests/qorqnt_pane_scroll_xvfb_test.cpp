@@ -85,6 +85,17 @@ std::pair<int, double> BestShift(const Image& before, const Image& after, int x0
   return best;
 }
 
+// The shift of 1 to 200 pixels under which the band of `after` shows best
+// what `before` showed that far to the right, with its share.
+std::pair<int, double> BestShiftPx(const Image& before, const Image& after, int x0, int x1, int y0, int y1) {
+  std::pair<int, double> best{0, 0.0};
+  for (int dx = 1; dx <= 200 && dx < x1 - x0 - 60; ++dx) {
+    const double share = ShiftedShare(before, after, dx, x0, x1, y0, y1);
+    if (share > best.second) best = {dx, share};
+  }
+  return best;
+}
+
 class PaneScroll : public WindowsSession {
  protected:
   // The screen once two grabs half a second apart agree.
@@ -108,6 +119,7 @@ class PaneScroll : public WindowsSession {
         {"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowsize", "--sync", "600", "720"}));
     Run(windows + "WINDOW TILE\n");
   }
+  void WheelScrollsPanesAndTheOutput();
   // Waits until what the band shows is `before` moved left by whole cells;
   // keeps the screenshot `shot`.
   void ExpectShiftedLeft(const Image& before, int x0, int x1, int y0, int y1, const std::string& shot) {
@@ -410,12 +422,144 @@ TEST_F(PaneScroll, AMiddlePressOverUsersOutputPansIt) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return !markShown(i); }, kTimeoutMs));
 }
 
+// The wheel turned over the windows, the program's routing of it on or
+// off: a sideways notch over RAM's pane moves its columns by three, over
+// USER's output its text sideways, and a notch up over the output brings
+// its earlier lines down.
+void PaneScroll::WheelScrollsPanesAndTheOutput() {
+  std::string lines;
+  for (int n = 0; n < 60; ++n) lines += "? " + std::to_string(3000 + n) + "\n";
+  // A line wider than the window, then a few more below it.
+  lines += "? 1";
+  for (int n = 0; n < 100; ++n) lines += "+1";
+  lines += "\n? 3100\n? 3101\n";
+  // RAM's first three lines get bytes that all differ.
+  lines += "E 0";
+  for (int n = 1; n <= 48; ++n) lines += " " + std::to_string(n);
+  Run(lines + "\n");
+  ASSERT_NO_FATAL_FAILURE(NarrowAndTile("WINDOW NEW RAM\n"));
+  // RAM's pane right of its address column, below the header.
+  constexpr int kPaneX0 = 90, kPaneX1 = 540, kRowsY0 = kRamFirstLineY - 8, kRowsY1 = kRamFirstLineY + 46;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, kPaneX0, kPaneX1, kRowsY0, kRowsY1) > 0.02; }, kTimeoutMs));
+  Image before = Steady();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", std::to_string(kAreaTop + 250), "click", "7"}));
+  std::pair<int, double> best;
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        best = BestShift(before, i, kPaneX0, kPaneX1, kRowsY0, kRowsY1);
+        return best.first == 3 && best.second > 0.9 &&
+               ShiftedShare(before, i, 0, kPaneX0, kPaneX1, kRowsY0, kRowsY1) < 0.5;
+      },
+      kTimeoutMs))
+      << "RAM: best shift " << best.first << " cells shows " << best.second;
+  Shot("ram-wheel-sideways");
+
+  // USER takes the console's output from here on: it is opened last.
+  const std::string open = temp_.Write("user.cmd", "WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n");
+  ASSERT_TRUE(Send("EX \"" + open + "\"").has_value());
+  constexpr int kOutX0 = 10, kOutX1 = 560, kOutY0 = kAreaTop + 10, kOutY1 = kAreaTop + 400;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, kOutX0, kOutX1, kOutY0, kOutY1) > 0.01; }, kTimeoutMs));
+  before = Steady();
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "300", std::to_string(kAreaTop + 250), "click", "7"}));
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        best = BestShiftPx(before, i, kOutX0, kOutX1, kOutY0, kOutY1);
+        return best.first > 0 && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "USER sideways: best shift " << best.first << " pixels shows " << best.second;
+  Shot("user-wheel-sideways");
+  before = Steady();
+  ASSERT_TRUE(display_->Xdotool({"click", "4"}));
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        // The earlier lines came down: what shows now stood higher before.
+        best = BestRise(i, before, kOutX0, kOutX1, kOutY0, kOutY1);
+        return best.first > 0 && best.second > 0.9;
+      },
+      kTimeoutMs))
+      << "USER up: best rise " << best.first << " pixels shows " << best.second;
+  Shot("user-wheel-up");
+}
+
+TEST_F(PaneScroll, TheWheelScrollsPanesSidewaysAndUsersOutput) { WheelScrollsPanesAndTheOutput(); }
+
+// PORT's header shows the columns its pane shows: scrolled sideways with
+// the pane by its bar, by as many columns.
+TEST_F(PaneScroll, PortsHeaderScrollsSidewaysWithItsPane) {
+  ASSERT_NO_FATAL_FAILURE(NarrowAndTile("WINDOW NEW PORT\n"));
+  // Its bottom-right corner dragged in, as a user narrows it below the
+  // width of its columns.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "597", "667", "mousedown", "1", "sleep", "0.3", "mousemove", "500",
+                                 "640", "sleep", "0.3", "mousemove", "190", "560", "sleep", "0.3", "mouseup", "1"}));
+  // The header's line above the pane's rows, from the window's left edge.
+  constexpr int kLeft = 6, kRight = 172, kHeaderY0 = kAreaTop + 38, kHeaderY1 = kAreaTop + 56;
+  constexpr int kRowsY0 = kAreaTop + 58, kRowsY1 = kAreaTop + 300;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, kLeft, kRight, kRowsY0, kRowsY1) > 0.02; }, kTimeoutMs));
+  const Image before = Steady();
+  Shot("port-before-scroll");
+  // The horizontal bar's trough right of its thumb.
+  Click(160, 551);
+  std::pair<int, double> rows;
+  Image after;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        rows = BestShift(before, i, kLeft, kRight, kRowsY0, kRowsY1);
+        return rows.second > 0.9;
+      },
+      kTimeoutMs, &after))
+      << "rows: best shift " << rows.first << " cells shows " << rows.second;
+  after = Steady();
+  Shot("port-scrolled-by-bar");
+  rows = BestShift(before, after, kLeft, kRight, kRowsY0, kRowsY1);
+  const std::pair<int, double> header = BestShift(before, after, kLeft, kRight, kHeaderY0, kHeaderY1);
+  EXPECT_EQ(header.first, rows.first) << "header shows " << header.second << ", rows " << rows.second;
+  EXPECT_GT(header.second, 0.9);
+}
+
+// A word-space window without the focus shows what changed on the target
+// while the user's hands rest: the idle calls go on with the frame's timer.
+TEST_F(PaneScroll, AnUnfocusedWordSpaceWindowShowsChangesWhileTheUserIsIdle) {
+  Run("WINDOW NEW ZEM\nWINDOW NEW RAM\nWINDOW TILE\n#D A:0\n");
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) { return DarkShare(i, 10, 70, kRamFirstLineY, kRamFirstLineY + 100) > 0.05; },
+      kTimeoutMs));
+  // RAM has the keyboard.
+  Click(RamByteX(8), kRamFirstLineY + 20);
+  Image shown = Steady();
+  Shot("zem-before");
+  // The first two words of ZEM's first row, tiled below RAM.
+  constexpr int kWordsX0 = 84, kWordsX1 = 184, kRowY0 = kAreaTop + 350, kRowY1 = kAreaTop + 366;
+  const char* edits[] = {"E 0 12 34", "E 0 56 78", "E 0 9A BC"};
+  for (const char* edit : edits) {
+    ASSERT_TRUE(Send(edit).has_value());
+    const bool changed = display_->WaitFor(
+        [&](const Image& i) {
+          for (int y = kRowY0; y < kRowY1; ++y)
+            for (int x = kWordsX0; x < kWordsX1; ++x) {
+              const Rgb a = shown.At(x, y), b = i.At(x, y);
+              if (a.r != b.r || a.g != b.g || a.b != b.b) return true;
+            }
+          return false;
+        },
+        20000);
+    Shot(std::string("zem-after-") + edit);
+    EXPECT_TRUE(changed) << edit << ": the word space still shows what it showed before";
+    shown = Steady();
+  }
+}
+
 // The default settings leave the wheel to the toolkit, which brings it to
 // the window under the pointer: a notch over RAM scrolls it three lines.
 class PaneScrollDefaultWheel : public PaneScroll {
  protected:
   std::string WheelSetting() override { return {}; }
 };
+
+TEST_F(PaneScrollDefaultWheel, TheWheelScrollsPanesSidewaysAndUsersOutput) { WheelScrollsPanesAndTheOutput(); }
 
 TEST_F(PaneScrollDefaultWheel, AWheelNotchOverRamScrollsItThreeLines) {
   Run("WINDOW NEW RAM\nWINDOW TILE\n");

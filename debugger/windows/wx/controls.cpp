@@ -280,6 +280,10 @@ void RichOutput::Flush() {
   }
 }
 
+void RichOutput::WheelScrollLine(bool up) { gui::ScrollTextBy(this, up ? -1 : 1, true); }
+
+void RichOutput::WheelScrollColumn(bool left) { gui::ScrollTextBy(this, left ? -1 : 1, false); }
+
 void RichOutput::SyncSelection() {
   Flush();
   long from = 0, to = 0;

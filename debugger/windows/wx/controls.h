@@ -15,6 +15,7 @@
 #include "debugger/windows/buttons.h"
 #include "debugger/windows/combos.h"
 #include "debugger/windows/user_window.h"
+#include "gui/app_shell.h"
 
 namespace dbgwin_wx {
 
@@ -78,7 +79,7 @@ class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
 
 // The USER window's output: a read-only multi-line text the model appends
 // to and trims from the front.
-class RichOutput : public wxTextCtrl, public dbgwin::IRichHost {
+class RichOutput : public wxTextCtrl, public dbgwin::IRichHost, public gui::IWheelScrollable {
  public:
   RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& font, wxWindowID id = wxID_ANY);
   ~RichOutput() override;
@@ -91,6 +92,10 @@ class RichOutput : public wxTextCtrl, public dbgwin::IRichHost {
   void SyncSelection();
   // Puts the text that arrived since the last turn of the loop in.
   void Flush();
+  // gui::IWheelScrollable: the program's wheel routing scrolls the text by
+  // its lines and characters.
+  void WheelScrollLine(bool up) override;
+  void WheelScrollColumn(bool left) override;
 
  private:
   void OnLeftDown(wxMouseEvent& event);

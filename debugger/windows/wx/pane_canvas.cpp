@@ -230,6 +230,10 @@ void PaneCanvas::WheelScrollLine(bool up) {
   m_pane.OnScroll(true, up ? dbgwin::ScrollCode::LineUp : dbgwin::ScrollCode::LineDown, -1, true);
 }
 
+void PaneCanvas::WheelScrollColumn(bool left) {
+  m_pane.OnScroll(false, left ? dbgwin::ScrollCode::LineUp : dbgwin::ScrollCode::LineDown, -1, true);
+}
+
 void PaneCanvas::OnKeyDown(wxKeyEvent& event) {
   using dbgwin::PaneKey;
   PaneKey key = PaneKey::Other;

@@ -74,8 +74,9 @@ class PaneCanvas : public gui::CellCanvas, public dbgwin::IPaneHost {
   // own run after input and the frame's 200 ms timer.
   int32_t DragStepIntervalMs() override { return 200; }
 
-  // gui::IWheelScrollable: a wheel line scroll, marked as one.
+  // gui::IWheelScrollable: a wheel line (or column) scroll, marked as one.
   void WheelScrollLine(bool up) override;
+  void WheelScrollColumn(bool left) override;
 
  protected:
   // What is drawn beside the pane from the same model is asked for.

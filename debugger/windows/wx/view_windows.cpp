@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "debugger/windows/colour_letters.h"
+#include "gui/gtk_stacking.h"
 #include "gui/mdi_child.h"
 #include "gui/mdi_client.h"
 
@@ -267,6 +268,7 @@ UserWindow::UserWindow(wxWindow* parent, WindowApp& app, CConsole& console)
   m_command = new ComboAdapter(this, m_view->CommandLine(), &m_app.Clipboard(),
                                dbgwin::CViewUsr::kCommandLineId);
   m_command->SetFont(WindowFont());
+  gui::KeepKeyboardInComboField(m_command);
   Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Place(); });
   Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
     wxPaintDC dc(this);
