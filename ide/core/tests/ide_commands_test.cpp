@@ -1,7 +1,9 @@
 #include "ide/core/ide_commands.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -86,6 +88,25 @@ ChipList Chips() {
   return list;
 }
 
+// Commands enter the project's folder; the test's folder goes at its end,
+// so the folder the test started in is entered again.
+class KeepCurrentFolder {
+ public:
+  KeepCurrentFolder() : m_fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~KeepCurrentFolder() {
+    if (m_fd < 0) return;
+    if (::fchdir(m_fd) != 0) {
+      // Nothing more to do: the next test sees the failure.
+    }
+    ::close(m_fd);
+  }
+  KeepCurrentFolder(const KeepCurrentFolder&) = delete;
+  KeepCurrentFolder& operator=(const KeepCurrentFolder&) = delete;
+
+ private:
+  int m_fd;
+};
+
 class IdeCommandsTest : public ::testing::Test {
  protected:
   IdeCommandsTest()
@@ -138,6 +159,7 @@ class IdeCommandsTest : public ::testing::Test {
     ui_.key = ItemKey(type, position, include);
   }
 
+  KeepCurrentFolder cwd_;
   testing_support::TempFolder temp_;
   ChipList chips_;
   IdeSettings settings_;
