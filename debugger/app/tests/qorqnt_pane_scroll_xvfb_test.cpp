@@ -492,7 +492,8 @@ TEST_F(PaneScroll, PortsHeaderScrollsSidewaysWithItsPane) {
   ASSERT_NO_FATAL_FAILURE(NarrowAndTile("WINDOW NEW PORT\n"));
   // Its bottom-right corner dragged in, as a user narrows it below the
   // width of its columns.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", "597", "667", "mousedown", "1", "sleep", "0.3", "mousemove", "500",
+  // Tiled alone, PORT is as wide as its columns: its corner is at 240,667.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "239", "666", "mousedown", "1", "sleep", "0.3", "mousemove", "220",
                                  "640", "sleep", "0.3", "mousemove", "190", "560", "sleep", "0.3", "mouseup", "1"}));
   // The header's line above the pane's rows, from the window's left edge.
   constexpr int kLeft = 6, kRight = 172, kHeaderY0 = kAreaTop + 38, kHeaderY1 = kAreaTop + 56;
