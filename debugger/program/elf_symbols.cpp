@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "debugger/program/dwarf/pd_elf_header.h"
 #include "formats/chip_info.h"
 
 using formats::Elf32Symbol;
@@ -43,7 +44,7 @@ void ElfSymbolTable::Clear() {
 bool ElfSymbolTable::Load(std::span<const uint8_t> image, std::string* error) {
   Clear();
   if (image.empty()) return true;
-  if (!formats::CheckElfHeader(image, error)) return false;
+  if (!CheckTracedElfHeader(image, error)) return false;
   formats::Elf32Reader elf;
   if (!elf.Parse(image)) {
     if (error) *error = "ElfSymLoad : " + elf.Error();

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "debugger/core/command/console.h"
+#include "debugger/program/dwarf/pd_elf_header.h"
 #include "formats/chip_info.h"
 #include "formats/cursor.h"
 #include "formats/leb128.h"
@@ -77,7 +78,7 @@ bool ProgramTable::Load(std::span<const uint8_t> image, std::string* error) {
   if (image.empty()) return true;
   Clear();
   formats::Elf32Reader elf;
-  bool ok = formats::CheckElfHeader(image, error);
+  bool ok = CheckTracedElfHeader(image, error);
   if (ok && !elf.Parse(image)) ok = Fail(error, "ProgramTable : " + elf.Error());
   if (ok) {
     image_ = image;

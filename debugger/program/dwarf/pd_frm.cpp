@@ -5,6 +5,7 @@
 
 #include "debugger/core/command/console.h"
 #include "debugger/core/isa/length_table.h"
+#include "debugger/program/dwarf/pd_elf_header.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "formats/chip_info.h"
 #include "formats/elf32_reader.h"
@@ -72,7 +73,7 @@ bool CPdFrm::Load(const uint8_t* image, uint32_t size, std::string* error) {
   if (!image || size == 0) return true;
   std::span<const uint8_t> bytes(image, size);
   std::string text;
-  if (!formats::CheckElfHeader(bytes, &text)) return Fail(error, text);
+  if (!CheckTracedElfHeader(bytes, &text)) return Fail(error, text);
   formats::Elf32Reader elf;
   if (!elf.Parse(bytes)) return Fail(error, elf.Error());
   const formats::Elf32Section* section = elf.FindSection(kFrameSection);

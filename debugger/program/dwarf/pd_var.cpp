@@ -8,6 +8,7 @@
 
 #include "debugger/core/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
+#include "debugger/program/dwarf/pd_elf_header.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_name_index.h"
 #include "formats/chip_info.h"
@@ -320,7 +321,7 @@ bool CPdVar::Load(const uint8_t* image, uint32_t length, std::string* error) {
   }
   std::span<const uint8_t> bytes(image, length);
   formats::Elf32Reader elf;
-  if (!formats::CheckElfHeader(bytes, error)) {
+  if (!CheckTracedElfHeader(bytes, error)) {
     Reset();
     return false;
   }

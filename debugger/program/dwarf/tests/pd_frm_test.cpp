@@ -384,6 +384,9 @@ TEST(PdFrmTest, LoadTakesNothingOrAFrameSection) {
     log.Clear();
     EXPECT_TRUE(frm.Load(none.data(), static_cast<uint32_t>(none.size()), &error));
     EXPECT_EQ(log.Has("GetSection : WARNING! .debug_frame not found"), level == 0);
+    // A good header is traced at the same level.
+    EXPECT_EQ(log.Has("CheckElfHeader : e_entry=0x"), level == 0);
+    EXPECT_EQ(log.Has("CheckElfHeader : e_flags=0x00000000"), level == 0);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_FALSE(frm.Loaded());
     EXPECT_FALSE(frm.Unwind(regs));
