@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 #include <cstdio>
 #include <vector>
@@ -244,6 +247,20 @@ std::string SessionFolderOrExplain(const std::string& caption) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   ShowMessageBox(nullptr, text, caption, kMbOk | kMbIconError);
   return {};
+}
+
+void GiveChoiceListRows(wxDialog& dialog, int rows) {
+  wxWindow* list = nullptr;
+  for (wxWindow* child : dialog.GetChildren()) {
+    if (dynamic_cast<wxListBox*>(child) != nullptr) list = child;
+  }
+  if (list == nullptr || dialog.GetSizer() == nullptr) return;
+  // A list line is the text's height and the line's padding.
+  const int least = rows * (list->GetCharHeight() + 8);
+  if (list->GetMinSize().GetHeight() >= least) return;
+  list->SetMinSize(wxSize(list->GetMinSize().GetWidth(), least));
+  dialog.GetSizer()->SetSizeHints(&dialog);
+  dialog.CentreOnParent();
 }
 
 }  // namespace gui

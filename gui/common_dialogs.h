@@ -10,6 +10,7 @@
 #include <string_view>
 
 class wxWindow;
+class wxDialog;
 
 namespace gui {
 
@@ -64,6 +65,12 @@ enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 // the default.
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style);
+
+// Makes a choice dialog's list box at least `rows` lines high
+// and fits the dialog to it. Left alone, the toolkit makes a long list only
+// a few lines high, less than its own scroll bar needs, and the first layout
+// gives the scroll bar a negative length.
+void GiveChoiceListRows(wxDialog& dialog, int rows);
 
 // The session's part of the user's runtime folder, where the programs'
 // windows of this desktop find each other.

@@ -403,6 +403,7 @@ const paneldb::CChipDB* CMainFrame::ChooseChip() {
   wxArrayString names;
   for (const std::string& n : choice.names) names.Add(wxString::FromUTF8(n));
   wxSingleChoiceDialog dialog(this, "", gui::CurrentLanguage() == gui::Language::kJapanese ? wxString::FromUTF8("機種選択") : wxString("Select Chip"), names);
+  gui::GiveChoiceListRows(dialog, 8);
   if (choice.selected >= 0) dialog.SetSelection(choice.selected);
   gui::WaitUntilMapped(this);
   if (dialog.ShowModal() != wxID_OK) return nullptr;

@@ -533,6 +533,25 @@ TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
   display_->SavePng(testing_gui::ArtefactPath("new_panel.png"));
 }
 
+// A start that asks for the chip leaves on standard error none of the
+// toolkit's complaints about widgets given too little room (the chip list
+// was once made shorter than its own scroll bar) and none of our debug lines.
+TEST_F(SegmoScreen, AStartWithTheChipQuestionLeavesNoToolkitComplaints) {
+  ASSERT_TRUE(display_->Start(segmo_, {SuiteFile("Segmo")}, temp_.Path(), temp_.File("segmo.log")));
+  std::vector<std::string> dialog;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(dialog = display_->ShownWindowsNamed("^Select Chip$")).empty(); },
+                                     kTimeoutMs))
+      << temp_.Read("segmo.log");
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog.front(), "key", "Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !display_->ShownWindowsNamed("^Untitled - ZEM Panel Emulator$").empty(); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  const std::string log = temp_.Read("segmo.log");
+  for (const char* noise : {"gtk_box_gadget_distribute", "Gtk-CRITICAL", "Gtk-WARNING", "*** BUG ***", "Debug: "}) {
+    EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in\n" << log;
+  }
+}
+
 // Help Topics shows the emulator's manual with the desktop's viewer, and says
 // so when no viewer shows it.
 TEST_F(SegmoScreen, HelpTopicsOpensTheManualOrSaysNoViewerStarted) {
