@@ -213,6 +213,7 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
     case kMbYesNo: wxStyle = wxYES_NO | wxYES_DEFAULT; break;
     default: break;
   }
+  if ((style & kMbDefButton2) != 0 && (wxStyle & wxYES_NO) != 0) wxStyle = (wxStyle & ~wxYES_DEFAULT) | wxNO_DEFAULT;
   switch (style & 0xF0) {
     case kMbIconExclamation: wxStyle |= wxICON_EXCLAMATION; break;
     case kMbIconQuestion: wxStyle |= wxICON_QUESTION; break;

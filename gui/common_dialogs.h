@@ -57,12 +57,13 @@ enum MessageBoxStyle : long {
   kMbIconQuestion = 0x20,
   kMbIconError = 0x10,
   kMbIconInformation = 0x40,
+  kMbDefButton2 = 0x100,  // the second button (No in a Yes/No box) is the default
 };
 enum MessageBoxResult { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 // A modal message box; kIdOk, kIdYes, kIdNo or kIdCancel (Esc and the close
 // box cancel; without a Cancel button they answer No). The first button is
-// the default.
+// the default unless kMbDefButton2 is given.
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
                    long style);
 

@@ -5,7 +5,6 @@
 #include <wx/dataobj.h>
 #include <wx/fdrepdlg.h>
 #include <wx/fontenum.h>
-#include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -269,8 +268,8 @@ int64_t ScrivoFrame::OnOrder(const platform::WindowMessage& message) {
 }
 
 void ScrivoFrame::Message(const std::string& text, long icon) {
-  wxMessageDialog box(this, gui::ToWx(text), gui::ToWx(Text(kStrAppTitle)), wxOK | icon);
-  box.ShowModal();
+  // The common box, which shows the icon of its kind.
+  gui::ShowMessageBox(this, text, Text(kStrAppTitle), gui::kMbOk | icon);
 }
 
 bool ScrivoFrame::LoadInto(const std::string& path) {
@@ -281,7 +280,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
     DocumentFiller filler(m_pView);
     if (!editor::StreamTextFile(path, m_options.code_page, filler, file, &error)) {
       Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
-              wxICON_EXCLAMATION);
+              gui::kMbIconExclamation);
       return false;
     }
     document = filler.Take();
@@ -309,7 +308,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
     const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(),
                                                  m_options.code_page,
                                                  static_cast<long long>(file.first_bad_offset));
-    CallAfter([this, note] { Message(note, wxICON_INFORMATION); });
+    CallAfter([this, note] { Message(note, gui::kMbIconInformation); });
   }
   return true;
 }
@@ -417,8 +416,8 @@ bool ScrivoFrame::Save(bool interactive) {
   if (!m_bExact) {
     const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), m_strPath.c_str(),
                                                  m_options.code_page, -1LL);
-    if (interactive) Message(note, wxICON_EXCLAMATION);
-    else CallAfter([this, note] { Message(note, wxICON_EXCLAMATION); });
+    if (interactive) Message(note, gui::kMbIconExclamation);
+    else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
     return false;
   }
   if (editor::StampOf(m_strPath) != m_disk) {
@@ -438,9 +437,9 @@ bool ScrivoFrame::Save(bool interactive) {
 
 bool ScrivoFrame::ConfirmOverwriteOutsideChange() {
   m_bAsking = true;
-  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrChangedOverwrite).c_str(), m_strPath.c_str())),
-                      gui::ToWx(Text(kStrAppTitle)), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
-  const bool yes = ask.ShowModal() == wxID_YES;
+  const bool yes = gui::ShowMessageBox(this, platform::StrPrintf(Text(kStrChangedOverwrite).c_str(), m_strPath.c_str()),
+                                       Text(kStrAppTitle),
+                                       gui::kMbYesNo | gui::kMbDefButton2 | gui::kMbIconExclamation) == gui::kIdYes;
   m_bAsking = false;
   return yes;
 }
@@ -452,9 +451,8 @@ void ScrivoFrame::CheckDiskOnActivate() {
   if (now == m_disk || now == m_diskAsked || !now.exists) return;
   m_diskAsked = now;
   m_bAsking = true;
-  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrChangedReload).c_str(), m_strPath.c_str())),
-                      gui::ToWx(Text(kStrAppTitle)), wxYES_NO | wxICON_QUESTION);
-  const bool reload = ask.ShowModal() == wxID_YES;
+  const bool reload = gui::ShowMessageBox(this, platform::StrPrintf(Text(kStrChangedReload).c_str(), m_strPath.c_str()),
+                                          Text(kStrAppTitle), gui::kMbYesNo | gui::kMbIconQuestion) == gui::kIdYes;
   m_bAsking = false;
   if (!reload) return;
   const int line = m_pView->GetCurrentLine();
@@ -504,8 +502,8 @@ bool ScrivoFrame::WriteTo(const std::string& path, bool interactive) {
       note = platform::StrPrintf(Text(kStrSaveFailed).c_str(), path.c_str(), error.c_str());
       break;
   }
-  if (interactive) Message(note, wxICON_EXCLAMATION);
-  else CallAfter([this, note] { Message(note, wxICON_EXCLAMATION); });
+  if (interactive) Message(note, gui::kMbIconExclamation);
+  else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
   return false;
 }
 
@@ -741,7 +739,7 @@ void ScrivoFrame::Print() {
   if (printer.Print(this, &printout, true)) {
     PrintSettings().SetPrintData(printer.GetPrintDialogData().GetPrintData());
   } else if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
-    Message(Text(kStrPrintFailed), wxICON_EXCLAMATION);
+    Message(Text(kStrPrintFailed), gui::kMbIconExclamation);
   }
 }
 
@@ -751,7 +749,7 @@ void ScrivoFrame::PrintPreview() {
                                      new ScrivoPrintout(m_pView, DocumentName()), &data);
   if (!preview->IsOk()) {
     delete preview;
-    Message(Text(kStrPreviewFailed), wxICON_EXCLAMATION);
+    Message(Text(kStrPreviewFailed), gui::kMbIconExclamation);
     return;
   }
   auto* frame = new wxPreviewFrame(preview, this, DocumentName(), wxDefaultPosition, wxSize(800, 700));
@@ -772,13 +770,11 @@ wxPageSetupDialogData& ScrivoFrame::PrintSettings() {
 bool ScrivoFrame::ConfirmDiscard() {
   if (!m_pView->GetModify()) return true;
   const std::string name = m_strPath.empty() ? Text(kStrUntitled) : platform::FileNameOf(m_strPath);
-  wxMessageDialog ask(this, gui::ToWx(platform::StrPrintf(Text(kStrAskToSave).c_str(), name.c_str())),
-                      gui::ToWx(Text(kStrAppTitle)),
-                      wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_EXCLAMATION);
-  const int answer = ask.ShowModal();
-  if (answer == wxID_CANCEL) return false;
+  const int answer = gui::ShowMessageBox(this, platform::StrPrintf(Text(kStrAskToSave).c_str(), name.c_str()),
+                                         Text(kStrAppTitle), gui::kMbYesNoCancel | gui::kMbIconExclamation);
+  if (answer == gui::kIdCancel) return false;
   // A save that fails or is cancelled keeps the document.
-  return answer == wxID_NO || Save(true);
+  return answer == gui::kIdNo || Save(true);
 }
 
 void ScrivoFrame::OnClose(wxCloseEvent& event) {

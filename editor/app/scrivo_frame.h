@@ -86,6 +86,7 @@ class ScrivoFrame : public wxFrame {
   // Asks to save a modified document; false when the user keeps it open.
   bool ConfirmDiscard();
   int64_t OnOrder(const platform::WindowMessage& message);
+  // A box with an OK button and the icon of `icon` (a gui::kMbIcon... kind).
   void Message(const std::string& text, long icon);
   wxString DocumentName() const;
   void Print();

@@ -187,12 +187,19 @@ bool AssemblerColouring::Colour(std::string_view t, bool in_block, std::string& 
       // 0x1F, 12, 0a5h, and the local labels' 1b and 1f.
       while (i < n && IsWordChar(t[i])) ++i;
       paint(start, i, kAsmNumber);
-    } else if (IsWordStart(c) || (c == '.' && IsWordStart(next(i)))) {
+    } else if (IsWordStart(c) || (c == '.' && (IsWordStart(next(i)) || IsDigit(next(i))))) {
       const bool dotted = c == '.';
       size_t w = dotted ? i + 1 : i;
       size_t e = w;
       while (e < n && IsWordChar(t[e])) ++e;
-      paint(start, e, WordStyle(t.substr(w, e - w), dotted));
+      const AssemblerStyle style = WordStyle(t.substr(w, e - w), dotted);
+      if (IsDigit(t[w]) && style == kAsmDefault) {
+        // A dot before a number that is no directive (.2byte is one): the
+        // number is read by itself.
+        ++i;
+        continue;
+      }
+      paint(start, e, style);
       i = e;
     } else {
       ++i;

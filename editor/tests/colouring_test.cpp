@@ -46,6 +46,11 @@ TEST(AssemblerColouring, LineByLine) {
       {".text", "wwwww"},
       {".size _start, . - _start", "wwwww..................."},
       {"MOV.B r2, #0x12", "iii...ww...nnnn"},
+      // A directive that starts with a digit is still one; another dotted number is not.
+      {".2byte 1", "wwwwww.n"},
+      {".4byte 0x8000", "wwwwww.nnnnnn"},
+      {"\t.8byte 2b-1b", ".wwwwww.nn.nn"},
+      {".3byte 1", ".nnnnn.n"},
       // Words are compared without regard to case; a label is no word.
       {"CallF add_step", "iiiii........."},
       {"1: bnz r1, #0, 1b", "n..iii.ww...n..nn"},

@@ -1,13 +1,16 @@
-// Scrivo under a private Xvfb display, driven by its keys: a file opened
-// through a symbolic link is saved through it, and clipboard bytes that are
-// not all UTF-8 are pasted as far as they decode.
+// Scrivo under a private Xvfb display, driven by its keys: the save question
+// shows its icon, a file opened through a symbolic link is saved through it,
+// and clipboard bytes that are not all UTF-8 are pasted as far as they decode.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/desktop.h"
 #include "platform/file.h"
@@ -70,6 +73,65 @@ class ScrivoKeys : public ::testing::Test {
   platform::WindowHandle probe_ = 0;
   std::vector<std::string> windows_;
 };
+
+// Pixels of `image` inside `r` (less `top` and `bottom` rows) for which
+// `counts` holds.
+int PixelsWhere(const testing_gui::Image& image, const testing_gui::ScreenRect& r, int top, int bottom,
+                const std::function<bool(testing_gui::Rgb)>& counts) {
+  int n = 0;
+  for (int y = std::max(r.y + top, 0); y < std::min(r.y + r.height - bottom, image.height); ++y)
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x)
+      n += counts(image.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The delivered program's question before a change is dropped shows the
+// warning icon beside its text: a new file, typed into, closed by Alt+F4.
+TEST_F(ScrivoKeys, TheSaveQuestionShowsItsIcon) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  ASSERT_TRUE(display_->Start(editor_, {std::string(QENTRA_BUILT_SUITE) + "/Scrivo"}, temp_.Path(),
+                              temp_.File("scrivo.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(windows_ = display_->ShownWindowsOfProcess(editor_.Pid())).empty(); }, kTimeoutMs))
+      << Contents(temp_.File("scrivo.log"));
+  // Typed until the text shows: more dark pixels in the window than the
+  // caret makes (keys sent before the view takes them are lost).
+  const auto dark = [](testing_gui::Rgb c) { return c.r + c.g + c.b < 200; };
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        const std::optional<testing_gui::ScreenRect> frame = display_->FrameRect(windows_.front());
+        testing_gui::Image before;
+        if (!frame || !display_->Grab(before) || !Keys({"a", "b", "c", "d", "e", "f"})) return false;
+        const int base = PixelsWhere(before, *frame, 0, 0, dark);
+        return display_->WaitFor(
+            [&](const testing_gui::Image& i) { return PixelsWhere(i, *frame, 0, 0, dark) > base + 80; }, 3000);
+      },
+      kTimeoutMs));
+  // Alt+F4 until the question is up (a close that came too early is asked again).
+  std::vector<std::string> boxes;
+  const auto asked = [&] {
+    return !(boxes = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty();
+  };
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return asked() || (Keys({"alt+F4"}) && testing_gui::WaitUntil(asked, 3000)); }, kTimeoutMs))
+      << Contents(temp_.File("scrivo.log"));
+  const std::optional<testing_gui::ScreenRect> box = display_->FrameRect(boxes.front());
+  ASSERT_TRUE(box.has_value());
+  // Coloured pixels in the box between its title bar and its buttons: the
+  // icon (the text and the box itself are grey).
+  const auto coloured = [](testing_gui::Rgb c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 80;
+  };
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) { return PixelsWhere(i, *box, 20, 40, coloured) > 100; }, kTimeoutMs))
+      << box->x << "," << box->y << " " << box->width << "x" << box->height;
+  Shot("scrivo-save-question");
+  // Escape is the question's Cancel: the editor and its text stay.
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", boxes.front(), "key", "Escape"}));
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
+  EXPECT_TRUE(editor_.Running());
+}
 
 // The link stays a link and the file it names gets the text, its temporary
 // file made beside it (the link's folder is left as it was).
