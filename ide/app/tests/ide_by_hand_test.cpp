@@ -13,6 +13,9 @@ using namespace ide_by_hand;
 constexpr int kChipArrowX = 563, kChipRowY = 111, kChipEntryDy = 36;
 // Whether a pixel belongs to a highlighted list entry (blue, fading in).
 bool Highlighted(testing_gui::Rgb c) { return c.b > 200 && c.r < 170 && c.g < 210; }
+// The status bar's CAP and NUM panes, off the IDE frame's bottom right
+// corner.
+constexpr int kCapLeft = 142, kCapRight = 104, kNumLeft = 80, kNumRight = 40, kBarTop = 22, kBarBottom = 4;
 
 // How many pixels of the window `id` are drawn in the text colour in the
 // band from `left` to `right` pixels off its right edge and from `top` to
@@ -142,6 +145,24 @@ TEST_F(IdeByHand, ReturnAfterAChipPickedWithTheMousePressesOk) {
   const std::string projects = temp_.File("Project");
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(projects + "/Demo/Demo.zpx"); }, kTimeoutMs));
   Shot("chip-return");
+}
+
+// The status bar's CAP and NUM panes follow the lock keys.
+TEST_F(IdeByHand, TheStatusBarShowsTheLockKeys) {
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  const std::string ide = Shown("IDE for Qentra");
+  // The two panes at the bar's right end.
+  const auto cap = [&] { return DarkPixels(*display_, ide, kCapLeft, kCapRight, kBarTop, kBarBottom); };
+  const auto num = [&] { return DarkPixels(*display_, ide, kNumLeft, kNumRight, kBarTop, kBarBottom); };
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return cap() == 0 && num() == 0; }, kTimeoutMs)) << *cap() << " " << *num();
+  Shot("locks-off");
+  ASSERT_TRUE(Keys(ide, {"Caps_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() > 10 && num() == 0; }, kTimeoutMs));
+  ASSERT_TRUE(Keys(ide, {"Num_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() > 10 && num() > 10; }, kTimeoutMs));
+  Shot("locks-on");
+  ASSERT_TRUE(Keys(ide, {"Caps_Lock", "Num_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() == 0 && num() == 0; }, kTimeoutMs));
 }
 
 // The first frames of the suite's programs, started one after the other
