@@ -27,6 +27,11 @@ bool CapsLockOn() {
   return keymap != nullptr && gdk_keymap_get_caps_lock_state(keymap);
 }
 
+bool NumLockOn() {
+  GdkKeymap* keymap = Keymap();
+  return keymap != nullptr && gdk_keymap_get_num_lock_state(keymap);
+}
+
 void WatchLockKeys(std::function<void()> changed) {
   static bool connected = false;
   Callback() = std::move(changed);

@@ -9,6 +9,8 @@ namespace gui {
 
 // Whether Caps Lock is on. Needs the toolkit started.
 bool CapsLockOn();
+// Whether Num Lock is on. Needs the toolkit started.
+bool NumLockOn();
 
 // `changed` runs, on the toolkit's thread, each time the lock keys' state
 // changes, whichever program has the focus; a later call replaces it.

@@ -18,6 +18,7 @@
 #include <cctype>
 
 #include "gui/common_dialogs.h"
+#include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
 #include "ide/app/wx_utf8.h"
 #include "ide/core/ide_paths.h"
@@ -59,6 +60,8 @@ class ProjectDialog : public wxDialog {
                            wxCB_DROPDOWN | wxCB_SORT);
     for (const ide::CChipDB& c : chips.chips) chip_->Append(gui::ToWx(c.m_strDescription).Upper());
     chip_->SetValue(gui::ToWx(form.chip_text).Upper());
+    // After a pick from the list Return presses OK, not the list's arrow.
+    gui::KeepKeyboardInComboField(chip_);
     grid->Add(chip_, 1, wxEXPAND);
     grid->Add(new wxStaticText(this, wxID_ANY, T(kStrDlgPackage)), 0, wxALIGN_CENTER_VERTICAL);
     package_ = new wxChoice(this, 2105);

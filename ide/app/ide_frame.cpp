@@ -30,6 +30,7 @@
 
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
+#include "gui/key_state.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"
 #include "ide/app/search_results.h"
@@ -192,6 +193,7 @@ IdeFrame::IdeFrame(const StartOptions& options)
 }
 
 IdeFrame::~IdeFrame() {
+  gui::WatchLockKeys(nullptr);
   tick_.Stop();
   work_tick_.Stop();
   settle_timer_.Stop();
@@ -209,6 +211,8 @@ void IdeFrame::BuildWindows() {
   CreateStatusBar(3);
   const int widths[] = {-1, 60, 60};
   SetStatusWidths(3, widths);
+  ShowLockKeys();
+  gui::WatchLockKeys([this] { CallAfter([this] { ShowLockKeys(); }); });
 
   outer_ = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                 wxSP_LIVE_UPDATE | wxSP_3D);
@@ -519,6 +523,16 @@ void IdeFrame::SetSearchBoxText(const std::string& text) { combo_->SetValue(gui:
 std::string IdeFrame::SearchResultsText() const { return results_->Text(); }
 
 // ---------------------------------------------------------------- frame
+
+// The status bar's CAP and NUM panes show the lock keys that are on.
+void IdeFrame::ShowLockKeys() {
+  wxStatusBar* status = GetStatusBar();
+  if (status == nullptr) return;
+  const std::pair<int, wxString> panes[] = {{1, gui::CapsLockOn() ? "CAP" : ""},
+                                            {2, gui::NumLockOn() ? "NUM" : ""}};
+  for (const auto& [pane, text] : panes)
+    if (status->GetStatusText(pane) != text) status->SetStatusText(text, pane);
+}
 
 void IdeFrame::OnIdle(wxIdleEvent& event) {
   if (console_behind_) {

@@ -111,6 +111,7 @@ class IdeFrame : public wxFrame {
   std::optional<bool> Checked(int id) const;
   void OnClose(wxCloseEvent& event);
   void OnIdle(wxIdleEvent& event);
+  void ShowLockKeys();
   void OnTick(wxTimerEvent& event);
   int64_t OnWindowMessage(const platform::WindowMessage& message);
 

@@ -413,15 +413,17 @@ void IdeCommands::CloseEditorsAndOfferStop() {
 
 bool IdeCommands::OpenProjectFile(const std::string& path) {
   const std::string full = NormalisePath(path);
-  if (!SaveModified()) return false;
-  CloseEditorsAndOfferStop();
-  if (!doc_.OpenProject(full)) return false;
-  if (!doc_.m_bOpen) {
+  std::string none;
+  if (platform::ReadWholeFile(full, none, nullptr, 0)) {
     // An empty project file: a new project of that name in that folder,
-    // asked for once the frame is up.
+    // asked for once the frame is up. The open project stays until the
+    // dialog's OK, as with New Project.
     ui_.Later([this, full] { NewProject(full); });
     return true;
   }
+  if (!SaveModified()) return false;
+  CloseEditorsAndOfferStop();
+  if (!doc_.OpenProject(full) || !doc_.m_bOpen) return false;
   platform::IniWriteString(settings_.ini_path, kIdeSection, "PROJECT_DIRECTORY",
                            NormalisePath(GetParentPath(doc_.m_strDirectory)));
   EnterProjectFolder(doc_);

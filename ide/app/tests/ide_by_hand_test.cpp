@@ -8,18 +8,37 @@ namespace {
 
 using namespace ide_by_hand;
 
-// Whether the OK button of the dialog `id` is enabled, from its label's
-// pixels: the buttons sit at the bottom right, OK the rightmost; an enabled
-// label is drawn dark, a disabled one grey.
-std::optional<bool> OkEnabled(const testing_gui::XvfbDisplay& display, const std::string& id) {
+// Where the project dialog's chip list arrow sits in its frame, and how far
+// below it the list's first entry is.
+constexpr int kChipArrowX = 563, kChipRowY = 111, kChipEntryDy = 36;
+// Whether a pixel belongs to a highlighted list entry (blue, fading in).
+bool Highlighted(testing_gui::Rgb c) { return c.b > 200 && c.r < 170 && c.g < 210; }
+// The status bar's CAP and NUM panes, off the IDE frame's bottom right
+// corner.
+constexpr int kCapLeft = 142, kCapRight = 104, kNumLeft = 80, kNumRight = 40, kBarTop = 22, kBarBottom = 4;
+
+// How many pixels of the window `id` are drawn in the text colour in the
+// band from `left` to `right` pixels off its right edge and from `top` to
+// `bottom` pixels off its bottom edge.
+std::optional<int> DarkPixels(const testing_gui::XvfbDisplay& display, const std::string& id, int left, int right,
+                              int top, int bottom) {
   const std::optional<testing_gui::ScreenRect> r = display.FrameRect(id);
   testing_gui::Image screen;
   if (!r || !display.Grab(screen)) return std::nullopt;
   int dark = 0;
-  for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
-    for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
+  for (int y = r->y + r->height - top; y < r->y + r->height - bottom; ++y)
+    for (int x = r->x + r->width - left; x < r->x + r->width - right; ++x)
       dark += screen.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
-  return dark > 10;
+  return dark;
+}
+
+// Whether the OK button of the dialog `id` is enabled, from its label's
+// pixels: the buttons sit at the bottom right, OK the rightmost; an enabled
+// label is drawn dark, a disabled one grey.
+std::optional<bool> OkEnabled(const testing_gui::XvfbDisplay& display, const std::string& id) {
+  const std::optional<int> dark = DarkPixels(display, id, 90, 8, 50, 4);
+  if (!dark) return std::nullopt;
+  return *dark > 10;
 }
 
 TEST_F(IdeByHand, TheProjectDialogsFieldsReadAsTheyAreTyped) {
@@ -99,6 +118,51 @@ TEST_F(IdeByHand, TheProjectDialogsFieldsReadAsTheyAreTyped) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(projects + "/Demo/Demo.zpx"); }, kTimeoutMs));
   EXPECT_FALSE(fs::exists(projects + "/Demo /Demo .zpx"));
   Shot("project-made");
+}
+
+// The chip picked from its list with the mouse, Return presses OK: the
+// keyboard went back to the chip's text, not to the list's arrow.
+TEST_F(IdeByHand, ReturnAfterAChipPickedWithTheMousePressesOk) {
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  ASSERT_TRUE(Keys(Shown("IDE for Qentra"), {"alt+f", "n"}));
+  const std::string dialog = Shown("^Create New Project$");
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(Type("Demo"));
+  const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(dialog);
+  ASSERT_TRUE(r);
+  // The chip's list arrow at the right end of its row, the third; the
+  // list opens below it, its first entry in the row under the box.
+  const int entry_x = r->x + kChipArrowX - 100, entry_y = r->y + kChipRowY + kChipEntryDy;
+  ASSERT_TRUE(display_->Click(r->x + kChipArrowX, r->y + kChipRowY));
+  // The list is open once its entry is drawn highlighted.
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return Highlighted(i.At(entry_x, entry_y)); },
+                                kTimeoutMs));
+  Shot("chip-list-open");
+  ASSERT_TRUE(display_->Click(entry_x, entry_y));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return OkEnabled(*display_, dialog) == true; }, kTimeoutMs));
+  Shot("chip-picked");
+  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
+  const std::string projects = temp_.File("Project");
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(projects + "/Demo/Demo.zpx"); }, kTimeoutMs));
+  Shot("chip-return");
+}
+
+// The status bar's CAP and NUM panes follow the lock keys.
+TEST_F(IdeByHand, TheStatusBarShowsTheLockKeys) {
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  const std::string ide = Shown("IDE for Qentra");
+  // The two panes at the bar's right end.
+  const auto cap = [&] { return DarkPixels(*display_, ide, kCapLeft, kCapRight, kBarTop, kBarBottom); };
+  const auto num = [&] { return DarkPixels(*display_, ide, kNumLeft, kNumRight, kBarTop, kBarBottom); };
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return cap() == 0 && num() == 0; }, kTimeoutMs)) << *cap() << " " << *num();
+  Shot("locks-off");
+  ASSERT_TRUE(Keys(ide, {"Caps_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() > 10 && num() == 0; }, kTimeoutMs));
+  ASSERT_TRUE(Keys(ide, {"Num_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() > 10 && num() > 10; }, kTimeoutMs));
+  Shot("locks-on");
+  ASSERT_TRUE(Keys(ide, {"Caps_Lock", "Num_Lock"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return cap() == 0 && num() == 0; }, kTimeoutMs));
 }
 
 // The first frames of the suite's programs, started one after the other

@@ -336,5 +336,17 @@ TEST_F(IdeCommandsTest, TheSaveQuestionKeepsTheProjectOnCancel) {
   EXPECT_TRUE(ui_.log.empty());
 }
 
+TEST_F(IdeCommandsTest, CancelAfterOpeningAnEmptyProjectFileKeepsTheOpenProject) {
+  Open(0);
+  const std::string empty = temp_.File("proj/Empty.zpx");
+  ASSERT_TRUE(platform::AtomicWriteFile(empty, ""));
+  ui_.files = {empty};
+  commands_.Run(kCmdOpenProject);
+  EXPECT_EQ(ui_.log.back(), "dialog new project");
+  EXPECT_TRUE(doc_.m_bOpen);
+  EXPECT_EQ(doc_.m_strProjectName, "Demo");
+  EXPECT_EQ(doc_.m_sources.size(), 3u);
+}
+
 }  // namespace
 }  // namespace ide
