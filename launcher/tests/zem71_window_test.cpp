@@ -35,23 +35,27 @@ void MakeToolFolder(testing_support::TempFolder& tool) {
   launcher_test::InstallRecordingDebugger(tool, "QorQnt");
 }
 
+// Zem71 started by hand (no INI path from a caller) on the tool folder's
+// record for the TQ71F001, up to the question that no adapter answers.
+void StartUntilTheQuestion(XvfbDisplay& display, testing_support::TempFolder& temp,
+                           testing_support::TempFolder& tool, platform::Process& launcher) {
+  MakeToolFolder(tool);
+  platform::UnsetEnv("QTMZ71_INI_PATH");
+  ASSERT_TRUE(display.Start(launcher, {tool.File("Zem71"), "/CTQ71F001"}, tool.Path(),
+                            temp.File("launcher.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return display.Xdotool({"search", "--name", "ZEM Loader Error"}); }, kTimeoutMs));
+}
+
 TEST(Zem71Window, AsksThenProposesTheEmulationRecordAndStartsTheDebugger) {
   testing_support::TempFolder temp;
   XvfbDisplay display(temp.Path());
   ASSERT_TRUE(display.Ok()) << display.Error();
   testing_support::TempFolder tool;
-  MakeToolFolder(tool);
-
-  // Started by hand: no INI path from a caller.
-  platform::UnsetEnv("QTMZ71_INI_PATH");
   platform::Process launcher;
-  ASSERT_TRUE(display.Start(launcher, {tool.File("Zem71"), "/CTQ71F001"}, tool.Path(),
-                            temp.File("launcher.log")));
+  ASSERT_NO_FATAL_FAILURE(StartUntilTheQuestion(display, temp, tool, launcher));
 
-  // No adapter: the question waits for an answer, in the middle of the
-  // bare root window.
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return display.Xdotool({"search", "--name", "ZEM Loader Error"}); }, kTimeoutMs));
+  // The question waits for an answer, in the middle of the bare root window.
   Image question;
   EXPECT_TRUE(display.WaitFor(
       [](const Image& i) {
@@ -79,13 +83,8 @@ TEST(Zem71Window, TheCandidateListIsItsButtonAndDropsTwoThirdsOfTheDialog) {
   XvfbDisplay display(temp.Path());
   ASSERT_TRUE(display.Ok()) << display.Error();
   testing_support::TempFolder tool;
-  MakeToolFolder(tool);
-  platform::UnsetEnv("QTMZ71_INI_PATH");
   platform::Process launcher;
-  ASSERT_TRUE(display.Start(launcher, {tool.File("Zem71"), "/CTQ71F001"}, tool.Path(),
-                            temp.File("launcher.log")));
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return display.Xdotool({"search", "--name", "ZEM Loader Error"}); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(StartUntilTheQuestion(display, temp, tool, launcher));
   ASSERT_TRUE(display.Xdotool({"key", "Return"}));
 
   std::vector<std::string> dialogs;

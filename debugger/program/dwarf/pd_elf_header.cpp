@@ -2,14 +2,15 @@
 
 #include "debugger/core/command/console.h"
 #include "formats/chip_info.h"
+#include "formats/cursor.h"
 
 bool CheckTracedElfHeader(std::span<const uint8_t> image, std::string* error) {
   if (!formats::CheckElfHeader(image, error)) return false;
-  const auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
-                                 static_cast<uint32_t>(image[at + 3]) << 24);
-  };
-  DebugTrace(0, "CheckElfHeader : e_entry=0x%08X\n", u32(24));
-  DebugTrace(0, "CheckElfHeader : e_flags=0x%08X\n", u32(36));
+  formats::ByteCursor c(image.subspan(24, 16));  // e_entry .. e_flags
+  const uint32_t entry = c.U32le();
+  c.Skip(8);  // e_phoff, e_shoff
+  const uint32_t flags = c.U32le();
+  DebugTrace(0, "CheckElfHeader : e_entry=0x%08X\n", entry);
+  DebugTrace(0, "CheckElfHeader : e_flags=0x%08X\n", flags);
   return true;
 }
