@@ -294,6 +294,21 @@ bool TopLevelOnScreen(wxWindow* window) {
   return widget != nullptr && OnScreen(widget);
 }
 
+void ShowFrameLaidOut(wxTopLevelWindow& frame) {
+  GtkWidget* widget = frame.GetHandle();
+  if (widget != nullptr && GTK_IS_WINDOW(widget) && !gtk_widget_get_realized(widget)) {
+    // Unshown, the window's size is the one it will ask the window manager
+    // for; the widgets' own sizes are asked first, as the toolkit wants.
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    GtkRequisition least;
+    gtk_widget_get_preferred_size(widget, &least, nullptr);
+    GtkAllocation size{0, 0, std::max(width, least.width), std::max(height, least.height)};
+    gtk_widget_size_allocate(widget, &size);
+  }
+  frame.Show();
+}
+
 void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
   GtkWidget* widget = frame.GetHandle();
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) {

@@ -35,6 +35,14 @@ namespace gui {
 // few seconds; at once when it is or when it is not shown).
 void WaitUntilMapped(wxWindow* window);
 
+// Shows a frame for the first time with its widgets laid out at the
+// frame's own size. The toolkit shows a new frame only once the window
+// manager has told it the size of its decorations, and then lays the
+// frame's widgets out in a 2 x 1 pixel window first: every bar, scroll bar
+// and pane is given a negative size and the toolkit complains on standard
+// error. Laying them out at the frame's size before it is shown avoids that.
+void ShowFrameLaidOut(wxTopLevelWindow& frame);
+
 // The top-level window of `window` is mapped by the window manager (or
 // the display, without one).
 bool TopLevelOnScreen(wxWindow* window);

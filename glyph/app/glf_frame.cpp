@@ -154,7 +154,7 @@ GlfFrame::~GlfFrame() { CloseAll(); }
 void GlfFrame::PlaceAndShow() {
   if (m_line.vga) {
     SetSize(0, 0, 640, 480);
-    Show();
+    gui::ShowFrameLaidOut(*this);
     return;
   }
   if (m_line.quick) return;
@@ -163,14 +163,14 @@ void GlfFrame::PlaceAndShow() {
       ParseFrameStatus(store.GetString(kProfileSection, kFrameStatusKey));
   if (!stored) {
     SetSize(0, 0, 640, 480);
-    Show();
+    gui::ShowFrameLaidOut(*this);
     return;
   }
   // Whole on the work area: a placement stored off the screen, or larger
   // than it, comes back with every edge in sight.
   const gui::Rect r = gui::WholeOnWorkArea(stored->normal, {200, 150});
   SetSize(r.x, r.y, r.w, r.h);
-  Show();
+  gui::ShowFrameLaidOut(*this);
   // A window manager places the frame itself when it maps it: the stored
   // place is asked for again once the frame is on the screen, before the
   // chip question of the first document is centred on it.

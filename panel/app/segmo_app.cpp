@@ -215,17 +215,35 @@ class CSegmoApp : public wxApp {
 
 namespace {
 
+// Where the frame opens: the placement it was closed with, else where the
+// desktop's default placement puts a first frame of 640 x 480, beside or
+// cascaded from the frames other programs show.
+struct Opening {
+  gui::Rect rect;
+  bool maximised = false;
+};
+
+Opening OpeningPlace() {
+  const auto bytes = platform::UserStore(kStoreProgram).GetBinary(kProfileSection, "FrameStatus");
+  const auto record = bytes ? gui::FramePlacementRecord::Decode(*bytes) : std::nullopt;
+  if (!record) return {gui::FirstFramePlace({640, 480}, {200, 150})};
+  return {gui::RestoredFrameRect(record->normal, {200, 150}), record->show == gui::kShowCmdMaximised};
+}
+
 class CMainFrame : public wxFrame {
  public:
-  explicit CMainFrame(CSegmoApp& app);
+  explicit CMainFrame(CSegmoApp& app) : CMainFrame(app, OpeningPlace()) {}
   ~CMainFrame() override;
 
+  // Shows the frame for the first time, at its opening place.
+  void FirstShow();
   bool NewDocument();
   bool OpenDocument(const std::string& path);
   void UpdatePanes();
   void RestorePlacement();
 
  private:
+  CMainFrame(CSegmoApp& app, const Opening& opening);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnTimer(wxTimerEvent& event);
@@ -256,16 +274,20 @@ class CMainFrame : public wxFrame {
   platform::UserStore m_store{kStoreProgram};
   platform::RecentFileList m_recent{kRecentFiles};
   wxMenu* m_fileMenu = nullptr;
-  wxRect m_normalRect{0, 0, 640, 480};  // the frame's rectangle when last neither maximised nor minimised
+  Opening m_opening;
+  wxRect m_normalRect;  // the frame's rectangle when last neither maximised nor minimised
   gui::ManualViewer m_manual{[this](const std::string& text) { Message(text); }};
 };
 
-CMainFrame::CMainFrame(CSegmoApp& app)
-    : wxFrame(nullptr, wxID_ANY, kTitle, wxPoint(0, 0), wxSize(640, 480)),
+CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
+    : wxFrame(nullptr, wxID_ANY, kTitle, wxPoint(opening.rect.x, opening.rect.y),
+              wxSize(opening.rect.w, opening.rect.h)),
       m_app(app),
       m_doc(*app.m_doc),
       m_editor(*app.m_doc),
-      m_timer(this) {
+      m_timer(this),
+      m_opening(opening),
+      m_normalRect(opening.rect.x, opening.rect.y, opening.rect.w, opening.rect.h) {
   const gui::Language language = gui::CurrentLanguage();
   SetMenuBar(gui::BuildMenuBar(kMenu, language));
   gui::SetProgramIcon(this, kSegmoIconSvg);
@@ -479,24 +501,25 @@ void CMainFrame::Remember(const std::string& path) {
   gui::ShowRecentFiles(m_fileMenu, kIdRecent1, kRecentFiles, m_recent.Entries(), 2);
 }
 
-// Brings back the placement the frame was closed with; without one the
-// frame stays at (0, 0), 640 x 480.
+void CMainFrame::FirstShow() {
+  gui::ShowFrameLaidOut(*this);
+  // A window manager places a frame itself when it maps it: the opening
+  // place is asked for again once the frame is on the screen.
+  gui::MoveOnceMapped(*this, m_opening.rect.x, m_opening.rect.y);
+}
+
+// Puts the frame at its opening place once the first document is open
+// (the placement it was closed with, else beside the other programs'
+// frames), and maximises it when it was closed maximised.
 void CMainFrame::RestorePlacement() {
-  const auto bytes = m_store.GetBinary(kProfileSection, "FrameStatus");
-  const auto record = bytes ? gui::FramePlacementRecord::Decode(*bytes) : std::nullopt;
-  if (!record) {
-    SetSize(0, 0, 640, 480);
-    Show();
-    return;
-  }
-  const gui::Rect r = gui::RestoredFrameRect(record->normal, {200, 150});
+  const gui::Rect& r = m_opening.rect;
   SetSize(r.x, r.y, r.w, r.h);
   m_normalRect = wxRect(r.x, r.y, r.w, r.h);
   Show();
   // Asked for again once the frame is on the screen, where a window manager
   // has placed it by itself.
   gui::PlaceMappedFrame(*this, r);
-  if (record->show == gui::kShowCmdMaximised) Maximize(true);
+  if (m_opening.maximised) Maximize(true);
 }
 
 void CMainFrame::StorePlacement() {
@@ -699,7 +722,7 @@ bool CSegmoApp::OnInit() {
   m_link = std::make_unique<CDebuggerLink>(*m_desktop, m_db);
   m_loop.SetAfterCallback([] { wxWakeUpIdle(); });
   m_frame = new CMainFrame(*this);
-  m_frame->Show();
+  m_frame->FirstShow();
   SetTopWindow(m_frame);
   const bool opened = m_options.file.empty() ? m_frame->NewDocument() : m_frame->OpenDocument(m_options.file);
   if (!opened && !m_options.file.empty()) {

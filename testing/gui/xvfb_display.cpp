@@ -424,6 +424,22 @@ bool XvfbDisplay::HasWindowIcon(const std::string& title, int side) const {
   return false;
 }
 
+std::string ToolkitComplaints(const std::string& log) {
+  static const char* const kNoise[] = {"gtk_box_gadget_distribute", "gtk_distribute_natural_allocation",
+                                       "Gtk-CRITICAL", "Gtk-WARNING", "Negative content", "*** BUG ***", "Debug: "};
+  std::string found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* noise : kNoise) {
+      if (line.find(noise) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 std::string ArtefactPath(const std::string& name) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string folder = QENTRA_ARTEFACT_DIR;

@@ -137,6 +137,12 @@ class XvfbDisplay {
 // created; `name` joined to it.
 std::string ArtefactPath(const std::string& name);
 
+// The lines of a program's standard error `log` that are the toolkit's
+// complaints about a widget given a negative size or drawn in a negative
+// rectangle, or our own debug lines; empty when there are none. Other
+// lines (the system's own notes) are not looked at.
+std::string ToolkitComplaints(const std::string& log);
+
 // Polls `test` every 20 ms until it holds or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()>& test, int timeoutMs);
 

@@ -169,6 +169,39 @@ TEST_F(Glf2Frame, TheChipQuestionAtStartComesAboveItsFrame) {
   Shot("new-document");
 }
 
+// Under a window manager a start leaves none of the toolkit's complaints
+// about widgets given too little room: the frame's bars were once laid out
+// in a window of 2 x 1 pixels before the frame showed. With the chip
+// question and with a font file.
+TEST_F(Glf2Frame, UnderAWindowManagerAStartLeavesNoToolkitComplaints) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  const std::string path = temp_.File("font.crd");
+  CreateWithQuit(path, nullptr);
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* title;
+  };
+  const Case cases[] = {{"the chip question", "", "^GLF2 - Untitled : TQ71F000$"},
+                        {"a font file", path, "^GLF2 - font.crd"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOn(c.file);
+    if (c.file.empty()) {
+      std::vector<std::string> dialog;
+      ASSERT_TRUE(testing_gui::WaitUntil(
+          [&] { return !(dialog = display_->ShownWindowsNamed("^CPU Type$")).empty(); }, 30000))
+          << Log();
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog.front(), "key", "Down", "Return"}));
+    }
+    ASSERT_TRUE(WaitVisible(c.title));
+    Shot(std::string("quiet start with ") + c.what);
+    EXPECT_EQ(testing_gui::ToolkitComplaints(Log()), "") << Log();
+    glf2_.Terminate(15);
+    glf2_.Wait(30000);
+  }
+}
+
 TEST_F(Glf2Frame, PlacementIsRestoredWhenWholeAndKeptOnTheScreen) {
   std::string path = temp_.File("font.crd");
   CreateWithQuit(path, nullptr);

@@ -66,9 +66,15 @@ bool LitByData(const std::string& data, int common, int segment) {
 
 class SegmoScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+  void SetUp() override { OpenDisplay(testing_gui::XvfbDisplay::kWidth, testing_gui::XvfbDisplay::kHeight, false); }
+  // The test's display of `width` x `height`, with the window manager when
+  // `managed`.
+  void OpenDisplay(int width, int height, bool managed) {
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path(), width, height);
     ASSERT_TRUE(display_->Ok()) << display_->Error();
+    if (managed) {
+      ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+    }
     desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
   }
   void TearDown() override {
@@ -142,6 +148,13 @@ class SegmoScreen : public ::testing::Test {
     const bool ok = display_->WaitFor([&](const Image& i) { return PanelShows(i, data); }, kTimeoutMs, &last);
     display_->SavePng(testing_gui::ArtefactPath(shot + ".png"));
     return ok;
+  }
+
+  // Standard error holds none of the toolkit's complaints about a widget
+  // given a negative size or drawn in a negative rectangle, nor our debug
+  // lines.
+  static void ExpectNoComplaints(const std::string& log) {
+    EXPECT_EQ(testing_gui::ToolkitComplaints(log), "") << log;
   }
 
   testing_support::TempFolder temp_;
@@ -546,10 +559,89 @@ TEST_F(SegmoScreen, AStartWithTheChipQuestionLeavesNoToolkitComplaints) {
   ASSERT_TRUE(testing_gui::WaitUntil(
       [&] { return !display_->ShownWindowsNamed("^Untitled - ZEM Panel Emulator$").empty(); }, kTimeoutMs))
       << temp_.Read("segmo.log");
-  const std::string log = temp_.Read("segmo.log");
-  for (const char* noise : {"gtk_box_gadget_distribute", "Gtk-CRITICAL", "Gtk-WARNING", "*** BUG ***", "Debug: "}) {
-    EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in\n" << log;
+  ExpectNoComplaints(temp_.Read("segmo.log"));
+}
+
+// Segmo on a screen of 1280 x 1024 under a window manager, which shows a
+// new frame only once it has told the toolkit its decorations.
+class SegmoUnderAWindowManager : public SegmoScreen {
+ protected:
+  void SetUp() override { OpenDisplay(1280, 1024, true); }
+};
+
+// Under a window manager a start leaves none of the toolkit's complaints
+// about widgets given too little room: the frame's bars, its tool bar and
+// the panes' scroll bars were once laid out in a window of 2 x 1 pixels
+// before the frame showed. With the chip question and with a panel file.
+TEST_F(SegmoUnderAWindowManager, AStartLeavesNoToolkitComplaints) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"the chip question", {}, "^Untitled - ZEM Panel Emulator$"},
+      {"a panel file", {panel}, "^sample.zpe - ZEM Panel Emulator$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    segmo_ = platform::Process();
+    std::vector<std::string> argv{SuiteFile("Segmo")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(display_->Start(segmo_, argv, temp_.Path(), temp_.File("segmo.log")));
+    if (c.args.empty()) {
+      std::vector<std::string> dialog;
+      ASSERT_TRUE(testing_gui::WaitUntil(
+          [&] { return !(dialog = display_->ShownWindowsNamed("^Select Chip$")).empty(); }, kTimeoutMs))
+          << temp_.Read("segmo.log");
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", dialog.front(), "key", "Return"}));
+    }
+    std::vector<std::string> frame;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(frame = display_->ShownWindowsNamed(c.title)).empty(); },
+                                       kTimeoutMs))
+        << temp_.Read("segmo.log");
+    ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+        << temp_.Read("segmo.log");
+    display_->SavePng(testing_gui::ArtefactPath(std::string("quiet start with ") + c.what + ".png"));
+    ExpectNoComplaints(temp_.Read("segmo.log"));
+    desktop_->PostMessage(desktop_->FindWindow(segmo::kSegmoWindowClass), platform::kWmClose, 0, 0);
+    ASSERT_EQ(segmo_.Wait(kTimeoutMs), std::optional<int>(0)) << temp_.Read("segmo.log");
   }
+}
+
+// With nothing stored, Segmo's first frame opens beside the frame another
+// program of the suite shows (here Glf2's, with its chip question), not
+// over it, when the screen has room: the frames as the X server has them.
+TEST_F(SegmoUnderAWindowManager, TheFirstFrameOpensBesideAnotherProgramsFrame) {
+  platform::Process glf2;
+  ASSERT_TRUE(display_->Start(glf2, {SuiteFile("Glf2")}, temp_.Path(), temp_.File("glf2.log")));
+  std::vector<std::string> other;
+  std::optional<testing_gui::ScreenRect> other_rect;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    return !display_->ShownWindowsNamed("^CPU Type$").empty() &&
+           !(other = display_->ShownWindowsNamed("^GLF2$")).empty() && (other_rect = display_->FrameRect(other.front()));
+  }, kTimeoutMs)) << temp_.Read("glf2.log");
+  StartSegmo({SamplePanelFile(temp_.Path())});
+  const auto text = [](const std::optional<testing_gui::ScreenRect>& r) {
+    return r ? std::to_string(r->x) + "," + std::to_string(r->y) + " " + std::to_string(r->width) + "x" +
+                   std::to_string(r->height)
+             : std::string("none");
+  };
+  std::optional<testing_gui::ScreenRect> seen;
+  const bool beside = testing_gui::WaitUntil([&] {
+    const std::vector<std::string> ids = display_->ShownWindowsNamed("^sample.zpe - ZEM Panel Emulator$");
+    if (ids.empty() || !(seen = display_->FrameRect(ids.front())) || seen->width < 600) return false;
+    const testing_gui::ScreenRect& o = *other_rect;
+    const int w = std::min(seen->x + seen->width, o.x + o.width) - std::max(seen->x, o.x);
+    const int h = std::min(seen->y + seen->height, o.y + o.height) - std::max(seen->y, o.y);
+    return (w <= 0 || h <= 0) && seen->x + seen->width <= 1280 && seen->y + seen->height <= 1024;
+  }, kTimeoutMs);
+  display_->SavePng(testing_gui::ArtefactPath("beside.png"));
+  EXPECT_TRUE(beside) << "Segmo at " << text(seen) << ", Glf2 at " << text(other_rect) << "\n"
+                      << temp_.Read("segmo.log");
+  glf2.Terminate(15);
+  glf2.Wait(kTimeoutMs);
 }
 
 // Help Topics shows the emulator's manual with the desktop's viewer, and says
