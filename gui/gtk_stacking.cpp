@@ -309,6 +309,14 @@ void ShowFrameLaidOut(wxTopLevelWindow& frame) {
   frame.Show();
 }
 
+wxSize LeastScrollingSize(wxWindow* window) {
+  GtkWidget* widget = window != nullptr ? window->GetHandle() : nullptr;
+  if (widget == nullptr) return wxSize(0, 0);
+  GtkRequisition least;
+  gtk_widget_get_preferred_size(widget, &least, nullptr);
+  return wxSize(least.width, least.height);
+}
+
 void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
   GtkWidget* widget = frame.GetHandle();
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) {

@@ -7,6 +7,7 @@
 
 #include "gui/geometry.h"
 
+class wxSize;
 class wxWindow;
 class wxKeyEvent;
 class wxTopLevelWindow;
@@ -42,6 +43,12 @@ void WaitUntilMapped(wxWindow* window);
 // and pane is given a negative size and the toolkit complains on standard
 // error. Laying them out at the frame's size before it is shown avoids that.
 void ShowFrameLaidOut(wxTopLevelWindow& frame);
+
+// The least size the toolkit lays a scrolling window out in without giving
+// its scroll bars a negative length: room for both bars side by side. A
+// pane, or a frame that holds such windows, smaller than this draws broken
+// bars and makes the toolkit complain on standard error.
+wxSize LeastScrollingSize(wxWindow* window);
 
 // The top-level window of `window` is mapped by the window manager (or
 // the display, without one).

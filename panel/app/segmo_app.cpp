@@ -319,12 +319,24 @@ CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
     m_ctx.metrics.h = std::max(2, fm.height + fm.externalLeading);
   }
 
-  m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+  // The splitter is made at the frame's size, so the first split gives
+  // both panes their room; neither pane, nor the frame, gets smaller than a
+  // view's two scroll bars need.
+  m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxSP_3D | wxSP_LIVE_UPDATE);
   m_left = new CZpeView1(m_splitter, m_ctx);
   m_right = new CZpeView2(m_splitter, m_ctx);
   m_left->SetPeer(m_right);
   m_right->SetPeer(m_left);
-  m_splitter->SetMinimumPaneSize(20);
+  const wxSize least = gui::LeastScrollingSize(m_left);
+  m_splitter->SetMinimumPaneSize(std::max(20, least.x));
+  const wxSize least_client(2 * std::max(20, least.x) + m_splitter->GetSashSize(), least.y);
+  SetMinClientSize(least_client);
+  // Once shown the frame knows its decorations, which the least size of its
+  // outside counts besides the bars.
+  Bind(wxEVT_SHOW, [this, least_client](wxShowEvent& e) {
+    e.Skip();
+    if (e.IsShown()) SetMinClientSize(least_client);
+  });
   m_splitter->SplitVertically(m_left, m_right, 200);
   // Each mode keeps its own left-pane width.
   m_left->on_mode_change = [this](int mode) {

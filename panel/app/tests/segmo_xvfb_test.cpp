@@ -610,6 +610,46 @@ TEST_F(SegmoUnderAWindowManager, AStartLeavesNoToolkitComplaints) {
   }
 }
 
+// A frame made narrower than the left pane, or smaller than the views'
+// scroll bars need, in each of the panel's modes, leaves none of the
+// toolkit's complaints: the right pane was once squeezed to the splitter's
+// least pane of 20 pixels, too narrow for its scroll bars, and the frame
+// had no least size. Back at its size the panel shows again.
+TEST_F(SegmoUnderAWindowManager, AFrameMadeSmallLeavesNoToolkitComplaints) {
+  StartSegmo({SamplePanelFile(temp_.Path())});
+  std::vector<std::string> frame;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] { return !(frame = display_->ShownWindowsNamed("^sample.zpe - ZEM Panel Emulator$")).empty(); },
+      kTimeoutMs));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  // Emulation, panel definition (Space) and short definition (Insert) each
+  // keep their own left pane width.
+  for (const char* mode : {"", "space", "Insert"}) {
+    SCOPED_TRACE(mode);
+    if (*mode != '\0') {
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", frame.front(), "key", mode}));
+    }
+    for (const char* size : {"400 300", "300 200", "150 100", "60 40"}) {
+      std::istringstream wh(size);
+      std::string w, h;
+      wh >> w >> h;
+      ASSERT_TRUE(display_->Xdotool({"windowsize", frame.front(), w, h}));
+    }
+    // Events come in order: once the frame is back at its size, every
+    // smaller layout before it has been done.
+    ASSERT_TRUE(display_->Xdotool({"windowsize", frame.front(), "640", "480"}));
+    std::optional<testing_gui::ScreenRect> seen;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (seen = display_->FrameRect(frame.front())) && seen->width >= 640 && seen->height >= 480; },
+        kTimeoutMs));
+  }
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", frame.front(), "key", "Return"}));
+  EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs));
+  display_->SavePng(testing_gui::ArtefactPath("back_at_its_size.png"));
+  ExpectNoComplaints(temp_.Read("segmo.log"));
+}
+
 // With nothing stored, Segmo's first frame opens beside the frame another
 // program of the suite shows (here Glf2's, with its chip question), not
 // over it, when the screen has room: the frames as the X server has them.
