@@ -296,7 +296,9 @@ CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
   gui::ShowRecentFiles(m_fileMenu, kIdRecent1, kRecentFiles, m_recent.Entries(), 2);
   gui::AddTools(CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS), kTools, language);
   CreateStatusBar(3);
-  // Pane 1 is sized by "TQ43F1234  ", pane 2 by "TQ43F1234/RESET  ".
+  // Pane 1 is sized by "TQ43F1234  ", pane 2 by "TQ43F1234/RESET  ";
+  // pane 0, the message pane, takes the rest, at least as much as pane 1.
+  int status_least = 0;
   {
     wxClientDC dc(this);
     dc.SetFont(GetStatusBar()->GetFont());
@@ -304,6 +306,7 @@ CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
     const int widths[3] = {-1, dc.GetTextExtent("TQ43F1234  ").x + 16,
                            dc.GetTextExtent("TQ43F1234/RESET  ").x + 32};
     SetStatusWidths(3, widths);
+    status_least = 2 * widths[1] + widths[2];
   }
 
   // The grid metrics of a 9-point fixed-pitch font and its turned twin.
@@ -321,7 +324,9 @@ CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
 
   // The splitter is made at the frame's size, so the first split gives
   // both panes their room; neither pane, nor the frame, gets smaller than a
-  // view's two scroll bars need.
+  // view's two scroll bars need. The frame is never narrower than its
+  // status panes either: a pane of negative width is redrawn at every text
+  // shown in it (the menus' help) as a negative rectangle.
   m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxSP_3D | wxSP_LIVE_UPDATE);
   m_left = new CZpeView1(m_splitter, m_ctx);
   m_right = new CZpeView2(m_splitter, m_ctx);
@@ -329,7 +334,7 @@ CMainFrame::CMainFrame(CSegmoApp& app, const Opening& opening)
   m_right->SetPeer(m_left);
   const wxSize least = gui::LeastScrollingSize(m_left);
   m_splitter->SetMinimumPaneSize(std::max(20, least.x));
-  const wxSize least_client(2 * std::max(20, least.x) + m_splitter->GetSashSize(), least.y);
+  const wxSize least_client(std::max(2 * std::max(20, least.x) + m_splitter->GetSashSize(), status_least), least.y);
   SetMinClientSize(least_client);
   // Once shown the frame knows its decorations, which the least size of its
   // outside counts besides the bars.

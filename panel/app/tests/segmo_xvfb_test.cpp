@@ -614,7 +614,9 @@ TEST_F(SegmoUnderAWindowManager, AStartLeavesNoToolkitComplaints) {
 // scroll bars need, in each of the panel's modes, leaves none of the
 // toolkit's complaints: the right pane was once squeezed to the splitter's
 // least pane of 20 pixels, too narrow for its scroll bars, and the frame
-// had no least size. Back at its size the panel shows again.
+// had no least size; at its least size the help of a menu item, shown in
+// the status bar's message pane, was drawn in a negative rectangle. Back
+// at its size the panel shows again.
 TEST_F(SegmoUnderAWindowManager, AFrameMadeSmallLeavesNoToolkitComplaints) {
   StartSegmo({SamplePanelFile(temp_.Path())});
   std::vector<std::string> frame;
@@ -636,10 +638,18 @@ TEST_F(SegmoUnderAWindowManager, AFrameMadeSmallLeavesNoToolkitComplaints) {
       wh >> w >> h;
       ASSERT_TRUE(display_->Xdotool({"windowsize", frame.front(), w, h}));
     }
+    std::optional<testing_gui::ScreenRect> seen;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (seen = display_->FrameRect(frame.front())) && seen->width < 400 && seen->height < 200; },
+        kTimeoutMs));
+    // The File menu's items, each with its help in the message pane.
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", frame.front(), "key", "alt+f"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+    ASSERT_TRUE(display_->Xdotool({"key", "Down", "Down", "Down", "Escape", "Escape"}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
     // Events come in order: once the frame is back at its size, every
     // smaller layout before it has been done.
     ASSERT_TRUE(display_->Xdotool({"windowsize", frame.front(), "640", "480"}));
-    std::optional<testing_gui::ScreenRect> seen;
     ASSERT_TRUE(testing_gui::WaitUntil(
         [&] { return (seen = display_->FrameRect(frame.front())) && seen->width >= 640 && seen->height >= 480; },
         kTimeoutMs));
