@@ -8,6 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ide/regex/myreg.h"
 #include "platform/file.h"
 #include "platform/strformat.h"
@@ -95,13 +99,43 @@ std::string_view LineAt(const std::string& data, size_t pos, size_t& start, size
 
 size_t CountLines(const char* from, const char* to) {
   size_t n = 0;
-  while (from < to) {
-    const void* nl = std::memchr(from, '\n', static_cast<size_t>(to - from));
-    if (!nl) break;
-    ++n;
-    from = static_cast<const char*>(nl) + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i nl = _mm_set1_epi8('\n');
+  for (; to - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    n += static_cast<size_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nl)))));
   }
+#endif
+  for (; from < to; ++from) n += *from == '\n';
   return n;
+}
+
+// Where `text` (two bytes or more) first stands in [hay, hay + n), or null:
+// its first and last bytes are looked for at sixteen places at once, and
+// the bytes between compared only where both stand.
+const char* FindText(const char* hay, size_t n, std::string_view text) {
+  const size_t k = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(text[0]);
+    const __m128i last = _mm_set1_epi8(text[k - 1]);
+    for (; i + k - 1 + 16 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + k - 1));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; mask != 0; mask &= mask - 1) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+        if (std::memcmp(hay + at + 1, text.data() + 1, k - 2) == 0) return hay + at;
+      }
+    }
+  }
+#endif
+  if (i >= n) return nullptr;
+  return static_cast<const char*>(::memmem(hay + i, n - i, text.data(), k));
 }
 
 void AddResult(std::vector<std::string>& out, const std::string& file, size_t line_no,
@@ -267,9 +301,9 @@ void ProjectSearch::SearchLiteral(const std::string& file, const std::string& da
   while (pos < hay.size()) {
     size_t at = pos;
     if (!text_.empty()) {
-      const void* hit = ::memmem(hay.data() + pos, hay.size() - pos, text_.data(), text_.size());
+      const char* hit = FindText(hay.data() + pos, hay.size() - pos, text_);
       if (!hit) break;
-      at = static_cast<size_t>(static_cast<const char*>(hit) - hay.data());
+      at = static_cast<size_t>(hit - hay.data());
     }
     size_t start, next;
     const std::string_view line = LineAt(data, at, start, next);
@@ -291,9 +325,9 @@ void ProjectSearch::SearchPattern(const std::string& file, const std::string& da
     size_t at = pos;
     if (!prefix_.empty()) {
       // Only lines that hold the pattern's plain text can match.
-      const void* hit = ::memmem(data.data() + pos, data.size() - pos, prefix_.data(), prefix_.size());
+      const char* hit = FindText(data.data() + pos, data.size() - pos, prefix_);
       if (!hit) break;
-      at = static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+      at = static_cast<size_t>(hit - data.data());
     } else if (across) {
       size_t b = 0;
       if (!MyRegFind(pattern_, std::string_view(data).substr(pos), &b, nullptr)) break;

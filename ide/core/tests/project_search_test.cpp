@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "testing/temp_folder.h"
 
 namespace ide {
@@ -59,6 +62,31 @@ TEST(ProjectSearchTest, TextsAndPatternsAsOneTable) {
       hits.pop_back();
       EXPECT_EQ(hits, c.hits) << c.text << " " << workers;
     }
+  }
+}
+
+// A text found in lines of every length and at every place in them, the
+// file's end without a line end too, as a line-by-line search finds it.
+TEST(ProjectSearchTest, TextsAnywhereInLinesOfAnyLength) {
+  testing_support::TempFolder temp;
+  std::mt19937 rng(7);
+  std::string data;
+  // Short lines first, then long ones.
+  for (int i = 0; i < 20000; ++i) data += i < 10000 && i % 3 == 0 ? "ab\n"[rng() % 3] : rng() % 50 ? "ab"[rng() % 2] : '\n';
+  data += "\nabababababababababababab\naab";  // the last line has no line end
+  const std::string file = temp.Write("t.S", data);
+  for (const std::string text : {"b", "ab", "ba", "aab", "abba", "aaaa", "babab", "abababababababababa"}) {
+    std::vector<std::string> expected;
+    size_t line_no = 1;
+    for (size_t start = 0; start <= data.size(); ++line_no) {
+      const size_t nl = std::min(data.find('\n', start), data.size());
+      const std::string line = data.substr(start, nl - start);
+      if (line.find(text) != std::string::npos)
+        expected.push_back(file + "(" + std::to_string(line_no) + "):" + line);
+      start = nl + 1;
+    }
+    expected.push_back(kSearchComplete);
+    EXPECT_EQ(Search({file}, text, false), expected) << text;
   }
 }
 
