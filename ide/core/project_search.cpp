@@ -155,7 +155,7 @@ struct ProjectSearch::Background {
   std::vector<Lines> slots;
   std::vector<uint8_t> ready;  // under `mutex`
   size_t ready_count = 0;      // under `mutex`
-  size_t taken = 0;            // the steps' own: slots taken so far
+  size_t taken = 0;            // under `mutex`: the slots the steps took so far
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -191,7 +191,8 @@ void ProjectSearch::StartBackground() {
         bg.slots[i] = std::move(found);
         bg.ready[i] = 1;
         ++bg.ready_count;
-        bg.changed.notify_one();
+        // A step waits for the next slot it takes, then for the last one.
+        if (i == bg.taken || bg.ready_count == bg.files.size()) bg.changed.notify_one();
       }
     });
   }
