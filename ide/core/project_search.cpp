@@ -191,7 +191,7 @@ void ProjectSearch::StartBackground() {
         bg.slots[i] = std::move(found);
         bg.ready[i] = 1;
         ++bg.ready_count;
-        // A step waits for the next slot it takes, then for the last one.
+        // A step waits for the next slot it takes, or for the last one.
         if (i == bg.taken || bg.ready_count == bg.files.size()) bg.changed.notify_one();
       }
     });
@@ -210,8 +210,13 @@ void ProjectSearch::TakeBackground(std::chrono::steady_clock::time_point until, 
   const size_t n = bg.files.size();
   {
     std::unique_lock<std::mutex> lock(bg.mutex);
-    bg.changed.wait(lock, [&] { return bg.ready[bg.taken] != 0; });
-    if (!one_file) bg.changed.wait_until(lock, until, [&] { return bg.ready_count == n; });
+    // A budgeted step never waits past its budget: the window stays ready
+    // to answer while a slow file is searched.
+    if (one_file) {
+      bg.changed.wait(lock, [&] { return bg.ready[bg.taken] != 0; });
+    } else {
+      bg.changed.wait_until(lock, until, [&] { return bg.ready_count == n; });
+    }
     for (; bg.taken < n && bg.ready[bg.taken]; ++bg.taken) {
       Lines& found = bg.slots[bg.taken];
       results_.insert(results_.end(), std::make_move_iterator(found.begin()),

@@ -41,9 +41,9 @@ class ProjectSearch {
   // workers: takes the next file's results, waiting for them.
   bool Step();
   // Searches queued files until `budget` has passed, one file at least;
-  // false when the queue was empty. With workers: takes the results of one
-  // file at least and of every file searched before the budget has passed
-  // or the last file is.
+  // false when the queue was empty. With workers: waits until the budget has
+  // passed or the last file is searched, then takes the results of the files
+  // searched so far, in order (perhaps none).
   bool Step(std::chrono::steady_clock::duration budget);
   bool Done() const { return queue_.empty() && !background_; }
   bool UsesPattern() const { return pattern_ != nullptr; }
