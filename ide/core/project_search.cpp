@@ -14,6 +14,7 @@
 
 #include "ide/regex/myreg.h"
 #include "platform/file.h"
+#include "platform/thread_priority.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 
@@ -181,6 +182,8 @@ void ProjectSearch::StartBackground() {
   const unsigned count = static_cast<unsigned>(std::min<size_t>(workers_, bg.files.size()));
   for (unsigned t = 0; t < count; ++t) {
     bg.threads.emplace_back([this, &bg] {
+      // The window's thread answers the user first.
+      platform::LowerThreadPriority();
       std::string data;
       for (;;) {
         const size_t i = bg.next.fetch_add(1);
