@@ -58,7 +58,8 @@ constexpr int kTickMs = 100;
 // window up to date; the rest follows in the next idle passes.
 constexpr std::chrono::milliseconds kConsoleBudget{15};
 // Likewise for the search in project files: files are searched for this
-// long in each pass while a search runs, and its results shown at once.
+// long in each pass while a search runs (a text's search threads are
+// waited for this long), and its results shown at once.
 constexpr std::chrono::milliseconds kSearchBudget{20};
 // A text is searched for by threads of the search's own, one for every two
 // processors, up to four: a pass only takes what they found.
