@@ -104,9 +104,11 @@ void BM_ConsoleLoopToBreak(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsoleLoopToBreak)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// LOAD of the large program (about 1.7 MB) plus Q on a chip of 512 KB and of
-// 992 KB of ROM: the peak of the LOAD whole (peak_kb), per byte of the file,
-// and above the same chip's start and Q alone (start_peak_kb).
+// LOAD of the large program (about 1.7 MB) plus Q on a chip of 512 KB, 960 KB
+// and 992 KB of ROM: the peak of the LOAD whole (peak_kb, the process's peak
+// resident set by /usr/bin/time), per byte of the file, and above the same
+// chip's start and Q alone (start_peak_kb); budget_kb is three times the
+// file plus 6 MB.
 void BM_ConsoleLoadPeakByRomSize(benchmark::State& state) {
   ConsoleFolder f(static_cast<uint32_t>(state.range(0)));
   bench_support::ComparePair(state, {QENTRA_CONSOLE_PROGRAM}, {}, f.folder.Path(),
@@ -122,10 +124,12 @@ void BM_ConsoleLoadPeakByRomSize(benchmark::State& state) {
   state.counters["start_peak_kb"] = static_cast<double>(start_kb);
   state.counters["peak_per_file_byte"] = state.counters["peak_kb"] / file_kb;
   state.counters["load_per_file_byte"] = (state.counters["peak_kb"] - static_cast<double>(start_kb)) / file_kb;
+  state.counters["budget_kb"] = 3 * file_kb + 6 * 1024;
 }
 BENCHMARK(BM_ConsoleLoadPeakByRomSize)
     ->ArgName("rom_size")
     ->Arg(0x80000)
+    ->Arg(0xF0000)
     ->Arg(0xF8000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

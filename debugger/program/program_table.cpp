@@ -66,6 +66,8 @@ void ProgramTable::Clear() {
   code_ = {};
   line_rows_ = {};
   wide_isa_ = {};
+  wide_lines_ = {};
+  wide_files_ = {};
   labels_ = {};
   label_bits_ = {};
   segments_ = {};
@@ -271,7 +273,7 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
   auto emit = [&](bool end_sequence) {
     if (address < count) {
       if (end_sequence) {
-        line_rows_.push_back({address, 0, kPtNoFile, kEndSequence, 0});
+        line_rows_.push_back(MakeRow(address, 0, kPtNoFile, kEndSequence, 0));
       } else if (file < names.size()) {
         if (mapped.size() < names.size()) mapped.resize(names.size(), -1);
         if (mapped[file] < 0) mapped[file] = FileIndexFor(names[file], paths[file], kind);
@@ -279,9 +281,7 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
         if (index != kPtNoFile) {
           const uint8_t flags = static_cast<uint8_t>(is_stmt | basic_block << 1 |
                                                      prologue_end << 2 | epilogue_begin << 3);
-          const uint8_t small = isa < kWideIsa ? static_cast<uint8_t>(isa) : kWideIsa;
-          if (small == kWideIsa) wide_isa_.emplace_back(address, isa);
-          line_rows_.push_back({address, line, index, flags, small});
+          line_rows_.push_back(MakeRow(address, line, index, flags, isa));
           if (line < kPtMaxLines) {
             std::vector<uint32_t>& list = files_[index].line_addresses;
             if (list.size() < size_t{line} + 1) list.resize(size_t{line} + 1, kPtNoAddress);
@@ -362,18 +362,42 @@ void ProgramTable::FillAndCheck() {
     i = j;
   }
   line_rows_.resize(kept);
-  // A row that kept a wide instruction set was the last of its address to
-  // give one, so the last at each address stands.
+  // A row that kept a wide instruction set, line or file was the last of
+  // its address to give one (an end of a sequence gives none), so the last
+  // at each address stands.
   KeepLastByAddress(wide_isa_);
+  KeepLastByAddress(wide_lines_);
+  KeepLastByAddress(wide_files_);
   for (size_t f = 0; f < files_.size(); ++f) {
     std::vector<uint32_t>& list = files_[f].line_addresses;
     for (uint32_t l = 0; l < list.size(); ++l) {
       const uint32_t a = list[l];
       if (a == kPtNoAddress) continue;
       const LineRow* row = LineRowAt(a);
-      if (!row || row->file != f || row->line != l) list[l] = kPtNoAddress;
+      if (!row || RowFile(*row) != f || RowLine(*row) != l) list[l] = kPtNoAddress;
     }
   }
+}
+
+ProgramTable::LineRow ProgramTable::MakeRow(uint32_t address, uint32_t line, uint16_t file,
+                                            uint8_t flags, uint32_t isa) {
+  // Rows are made for addresses below the table's end, which has 20 bits.
+  LineRow r{};
+  r.address = address;
+  r.flags = flags;
+  r.isa = isa < kWideIsa ? isa : kWideIsa;
+  if (isa >= kWideIsa) wide_isa_.emplace_back(address, isa);
+  r.line = line < kWideLine ? line : kWideLine;
+  if (line >= kWideLine) wide_lines_.emplace_back(address, line);
+  r.file = file == kPtNoFile ? kRowNoFile : file < kWideFile ? file : kWideFile;
+  if (file != kPtNoFile && file >= kWideFile) wide_files_.emplace_back(address, file);
+  return r;
+}
+
+uint32_t ProgramTable::Wide(const std::vector<std::pair<uint32_t, uint32_t>>& wide, uint32_t address) {
+  auto it = std::lower_bound(wide.begin(), wide.end(), address,
+                             [](const auto& w, uint32_t a) { return w.first < a; });
+  return it != wide.end() && it->first == address ? it->second : 0;
 }
 
 const ProgramTable::LineRow* ProgramTable::LineRowAt(uint32_t address) const {
@@ -396,15 +420,10 @@ std::optional<ProgramTableRow> ProgramTable::Row(uint32_t address) const {
   if (const LineRow* r = LineRowAt(address)) {
     // An address between rows takes the file, line, statement mark and
     // instruction set of the row before it.
-    row.file = r->file;
-    row.line = r->line;
+    row.file = RowFile(*r);
+    row.line = RowLine(*r);
     row.is_stmt = r->flags & 1;
-    row.isa = r->isa;
-    if (r->isa == kWideIsa) {
-      auto it = std::lower_bound(wide_isa_.begin(), wide_isa_.end(), r->address,
-                                 [](const auto& w, uint32_t a) { return w.first < a; });
-      if (it != wide_isa_.end() && it->first == r->address) row.isa = it->second;
-    }
+    row.isa = RowIsa(*r);
     if (r->address == address) {
       row.basic_block = (r->flags >> 1) & 1;
       row.prologue_end = (r->flags >> 2) & 1;
@@ -419,13 +438,13 @@ std::optional<ProgramTableRow> ProgramTable::Row(uint32_t address) const {
 uint16_t ProgramTable::GetFileIndex(uint32_t address) const {
   if (!built_ || address >= row_count_) return kPtNoFile;
   const LineRow* r = LineRowAt(address);
-  return r ? r->file : kPtNoFile;
+  return r ? RowFile(*r) : kPtNoFile;
 }
 
 uint32_t ProgramTable::GetLine(uint32_t address) const {
   if (!built_ || address >= row_count_) return 0;
   const LineRow* r = LineRowAt(address);
-  return r ? r->line : 0;
+  return r ? RowLine(*r) : 0;
 }
 
 bool ProgramTable::IsCode(uint32_t address) const {

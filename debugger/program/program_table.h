@@ -89,7 +89,7 @@ class ProgramTable {
         if (it == line_rows_.begin()) {
           take(kPtNoFile, uint32_t{0}, a, to);
         } else {
-          take((it - 1)->file, (it - 1)->line, a, to);
+          take(RowFile(*(it - 1)), RowLine(*(it - 1)), a, to);
         }
         a = to;
         if (it != line_rows_.end() && a == row_end) ++it;
@@ -122,19 +122,39 @@ class ProgramTable {
   }
   bool CodeBit(uint32_t address) const { return Bit(code_, address); }
 
-  // One row of the line program; `flags` holds is_stmt, basic_block,
-  // prologue_end and epilogue_begin from bit 0 up, and while the table is
-  // built kEndSequence for the end of a sequence, which names no file. An
-  // instruction set from kWideIsa up is kept in `wide_isa_`.
+  // One row of the line program in 8 bytes; `flags` holds is_stmt,
+  // basic_block, prologue_end and epilogue_begin from bit 0 up, and while
+  // the table is built kEndSequence for the end of a sequence, which names no
+  // file. Program addresses have 20 bits; an instruction set from kWideIsa
+  // up is kept in `wide_isa_`, a line from kWideLine up in `wide_lines_`
+  // and a file from kWideFile up (but kPtNoFile) in `wide_files_`.
   struct LineRow {
-    uint32_t address;
-    uint32_t line;
-    uint16_t file;
-    uint8_t flags;
-    uint8_t isa;
+    uint32_t address : 20;
+    uint32_t flags : 5;
+    uint32_t isa : 7;
+    uint32_t line : 20;
+    uint32_t file : 12;
   };
-  static constexpr uint8_t kEndSequence = 0x80;
-  static constexpr uint8_t kWideIsa = 0xFF;
+  static constexpr uint8_t kEndSequence = 0x10;
+  static constexpr uint8_t kWideIsa = 0x7F;
+  static constexpr uint32_t kWideLine = 0xFFFFF;
+  static constexpr uint16_t kWideFile = 0xFFE;
+  static constexpr uint16_t kRowNoFile = 0xFFF;
+  static_assert(sizeof(LineRow) == 8);
+  LineRow MakeRow(uint32_t address, uint32_t line, uint16_t file, uint8_t flags, uint32_t isa);
+  uint32_t RowLine(const LineRow& r) const {
+    return r.line != kWideLine ? r.line : Wide(wide_lines_, r.address);
+  }
+  uint16_t RowFile(const LineRow& r) const {
+    if (r.file == kRowNoFile) return kPtNoFile;
+    return r.file != kWideFile ? static_cast<uint16_t>(r.file)
+                               : static_cast<uint16_t>(Wide(wide_files_, r.address));
+  }
+  uint32_t RowIsa(const LineRow& r) const {
+    return r.isa != kWideIsa ? r.isa : Wide(wide_isa_, r.address);
+  }
+  // The value a wide row keeps at its address.
+  static uint32_t Wide(const std::vector<std::pair<uint32_t, uint32_t>>& wide, uint32_t address);
   // The row standing at `address`: the last row at or before it, or null.
   const LineRow* LineRowAt(uint32_t address) const;
   // A program segment, for the bytes of its addresses.
@@ -151,6 +171,8 @@ class ProgramTable {
   std::vector<uint64_t> code_;           // a bit per address
   std::vector<LineRow> line_rows_;       // by address, one per address
   std::vector<std::pair<uint32_t, uint32_t>> wide_isa_;  // (address, isa) by address
+  std::vector<std::pair<uint32_t, uint32_t>> wide_lines_;  // (address, line) by address
+  std::vector<std::pair<uint32_t, uint32_t>> wide_files_;  // (address, file) by address
   std::vector<std::pair<uint32_t, uint32_t>> labels_;  // (address, name offset) by address
   std::vector<uint64_t> label_bits_;     // a bit per address that has a label
   std::vector<Segment> segments_;        // in header order; a later one wins

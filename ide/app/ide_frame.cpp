@@ -27,6 +27,7 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "gui/common_dialogs.h"
 #include "gui/frame_placement.h"
@@ -57,8 +58,14 @@ constexpr int kTickMs = 100;
 // window up to date; the rest follows in the next idle passes.
 constexpr std::chrono::milliseconds kConsoleBudget{15};
 // Likewise for the search in project files: files are searched for this
-// long in each pass while a search runs, and its results shown at once.
+// long in each pass while a search runs (a text's search threads are
+// waited for this long), and its results shown at once.
 constexpr std::chrono::milliseconds kSearchBudget{20};
+// A text is searched for by threads of the search's own, one for every two
+// processors, up to four: a pass only takes what they found.
+unsigned SearchWorkers() {
+  return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+}
 // While either is behind, a timer of this period runs them as well: the
 // toolkit lays out new text in idle work of its own that comes before the
 // program's idle passes, and a timer comes before that.
@@ -159,6 +166,7 @@ IdeFrame::IdeFrame(const StartOptions& options)
       tick_(this),
       work_tick_(this, kWorkTimerId),
       settle_timer_(this, kSettleTimerId) {
+  search_.SetWorkers(SearchWorkers());
   BuildWindows();
   Bind(wxEVT_MENU, &IdeFrame::OnCommandEvent, this);
   Bind(wxEVT_BUTTON, &IdeFrame::OnCommandEvent, this);

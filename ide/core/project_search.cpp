@@ -1,10 +1,20 @@
 #include "ide/core/project_search.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ide/regex/myreg.h"
 #include "platform/file.h"
+#include "platform/thread_priority.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 
@@ -90,21 +100,145 @@ std::string_view LineAt(const std::string& data, size_t pos, size_t& start, size
 
 size_t CountLines(const char* from, const char* to) {
   size_t n = 0;
-  while (from < to) {
-    const void* nl = std::memchr(from, '\n', static_cast<size_t>(to - from));
-    if (!nl) break;
-    ++n;
-    from = static_cast<const char*>(nl) + 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i nl = _mm_set1_epi8('\n');
+  for (; to - from >= 16; from += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    n += static_cast<size_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nl)))));
   }
+#endif
+  for (; from < to; ++from) n += *from == '\n';
   return n;
+}
+
+// Where `text` (two bytes or more) first stands in [hay, hay + n), or null:
+// its first and last bytes are looked for at sixteen places at once, and
+// the bytes between compared only where both stand.
+const char* FindText(const char* hay, size_t n, std::string_view text) {
+  const size_t k = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (k >= 2) {
+    const __m128i first = _mm_set1_epi8(text[0]);
+    const __m128i last = _mm_set1_epi8(text[k - 1]);
+    for (; i + k - 1 + 16 <= n; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + k - 1));
+      unsigned mask = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+      for (; mask != 0; mask &= mask - 1) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+        if (std::memcmp(hay + at + 1, text.data() + 1, k - 2) == 0) return hay + at;
+      }
+    }
+  }
+#endif
+  if (i >= n) return nullptr;
+  return static_cast<const char*>(::memmem(hay + i, n - i, text.data(), k));
+}
+
+void AddResult(std::vector<std::string>& out, const std::string& file, size_t line_no,
+               std::string_view line) {
+  std::string row = file;
+  platform::StrAppendf(row, "(%zu):", line_no);
+  row.append(line);
+  out.push_back(std::move(row));
 }
 
 }  // namespace
 
-ProjectSearch::~ProjectSearch() { MyRegFree(pattern_); }
+// The workers take the files in turn and leave each one's results in its
+// slot; the steps take the slots in file order.
+struct ProjectSearch::Background {
+  std::vector<std::string> files;
+  std::vector<Lines> slots;
+  std::vector<uint8_t> ready;  // under `mutex`
+  size_t ready_count = 0;      // under `mutex`
+  size_t taken = 0;            // under `mutex`: the slots the steps took so far
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread> threads;
+};
+
+ProjectSearch::ProjectSearch() = default;
+
+ProjectSearch::~ProjectSearch() {
+  StopBackground();
+  MyRegFree(pattern_);
+}
+
+void ProjectSearch::StartBackground() {
+  auto b = std::make_unique<Background>();
+  b->files.assign(queue_.begin(), queue_.end());
+  queue_.clear();
+  b->slots.resize(b->files.size());
+  b->ready.assign(b->files.size(), 0);
+  background_ = std::move(b);
+  Background& bg = *background_;
+  const unsigned count = static_cast<unsigned>(std::min<size_t>(workers_, bg.files.size()));
+  for (unsigned t = 0; t < count; ++t) {
+    bg.threads.emplace_back([this, &bg] {
+      // The window's thread answers the user first.
+      platform::LowerThreadPriority();
+      std::string data;
+      for (;;) {
+        const size_t i = bg.next.fetch_add(1);
+        if (i >= bg.files.size() || bg.stop.load()) return;
+        Lines found;
+        if (platform::ReadWholeFile(bg.files[i], data)) SearchBuffer(bg.files[i], data, found);
+        std::lock_guard<std::mutex> lock(bg.mutex);
+        bg.slots[i] = std::move(found);
+        bg.ready[i] = 1;
+        ++bg.ready_count;
+        // A step waits for the next slot it takes, or for the last one.
+        if (i == bg.taken || bg.ready_count == bg.files.size()) bg.changed.notify_one();
+      }
+    });
+  }
+}
+
+void ProjectSearch::StopBackground() {
+  if (!background_) return;
+  background_->stop = true;
+  for (std::thread& t : background_->threads) t.join();
+  background_.reset();
+}
+
+void ProjectSearch::TakeBackground(std::chrono::steady_clock::time_point until, bool one_file) {
+  Background& bg = *background_;
+  const size_t n = bg.files.size();
+  {
+    std::unique_lock<std::mutex> lock(bg.mutex);
+    // A budgeted step never waits past its budget: the window stays ready
+    // to answer while a slow file is searched.
+    if (one_file) {
+      bg.changed.wait(lock, [&] { return bg.ready[bg.taken] != 0; });
+    } else {
+      bg.changed.wait_until(lock, until, [&] { return bg.ready_count == n; });
+    }
+    for (; bg.taken < n && bg.ready[bg.taken]; ++bg.taken) {
+      Lines& found = bg.slots[bg.taken];
+      results_.insert(results_.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+      Lines().swap(found);
+      if (one_file) {
+        ++bg.taken;
+        break;
+      }
+    }
+  }
+  if (bg.taken < n) return;
+  StopBackground();
+  results_.push_back(kSearchComplete);
+}
 
 void ProjectSearch::StartSearch(const std::string& text, const std::vector<std::string>& files,
                                 bool ignore_case) {
+  StopBackground();
   if (text.empty()) {
     queue_.clear();
     return;
@@ -124,20 +258,29 @@ void ProjectSearch::StartSearch(const std::string& text, const std::vector<std::
     prefix_ = ignore_case_ ? std::string() : RequiredLiteral(inner);
   }
   results_.clear();
+  if (workers_ > 0 && pattern_ == nullptr && !queue_.empty()) StartBackground();
 }
 
 bool ProjectSearch::Step() {
+  if (background_) {
+    TakeBackground({}, true);
+    return true;
+  }
   if (queue_.empty()) return false;
   const std::string file = std::move(queue_.front());
   queue_.pop_front();
   std::string data;
-  if (platform::ReadWholeFile(file, data)) SearchBuffer(file, data);
+  if (platform::ReadWholeFile(file, data)) SearchBuffer(file, data, results_);
   if (queue_.empty()) results_.push_back(kSearchComplete);
   return true;
 }
 
 bool ProjectSearch::Step(std::chrono::steady_clock::duration budget) {
   const auto until = std::chrono::steady_clock::now() + budget;
+  if (background_) {
+    TakeBackground(until, false);
+    return true;
+  }
   if (!Step()) return false;
   while (!queue_.empty() && std::chrono::steady_clock::now() < until) Step();
   return true;
@@ -149,22 +292,15 @@ std::string ProjectSearch::ResultsText() const {
   return out;
 }
 
-void ProjectSearch::AddResult(const std::string& file, size_t line_no, std::string_view line) {
-  std::string out = file;
-  platform::StrAppendf(out, "(%zu):", line_no);
-  out.append(line);
-  results_.push_back(std::move(out));
-}
-
-void ProjectSearch::SearchBuffer(const std::string& file, const std::string& data) {
+void ProjectSearch::SearchBuffer(const std::string& file, const std::string& data, Lines& out) const {
   if (pattern_) {
-    SearchPattern(file, data);
+    SearchPattern(file, data, out);
   } else {
-    SearchLiteral(file, data);
+    SearchLiteral(file, data, out);
   }
 }
 
-void ProjectSearch::SearchLiteral(const std::string& file, const std::string& data) {
+void ProjectSearch::SearchLiteral(const std::string& file, const std::string& data, Lines& out) const {
   // Ignoring case, the lines are compared upper-cased and shown as read;
   // upper-casing keeps every offset.
   const std::string upper = ignore_case_ ? platform::ToUpperAscii(data) : std::string();
@@ -174,21 +310,21 @@ void ProjectSearch::SearchLiteral(const std::string& file, const std::string& da
   while (pos < hay.size()) {
     size_t at = pos;
     if (!text_.empty()) {
-      const void* hit = ::memmem(hay.data() + pos, hay.size() - pos, text_.data(), text_.size());
+      const char* hit = FindText(hay.data() + pos, hay.size() - pos, text_);
       if (!hit) break;
-      at = static_cast<size_t>(static_cast<const char*>(hit) - hay.data());
+      at = static_cast<size_t>(hit - hay.data());
     }
     size_t start, next;
     const std::string_view line = LineAt(data, at, start, next);
     line_no += CountLines(counted, hay.data() + start);
     counted = hay.data() + start;
     // A hit that runs into the line end is not in the line.
-    if (at + text_.size() <= start + line.size()) AddResult(file, line_no, line);
+    if (at + text_.size() <= start + line.size()) AddResult(out, file, line_no, line);
     pos = next;
   }
 }
 
-void ProjectSearch::SearchPattern(const std::string& file, const std::string& data) {
+void ProjectSearch::SearchPattern(const std::string& file, const std::string& data, Lines& out) const {
   // A CR before the line end makes '$' differ between the file and its lines.
   const bool across = prefix_.empty() && whole_buffer_ &&
                       std::memchr(data.data(), '\r', data.size()) == nullptr;
@@ -198,9 +334,9 @@ void ProjectSearch::SearchPattern(const std::string& file, const std::string& da
     size_t at = pos;
     if (!prefix_.empty()) {
       // Only lines that hold the pattern's plain text can match.
-      const void* hit = ::memmem(data.data() + pos, data.size() - pos, prefix_.data(), prefix_.size());
+      const char* hit = FindText(data.data() + pos, data.size() - pos, prefix_);
       if (!hit) break;
-      at = static_cast<size_t>(static_cast<const char*>(hit) - data.data());
+      at = static_cast<size_t>(hit - data.data());
     } else if (across) {
       size_t b = 0;
       if (!MyRegFind(pattern_, std::string_view(data).substr(pos), &b, nullptr)) break;
@@ -211,7 +347,7 @@ void ProjectSearch::SearchPattern(const std::string& file, const std::string& da
     if (start >= data.size()) break;  // after the last line end there is no line
     line_no += CountLines(counted, data.data() + start);
     counted = data.data() + start;
-    if (MyRegSearch(0, pattern_, line, nullptr)) AddResult(file, line_no, line);
+    if (MyRegSearch(0, pattern_, line, nullptr)) AddResult(out, file, line_no, line);
     pos = next;
   }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/strformat.h"
+#include "platform/thread_priority.h"
 #include "platform/tick.h"
 #include "platform/user_folders.h"
 #include "platform/user_store.h"
@@ -423,3 +425,15 @@ TEST(DynamicLibrary, LoadsByAbsolutePathOnly) {
 }
 
 }  // namespace
+
+// Only the calling thread yields: the others keep their priority.
+TEST(ThreadPriority, LowersTheCallingThreadOnly) {
+  const int before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  int lowered = before;
+  std::thread([&] {
+    LowerThreadPriority();
+    lowered = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  }).join();
+  EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), before);
+  EXPECT_EQ(lowered, std::min(before + 5, 19));
+}

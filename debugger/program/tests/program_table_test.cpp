@@ -130,6 +130,53 @@ TEST(ProgramTable, RowMarksAndInstructionSets) {
   EXPECT_EQ(l.table.GetFileIndex(0x8008), kPtNoFile);
 }
 
+// Lines, files and instruction sets far beyond what most rows hold keep
+// their values, also where a later row at the same address stands instead.
+TEST(ProgramTable, RowsWithLargeLinesFilesAndInstructionSets) {
+  SyntheticProgram p;
+  p.code_size = 0x100;
+  LineUnit u;
+  for (int f = 1; f <= 4100; ++f) u.File("f" + std::to_string(f) + ".s");
+  // Every file once at 0x8000: the last, the table's file 4099, stands.
+  u.SetAddress(0x8000);
+  for (int f = 1; f <= 4100; ++f) u.SetFile(f).Copy();
+  u.AdvanceLine(0x200000).Raw("\x0c\x90\x01").AdvancePc(2).Copy();  // set 0x90
+  u.AdvancePc(2).EndSequence();
+  // A large line replaced by a small one at the same address.
+  u.SetAddress(0x8010).AdvanceLine(0x123456).Copy();
+  u.AdvanceLine(-0x123456 + 3).Copy();
+  u.AdvancePc(2).EndSequence();
+  p.debug_line = u.Bytes();
+  Loaded l(p);
+  ASSERT_TRUE(l.ok) << l.error;
+  ASSERT_EQ(l.table.FileCount(), 4100u);
+  const struct {
+    uint32_t address;
+    uint32_t line;
+    const char* file;
+    uint32_t isa;
+  } rows[] = {
+      {0x8000, 0, "f4100.s", 0},
+      {0x8002, 0x200000, "f4100.s", 0x90},
+      {0x8010, 3, "f1.s", 0},
+  };
+  for (const auto& r : rows) {
+    const std::optional<ProgramTableRow> row = l.table.Row(r.address);
+    ASSERT_TRUE(row) << std::hex << r.address;
+    EXPECT_EQ(row->line, r.line) << std::hex << r.address;
+    EXPECT_EQ(l.table.GetLine(r.address), r.line) << std::hex << r.address;
+    std::string name;
+    ASSERT_TRUE(l.table.GetFileInfo(row->file, &name, nullptr, nullptr, nullptr)) << std::hex << r.address;
+    EXPECT_EQ(name, r.file) << std::hex << r.address;
+    EXPECT_EQ(l.table.GetFileIndex(r.address), row->file) << std::hex << r.address;
+    EXPECT_EQ(row->isa, r.isa) << std::hex << r.address;
+  }
+  EXPECT_EQ(l.table.GetFileIndex(0x8004), kPtNoFile);
+  uint32_t address = 0;
+  EXPECT_TRUE(l.table.LineAddress(4099, 0x200000, address));
+  EXPECT_EQ(address, 0x8002u);
+}
+
 TEST(ProgramTable, FailuresLeaveTheTableEmpty) {
   struct Case {
     const char* what;
