@@ -294,6 +294,20 @@ bool TopLevelOnScreen(wxWindow* window) {
   return widget != nullptr && OnScreen(widget);
 }
 
+void SizeBeforeFirstShow(wxTopLevelWindow& frame) {
+  GtkWidget* widget = frame.GetHandle();
+  if (widget == nullptr || !GTK_IS_WINDOW(widget) || gtk_widget_get_realized(widget)) return;
+  // The size the frame asks of the window manager at its first show.
+  int width = 0, height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+  if (width <= 1 || height <= 1) return;
+  GtkAllocation laidOut;
+  gtk_widget_get_allocation(widget, &laidOut);
+  laidOut.width = width;
+  laidOut.height = height;
+  gtk_widget_set_allocation(widget, &laidOut);
+}
+
 void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y) {
   GtkWidget* widget = frame.GetHandle();
   if (widget == nullptr || !GTK_IS_WINDOW(widget)) {

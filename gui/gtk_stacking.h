@@ -45,6 +45,14 @@ bool TopLevelOnScreen(wxWindow* window);
 // there, so a dialog centred on it next is centred on where it shows.
 void PlaceMappedFrame(wxTopLevelWindow& frame, Rect place);
 
+// Lays a frame not yet shown out at the size it is to show at. The
+// toolkit's first show under a window manager makes the frame's window
+// before mapping it, at a sliver's size unless the frame has one: till the
+// window manager's answer to the first size arrives, every layout of the
+// frame then asks for its least size, which the manager gives it. Call it
+// just before the frame's first Show().
+void SizeBeforeFirstShow(wxTopLevelWindow& frame);
+
 // Moves a frame just shown to (x, y) once the window manager has mapped it,
 // without waiting for that here: at once when it is on the screen already.
 void MoveOnceMapped(wxTopLevelWindow& frame, int x, int y);

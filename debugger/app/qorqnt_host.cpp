@@ -184,6 +184,7 @@ bool QorQntHost::CreateMainFrame() {
     if (m_app) m_app->RebuildViewList();
     ScheduleKindMenu();
   });
+  gui::SizeBeforeFirstShow(*m_frame);
   m_frame->Show();
   // A window manager places a frame itself when it maps it: the first place
   // is asked for again once the frame is on the screen.
