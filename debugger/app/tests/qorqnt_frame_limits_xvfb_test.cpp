@@ -422,4 +422,35 @@ TEST_F(WideScreenSession, NineWindowsRestoredKeepTheFrameAtItsSizeAtEveryStart) 
   }
 }
 
+// A start that restores a layout, and the window list of the Window menu
+// (More Windows, with more windows open than the menu lists), leave on
+// standard error none of the toolkit's complaints about widgets given too
+// little room (the frame was once laid out as a sliver at its first show,
+// the list made shorter than its own scroll bar).
+TEST_F(WideScreenSession, AStartAndTheWindowListLeaveNoToolkitComplaints) {
+  std::vector<Stored> stored;
+  int step = 0;
+  for (const char* name : {"CWATCH", "REGISTER", "STACK", "TRACE", "WATCH", "PORT", "ROM", "RAM", "CODE", "CODE"}) {
+    stored.push_back({name, {step, step, step + 600, step + 350}});
+    step += 26;
+  }
+  ASSERT_TRUE(StoreLayout(Profile(), {0, 0, 1000, 720}, stored));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_GT(SettledFrameSize("75").first, 900);
+  ASSERT_NO_FATAL_FAILURE(MenuItem("alt+w", "m"));
+  std::vector<std::string> list;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(list = display_->ShownWindowsNamed("^Windows$")).empty(); },
+                                     kTimeoutMs));
+  Shot("window-list");
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", list.front(), "key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^Windows$").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(Send("? 76").has_value());
+  ASSERT_TRUE(LogHas("(0076)h")) << Log();
+  const std::string log = Log();
+  for (const char* noise : {"gtk_box_gadget_distribute", "gtk_distribute_natural_allocation", "Gtk-CRITICAL",
+                            "Gtk-WARNING", "Debug: "}) {
+    EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in\n" << log;
+  }
+}
+
 }  // namespace
