@@ -184,7 +184,7 @@ bool QorQntHost::CreateMainFrame() {
     if (m_app) m_app->RebuildViewList();
     ScheduleKindMenu();
   });
-  m_frame->Show();
+  gui::ShowFrameLaidOut(*m_frame);
   // A window manager places a frame itself when it maps it: the first place
   // is asked for again once the frame is on the screen.
   gui::MoveOnceMapped(*m_frame, m_frame->GetPosition().x, m_frame->GetPosition().y);

@@ -11,6 +11,7 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/frame/window_templates.h"
 #include "gui/app_shell.h"
+#include "gui/common_dialogs.h"
 
 namespace qorqnt {
 
@@ -101,6 +102,7 @@ void QorQntHost::ShowWindowList() {
   wxArrayString titles;
   for (CDocBas* doc : docs) titles.Add(wxString::FromUTF8(doc->title));
   wxSingleChoiceDialog dialog(m_frame, "Select a window", "Windows", titles);
+  gui::GiveChoiceListRows(dialog, 8);
   if (dialog.ShowModal() != wxID_OK) return;
   const int chosen = dialog.GetSelection();
   // The list may have changed while the dialog was up.

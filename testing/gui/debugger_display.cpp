@@ -7,8 +7,9 @@ namespace testing_gui {
 
 ::testing::AssertionResult OpenDebuggerDisplay(const std::string& root, bool managed,
                                                std::unique_ptr<XvfbDisplay>& display,
-                                               std::unique_ptr<platform::Desktop>& desktop) {
-  display = std::make_unique<XvfbDisplay>(root);
+                                               std::unique_ptr<platform::Desktop>& desktop, int width,
+                                               int height) {
+  display = std::make_unique<XvfbDisplay>(root, width, height);
   if (!display->Ok()) return ::testing::AssertionFailure() << display->Error();
   desktop = std::make_unique<platform::Desktop>(display->EndpointFolder());
   if (managed && !display->StartWindowManager())

@@ -17,11 +17,13 @@
 
 namespace testing_gui {
 
-// Starts Xvfb in `root`, and openbox on it when `managed`; the desktop of
-// its runtime folder in `desktop`.
+// Starts Xvfb in `root` (a screen of `width` x `height`), and openbox on it
+// when `managed`; the desktop of its runtime folder in `desktop`.
 ::testing::AssertionResult OpenDebuggerDisplay(const std::string& root, bool managed,
                                                std::unique_ptr<XvfbDisplay>& display,
-                                               std::unique_ptr<platform::Desktop>& desktop);
+                                               std::unique_ptr<platform::Desktop>& desktop,
+                                               int width = XvfbDisplay::kWidth,
+                                               int height = XvfbDisplay::kHeight);
 
 // Starts `argv` on `display` in `folder`, with the INI written there named
 // to it and its output to `log`, and waits up to `timeoutMs` for its frame

@@ -43,11 +43,12 @@ inline std::vector<int> MenuCheckInk(const testing_gui::Image& shot, const testi
 
 class QorQntFixture : public ::testing::Test {
  protected:
-  // Writes the folder and opens the display, under a window manager when
-  // `managed`.
-  void Open(const testing_support::DebuggerSetup& setup, bool managed) {
+  // Writes the folder and opens the display (a screen of `width` x
+  // `height`), under a window manager when `managed`.
+  void Open(const testing_support::DebuggerSetup& setup, bool managed,
+            int width = testing_gui::XvfbDisplay::kWidth, int height = testing_gui::XvfbDisplay::kHeight) {
     setup.Write(temp_);
-    ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp_.Path(), managed, display_, desktop_));
+    ASSERT_TRUE(testing_gui::OpenDebuggerDisplay(temp_.Path(), managed, display_, desktop_, width, height));
   }
   // Starts `argv` (QorQnt itself unless told) and waits for its frame window.
   ::testing::AssertionResult StartQorQnt(const std::vector<std::string>& argv = {

@@ -319,3 +319,138 @@ TEST_F(EarlyWindowSession, AWindowOpenedAtStartTakesItsShareOfTheWindowArea) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qorqnt_session;
+
+// Under a window manager on a 1280 x 1024 screen, the sample program loaded
+// by the start-up batch and not run.
+class WideScreenSession : public ManagedSession {
+ protected:
+  void SetUp() override {
+    Open(qorqnt_tests::SimulatorSetup(temp_, "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nR\n"), true,
+         1280, 1024);
+  }
+  // The frame's outer size once the start has settled: a command line sent
+  // by another program has run.
+  std::pair<int, int> SettledFrameSize(const std::string& marker) {
+    EXPECT_TRUE(Send("? " + marker).has_value());
+    EXPECT_TRUE(LogHas("(00" + marker + ")h")) << Log();
+    std::pair<int, int> size;
+    testing_gui::WaitUntil([&] { return (size = FrameSize(*display_)).first > 0; }, kTimeoutMs);
+    return size;
+  }
+  // A key to the frame, as a user's hand presses it.
+  bool Key(const std::string& key) {
+    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger", "windowactivate", "--sync"}) &&
+           display_->Xdotool({"key", "--delay", "120", key});
+  }
+  // A menu item by its keys: the menu's, then the item's once it shows.
+  void MenuItem(const std::string& menu, const std::string& item) {
+    ASSERT_TRUE(Key(menu));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+    ASSERT_TRUE(display_->Xdotool({"key", item}));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  }
+};
+
+// A session as the first hour has it (View > Code, View > C-Watch Point, F5
+// and F6, File > Exit) keeps the frame's and the
+// windows' sizes: every later start shows the frame as large as the first,
+// and what it saves is that again.
+TEST_F(WideScreenSession, AFrameThatRanTheTargetComesBackAtItsSizeAtEveryStart) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  const std::pair<int, int> first = SettledFrameSize("70");
+  ASSERT_GT(first.first, 900);
+  ASSERT_GT(first.second, 600);
+  ASSERT_NO_FATAL_FAILURE(MenuItem("alt+v", "c"));
+  ASSERT_NO_FATAL_FAILURE(MenuItem("alt+v", "h"));
+  ASSERT_TRUE(Key("F5"));
+  ASSERT_TRUE(Send("? 71").has_value());
+  ASSERT_TRUE(LogHas("(0071)h")) << Log();
+  ASSERT_TRUE(Key("F6"));
+  ASSERT_TRUE(Send("? 72").has_value());
+  ASSERT_TRUE(LogHas("(0072)h")) << Log();
+  Shot("ran-before-exit");
+  // Exit closes without asking.
+  ASSERT_NO_FATAL_FAILURE(MenuItem("alt+f", "x"));
+  ASSERT_TRUE(qorqnt_.Wait(kTimeoutMs).has_value()) << Log();
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    const SavedLayout saved(Profile());
+    ASSERT_TRUE(saved.error.empty()) << saved.Text();
+    EXPECT_EQ(saved.frame.right - saved.frame.left, 1000) << saved.Text();
+    EXPECT_EQ(saved.frame.bottom - saved.frame.top, 720) << saved.Text();
+    for (const char* name : {"CODE", "CWATCH"}) {
+      const Stored* s = saved.Find(name);
+      ASSERT_NE(s, nullptr) << name << ": " << saved.Text();
+      EXPECT_GE(s->rect.right - s->rect.left, 500) << name << ": " << saved.Text();
+      EXPECT_GE(s->rect.bottom - s->rect.top, 300) << name << ": " << saved.Text();
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_EQ(SettledFrameSize("73"), first);
+    Shot("restarted-" + std::to_string(start + 1));
+    ASSERT_NO_FATAL_FAILURE(QuitQuietly());
+  }
+}
+
+// Nine windows restored with a frame of 1000 x 720, start after start, the
+// end each time by the session's end (SIGTERM): the frame shows at its size
+// and saves it again.
+TEST_F(WideScreenSession, NineWindowsRestoredKeepTheFrameAtItsSizeAtEveryStart) {
+  std::vector<Stored> stored;
+  int step = 0;
+  for (const char* name : {"CWATCH", "REGISTER", "STACK", "TRACE", "WATCH", "PORT", "ROM", "RAM", "CODE"}) {
+    stored.push_back({name, {step, step, step + 600, step + 350}});
+    step += 26;
+  }
+  ASSERT_TRUE(StoreLayout(Profile(), {0, 0, 1000, 720}, stored));
+  for (int start = 0; start < 4; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::pair<int, int> size = SettledFrameSize("74");
+    EXPECT_GT(size.first, 900) << size.first << "x" << size.second;
+    EXPECT_GT(size.second, 600) << size.first << "x" << size.second;
+    Shot("nine-windows-" + std::to_string(start + 1));
+    EndQorQnt();
+    const SavedLayout saved(Profile());
+    ASSERT_TRUE(saved.error.empty()) << saved.Text();
+    EXPECT_EQ(saved.frame.right - saved.frame.left, 1000) << saved.Text();
+    EXPECT_EQ(saved.frame.bottom - saved.frame.top, 720) << saved.Text();
+    EXPECT_EQ(saved.windows.size(), stored.size()) << saved.Text();
+  }
+}
+
+// A start that restores a layout, and the window list of the Window menu
+// (More Windows, with more windows open than the menu lists), leave on
+// standard error none of the toolkit's complaints about widgets given too
+// little room (the frame was once laid out as a sliver at its first show,
+// the list made shorter than its own scroll bar).
+TEST_F(WideScreenSession, AStartAndTheWindowListLeaveNoToolkitComplaints) {
+  std::vector<Stored> stored;
+  int step = 0;
+  for (const char* name : {"CWATCH", "REGISTER", "STACK", "TRACE", "WATCH", "PORT", "ROM", "RAM", "CODE", "CODE"}) {
+    stored.push_back({name, {step, step, step + 600, step + 350}});
+    step += 26;
+  }
+  ASSERT_TRUE(StoreLayout(Profile(), {0, 0, 1000, 720}, stored));
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ASSERT_GT(SettledFrameSize("75").first, 900);
+  ASSERT_NO_FATAL_FAILURE(MenuItem("alt+w", "m"));
+  std::vector<std::string> list;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(list = display_->ShownWindowsNamed("^Windows$")).empty(); },
+                                     kTimeoutMs));
+  Shot("window-list");
+  ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", list.front(), "key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^Windows$").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(Send("? 76").has_value());
+  ASSERT_TRUE(LogHas("(0076)h")) << Log();
+  const std::string log = Log();
+  for (const char* noise : {"gtk_box_gadget_distribute", "gtk_distribute_natural_allocation", "Gtk-CRITICAL",
+                            "Gtk-WARNING", "Debug: "}) {
+    EXPECT_EQ(log.find(noise), std::string::npos) << noise << " in\n" << log;
+  }
+}
+
+}  // namespace
