@@ -2,9 +2,9 @@
 // first-hour test on the delivered programs (first_hour_tests, openbox on a
 // private 1280 x 1024 Xvfb display, every step a key or a click through
 // XTest) run several times, each step timed from its key or click until the
-// screen settled (two grabs in a row alike, a caret's blink aside); the
-// median, the least and the most of each step over the runs, and the load
-// average before and after.
+// screen settled (two grabs in a row alike, a caret's blink aside; for the
+// running panel, until its first change); the median, the least and the
+// most of each step over the runs, and the load average before and after.
 //
 //   build/bench/bench_first_hour [runs]      (3 runs when none is given)
 //

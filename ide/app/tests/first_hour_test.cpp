@@ -67,9 +67,20 @@ class StepTimes {
     name_ = name;
     start_ = Clock::now();
   }
+  // The step's input is the click or key about to be sent (what came
+  // before it was the test's own waiting).
+  void Restart() {
+    if (!name_.empty()) start_ = Clock::now();
+  }
   // The step's state is on the screen: with times asked for, the screen is
   // grabbed until two grabs in a row show the same picture (a caret's
   // blink aside); the step took until the first of them.
+  // The step's state is on a screen that keeps changing (the running
+  // program's panel): the step took until the state was seen.
+  void Reached() {
+    if (path_.empty() || name_.empty()) return;
+    Write(Clock::now());
+  }
   void Settled() {
     if (path_.empty() || name_.empty()) return;
     testing_gui::Image last, now;
@@ -83,12 +94,15 @@ class StepTimes {
       last = std::move(now);
       last_at = at;
     }
-    std::ofstream(path_, std::ios::app)
-        << name_ << '\t' << std::chrono::duration<double, std::milli>(last_at - start_).count() << '\n';
-    name_.clear();
+    Write(last_at);
   }
 
  private:
+  void Write(Clock::time_point at) {
+    std::ofstream(path_, std::ios::app)
+        << name_ << '\t' << std::chrono::duration<double, std::milli>(at - start_).count() << '\n';
+    name_.clear();
+  }
   static long Differing(const testing_gui::Image& a, const testing_gui::Image& b) {
     if (a.rgb.size() != b.rgb.size()) return 1L << 30;
     long n = 0;
@@ -121,6 +135,8 @@ class FirstHour : public IdeByHand {
     if (!display_->Xdotool({"windowactivate", "--sync", id}) || !ClickAt(id, title_x, kMenuBarY)) return false;
     if (!testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs))
       return false;
+    // The step is timed from the click on the item.
+    if (times_) times_->Restart();
     return ClickAt(id, title_x + 60, item_y);
   }
   // The button `index` of `count` along a message box's bottom edge.
@@ -439,7 +455,9 @@ TEST_F(FirstHour, FromTheMenusOnTheDeliveredPrograms) {
   ASSERT_TRUE(Keys(debugger, {"F5"}));
   ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", panel}));
   std::string lit_running;
-  ASSERT_TRUE(See([&](const testing_gui::Image& i) { return (lit_running = lit(i)) != lit_before; }));
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return (lit_running = lit(i)) != lit_before; },
+                                kTimeoutMs));
+  times_->Reached();
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit(i) != lit_running; }, kTimeoutMs));
   Shot("13-panel-running");
 
