@@ -14,6 +14,7 @@ bash scripts/run_sample_gui.sh build
 # The IDE's user session from a new project to the debugger and back, on a
 # private Xvfb display, leaving its screenshots in build/ide-session/.
 bash scripts/run_ide_session.sh build
-# The first hour from the menus under a window manager, leaving its
-# screenshots in build/first-hour/ (the README's "First hour").
-bash scripts/run_ide_session.sh build build/first-hour IdeSession.FirstHourFromTheMenus
+# The first hour on the delivered programs, by keys and clicks under a window
+# manager, leaving its screenshots in build/first-hour/ (the README's "First
+# hour").
+bash scripts/run_first_hour.sh build

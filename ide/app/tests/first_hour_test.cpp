@@ -1,364 +1,498 @@
-// The first hour from the menus, under a window manager (openbox): a new
-// project, a build with an error, the editor at the error line, the fix, the
-// debugger on the simulator with no error box, the function keys of a first
-// start, the C-watch window from the View menu, and the panel emulator
-// started from the IDE showing what the program wrote into the display
-// memory. The screenshots of each step are the README's first hour.
-#include "ide/app/tests/ide_session_fixture.h"
+// The README's first hour on the tool folder's own programs (IdeQnts,
+// Scrivo, Zem71, QorQnt, Segmo), under openbox on a 1280 x 1024 screen,
+// every step a key or a click sent through XTest with xdotool: a new project
+// from the File menu, the chip picked from its list, the name and the folder
+// typed; a file added through the Add File dialog and code typed into
+// Scrivo; a build with an error, the error line double-clicked, the fix
+// typed and saved, a build without; the simulator chosen in the debugger
+// dialog; QorQnt's keys, CODE and its gutter, the C-watch window; the panel
+// emulator following the running program; everything closed from the menus
+// and the project reopened from the File menu's recent list. What it checks
+// is what the user sees or gets: the screen, the windows' titles and
+// geometry, the files and the build log. The screenshots are the README's.
+//
+// With QENTRA_FIRST_HOUR_TIMES naming a file, each step's time from its key
+// or click until the screen settled is appended to it ("step<TAB>ms"), for
+// the first-hour benchmark (bench/first_hour_bench.cpp).
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "ide/app/tests/ide_by_hand.h"
 
 namespace {
 
-using namespace ide_session;
+using namespace ide_by_hand;
+using Clock = std::chrono::steady_clock;
 
-TEST_F(IdeSession, FirstHourFromTheMenus) {
-  platform::Process openbox;
-  // The window manager ends with the test, however the test ends.
-  struct EndAtExit {
-    platform::Process& process;
-    ~EndAtExit() {
-      if (process.Started() && process.Running()) {
-        process.Terminate(SIGTERM);
-        process.Wait(kTimeoutMs);
-      }
-    }
-  } end_openbox{openbox};
-  ASSERT_TRUE(display_->Start(openbox, {"openbox", "--sm-disable"}, temp_.Path(),
-                              temp_.File("openbox.log")));
-  // The desktop's viewer, as the programs the IDE starts find it first on
-  // their PATH.
-  const std::string viewed = temp_.File("viewed.txt");
-  WriteScript("xdg-open", "echo \"$@\" >> '" + viewed + "'\n");
-  const auto viewer_opened = [&](const std::string& file) {
-    return testing_gui::WaitUntil([&] { return ReadFile(viewed).find(file + "\n") != std::string::npos; },
-                                  kTimeoutMs);
-  };
-  ASSERT_NO_FATAL_FAILURE(NewDemoFromTheMenu("01-new-project"));
-  // The sample's C variables join the program, for the C-watch window.
-  fs::copy_file(tool_ + "/Project/Sample/vars.S", Project() + "/vars.S");
-  ASSERT_EQ(Order("add " + Project() + "/vars.S"), 0);
+// Where things are, in pixels from a frame's top left corner (the fonts
+// and the theme are pinned, so they stay put).
+constexpr int kMenuBarY = 29;
+// The IDE's menu titles and the items used.
+constexpr int kIdeFile = 21, kIdeProject = 117, kIdeDebug = 231, kIdeOption = 338;
+constexpr int kAddExistingY = 77, kDebuggerConfigY = 77, kExecuteDebuggerY = 53, kPanelEmulatorY = 132;
+constexpr int kRecentFirstY = 151, kIdeExitY = 175;
+// The project dialog: the chip list's arrow and its first entry below it,
+// the assembler skeleton's radio button.
+constexpr int kChipArrowX = 563, kChipRowY = 111, kChipEntryDy = 36, kAsmSkeletonX = 25, kAsmSkeletonY = 294;
+// The project tree's first source file; the build console's text.
+constexpr int kTreeFirstFileX = 110, kTreeFirstFileY = 135;
+constexpr int kConsoleLeft = 250, kConsoleRight = 960, kConsoleTop = 330, kConsoleBottom = 690;
+// The debugger dialog's Emulation Mode box.
+constexpr int kEmulationX = 28, kEmulationY = 56;
+// QorQnt: its File and View menus; CODE (the first child window) with its
+// gutter and rows; the C-watch window's tree (the second, cascaded).
+constexpr int kDbgFile = 20, kDbgView = 171, kDbgQuitY = 370, kViewCodeY = 77, kViewCWatchY = 269;
+constexpr int kCodeLeft = 120, kCodeRight = 550, kCodeTop = 116, kCodeBottom = 380, kGutterX = 114,
+              kMarkLeft = 3, kMarkRight = 40, kRowPitch = 19;
+constexpr int kCodeTitleX = 12, kCodeTitleY = 80;
+constexpr int kTreeLeft = 30, kTreeRight = 165, kTreeTop = 140, kTreeBottom = 390;
+constexpr int kStaticX = 35, kStaticY = 149, kVarsX = 54, kVarsY = 170, kSetupX = 73, kSetupY = 233;
+// Segmo's and Scrivo's File > Exit.
+constexpr int kSegmoExitY = 174, kScrivoFile = 20, kScrivoExitY = 223;
 
-  // The program lights two segments through the display memory (common 0,
-  // segments 0 and 1), darkens the others and stops.
-  const std::string skeleton = ReadFile(Project() + "/Demo.S");
-  const std::string body = "        mov     r1, #0\n";
-  ASSERT_NE(skeleton.find(body), std::string::npos) << skeleton;
-  std::string fixed = skeleton;
-  fixed.replace(fixed.find(body), body.size(),
-                "        mov     r2, #0x700\n        mov     r1, #0x11\n        mov     (r2), r1\n"
-                "        mov     r1, #0\n        mov     r2, #0x702\n        mov     (r2), r1\n"
-                "        mov     r2, #0x704\n        mov     (r2), r1\n"
-                "        mov     r2, #0x706\n        mov     (r2), r1\n");
-  // After the stop it counts into the display memory, without end.
-  const std::string loop = "        add     r1, #1\n        jmpf    main_loop\n";
-  ASSERT_NE(fixed.find(loop), std::string::npos) << fixed;
-  fixed.replace(fixed.find(loop), loop.size(),
-                "        brk\n        mov     r2, #0x702\n1:      add     r1, #1\n"
-                "        mov     (r2), r1\n        jmpf    1b\n");
-  std::string broken = fixed;
-  broken.insert(broken.find("        brk\n"), "        bogus   r1, r2\n");
-  temp_.Write("projects/Demo/Demo.S", broken);
-  std::string out = Build();
-  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
-  const int error_line = ConsoleLineWith(out, {"Demo.S:", "bogus"});
-  ASSERT_GE(error_line, 0) << out;
-  Shot("02-build-error");
-  ASSERT_EQ(Order("dclick-console " + std::to_string(error_line)), 0);
-  platform::WindowHandle editor = 0;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (editor = desktop_->FindWindow("ScrivoProbeClass")) != 0; },
-                                     kTimeoutMs));
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return desktop_->SendCopyData(editor, 0, 0, "line", kTimeoutMs).value_or(-1) > 0; }, kTimeoutMs));
-  // The screenshot waits a little for the editor to paint, below the IDE.
-  display_->WaitFor([](const testing_gui::Image& i) { return i.Near(600, 740, {0xFF, 0xFF, 0xFF}); }, 5000);
-  Shot("03-editor-at-error");
-  temp_.Write("projects/Demo/Demo.S", fixed);
-  out = Build();
-  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
-  Shot("04-fixed");
-  const platform::WindowHandle editor_window = desktop_->FindWindow("KiwanVavZemEditorClass");
-  if (editor_window != 0) desktop_->PostMessage(editor_window, platform::kWmSysCommand, platform::kScClose, 0);
+// The colours the programs draw with.
+constexpr testing_gui::Rgb kPcRow{0xA6, 0xCA, 0xF0}, kLit{0xFF, 0xFF, 0x80}, kBlueText{0, 0, 255};
+bool Highlighted(testing_gui::Rgb c) { return c.b > 200 && c.r < 170 && c.g < 210; }
+bool Dark(testing_gui::Rgb c) { return c.r < 90 && c.g < 90 && c.b < 90; }
+bool MarkBlue(testing_gui::Rgb c) { return c.b > 90 && c.r < 60 && c.g < 60; }
 
-  // The debugger on the simulator, as the debugger dialog sets it.
-  ASSERT_NO_FATAL_FAILURE(ChooseTheSimulator());
-  // The debugger's console output goes to a log file the test reads.
-  const auto send = [&](const std::string& line) { return SendToDebugger(line); };
-  const auto start_debugger = [&](int command, const std::string& log_file) {
-    StartDebuggerFromTheIde(command, log_file);
-  };
-  const std::string log_file = temp_.File("debugger.log");
-  ASSERT_NO_FATAL_FAILURE(start_debugger(kExecuteDebugger, log_file));
-  // The debugger's frame opens beside the IDE's or where it hides the least
-  // of it: the pixels below are counted from its top left corner.
-  std::optional<testing_gui::ScreenRect> at;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    const std::vector<std::string> ids = display_->ShownWindowsNamed("^ZEM Debugger$");
-    return !ids.empty() && (at = display_->FrameRect(ids.back())) && at->width > 600;
-  }, kTimeoutMs));
-  const int dx = at->x, dy = at->y;
-  // A marker: the result line of an expression, "(5A5A00)h".
-  Shot("05-debugger");
-  // HELP opens the debugger's manual in the viewer.
-  ASSERT_TRUE(send("HELP"));
-  EXPECT_TRUE(viewer_opened(tool_ + "/Manuals/EQorQnt.html")) << ReadFile(viewed);
-
-  // F5 runs to the BRK, F8 steps once: the delivered keys, pressed.
-  const auto key = [&](const std::string& k) {
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "^ZEM Debugger$", "windowactivate", "--sync"}) &&
-           display_->Xdotool({"key", k});
-  };
-  // The registers, then a marker, from one batch file.
-  const auto pc_after = [&](const std::string& marker) {
-    const std::string batch = temp_.Write(marker + ".cmd", "R\n? " + marker + "\n");
-    EXPECT_TRUE(testing_gui::WaitUntil([&] {
-      send("EX \"" + batch + "\"");
-      return testing_gui::WaitUntil(
-          [&] { return ReadFile(log_file).find("(" + marker + ")h") != std::string::npos; }, 2000);
-    }, kTimeoutMs));
-    const std::string log = ReadFile(log_file);
-    const size_t at = log.rfind("PC=", log.rfind("(" + marker + ")h"));
-    return at == std::string::npos ? std::string() : log.substr(at + 3, 6);
-  };
-  const std::string start_pc = pc_after("5A5A01");
-  ASSERT_TRUE(key("F5"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return pc_after("5A5A02") != start_pc; }, kTimeoutMs))
-      << ReadFile(log_file);
-  const std::string break_pc = pc_after("5A5A03");
-  ASSERT_TRUE(key("F8"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return pc_after("5A5A04") != break_pc; }, kTimeoutMs));
-  // The CODE window from the View menu shows where the program stopped.
-  ASSERT_TRUE(key("alt+v"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"key", "c"}));
-  display_->WaitFor([&](const testing_gui::Image& i) { return !i.Near(dx + 300, dy + 300, {0x80, 0x80, 0x80}); },
-                     5000);
-  Shot("06-stepped");
-  // A double click in CODE's gutter on the highlighted PC row sets a
-  // breakpoint there.
-  const std::string step_pc = pc_after("5A5A05");
-  testing_gui::Image code;
-  int pc_row = -1;
-  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
-    for (int y = dy + 100; y < dy + 420 && pc_row < 0; ++y)
-      if (i.Near(dx + 300, y, {0xA6, 0xCA, 0xF0}, 12)) pc_row = y + 4;
-    return pc_row >= 0;
-  }, kTimeoutMs, &code));
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(dx + 16), std::to_string(pc_row), "click", "--repeat", "2", "--delay",
-                                 "80", "1"}));
-  const std::string listed = temp_.Write("sbp.cmd", "SBP LIST\n? 5A5A06\n");
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    send("EX \"" + listed + "\"");
-    const std::string log = ReadFile(log_file);
-    const size_t marker = log.rfind("(5A5A06)h");
-    return marker != std::string::npos && log.rfind("[" + step_pc + "] Enable", marker) != std::string::npos;
-  }, kTimeoutMs)) << ReadFile(log_file);
-  Shot("06b-breakpoint");
-  ASSERT_TRUE(send("SBP CLEAR ALL"));
-
-  // The C-watch window from the View menu.
-  ASSERT_TRUE(key("alt+v"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"key", "h"}));
-  // A C variable of vars.S on the watch list, with a value of its own: the
-  // third root of the tree, its value right of the split.
-  const auto value_pixels = [&](const testing_gui::Image& i) {
-    std::string pixels;
-    for (int y = dy + 184; y < dy + 198; ++y)
-      for (int x = dx + 181; x < dx + 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
-    return pixels;
-  };
-  const std::string watch = temp_.Write("watch.cmd", "E .level 2A 00\nCWP ADD level\n");
-  EXPECT_TRUE(testing_gui::WaitUntil([&] {
-    send("EX \"" + watch + "\"");
-    return display_->WaitFor(
-        [&](const testing_gui::Image& i) { return value_pixels(i).find('#') != std::string::npos; }, 2000);
-  }, kTimeoutMs)) << "no value shown for level";
-  Shot("07-cwatch");
-
-  // The panel emulator from the IDE's Debug menu, linked to the debugger:
-  // the two segments the program lit show lit.
-  Command(40304);
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemSegmoClass") != 0; },
-                                     kTimeoutMs))
-      << Query("messages");
-  // Each element is 8 x 8 pixels in the lit colour: two elements lit.
-  const testing_gui::Rgb lit{0xFF, 0xFF, 0x80};
-  int lit_pixels = 0;
-  const auto lit_count = [&](const testing_gui::Image& i) {
-    lit_pixels = 0;
-    for (int y = 0; y < i.height; ++y)
-      for (int x = 0; x < i.width; ++x) lit_pixels += i.Near(x, y, lit, 2) ? 1 : 0;
-    return lit_pixels;
-  };
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit_count(i) == 2 * 64; },
-                                kTimeoutMs))
-      << lit_pixels;
-  Shot("08-panel");
-  // Run on, with the panel in front: it follows the counting program while
-  // the program runs.
-  ASSERT_TRUE(send("G"));
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit_count(i) > 2 * 64; }, kTimeoutMs))
-      << lit_pixels;
-  Shot("09-panel-running");
-  // Its Help opens the panel emulator's manual.
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "ZEM Panel Emulator$", "windowactivate",
-                                 "--sync"}) &&
-              display_->Xdotool({"key", "alt+h"}));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"key", "Return"}));
-  EXPECT_TRUE(viewer_opened(tool_ + "/Manuals/Segmo_E.html")) << ReadFile(viewed);
-
-  // Everything closes; the debugger keeps its windows and keys.
-  ASSERT_TRUE(send("QQ"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
-                                     kTimeoutMs));
-  // The profile is written as the debugger's process ends, after its window.
-  std::string profile;
-  EXPECT_TRUE(testing_gui::WaitUntil([&] {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(temp_.Path(), ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      if (it->path().filename() == "QorQnt.ZPF") profile = ReadFile(it->path().string());
-    return profile.find("CWATCH") != std::string::npos && profile.find("+G NOMSG") != std::string::npos;
-  }, kTimeoutMs)) << profile.size();
-  const platform::WindowHandle segmo = desktop_->FindWindow("KiwanVavZemSegmoClass");
-  if (segmo != 0) desktop_->PostMessage(segmo, platform::kWmSysCommand, platform::kScClose, 0);
-
-  // The debugger on the HEX file (built first, as the IDE offers) and from
-  // the Tool menu, on the new project: neither opens an error box.
-  ASSERT_EQ(Order("answer yes"), 0);
-  ASSERT_NO_FATAL_FAILURE(start_debugger(40302, temp_.File("debugger-hex.log")));
-  Shot("10-debugger-hex");
-  ASSERT_TRUE(send("QQ"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
-                                     kTimeoutMs));
-  ASSERT_NO_FATAL_FAILURE(start_debugger(40505, temp_.File("debugger-tool.log")));
-  Shot("11-debugger-tool");
-  ASSERT_TRUE(send("QQ"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
-                                     kTimeoutMs));
-  Close();
-}
-
-}  // namespace
-
-namespace {
-
-// The sample project of the tool folder opens in the IDE, builds as it is
-// delivered, and the debugger starts on it on the simulator, with the
-// project's batch file, without an error box.
-TEST_F(IdeSession, TheSampleProjectOpensBuildsAndDebugs) {
-  // The sample folder is the test's own copy: the build writes into it.
-  const fs::path sample = fs::path(tool_) / "Project/Sample";
-  for (const auto& e : fs::directory_iterator(sample)) {
-    const fs::path copy = e.path().string() + ".copy";
-    fs::copy_file(e.path(), copy);
-    fs::rename(copy, e.path());
+// The step times for the benchmark, when asked for.
+class StepTimes {
+ public:
+  explicit StepTimes(const testing_gui::XvfbDisplay& display) : display_(display) {
+    if (const char* path = std::getenv("QENTRA_FIRST_HOUR_TIMES")) path_ = path;
   }
-  StartIde({(sample / "Sample.zpx").string()});
-  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
-    return t.find("counter.S") != std::string::npos && t.find("vars.S") != std::string::npos;
-  })) << Query("tree") << Query("messages");
-  const std::string out = Build();
-  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
-  EXPECT_TRUE(fs::exists(sample / "Debug/Sample.elf"));
-  Shot("sample-built");
-  ASSERT_NO_FATAL_FAILURE(ChooseTheSimulator());
-  const std::string log_file = temp_.File("debugger.log");
-  ASSERT_NO_FATAL_FAILURE(StartDebuggerFromTheIde(kExecuteDebugger, log_file));
-  // An error box may come a moment after the start-up: the debugger has
-  // run a later command when none has come.
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    SendToDebugger("? 5A5A07");
-    return testing_gui::WaitUntil([&] { return ReadFile(log_file).find("(5A5A07)h") != std::string::npos; }, 2000);
-  }, kTimeoutMs)) << ReadFile(log_file);
-  EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"}));
-  EXPECT_EQ(ReadFile(log_file).find("ERROR"), std::string::npos) << ReadFile(log_file);
-  Shot("sample-debugged");
-  ASSERT_TRUE(SendToDebugger("QQ"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("KiwanVavZemDebuggerClass") == 0; },
-                                     kTimeoutMs));
-  Close();
-}
-
-}  // namespace
-
-namespace {
-
-// The sample project's panel: Segmo opens the delivered panel file and shows
-// the display bytes the debugger holds as seven-segment digits, 0 to 7.
-TEST_F(IdeSession, TheSamplePanelShowsTheDisplayBytesAsDigits) {
-  const std::string batch = temp_.Write("digits.cmd", "F 700 707 0\nE 700 3F 06 5B 4F 66 6D 7D 07\n? 5A5A\n");
-  platform::Process qorqnt, segmo;
-  ASSERT_NO_FATAL_FAILURE(StartDebugger(qorqnt, batch, temp_.File("qorqnt.log")));
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return ReadFile(temp_.File("qorqnt.log")).find("(5A5A)h") != std::string::npos; }, kTimeoutMs))
-      << ReadFile(temp_.File("qorqnt.log"));
-  ASSERT_TRUE(display_->Start(segmo, {tool_ + "/Segmo", tool_ + "/Project/Sample/Sample.zpe"}, temp_.Path(),
-                              temp_.File("segmo.log")));
-  // The lit segments of 0 to 7 (36 of them, 30 pixels each) and the unlit
-  // rest of the 64 elements (the points are 9 pixels).
-  const testing_gui::Rgb lit{0xFF, 0xFF, 0x80}, unlit{0x40, 0x40, 0x40};
-  int lit_pixels = 0, unlit_pixels = 0;
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
-    lit_pixels = unlit_pixels = 0;
-    for (int y = 0; y < i.height; ++y) {
-      for (int x = 0; x < i.width / 2; ++x) {
-        lit_pixels += i.Near(x, y, lit, 2) ? 1 : 0;
-        unlit_pixels += i.Near(x, y, unlit, 2) ? 1 : 0;
-      }
+  void Begin(const std::string& name) {
+    name_ = name;
+    start_ = Clock::now();
+  }
+  // The step's input is the click or key about to be sent (what came
+  // before it was the test's own waiting).
+  void Restart() {
+    if (!name_.empty()) start_ = Clock::now();
+  }
+  // The step's state is on the screen: with times asked for, the screen is
+  // grabbed until two grabs in a row show the same picture (a caret's
+  // blink aside); the step took until the first of them.
+  // The step's state is on a screen that keeps changing (the running
+  // program's panel): the step took until the state was seen.
+  void Reached() {
+    if (path_.empty() || name_.empty()) return;
+    Write(Clock::now());
+  }
+  void Settled() {
+    if (path_.empty() || name_.empty()) return;
+    testing_gui::Image last, now;
+    Clock::time_point last_at = Clock::now();
+    display_.Grab(last);
+    const Clock::time_point until = last_at + std::chrono::seconds(30);
+    while (Clock::now() < until) {
+      const Clock::time_point at = Clock::now();
+      if (!display_.Grab(now)) break;
+      if (Differing(last, now) <= 64) break;
+      last = std::move(now);
+      last_at = at;
     }
-    return lit_pixels == 36 * 30 && unlit_pixels == 20 * 30 + 8 * 9;
-  }, kTimeoutMs)) << lit_pixels << " " << unlit_pixels << "\n" << ReadFile(temp_.File("segmo.log"));
-  Shot("sample-panel");
-}
+    Write(last_at);
+  }
 
-}  // namespace
+ private:
+  void Write(Clock::time_point at) {
+    std::ofstream(path_, std::ios::app)
+        << name_ << '\t' << std::chrono::duration<double, std::milli>(at - start_).count() << '\n';
+    name_.clear();
+  }
+  static long Differing(const testing_gui::Image& a, const testing_gui::Image& b) {
+    if (a.rgb.size() != b.rgb.size()) return 1L << 30;
+    long n = 0;
+    for (size_t i = 0; i < a.rgb.size(); i += 3) n += a.rgb.compare(i, 3, b.rgb, i, 3) != 0 ? 1 : 0;
+    return n;
+  }
+  const testing_gui::XvfbDisplay& display_;
+  std::string path_, name_;
+  Clock::time_point start_;
+};
 
-namespace {
-
-// A C variable of the sample in the C-watch window: put on the watch list,
-// copied by name from the Edit keys, and its value column follows the
-// variable's memory.
-TEST_F(IdeSession, TheCWatchWindowShowsASampleVariable) {
-  const std::string log_file = temp_.File("debugger.log");
-  const std::string batch = temp_.Write(
-      "watch.cmd", "LI \"" + log_file + "\"\nE .level 2A 00\nWINDOW CWATCH\nCWP ADD level\n? 5A5A\n");
-  platform::Process qorqnt;
-  ASSERT_NO_FATAL_FAILURE(StartDebugger(qorqnt, batch, temp_.File("qorqnt.log")));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(log_file).find("(5A5A)h") != std::string::npos; },
-                                     kTimeoutMs))
-      << ReadFile(temp_.File("qorqnt.log"));
-  // The watch entry is the third root, below Static and Auto; its value
-  // column begins at the split.
-  const auto value_pixels = [](const testing_gui::Image& i) {
-    std::string pixels;
-    for (int y = 142; y < 158; ++y)
-      for (int x = 157; x < 300; ++x) pixels += i.Near(x, y, {0, 0, 0}, 90) ? '#' : '.';
-    return pixels;
-  };
-  testing_gui::Image tree;
-  ASSERT_TRUE(display_->WaitFor(
-      [&](const testing_gui::Image& i) { return value_pixels(i).find('#') != std::string::npos; }, kTimeoutMs,
-      &tree));
-  Shot("cwatch-level");
-  const std::string shown = value_pixels(tree);
-  ASSERT_TRUE(display_->Click(80, 150));
-  std::string copied;
-  EXPECT_TRUE(testing_gui::WaitUntil([&] {
-    display_->Xdotool({"key", "ctrl+Insert"});
+class FirstHour : public IdeByHand {
+ protected:
+  std::optional<testing_gui::ScreenRect> Rect(const std::string& id) {
+    std::optional<testing_gui::ScreenRect> r;
+    testing_gui::WaitUntil([&] { return (r = display_->FrameRect(id)).has_value(); }, kTimeoutMs);
+    return r;
+  }
+  bool ClickAt(const std::string& id, int dx, int dy, int clicks = 1) {
+    const auto r = Rect(id);
+    if (!r) return false;
+    return display_->Xdotool({"mousemove", std::to_string(r->x + dx), std::to_string(r->y + dy), "click",
+                              "--repeat", std::to_string(clicks), "--delay", "80", "1"});
+  }
+  // A menu of the frame `id` opened by a click on its title, and its item
+  // in the row `item_y` clicked.
+  bool Menu(const std::string& id, int title_x, int item_y) {
+    // A menu still shown from the last pick goes first.
+    testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs);
+    if (!display_->Xdotool({"windowactivate", "--sync", id}) || !ClickAt(id, title_x, kMenuBarY)) return false;
+    if (!testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs))
+      return false;
+    // The step is timed from the click on the item.
+    if (times_) times_->Restart();
+    return ClickAt(id, title_x + 60, item_y);
+  }
+  // The button `index` of `count` along a message box's bottom edge.
+  bool ClickBoxButton(const std::string& id, int index, int count) {
+    const auto r = Rect(id);
+    if (!r) return false;
+    return display_->Click(r->x + r->width * (2 * index + 1) / (2 * count), r->y + r->height - 20);
+  }
+  // The picture inside the rectangle of the frame `id`, for comparisons.
+  std::string Area(const testing_gui::Image& i, const testing_gui::ScreenRect& r, int left, int top, int right,
+                   int bottom) {
+    std::string out;
+    for (int y = r.y + top; y < std::min(i.height, r.y + bottom); ++y)
+      out += i.rgb.substr(3 * (y * i.width + r.x + left), 3 * (right - left));
+    return out;
+  }
+  // The first row (screen y) in the band where `test` holds for a pixel.
+  static int FirstRow(const testing_gui::Image& i, int x0, int x1, int y0, int y1,
+                      const std::function<bool(testing_gui::Rgb)>& test) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (test(i.At(x, y))) return y;
+    return -1;
+  }
+  // How many pixel rows of the band hold a pixel for which `test` holds.
+  static int RowsWith(const testing_gui::Image& i, int x0, int x1, int y0, int y1,
+                      const std::function<bool(testing_gui::Rgb)>& test) {
+    int rows = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (test(i.At(x, y))) {
+          ++rows;
+          break;
+        }
+    return rows;
+  }
+  std::optional<bool> OkEnabled(const std::string& dialog) {
+    const auto r = display_->FrameRect(dialog);
+    testing_gui::Image i;
+    if (!r || !display_->Grab(i)) return std::nullopt;
+    int dark = 0;
+    for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
+      for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
+        dark += i.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
+    return dark > 10;
+  }
+  // Waits for a picture of the screen that `test` takes; the step settles.
+  bool See(const std::function<bool(const testing_gui::Image&)>& test, testing_gui::Image* last = nullptr) {
+    const bool seen = display_->WaitFor(test, kTimeoutMs, last);
+    if (seen) times_->Settled();
+    return seen;
+  }
+  bool Until(const std::function<bool()>& test) {
+    const bool held = testing_gui::WaitUntil(test, kTimeoutMs);
+    if (held) times_->Settled();
+    return held;
+  }
+  void Step(const std::string& name) { times_->Begin(name); }
+  std::string Active() {
     platform::ProcessOptions o;
-    o.argv = {"xclip", "-o", "-selection", "clipboard"};
+    o.argv = {"xdotool", "getactivewindow", "getwindowname"};
     o.env = display_->Environment();
     o.err = platform::StreamMode::kNull;
-    copied.clear();
-    platform::RunAndCapture(o, copied);
-    return copied == "level";
-  }, kTimeoutMs)) << copied;
-  const platform::WindowHandle debugger = desktop_->FindWindow("KiwanVavZemDebuggerClass");
-  ASSERT_NE(debugger, 0u);
-  ASSERT_TRUE(desktop_->SendCopyData(debugger, 0, 0, std::string("E .level 2B 00") + '\0', kTimeoutMs));
-  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return value_pixels(i) != shown; }, kTimeoutMs));
-  Shot("cwatch-level-changed");
+    std::string name;
+    platform::RunAndCapture(o, name);
+    return name;
+  }
+  std::unique_ptr<StepTimes> times_;
+};
+
+TEST_F(FirstHour, FromTheMenusOnTheDeliveredPrograms) {
+  times_ = std::make_unique<StepTimes>(*display_);
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  std::string ide = Shown("IDE for Qentra");
+
+  // File > Create New Project by the menu's keys; the name typed with a
+  // blank, which the field keeps and OK does not take; the blank and what
+  // follows it taken back.
+  Step("new-project-dialog");
+  ASSERT_TRUE(Keys(ide, {"alt+f", "n"}));
+  const std::string dialog = Shown("^Create New Project$");
+  ASSERT_FALSE(dialog.empty());
+  times_->Settled();
+  ASSERT_TRUE(Type("Demo 1"));
+  EXPECT_EQ(FieldText(dialog), "Demo 1");
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return OkEnabled(dialog) == false; }, kTimeoutMs));
+  Shot("01-name-with-a-blank");
+  ASSERT_TRUE(Keys(dialog, {"End", "BackSpace", "BackSpace"}));
+  EXPECT_EQ(FieldText(dialog), "Demo");
+  // The folder typed over the one the name gave.
+  const std::string folder = temp_.File("mine/Demo");
+  ASSERT_TRUE(Keys(dialog, {"Tab", "ctrl+a"}));
+  ASSERT_TRUE(Type(folder));
+  EXPECT_EQ(FieldText(dialog), folder);
+  // The chip from its list, the assembler skeleton; OK clicked, and the
+  // box that lists the skeleton's files answered.
+  Step("chip-list");
+  ASSERT_TRUE(ClickAt(dialog, kChipArrowX, kChipRowY));
+  const auto d = Rect(dialog);
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) {
+    return Highlighted(i.At(d->x + kChipArrowX - 100, d->y + kChipRowY + kChipEntryDy));
+  }));
+  ASSERT_TRUE(ClickAt(dialog, kChipArrowX - 100, kChipRowY + kChipEntryDy));
+  ASSERT_TRUE(ClickAt(dialog, kAsmSkeletonX, kAsmSkeletonY));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return OkEnabled(dialog) == true; }, kTimeoutMs));
+  Shot("02-new-project");
+  Step("project-made");
+  ASSERT_TRUE(ClickAt(dialog, d->width - 66, d->height - 33));
+  const std::string made = Shown("^IDE for Qentra$");
+  ASSERT_FALSE(made.empty());
+  ASSERT_TRUE(ClickBoxButton(made, 0, 1));
+  ASSERT_TRUE(Until([&] { return !display_->ShownWindowsNamed("^Demo - IDE for Qentra$").empty(); }));
+  EXPECT_TRUE(fs::exists(folder + "/Demo.zpx"));
+  ASSERT_TRUE(fs::exists(folder + "/Demo.S"));
+  ide = Shown("^Demo - IDE for Qentra$");
+
+  // The sample's C variables (vars.S, a structure among them) through
+  // Project > Add Existing File, the path typed into the file dialog.
+  Step("add-file");
+  ASSERT_TRUE(Menu(ide, kIdeProject, kAddExistingY));
+  const std::string chooser = Shown("^Add Existing File$");
+  ASSERT_FALSE(chooser.empty());
+  times_->Settled();
+  ASSERT_TRUE(Type(tool_ + "/Project/Sample/vars.S"));
+  const auto c = Rect(chooser);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(ClickAt(chooser, c->width - 53, c->height - 29));
+  ASSERT_TRUE(Gone("^Add Existing File$"));
+
+  // Demo.S opened in Scrivo by a double click in the tree; the code typed:
+  // a stop after the start, then each round of the loop writes the count
+  // into the display memory, with a misspelt instruction.
+  Step("editor-opens");
+  ASSERT_TRUE(ClickAt(ide, kTreeFirstFileX, kTreeFirstFileY, 2));
+  const std::string editor = Shown("^Demo.S - Scrivo$");
+  ASSERT_FALSE(editor.empty());
+  times_->Settled();
+  ASSERT_TRUE(Keys(editor, {"ctrl+Home", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}));
+  ASSERT_TRUE(Type("        brk\n"));
+  ASSERT_TRUE(Keys(editor, {"Down", "Down", "Down"}));
+  ASSERT_TRUE(Type("        mov     r2, #0x700\n        mvo     (r2), r1\n"));
+  Step("editor-save");
+  ASSERT_TRUE(Keys(editor, {"ctrl+s"}));
+  ASSERT_TRUE(Until([&] { return ReadFile(folder + "/Demo.S").find("        mvo     (r2), r1\n") != std::string::npos; }));
+  Shot("03-code-typed");
+
+  // Build by its key: the log says it failed, the console shows the error
+  // line in blue.
+  const std::string log = folder + "/Debug/Build.log";
+  Step("build-with-error");
+  ASSERT_TRUE(Keys(ide, {"ctrl+b"}));
+  const auto r = Rect(ide);
+  ASSERT_TRUE(r);
+  int error_y = -1;
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) {
+    error_y = FirstRow(i, r->x + kConsoleLeft, r->x + kConsoleRight, r->y + kConsoleTop, r->y + kConsoleBottom,
+                       [](testing_gui::Rgb p) { return p == kBlueText; });
+    return error_y >= 0 && ReadFile(log).find("Build complete with error") != std::string::npos;
+  })) << ReadFile(log);
+  EXPECT_NE(ReadFile(log).find("Demo.S:14: error"), std::string::npos) << ReadFile(log);
+  Shot("04-build-error");
+  // A double click on it brings Scrivo to the line: the fix typed there
+  // and saved lands on line 14.
+  Step("error-line-to-editor");
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(r->x + kConsoleLeft + 60), std::to_string(error_y + 4),
+                                 "click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(Until([&] { return Active().find("Demo.S - Scrivo") != std::string::npos; })) << Active();
+  Shot("05-editor-at-error");
+  ASSERT_TRUE(Keys(editor, {"End", "shift+Home"}));
+  ASSERT_TRUE(Type("mov     (r2), r1"));
+  ASSERT_TRUE(Keys(editor, {"ctrl+s"}));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    lines.clear();
+    std::istringstream in(ReadFile(folder + "/Demo.S"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines.size() > 14 && lines[13] == "        mov     (r2), r1";
+  }, kTimeoutMs)) << ReadFile(folder + "/Demo.S");
+  Step("build-fixed");
+  ASSERT_TRUE(Keys(ide, {"ctrl+b"}));
+  ASSERT_TRUE(Until([&] { return ReadFile(log).find("Build complete without error") != std::string::npos; }))
+      << ReadFile(log);
+  EXPECT_TRUE(fs::exists(folder + "/Debug/Demo.elf"));
+  EXPECT_NE(ReadFile(log).find("vars.S"), std::string::npos) << ReadFile(log);
+  Shot("06-fixed");
+
+  // Option > Debugger Configuration > Emulation Mode, by clicks.
+  Step("debugger-configuration");
+  ASSERT_TRUE(Menu(ide, kIdeOption, kDebuggerConfigY));
+  const std::string config = Shown("^Debugger Configuration$");
+  ASSERT_FALSE(config.empty());
+  times_->Settled();
+  const auto cr = Rect(config);
+  ASSERT_TRUE(cr);
+  ASSERT_TRUE(ClickAt(config, kEmulationX, kEmulationY));
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) {
+        return FirstRow(i, cr->x + kEmulationX - 6, cr->x + kEmulationX + 6, cr->y + kEmulationY - 6,
+                        cr->y + kEmulationY + 6, Highlighted) >= 0;
+      },
+      kTimeoutMs));
+  ASSERT_TRUE(ClickAt(config, cr->width - 64, cr->height - 28));
+  ASSERT_TRUE(Gone("^Debugger Configuration$"));
+
+  // Debug > Execute Debugger: QorQnt on the simulator, no error box, its
+  // frame wholly on the screen.
+  Step("execute-debugger");
+  ASSERT_TRUE(Menu(ide, kIdeDebug, kExecuteDebuggerY));
+  const std::string debugger = Shown("^ZEM Debugger$");
+  ASSERT_FALSE(debugger.empty());
+  std::optional<testing_gui::ScreenRect> q;
+  ASSERT_TRUE(Until([&] { return (q = display_->FrameRect(debugger)) && q->width > 600 && q->height > 400; }));
+  EXPECT_TRUE(q->x >= 0 && q->y >= 0 && q->x + q->width <= 1280 && q->y + q->height <= 1024)
+      << q->x << "," << q->y << " " << q->width << "x" << q->height;
+  EXPECT_TRUE(display_->ShownWindowsNamed("^ERROR$").empty());
+  Shot("07-debugger");
+
+  // View > Code: the PC's row is highlighted. F5 runs to the stop, F8 and
+  // F10 step: each moves the program's rows under the PC's bar.
+  Step("view-code");
+  ASSERT_TRUE(Menu(debugger, kDbgView, kViewCodeY));
+  // The top of the PC's bar in CODE's rows, or -1.
+  const auto pc_row = [&](const testing_gui::Image& i) {
+    return FirstRow(i, q->x + kCodeLeft + 100, q->x + kCodeLeft + 101, q->y + kCodeTop, q->y + kCodeBottom,
+                    [](testing_gui::Rgb p) { return testing_gui::ColourDistance(p, kPcRow) <= 12; });
+  };
+  int pc_y = -1;
+  testing_gui::Image code;
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) { return (pc_y = pc_row(i)) >= 0; }, &code));
+  Shot("08-code");
+  for (const char* key : {"F5", "F8", "F10"}) {
+    const std::string before = Area(code, *q, kCodeLeft, kCodeTop, kCodeRight, kCodeBottom);
+    Step(std::string("key-") + key);
+    ASSERT_TRUE(Keys(debugger, {key}));
+    ASSERT_TRUE(See([&](const testing_gui::Image& i) {
+      return Area(i, *q, kCodeLeft, kCodeTop, kCodeRight, kCodeBottom) != before && (pc_y = pc_row(i)) >= 0;
+    }, &code)) << key;
+  }
+  Shot("09-stepped");
+  // A double click in the gutter on the row below the PC's sets a
+  // breakpoint there (its mark in the gutter); F5 runs to it: the mark and
+  // the PC's bar share the row.
+  const int mark_y = pc_y + kRowPitch;
+  const auto mark_in = [&](const testing_gui::Image& i, int y) {
+    return FirstRow(i, q->x + kMarkLeft, q->x + kMarkRight, y, y + kRowPitch - 2, MarkBlue) >= 0;
+  };
+  Step("gutter-breakpoint");
+  ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", debugger}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(q->x + kGutterX), std::to_string(mark_y + 6), "click",
+                                 "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) { return mark_in(i, mark_y - 4); }));
+  Shot("10-breakpoint");
+  Step("run-to-breakpoint");
+  ASSERT_TRUE(Keys(debugger, {"F5"}));
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) { return mark_in(i, pc_y - 4) && !mark_in(i, mark_y + 2); }));
+  Shot("11-at-breakpoint");
+
+  // View > C-Watch Point: the program's static variables; a click on each
+  // expander opens the next level, the last one the structure `setup`,
+  // whose members then show.
+  Step("view-cwatch");
+  ASSERT_TRUE(Menu(debugger, kDbgView, kViewCWatchY));
+  const auto tree_rows = [&](const testing_gui::Image& i) {
+    return RowsWith(i, q->x + kTreeLeft, q->x + kTreeRight, q->y + kTreeTop, q->y + kTreeBottom, Dark);
+  };
+  int rows = 0;
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) { return (rows = tree_rows(i)) > 0; }));
+  for (const auto& [x, y] : {std::pair{kStaticX, kStaticY}, std::pair{kVarsX, kVarsY}, std::pair{kSetupX, kSetupY}}) {
+    const int before = rows;
+    Step("expand-" + std::to_string(y));
+    ASSERT_TRUE(ClickAt(debugger, x, y));
+    ASSERT_TRUE(See([&](const testing_gui::Image& i) { return (rows = tree_rows(i)) > before; })) << y;
+  }
+  Shot("12-cwatch");
+
+  // Debug > Execute Panel Emulator: Segmo linked to the debugger. The
+  // breakpoint turned off by a double click on its mark, F5: the lit
+  // elements change while the program runs.
+  Step("panel-emulator");
+  ASSERT_TRUE(Menu(ide, kIdeDebug, kPanelEmulatorY));
+  const std::string panel = Shown("ZEM Panel Emulator$");
+  ASSERT_FALSE(panel.empty());
+  const auto lit = [&](const testing_gui::Image& i) {
+    const auto p = display_->FrameRect(panel);
+    std::string shown;
+    if (p)
+      for (int y = p->y; y < std::min(i.height, p->y + p->height); ++y)
+        for (int x = p->x; x < std::min(i.width, p->x + p->width); ++x) shown += i.Near(x, y, kLit, 2) ? '#' : '.';
+    return shown;
+  };
+  std::string lit_before;
+  ASSERT_TRUE(See([&](const testing_gui::Image& i) {
+    lit_before = lit(i);
+    return lit_before.find('#') != std::string::npos;
+  }));
+  // CODE in front again by a click on its title, above the C-watch window.
+  ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", debugger}));
+  ASSERT_TRUE(ClickAt(debugger, kCodeTitleX, kCodeTitleY));
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return mark_in(i, pc_y - 4); }, kTimeoutMs));
+  // The breakpoint is kept, disabled: its mark drawn hollow.
+  const auto mark_pixels = [&](const testing_gui::Image& i) {
+    int n = 0;
+    for (int y = pc_y - 4; y < pc_y + kRowPitch - 6; ++y)
+      for (int x = q->x + kMarkLeft; x < q->x + kMarkRight; ++x) n += MarkBlue(i.At(x, y)) ? 1 : 0;
+    return n;
+  };
+  testing_gui::Image marked;
+  ASSERT_TRUE(display_->Grab(marked));
+  const int filled = mark_pixels(marked);
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(q->x + kGutterX), std::to_string(pc_y + 6), "click",
+                                 "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return 2 * mark_pixels(i) < filled; }, kTimeoutMs))
+      << filled;
+  Step("panel-follows-the-run");
+  ASSERT_TRUE(Keys(debugger, {"F5"}));
+  ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", panel}));
+  std::string lit_running;
+  ASSERT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return (lit_running = lit(i)) != lit_before; },
+                                kTimeoutMs));
+  times_->Reached();
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return lit(i) != lit_running; }, kTimeoutMs));
+  Shot("13-panel-running");
+
+  // Everything closed from the menus, the boxes answered by their buttons.
+  Step("quit-debugger");
+  ASSERT_TRUE(Menu(debugger, kDbgFile, kDbgQuitY));
+  const std::string confirm = Shown("^Confirmation$");
+  ASSERT_FALSE(confirm.empty());
+  ASSERT_TRUE(ClickBoxButton(confirm, 1, 2));
+  ASSERT_TRUE(Gone("^ZEM Debugger$"));
+  times_->Settled();
+  Step("exit-panel");
+  ASSERT_TRUE(Menu(panel, kDbgFile, kSegmoExitY));
+  ASSERT_TRUE(Gone("ZEM Panel Emulator$"));
+  times_->Settled();
+  Step("exit-editor");
+  ASSERT_TRUE(Menu(editor, kScrivoFile, kScrivoExitY));
+  ASSERT_TRUE(Gone("Scrivo$"));
+  times_->Settled();
+  Step("exit-ide");
+  ASSERT_TRUE(Menu(ide, kIdeFile, kIdeExitY));
+  ASSERT_TRUE(Gone("IDE for Qentra"));
+  ASSERT_TRUE(ide_->Wait(kTimeoutMs));
+  times_->Settled();
+  ASSERT_NE(ReadFile(folder + "/Demo.zpx").find("vars.S"), std::string::npos);
+
+  // The IDE again, the project from the File menu's recent list.
+  Step("restart-ide");
+  ASSERT_NO_FATAL_FAILURE(StartIde("ide-again.log"));
+  ide = Shown("IDE for Qentra");
+  times_->Settled();
+  Step("reopen-recent");
+  ASSERT_TRUE(Menu(ide, kIdeFile, kRecentFirstY));
+  ASSERT_TRUE(Until([&] { return !display_->ShownWindowsNamed("^Demo - IDE for Qentra$").empty(); }));
+  Shot("14-reopened");
 }
 
 }  // namespace
