@@ -312,6 +312,11 @@ void IdeFrame::BuildConsolePane(wxWindow* parent) {
     if (console_) console_->SendInput(*bytes);
   });
   console_view_->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+    // Alt with a letter no accelerator took opens the menu it underlines.
+    if (e.AltDown() || e.MetaDown()) {
+      e.Skip();
+      return;
+    }
     const std::optional<std::string> bytes = TypedBytes(e.GetKeyCode(), e.GetUnicodeKey());
     if (!bytes) {
       e.Skip();

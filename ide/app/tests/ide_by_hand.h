@@ -113,3 +113,277 @@ class IdeByHand : public ::testing::Test {
 };
 
 }  // namespace ide_by_hand
+
+#include <algorithm>
+#include <string_view>
+
+// The IDE's sessions by hand: its frame found by the project its title
+// names, its question boxes read as the user copies their text and answered
+// by a click on a button, the build console's coloured lines found on the
+// screen, and the editor's caret line copied. Test code only.
+namespace ide_by_hand {
+
+inline constexpr const char* kChipName = "TQ71F000 (Qentra core, 32 KB flash ROM)";
+
+// A text as a window-title pattern matches it: each mark of the pattern
+// language taken as itself.
+inline std::string TitlePattern(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A row of the screen's text drawn in one colour: where it begins and its
+// middle.
+struct ShownRow {
+  int x, y;
+};
+
+class IdeHands : public IdeByHand {
+ protected:
+  void SetUp() override {
+    IdeByHand::SetUp();
+    if (HasFatalFailure()) return;
+    temp_.Write("config/qentra/IdeQnts.ini", "[DIVAR_IDE]\nPROJECT_DIRECTORY=" + temp_.File("projects") + "\n");
+  }
+  std::string Ini() const { return temp_.File("config/qentra/IdeQnts.ini"); }
+  // The delivered IDE started with `args`, as a desktop opens a project
+  // file with it.
+  void StartIdeWith(const std::vector<std::string>& args, const std::string& log = "ide.log") {
+    ide_ = std::make_unique<platform::Process>();
+    std::vector<std::string> argv{tool_ + "/IdeQnts"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File(log)));
+    ASSERT_FALSE(Shown("IDE for Qentra").empty()) << ReadFile(temp_.File(log));
+  }
+  // The IDE's frame once its title names the project `name`.
+  std::string Frame(const std::string& name) { return Shown("^" + TitlePattern(name) + " - IDE for Qentra$"); }
+  // A box of the IDE (its title the program's name), once one is shown.
+  std::string Box() { return Shown("^IDE for Qentra$"); }
+  bool BoxGone() { return Gone("^IDE for Qentra$"); }
+  // What the keys `keys` in the window `id` copy to the clipboard (emptied
+  // first, so an old text never passes for the new one).
+  std::string Copied(const std::string& id, const std::vector<std::string>& keys) {
+    std::string copied;
+    testing_gui::WaitUntil([&] {
+      display_->SetClipboard(kEmptied);
+      if (!Keys(id, keys)) return false;
+      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 3000);
+    }, kTimeoutMs);
+    return copied;
+  }
+  // The text of the box `id`, as the user copies it: the keyboard moved on
+  // to the text (off the default button), all of it copied.
+  std::string BoxText(const std::string& id) { return Copied(id, {"Tab", "ctrl+a", "ctrl+c"}); }
+  // The buttons in the bottom row of the box `id`, counted by the lines
+  // drawn between them (none when it is not drawn yet).
+  std::optional<int> BoxButtons(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return std::nullopt;
+    int lines = 0;
+    bool on = false;
+    for (int x = r->x; x < r->x + r->width; ++x) {
+      const bool line = screen.Near(x, r->y + r->height - 14, {0xCD, 0xC7, 0xC2}, 6);
+      lines += line && !on ? 1 : 0;
+      on = line;
+    }
+    if (lines < 2) return std::nullopt;
+    return lines - 1;
+  }
+  // The question in a box of the IDE, the buttons it offers ("[yes/no]" or
+  // "[yes/no/cancel]") after it, as IdeSession's tests name them, and the
+  // box's window.
+  std::string Question(std::string* box = nullptr) {
+    const std::string id = Box();
+    if (id.empty()) return "(no box)";
+    if (box) *box = id;
+    std::optional<int> buttons;
+    testing_gui::WaitUntil([&] { return (buttons = BoxButtons(id)).has_value(); }, kTimeoutMs);
+    const std::string text = BoxText(id);
+    return text + (buttons == 3 ? " [yes/no/cancel]" : buttons == 2 ? " [yes/no]" : buttons == 1 ? " [ok]" : " [?]");
+  }
+  // A click on the button `answer` ("yes", "no", "cancel" or "ok") of the
+  // box `id`; the buttons share its bottom row, No first, Yes last.
+  void Answer(const std::string& id, const std::string& answer) {
+    std::optional<int> buttons;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (buttons = BoxButtons(id)).has_value(); }, kTimeoutMs));
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    ASSERT_TRUE(r);
+    const int index = answer == "no" ? 0 : answer == "cancel" ? 1 : *buttons - 1;
+    ASSERT_TRUE(answer != "cancel" || *buttons == 3);
+    ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", id}));
+    ASSERT_TRUE(display_->Click(r->x + r->width * (2 * index + 1) / (2 * *buttons), r->y + r->height - 20));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->FrameRect(id) == std::nullopt ||
+                                                    display_->ShownWindowsNamed("^IDE for Qentra$").empty() ||
+                                                    display_->ShownWindowsNamed("^IDE for Qentra$").back() != id; },
+                                       kTimeoutMs));
+  }
+  // The rows of the frame `id`'s right part (the console's side, right of
+  // the project tree, which takes less than a quarter of its width, above the status bar) drawn in `colour`, top to
+  // bottom: bands of lines that hold the colour, a one-line gap inside a
+  // band taken as part of it, and a band too low for a line of text (the
+  // dots of a line's marks) left out.
+  std::vector<ShownRow> RowsIn(const std::string& id, testing_gui::Rgb colour) {
+    std::vector<ShownRow> rows;
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return rows;
+    int top = -1, bottom = -1, left = 0;
+    const auto band_ends = [&] {
+      if (top >= 0 && bottom - top >= 5) rows.push_back({left, (top + bottom) / 2});
+      top = -1;
+    };
+    for (int y = r->y + r->height / 3; y < r->y + r->height - 30; ++y) {
+      int first = -1;
+      for (int x = r->x + r->width / 4; x < r->x + r->width && first < 0; ++x)
+        if (screen.Near(x, y, colour, 40)) first = x;
+      if (first < 0) {
+        if (top >= 0 && y - bottom > 2) band_ends();
+        continue;
+      }
+      if (top < 0) top = y, left = first;
+      left = std::min(left, first);
+      bottom = y + 1;
+    }
+    band_ends();
+    return rows;
+  }
+  static constexpr testing_gui::Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
+  // A double click on the row `row` of the frame `id`, a little into its
+  // text.
+  bool DoubleClick(const ShownRow& row) {
+    return display_->Xdotool({"mousemove", "--sync", std::to_string(row.x + 30), std::to_string(row.y), "click",
+                              "--repeat", "2", "--delay", "80", "1"});
+  }
+  // What the build wrote to its log once it ended (its completion line
+  // there), in the project folder `project`.
+  std::string BuildLog(const std::string& project, const std::string& before = "") {
+    std::string log;
+    EXPECT_TRUE(testing_gui::WaitUntil([&] {
+      log = ReadFile(project + "/Debug/Build.log");
+      return log != before && log.find("=====") != std::string::npos;
+    }, kTimeoutMs)) << log;
+    return log;
+  }
+  // Build by its key in the frame `frame`; the log of the build it ran.
+  std::string BuildByKey(const std::string& frame, const std::string& project) {
+    const std::string log = project + "/Debug/Build.log";
+    fs::remove(log);
+    EXPECT_TRUE(Keys(frame, {"ctrl+b"}));
+    return BuildLog(project);
+  }
+  // Whether the OK button of the dialog `id` is drawn enabled: OK is the
+  // rightmost of the buttons at its bottom; an enabled label is dark.
+  std::optional<bool> DialogOk(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return std::nullopt;
+    int dark = 0;
+    for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
+      for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
+        dark += screen.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
+    return dark > 10;
+  }
+  // File > Create New Project in the frame `frame`: the name and the chip
+  // typed key by key, OK by Return once it may be pressed; the frame then
+  // names the new project.
+  void NewProjectByHand(const std::string& frame, const std::string& name, const std::string& shot = "") {
+    ASSERT_TRUE(Keys(frame, {"alt+f", "n"}));
+    NewProjectDialogByHand(name, shot);
+  }
+  // The same in a Create New Project dialog already open.
+  // `frame_follows`: the frame is waited on to name the new project.
+  void NewProjectDialogByHand(const std::string& name, const std::string& shot = "", bool frame_follows = true) {
+    const std::string dialog = Shown("^Create New Project$");
+    ASSERT_FALSE(dialog.empty());
+    ASSERT_TRUE(Keys(dialog, {"ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(Type(name));
+    ASSERT_TRUE(Keys(dialog, {"Tab", "Tab", "Tab", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(Type(kChipName));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(dialog) == true; }, kTimeoutMs));
+    if (!shot.empty()) Shot(shot);
+    ASSERT_TRUE(Keys(dialog, {"Return"}));
+    ASSERT_TRUE(Gone("^Create New Project$"));
+    if (!frame_follows) return;
+    ASSERT_NO_FATAL_FAILURE(SkeletonMade(name));
+    ASSERT_FALSE(Frame(name).empty()) << name;
+  }
+  // The box that names the skeleton source made for the new project
+  // `name`, taken by its OK.
+  void SkeletonMade(const std::string& name) {
+    std::string box;
+    const std::string told = Question(&box);
+    EXPECT_NE(told.find("Create the following files as the skelton."), std::string::npos) << told;
+    EXPECT_NE(told.find(Project(name) + "/" + name + ".S"), std::string::npos) << told;
+    ASSERT_FALSE(box.empty());
+    ASSERT_NO_FATAL_FAILURE(Answer(box, "ok"));
+  }
+  // Option > Debugger Configuration: Emulation Mode (the first box) ticked
+  // by its keys and OK clicked; the setting is then in the user's settings.
+  void ChooseTheSimulatorByHand(const std::string& frame, const std::string& shot = "") {
+    ASSERT_TRUE(Keys(frame, {"alt+o", "d"}));
+    const std::string dialog = Shown("^Debugger Configuration$");
+    ASSERT_FALSE(dialog.empty());
+    // The keyboard starts on OK, the last control: Tab goes round to the
+    // first box.
+    ASSERT_TRUE(Keys(dialog, {"Tab", "space"}));
+    std::optional<testing_gui::ScreenRect> r;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (r = display_->FrameRect(dialog)).has_value(); }, kTimeoutMs))
+        << dialog;
+    if (!shot.empty()) Shot(shot);
+    ASSERT_TRUE(display_->Click(r->x + r->width - 45, r->y + r->height - 25));
+    ASSERT_TRUE(Gone("^Debugger Configuration$"));
+    EXPECT_NE(ReadFile(Ini()).find("USE_EMULATION=YES"), std::string::npos) << ReadFile(Ini());
+  }
+  // Debug > Execute Debugger by its key, the launcher's dialog taken by
+  // Return (once a dialog: pressed again only while that dialog stays); the
+  // debugger's frame, shown without an error box.
+  std::string ExecuteDebuggerByHand(const std::string& frame, const std::string& shot = "") {
+    EXPECT_TRUE(Keys(frame, {"ctrl+d"}));
+    std::string debugger;
+    const auto debugger_shown = [&] {
+      const std::vector<std::string> shown = display_->ShownWindowsNamed("^ZEM Debugger$");
+      if (!shown.empty()) debugger = shown.back();
+      return !debugger.empty();
+    };
+    EXPECT_TRUE(testing_gui::WaitUntil([&] {
+      if (debugger_shown()) return true;
+      const std::vector<std::string> loader = display_->ShownWindowsNamed("^ZEM71 Program Loader$");
+      if (loader.empty()) return false;
+      if (!shot.empty()) Shot(shot);
+      Keys(loader.back(), {"Return"});
+      return testing_gui::WaitUntil([&] {
+        return debugger_shown() || display_->ShownWindowsNamed("^ZEM71 Program Loader$").empty();
+      }, 5000) && testing_gui::WaitUntil(debugger_shown, 20000);
+    }, kTimeoutMs));
+    EXPECT_TRUE(display_->ShownWindowsNamed("^ERROR$").empty());
+    return debugger;
+  }
+  // The line with the keyboard (a one-line text box, or the editor's caret
+  // line from its first character that is no blank), as the user copies
+  // it where Ctrl+A is a menu's key: from its end to its start, copied.
+  std::string CopiedLine(const std::string& id) { return Copied(id, {"End", "shift+Home", "ctrl+c"}); }
+  // Project > Add Existing File in the frame `frame`, the file's path typed
+  // and taken by Return.
+  void AddExistingFileByHand(const std::string& frame, const std::string& path) {
+    ASSERT_TRUE(Keys(frame, {"alt+p", "x"}));
+    const std::string chooser = Shown("^Add Existing File$");
+    ASSERT_FALSE(chooser.empty());
+    // The pointer away from the completion list that opens under the name.
+    ASSERT_TRUE(display_->Xdotool({"mousemove", "1200", "10"}));
+    ASSERT_TRUE(Type(path));
+    ASSERT_TRUE(Keys(chooser, {"Return"}));
+    ASSERT_TRUE(Gone("^Add Existing File$"));
+  }
+  // The debugger closed from its File menu.
+  void ExitDebuggerByHand(const std::string& debugger) {
+    ASSERT_TRUE(Keys(debugger, {"alt+f", "x"}));
+    ASSERT_TRUE(Gone("^ZEM Debugger$"));
+  }
+};
+
+}  // namespace ide_by_hand
