@@ -6,6 +6,8 @@
 // control's own LoadFile, and the read and conversion alone. In-process on a
 // private Xvfb display; and the program itself started as the IDE starts
 // it, until it answers at the last line (wall and CPU time, peak memory).
+// And a source of one long line, without word wrap: opened and painted,
+// and the program on it: shown, at rest, and a key typed at its end.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -16,9 +18,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testing/process_use.h"
 #include "editor/app/scrivo_frame.h"
@@ -172,6 +176,31 @@ BENCHMARK(BM_ReadAndConvertPieces)->Unit(benchmark::kMillisecond)->Iterations(3)
 // CPU milliseconds and peak resident megabytes of a running process.
 using testing_support::ProcessUse;
 
+// The program started as the IDE starts it for `line` of `path`, with
+// `env` ("NAME=value") added to the display's environment.
+bool StartEditor(platform::Process& editor, const std::string& path, int line, const std::vector<std::string>& env,
+                 std::string* error) {
+  platform::ProcessOptions o;
+  // Another build of the program may be named for a comparison.
+  const char* program = std::getenv("SCRIVO_PROGRAM");
+  o.argv = {program ? program : QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(line), path};
+  o.env = g_world->toolkit->Display().Environment();
+  o.env->insert(o.env->end(), env.begin(), env.end());
+  return editor.Start(o, error);
+}
+
+// Whether the editor's window shows up and answers a request for `line`
+// within `timeout_ms` each: the file is in and the event loop running.
+bool Answers(platform::Process& editor, platform::Desktop& desktop, uint32_t cursor, int line, int timeout_ms) {
+  platform::WindowHandle window = 0;
+  for (int waited = 0; window == 0 && waited < timeout_ms && editor.Running(); waited += 2) {
+    for (const platform::WindowInfo& w : desktop.EnumWindows())
+      if (w.pid == editor.Pid() && w.window_class == editor::kEditorWindowClass) window = w.handle;
+    if (window == 0) ::usleep(2000);
+  }
+  return window != 0 && desktop.SendMessage(window, cursor, line, 0, timeout_ms).has_value();
+}
+
 // The program started as the IDE starts it for the last line, until its
 // window answers a line request: the file is in, the caret on the line and
 // the event loop running. Manual time: from the start to that answer.
@@ -186,25 +215,12 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     platform::Process editor;
-    platform::ProcessOptions o;
-    // Another build of the program may be named for a comparison.
-    const char* program = std::getenv("SCRIVO_PROGRAM");
-    o.argv = {program ? program : QENTRA_SCRIVO_PROGRAM, "/IDE", "/Line:" + std::to_string(line), path};
-    o.env = g_world->toolkit->Display().Environment();
-    o.env->push_back("LC_CTYPE=ja_JP.SJIS");
     std::string error;
-    if (!editor.Start(o, &error)) {
+    if (!StartEditor(editor, path, line, {"LC_CTYPE=ja_JP.SJIS"}, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
-    platform::WindowHandle window = 0;
-    for (int waited = 0; window == 0 && waited < 60000 && editor.Running(); waited += 2) {
-      for (const platform::WindowInfo& w : desktop.EnumWindows())
-        if (w.pid == editor.Pid() && w.window_class == editor::kEditorWindowClass) window = w.handle;
-      if (window == 0) ::usleep(2000);
-    }
-    const bool answered =
-        window != 0 && desktop.SendMessage(window, cursor, line, 0, 60000).has_value();
+    const bool answered = Answers(editor, desktop, cursor, line, 60000);
     const auto end = std::chrono::steady_clock::now();
     double cpu_ms = 0, peak_mb = 0;
     ProcessUse(editor.Pid(), cpu_ms, peak_mb);
@@ -222,6 +238,94 @@ void BM_ProgramOpenToLastLine(benchmark::State& state) {
   state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_ProgramOpenToLastLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// A source of one line without word wrap: `bytes` of assembler words
+// and no line ending, written once for the benchmarks that use it.
+const std::string& OneLineFile(size_t bytes) {
+  static std::map<size_t, std::string> made;
+  std::string& path = made[bytes];
+  if (!path.empty()) return path;
+  std::string text;
+  text.reserve(bytes + 64);
+  for (int n = 0; text.size() < bytes; ++n) text += "mov r3, #0x" + std::to_string(n % 9973) + " ; ";
+  text.resize(bytes);
+  path = g_world->temp.Write("line" + std::to_string(bytes) + ".S", text);
+  return path;
+}
+
+// One line of 20,000,000 bytes opened and painted (goal: within 2 s).
+void BM_OneLineOpenPainted(benchmark::State& state) {
+  scrivo::ScrivoFrame* frame = ShownEditor();
+  const std::string& path = OneLineFile(20000000);
+  for (auto _ : state) {
+    frame->OpenFile(path);
+    frame->Control()->Refresh();
+    frame->Control()->Update();
+  }
+  frame->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}
+BENCHMARK(BM_OneLineOpenPainted)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The program on a one-line file of 20 MB (argument 20) or 200 MB
+// (argument 200; goal: shown within 10 s at under 4 times its size), until
+// its window answers a line request; then its CPU time over 5 s at rest
+// (goal: none to speak of, once the caret's blink time has passed), and the
+// CPU time End and one typed letter cost (goal: under 100 ms).
+void BM_ProgramOneLine(benchmark::State& state) {
+  const std::string& path = OneLineFile(static_cast<size_t>(state.range(0)) * 1000000);
+  platform::Desktop desktop(g_world->toolkit->Display().EndpointFolder());
+  const uint32_t cursor = desktop.RegisterWindowMessage(editor::kCursorLineMessage);
+  double peak = 0, rest_ms = 0, key_ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::Process editor;
+    std::string error;
+    if (!StartEditor(editor, path, 1, {}, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const bool answered = Answers(editor, desktop, cursor, 1, 300000);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (!answered) {
+      editor.Terminate();
+      editor.Wait(30000);
+      state.SkipWithError("the editor did not answer");
+      break;
+    }
+    // End and a letter, until the program is at rest again.
+    double typed_ms = -1, before_ms = 0, now_ms = 0, peak_mb = 0;
+    ProcessUse(editor.Pid(), before_ms, peak_mb);
+    now_ms = before_ms;
+    const std::string name = path.substr(path.rfind('/') + 1) + " - Scrivo";
+    if (!g_world->toolkit->Display().Xdotool({"search", "--onlyvisible", "--name", name, "windowfocus", "--sync",
+                                              "key", "End", "x"}))
+      state.SkipWithError("no window to type into");
+    // (A caret that blinks on keeps it from rest: a minute at most.)
+    for (int waited = 0; typed_ms != now_ms && waited < 60; waited += 2) {
+      typed_ms = now_ms;
+      ::sleep(2);
+      ProcessUse(editor.Pid(), now_ms, peak_mb);
+    }
+    key_ms += typed_ms - before_ms;
+    // At rest: past the desktop's blink time (10 s) after the key, 5 s of
+    // CPU time.
+    ::sleep(12);
+    double rest_start_ms = 0, rest_end_ms = 0;
+    ProcessUse(editor.Pid(), rest_start_ms, peak_mb);
+    ::sleep(5);
+    ProcessUse(editor.Pid(), rest_end_ms, peak_mb);
+    rest_ms += rest_end_ms - rest_start_ms;
+    peak = std::max(peak, peak_mb);
+    editor.Terminate();
+    editor.Wait(30000);
+  }
+  state.counters["peak_mb"] = peak;
+  state.counters["rest_cpu_ms_in_5s"] = benchmark::Counter(rest_ms, benchmark::Counter::kAvgIterations);
+  state.counters["end_and_key_cpu_ms"] = benchmark::Counter(key_ms, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ProgramOneLine)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -96,6 +96,16 @@ int CaretBlinkPeriodMs() {
   return cycleMs / 2;
 }
 
+int CaretBlinkTimeoutMs() {
+  gint seconds = 10;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-cursor-blink-timeout", &seconds, nullptr);
+  }
+  // The desktop's largest number is its "blink for ever".
+  if (seconds <= 0 || seconds >= G_MAXINT / 1000) return 0;
+  return seconds * 1000;
+}
+
 }  // namespace gui
 
 namespace gui {

@@ -47,6 +47,9 @@ namespace gui {
 // caret stays shown (and hidden), in milliseconds; 0 when the desktop has
 // blinking off, so the caret is drawn once and left alone.
 int CaretBlinkPeriodMs();
+// How long the caret blinks after the last key or click before it stays
+// shown, as the desktop's own text fields do, in milliseconds; 0 for never.
+int CaretBlinkTimeoutMs();
 
 }  // namespace gui
 

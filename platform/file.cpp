@@ -604,6 +604,10 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool MayWriteIn(const std::string& path) {
+  return IsDirectory(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool MakeDirectories(const std::string& folder, unsigned mode) {
   // "a/b/" names the folder b: its parent is a.
   std::string path = folder;

@@ -97,6 +97,9 @@ bool FileExists(const std::string& path);       // any kind of file
 bool PlacedByAnotherUser(const std::string& path);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Whether this process may make and replace files in the folder `path`
+// (a folder of root's in a shared installation is not, for its users).
+bool MayWriteIn(const std::string& path);
 // Creates the folder and its parents with `mode`; true when it exists after.
 bool MakeDirectories(const std::string& path, unsigned mode = 0755);
 

@@ -158,6 +158,22 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
     if (!m_pView->GetReadOnly()) PasteClipboard();
   });
   m_pView->Bind(wxEVT_STC_STYLENEEDED, &ScrivoFrame::OnStyleNeeded, this);
+  // Bound after the paste keys' handler, so that it hears them first.
+  m_caretRest.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    m_bCaretResting = true;
+    m_pView->SetCaretPeriod(0);  // shown, and left alone
+  }, m_caretRest.GetId());
+  auto wake = [this](wxEvent& e) {
+    WakeCaret();
+    e.Skip();
+  };
+  m_pView->Bind(wxEVT_KEY_DOWN, wake);
+  m_pView->Bind(wxEVT_LEFT_DOWN, wake);
+  m_pView->Bind(wxEVT_MIDDLE_DOWN, wake);
+  m_pView->Bind(wxEVT_RIGHT_DOWN, wake);
+  m_pView->Bind(wxEVT_SET_FOCUS, wake);
+  WakeCaret();
   Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     UpdatePanes();
     e.Skip();
@@ -179,6 +195,17 @@ ScrivoFrame::~ScrivoFrame() {
   gui::WatchClipboardChanges(nullptr);
   gui::WatchLockKeys(nullptr);
   m_endpoint.reset();
+}
+
+void ScrivoFrame::WakeCaret() {
+  const int period = gui::CaretBlinkPeriodMs();
+  const int timeout = gui::CaretBlinkTimeoutMs();
+  if (period == 0 || timeout == 0) return;
+  if (m_bCaretResting) {
+    m_bCaretResting = false;
+    m_pView->SetCaretPeriod(period);
+  }
+  m_caretRest.StartOnce(timeout);
 }
 
 void ScrivoFrame::BuildBars() {
@@ -213,6 +240,7 @@ void ScrivoFrame::ApplyStyle() {
   // a jump to the end of a large file shows its text at once, and the
   // lexer's pass over everything above it follows without blocking.
   v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
+  v->SetPositionCacheSize(1 << 18);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
   ApplyDocumentSettings();

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 #include <wx/stc/stc.h>
 
 #include <memory>
@@ -101,6 +102,10 @@ class ScrivoFrame : public wxFrame {
   void OnStcUpdate(wxStyledTextEvent& event);
   void OnStyleNeeded(wxStyledTextEvent& event);
   void OnFind(wxFindDialogEvent& event);
+  // The caret blinks again after a key or a click, and stays shown once
+  // the desktop's blink time has passed without one: each blink repaints
+  // the caret's line, and a line of megabytes costs a core while it blinks.
+  void WakeCaret();
 
   StartOptions m_options;
   wxStyledTextCtrl* m_pView = nullptr;
@@ -126,6 +131,9 @@ class ScrivoFrame : public wxFrame {
   std::unique_ptr<platform::Desktop> m_desktop;
   std::unique_ptr<platform::WindowEndpoint> m_endpoint;
   uint32_t m_nCursorLineMessage = 0;
+
+  wxTimer m_caretRest;        // ends the caret's blinking
+  bool m_bCaretResting = false;
 
   wxFindReplaceDialog* m_pFind = nullptr;
   std::unique_ptr<wxFindReplaceData> m_findData;

@@ -666,6 +666,9 @@ TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
 // Idle, the caret goes on blinking, and each blink redraws the caret's line
 // only: no other part of the frame is drawn again.
 TEST_F(ScrivoIdle, ABlinkRedrawsTheCaretsLineOnly) {
+  // A desktop whose caret blinks on and on.
+  std::filesystem::create_directories(temp_.File("config/gtk-3.0"));
+  temp_.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-cursor-blink-timeout=2147483647\n");
   OpenSample();
   testing_gui::ScreenDamage screen(display_->Display());
   ASSERT_TRUE(screen.Ok()) << screen.Error();
@@ -687,6 +690,28 @@ TEST_F(ScrivoIdle, ABlinkRedrawsTheCaretsLineOnly) {
       },
       kTimeoutMs))
       << reports << " reports over rows " << top << " to " << bottom << ", " << width << " wide";
+}
+
+// Once the desktop's blink time has passed without a key or a click, the
+// caret stays shown and nothing is drawn any more (each blink redraws the
+// caret's line, a whole core's work on a line of megabytes); a key makes it
+// blink again for that time.
+TEST_F(ScrivoIdle, TheCaretRestsAfterTheDesktopsBlinkTimeAndAKeyWakesIt) {
+  std::filesystem::create_directories(temp_.File("config/gtk-3.0"));
+  temp_.Write("config/gtk-3.0/settings.ini",
+              "[Settings]\ngtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=2\n");
+  OpenSample();
+  testing_gui::ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  auto quiet = [&] { return screen.CollectUntilQuiet(3000, 3000).empty(); };
+  EXPECT_TRUE(testing_gui::WaitUntil(quiet, kTimeoutMs)) << "the caret blinks on";
+  Shot("caret-resting");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "idle.S - Scrivo", "windowfocus"}));
+  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
+  // Blinks (a report each, and the caret's move) for about 2 s, then rests.
+  const size_t blinks = screen.CollectUntilQuiet(1500, 2000).size();
+  EXPECT_GE(blinks, 3u) << "the key did not wake the caret";
+  EXPECT_TRUE(testing_gui::WaitUntil(quiet, kTimeoutMs)) << "the caret blinks on after the key";
 }
 
 }  // namespace

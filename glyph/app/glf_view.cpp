@@ -1,14 +1,17 @@
 #include "glyph/app/glf_view.h"
 
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "glyph/app/glf_cursors.h"
 #include "glyph/app/glf_font.h"
 #include "glyph/edit/commands.h"
+#include "glyph/edit/picture_cut.h"
 #include "glyph/edit/source_table.h"
 
 namespace glyph {
@@ -608,10 +611,16 @@ bool GlfView::Paste() {
       }
     }
   } else if (wxTheClipboard->IsSupported(wxDF_BITMAP)) {
-    wxBitmapDataObject object;
-    if (wxTheClipboard->GetData(object) && object.GetBitmap().IsOk()) {
-      wxImage image = object.GetBitmap().ConvertToImage();
-      BlockFromRgb(*m_host.clip, image.GetWidth(), image.GetHeight(), image.GetData(),
+    // The picture's own bytes, read only as far as the block keeps it: a
+    // picture decoded whole first could need gigabytes for what is cut
+    // to 256 x 32768 pixels anyway.
+    wxCustomDataObject object{wxDataFormat(wxDF_BITMAP)};
+    CutPicture picture;
+    if (wxTheClipboard->GetData(object) &&
+        CutPngPicture(std::string_view(static_cast<const char*>(object.GetData()), object.GetSize()),
+                      kMaxBitmapWidth, kMaxBitmapHeight, picture)) {
+      object.Free();
+      BlockFromRgb(*m_host.clip, picture.width, picture.height, picture.rgb.data(),
                    m_doc.Palette(m_model.PixelBits()), m_model.PaletteSize());
       m_model.DropSelection();
       m_track = Track::kFloatPaste;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -307,6 +308,125 @@ TEST_F(QorQntSession, AStoreFolderOfAnotherUserIsNotWritten) {
   if (at != std::string::npos) {
     EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
   }
+}
+
+// A shared installation: the tool folder is root's and its user cannot
+// write beside the program. QorQnt run by that user from there.
+class SharedInstall {
+ public:
+  SharedInstall(testing_support::TempFolder& temp, testing_support::TestUser& user) : temp_(temp), user_(user) {}
+  // The tool folder with the program in it; the user's own home, runtime
+  // and configuration folders (`config` named by XDG_CONFIG_HOME). The
+  // test's folder is opened for the user to read the INI and the files.
+  ::testing::AssertionResult Prepare(const std::string& config) {
+    namespace fs = std::filesystem;
+    config_ = config;
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(Tool());
+    fs::copy_file(QENTRA_QORQNT_PROGRAM, Tool() + "/QorQnt", fs::copy_options::overwrite_existing);
+    for (const char* folder : {"user-home", "user-run", "config"}) {
+      fs::create_directories(temp_.File(folder));
+      if (!user_.Own(temp_.File(folder))) return ::testing::AssertionFailure() << "cannot give " << folder;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  std::string Tool() const { return temp_.File("tool"); }
+  // Starts the tool folder's QorQnt as the user, its output in `log`
+  // (in the user's home); the start-up batch is `batch`.
+  bool Start(testing_gui::XvfbDisplay& display, platform::Process& process, const std::string& batch,
+             const std::string& log) {
+    testing_support::DebuggerSetup setup = qorqnt_tests::SimulatorSetup(temp_, batch);
+    setup.write_settings_key = false;  // no ENV_PATH: the settings go beside the program
+    // The chip without its companion program, which no tool folder here
+    // holds: the only box of the start is the one a test looks for.
+    std::ifstream zld(QENTRA_SAMPLE_ZLD, std::ios::binary);
+    for (std::string line; std::getline(zld, line);)
+      if (line.rfind("B:", 0) != 0) setup.chip_text += line + "\n";
+    setup.Write(temp_);
+    std::vector<std::string> argv = user_.RunAs();
+    argv.push_back(Tool() + "/QorQnt");
+    return display.Start(process, argv, temp_.File("user-home"), temp_.File("user-home/" + log),
+                         {testing_support::DebuggerIniVariable(temp_), "XDG_CONFIG_HOME=" + config_,
+                          "XDG_RUNTIME_DIR=" + temp_.File("user-run"), "HOME=" + temp_.File("user-home")});
+  }
+  std::string Log(const std::string& log) const {
+    const std::string path = temp_.File("user-home/" + log);
+    return std::filesystem::exists(path) ? temp_.Read("user-home/" + log) : "";
+  }
+  bool LogHas(const std::string& log, const std::string& text) const {
+    return testing_gui::WaitUntil([&] { return Log(log).find(text) != std::string::npos; }, kTimeoutMs);
+  }
+
+ private:
+  testing_support::TempFolder& temp_;
+  testing_support::TestUser& user_;
+  std::string config_;
+};
+
+// The settings go to the user's own configuration folder: the layout and
+// the keys of one session come back at the next start, a second debugger
+// is told the first keeps the layout there, and nothing is written into
+// the tool folder.
+TEST_F(QorQntSession, AToolFolderItsUserCannotWriteKeepsTheSettingsInTheUsersOwnFolder) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  SharedInstall install(temp_, user);
+  ASSERT_TRUE(install.Prepare(temp_.File("config")));
+  platform::Process first;
+  ASSERT_TRUE(install.Start(*display_, first, "KD OFF\nKD F4 QUAD \"? 4*4\"\n? 71\n", "one.log"));
+  ASSERT_TRUE(install.LogHas("one.log", "(0071)h")) << install.Log("one.log");
+  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  ASSERT_TRUE(first.Terminate(15));
+  ASSERT_TRUE(first.Wait(kTimeoutMs).has_value()) << install.Log("one.log");
+  EXPECT_EQ(first.ExitCode().value_or(-1), 0) << install.Log("one.log");
+  const std::string kept = temp_.File("config/qentra/QorQnt/QorQnt.ZPF");
+  CProfile profile;
+  ASSERT_TRUE(profile.Open(kept, true, false)) << install.Log("one.log");
+  const std::vector<std::string> labels = KeyLabels(profile);
+  ASSERT_GT(labels.size(), 3u);
+  EXPECT_EQ(labels[3], "QUAD");
+  for (const auto& e : std::filesystem::directory_iterator(install.Tool()))
+    if (e.path().filename() != "QorQnt") ADD_FAILURE() << "written into the tool folder: " << e.path();
+
+  // The next start shows the guide bar hidden, as the session left it; a
+  // second debugger meanwhile hears that this one keeps the layout.
+  platform::Process again, second;
+  ASSERT_TRUE(install.Start(*display_, again, "? 72\n", "two.log"));
+  ASSERT_TRUE(install.LogHas("two.log", "(0072)h")) << install.Log("two.log");
+  EXPECT_TRUE(display_->WaitFor([](const Image& i) { return !GuideShown(i); }, kTimeoutMs));
+  Shot("shared-install-restored");
+  ASSERT_TRUE(install.Start(*display_, second, "? 73\n", "three.log"));
+  EXPECT_TRUE(install.LogHas("three.log", "Another debugger uses the settings folder " +
+                                              temp_.File("config/qentra/QorQnt")))
+      << install.Log("three.log");
+  for (platform::Process* p : {&second, &again}) {
+    p->Terminate(15);
+    EXPECT_TRUE(p->Wait(kTimeoutMs).has_value());
+  }
+}
+
+// Where even the user's configuration folder cannot be written, a box says
+// at the start that this session's settings are not saved.
+TEST_F(QorQntSession, SettingsThatCannotBeSavedAnywhereAreSaidInABoxAtTheStart) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  SharedInstall install(temp_, user);
+  std::filesystem::create_directories(temp_.File("locked"));  // root's
+  ASSERT_TRUE(install.Prepare(temp_.File("locked")));
+  platform::Process qorqnt;
+  ASSERT_TRUE(install.Start(*display_, qorqnt, "? 74\n", "one.log"));
+  const std::string folder = temp_.File("locked/qentra/QorQnt");
+  EXPECT_TRUE(install.LogHas("one.log", "Settings folder " + folder + "/ cannot be made: Permission denied"))
+      << install.Log("one.log");
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return qorqnt_tests::ErrorBoxShown(*display_); }, kTimeoutMs))
+      << install.Log("one.log");
+  Shot("settings-not-saved");
+  EXPECT_TRUE(qorqnt_tests::CloseErrorBox(*display_, "Return", kTimeoutMs));
+  EXPECT_TRUE(install.LogHas("one.log", "(0074)h")) << install.Log("one.log");
+  qorqnt.Terminate(15);
+  EXPECT_TRUE(qorqnt.Wait(kTimeoutMs).has_value());
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 // A viewer that notes what it was asked to open.

@@ -27,6 +27,8 @@ const AppStringRow kRows[] = {
     {kStrSettingsForeign,
      "Settings folder %s is not this user's own (%s): the settings are read from it but not "
      "saved\n"},
+    {kStrSettingsUnwritable,
+     "Settings folder %s cannot be written (%s): the settings of this session are not saved\n"},
     {kStrSettingsShared,
      "Another debugger uses the settings folder %s: this one will not save its window layout\n"},
 };

@@ -19,6 +19,7 @@ enum AppStringId : int {
   kStrIniUnusable = 21110,     // "The INI file is not used (%s); the defaults apply\n"
   kStrSettingsShared = 21111,  // "Another debugger uses the settings folder %s: ..."
   kStrSettingsForeign = 21112,  // "Settings folder %s is not this user's own (%s): ..."
+  kStrSettingsUnwritable = 21113,  // "Settings folder %s cannot be written (%s): ..."
 };
 
 // The banner's fixed line between the two identification lines.

@@ -139,6 +139,11 @@ void CZemApp::SetUpPaths() {
   const std::string base = envPath.empty() ? m_host.SettingsFolderWithoutEnvPath() : envPath;
   if (!base.empty()) {
     m_strSettingsDir = MakeFolderPath(base) + m_strExeName + "/";
+  } else if (!m_strExeDir.empty() && !platform::MayWriteIn(m_strExeDir)) {
+    // A shared installation: its users cannot write beside the program,
+    // so each keeps the settings in a folder of their own, named as
+    // ENV_PATH would name it.
+    m_strSettingsDir = MakeFolderPath(platform::ConfigFolder()) + m_strExeName + "/";
   } else {
     m_strSettingsDir = m_strExeDir;
   }
@@ -150,38 +155,57 @@ void CZemApp::SetUpPaths() {
   CommandEnv().program_folder = m_strExeDir;
 }
 
+namespace {
+
+// A note for a box: without its line end, and with the reason and the
+// outcome on lines of their own, which a box does not fold at this length.
+std::string BoxNote(std::string note) {
+  while (!note.empty() && note.back() == '\n') note.pop_back();
+  const size_t open = note.find(" (");
+  const size_t close = note.rfind("): ");
+  if (open != std::string::npos && close != std::string::npos && open < close) {
+    note.replace(close, 3, "):\n");
+    note.replace(open, 2, "\n(");
+  }
+  return note;
+}
+
+}  // namespace
+
 void CZemApp::OpenProfile() {
   const std::string file = m_strSettingsDir + m_strExeName + ".ZPF";
+  std::string shown = m_strSettingsDir;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
   // A folder another user owns (or may write in) is read but never written:
   // its owner could swap the profile, or plant a link that sends the save
   // elsewhere.
   if (const std::string why = platform::ForeignFolderReason(m_strSettingsDir); !why.empty()) {
-    std::string shown = m_strSettingsDir;
-    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-    m_strForeignSettingsNote = platform::StrPrintf(
+    const std::string note = platform::StrPrintf(
         std::string(AppStringText(kStrSettingsForeign)).c_str(), shown.c_str(), why.c_str());
-    ::PrintConsole("%s", m_strForeignSettingsNote.c_str());
-    while (!m_strForeignSettingsNote.empty() && m_strForeignSettingsNote.back() == '\n')
-      m_strForeignSettingsNote.pop_back();
-    // A box does not fold a line this long: the reason and the outcome on
-    // lines of their own.
-    const size_t open = m_strForeignSettingsNote.find(" (");
-    const size_t close = m_strForeignSettingsNote.rfind("): ");
-    if (open != std::string::npos && close != std::string::npos && open < close) {
-      m_strForeignSettingsNote.replace(close, 3, "):\n");
-      m_strForeignSettingsNote.replace(open, 2, "\n(");
-    }
+    ::PrintConsole("%s", note.c_str());
+    m_strSettingsNote = BoxNote(note);
     m_pProfile->Open(file, true, false);
     return;
   }
   // A new user's ENV_PATH names a folder without the debugger's own folder
   // in it yet: make it, so the settings of this session are kept.
   // Private to the user, as the other programs' settings folders are.
+  int unwritable = 0;
   if (!platform::MakeDirectories(m_strSettingsDir, 0700)) {
     // Taken at once: finding the message's text may change errno.
-    const int err = errno;
+    unwritable = errno;
     ::PrintConsole(std::string(AppStringText(kStrSettingsFolder)).c_str(), m_strSettingsDir.c_str(),
-                 std::strerror(err));
+                 std::strerror(unwritable));
+  } else if (!platform::MayWriteIn(m_strSettingsDir)) {
+    unwritable = errno;
+    ::PrintConsole(std::string(AppStringText(kStrSettingsUnwritable)).c_str(), shown.c_str(),
+                   std::strerror(unwritable));
+  }
+  // Said when the session starts, not only when the save fails at its end,
+  // after the window has gone.
+  if (unwritable != 0) {
+    m_strSettingsNote = BoxNote(platform::StrPrintf(std::string(AppStringText(kStrSettingsUnwritable)).c_str(),
+                                                    shown.c_str(), std::strerror(unwritable)));
   }
   m_pProfile->Open(file, true, true);
   if (!m_pProfile->m_strBackupFile.empty()) {

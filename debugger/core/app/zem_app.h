@@ -188,9 +188,10 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   std::string m_strExeName;
   std::string m_strExeDir;
   std::string m_strSettingsDir;
-  // Set when the settings folder is another user's (OpenProfile): the note
-  // said at start, for the frame to show too. Nothing is saved there then.
-  std::string m_strForeignSettingsNote;
+  // Set when the settings folder is another user's, or cannot be written
+  // (OpenProfile): the note said at start, for the frame to show in a box
+  // too. Nothing is saved there then, not even the layout's claim.
+  std::string m_strSettingsNote;
   int m_bKeyWait = 0;
   int m_bStartupBusy = 1;
   int m_bAutoPopup = 1;

@@ -31,12 +31,13 @@ bool CDebuggerFrame::OnMainFrameCreated(platform::EventLoop* loop, std::string* 
     ::DebugTrace(1, "Main window not registered: %s\n", error != nullptr ? error->c_str() : "");
   }
   if (!m_app.m_pProfile) return false;
-  if (m_app.m_strForeignSettingsNote.empty()) {
+  if (m_app.m_strSettingsNote.empty()) {
     m_pFrame->ClaimLayout(m_app.m_strSettingsDir);
   } else if (IUiServices* ui = CommandEnv().ui) {
-    // Nothing is kept in another user's folder, not even the claim; the
-    // frame may show no console: a box that waits for nobody says it too.
-    ui->ShowErrorDialog(0, m_app.m_strForeignSettingsNote, false);
+    // Nothing is kept in another user's folder, nor in one that cannot be
+    // written, not even the claim; the frame may show no console: a box
+    // that waits for nobody says it too.
+    ui->ShowErrorDialog(0, m_app.m_strSettingsNote, false);
   }
   m_pGuide->Load(*m_app.m_pProfile);
   return m_pFrame->RestoreLayout(*m_app.m_pProfile, true);

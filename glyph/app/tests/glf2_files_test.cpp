@@ -12,6 +12,8 @@
 
 #include "glyph/app/tests/glf2_session.h"
 #include "glyph/doc/colour_file.h"
+#include "glyph/edit/tests/png_maker.h"
+#include "testing/process_use.h"
 
 namespace {
 
@@ -360,6 +362,61 @@ TEST_F(Glf2Files, DotsAreCopiedAsAPictureAndAPictureIsPastedAsDots) {
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return WhiteDots(i, left_, top_) >= white + 3; }, kTimeoutMs))
       << Log();
   Shot("pasted");
+}
+
+// A picture far larger than a block holds (20000 x 20000 pixels, a few
+// hundred kilobytes as a PNG) is pasted as its top-left corner, and the
+// program never holds the whole of it: decoded whole it would take
+// gigabytes.
+TEST_F(Glf2Files, AHugePictureIsPastedAsItsCornerWithoutBeingHeldWhole) {
+  // Black, with a white L in the top-left corner: (0, 0), (1, 0), (2, 0), (0, 1).
+  glyph_test::PngShape shape{20000, 20000, PNG_COLOR_TYPE_GRAY, 1, false};
+  shape.drawn = 3;
+  const std::string png =
+      glyph_test::MakePng(shape, [](int x, int y, int) { return unsigned(y == 0 || (x == 0 && y == 1)); });
+  ASSERT_FALSE(png.empty());
+  {
+    std::ofstream out(temp_.File("huge.png"), std::ios::binary);
+    out << png;
+  }
+  platform::Process owner, xclip;
+  ASSERT_TRUE(display_->Start(owner, {"xclip", "-i", "-selection", "clipboard", "-t", "image/png", temp_.File("huge.png")},
+                              temp_.Path(), temp_.File("owner.log")));
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        if (!display_->Start(xclip, {"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}, temp_.Path(),
+                             temp_.File("targets.out")))
+          return false;
+        xclip.Wait(kTimeoutMs);
+        return temp_.Read("targets.out").find("image/png") != std::string::npos;
+      },
+      kTimeoutMs));
+  double cpu_ms = 0, before_mb = 0;
+  ASSERT_TRUE(testing_support::ProcessUse(glf2_.Pid(), cpu_ms, before_mb));
+
+  // Ctrl+V floats the picture under the pointer; a click on dot (1, 1) puts it down.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(1)), std::to_string(DotY(1))}));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+v"}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(1)), std::to_string(DotY(2))}));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(DotX(1)), std::to_string(DotY(1)), "click", "1"}));
+  struct Dot {
+    int i, j;
+    Rgb colour;
+  };
+  const Dot dots[] = {{1, 1, kWhite}, {2, 1, kWhite}, {3, 1, kWhite}, {1, 2, kWhite},
+                      {2, 2, kBlack}, {4, 2, kBlack}, {1, 3, kBlack}, {0, 1, kBlack}};
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const Image& image) {
+        for (const Dot& d : dots)
+          if (!image.Near(DotX(d.i), DotY(d.j), d.colour)) return false;
+        return true;
+      },
+      kTimeoutMs))
+      << Log();
+  Shot("huge-pasted");
+  double peak_mb = 0;
+  ASSERT_TRUE(testing_support::ProcessUse(glf2_.Pid(), cpu_ms, peak_mb));
+  EXPECT_LT(peak_mb, 500) << "from " << before_mb << " MB";
 }
 
 }  // namespace
