@@ -59,21 +59,23 @@ void AppShell::WakeIdle() {
 
 void AppShell::OnIdle(wxIdleEvent& event) {
   event.Skip();
+  if (CallIdle()) event.RequestMore();
+}
+
+bool AppShell::CallIdle() {
   // A command run from an idle call may run a nested loop (a modal box);
   // the idle calls of that loop must not re-enter the application object.
-  if (!m_bRunning || m_bInIdle) return;
+  if (!m_bRunning || m_bInIdle) return false;
   m_bInIdle = true;
   ++m_nIdleCalls;
   const int more = m_client.Idle(m_nIdleCount++);
   m_bInIdle = false;
-  if (!m_bRunning || more == 0) return;
+  if (!m_bRunning || more == 0) return false;
   const int waitMs = m_client.IdleWaitMs();
-  if (waitMs > 0) {
-    // Only a wait is pending: sleep in the toolkit's loop rather than spin.
-    if (!m_wake.IsRunning()) m_wake.StartOnce(waitMs);
-  } else {
-    event.RequestMore();
-  }
+  if (waitMs <= 0) return true;
+  // Only a wait is pending: sleep in the toolkit's loop rather than spin.
+  if (!m_wake.IsRunning()) m_wake.StartOnce(waitMs);
+  return false;
 }
 
 void AppShell::OnWake(wxTimerEvent&) { WakeIdle(); }
@@ -83,7 +85,19 @@ void AppShell::OnTick(wxCommandEvent&) {
   // The timer may have made work for the idle calls (a run state changed);
   // while a button is held a drag may be waiting on them (a selection held
   // outside its pane scrolls at each idle call).
-  if (m_client.Timer() || wxGetMouseState().ButtonIsDown(wxMOUSE_BTN_ANY)) WakeIdle();
+  if (m_client.Timer() || ButtonsDown()) {
+    WakeIdle();
+  } else if (m_client.IdleAtEveryTick() && CallIdle()) {
+    WakeIdle();
+  }
+}
+
+bool AppShell::ButtonsDown() {
+  if (m_buttonsHeld == 0) return false;
+  const wxMouseState state = wxGetMouseState();
+  m_buttonsHeld = (state.LeftIsDown() ? 1u : 0u) | (state.MiddleIsDown() ? 2u : 0u) |
+                  (state.RightIsDown() ? 4u : 0u);
+  return m_buttonsHeld != 0;
 }
 
 namespace {
@@ -106,6 +120,33 @@ InputKind KindOf(wxEventType type) {
 }
 
 }  // namespace
+
+void AppShell::FollowButtons(const wxEvent& event, InputKind kind) {
+  const wxEventType type = event.GetEventType();
+  const auto bit = [type](wxEventType left, wxEventType middle, wxEventType right) {
+    return type == left ? 1u : type == middle ? 2u : type == right ? 4u : 0u;
+  };
+  switch (kind) {
+    case InputKind::kButtonDown:
+      m_buttonsHeld |= bit(wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN);
+      break;
+    case InputKind::kDoubleClick:
+      m_buttonsHeld |= bit(wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DCLICK);
+      break;
+    case InputKind::kButtonUp:
+      m_buttonsHeld &= ~bit(wxEVT_LEFT_UP, wxEVT_MIDDLE_UP, wxEVT_RIGHT_UP);
+      break;
+    case InputKind::kMouseMove: {
+      // A motion carries the buttons held during it: a press made outside
+      // the program shows here.
+      const auto& mouse = static_cast<const wxMouseEvent&>(event);
+      m_buttonsHeld = (mouse.LeftIsDown() ? 1u : 0u) | (mouse.MiddleIsDown() ? 2u : 0u) |
+                      (mouse.RightIsDown() ? 4u : 0u);
+      break;
+    }
+    default: break;
+  }
+}
 
 bool AppShell::RouteWheel(wxMouseEvent& event) {
   if (m_wheelArea == nullptr || !m_client.WheelConversion()) return false;
@@ -147,6 +188,7 @@ int AppShell::FilterEvent(wxEvent& event) {
     return Event_Processed;
   }
   if (kind == InputKind::kOther) return Event_Skip;
+  FollowButtons(event, kind);
   // New input starts the idle count again, as a message loop does.
   if (kind != InputKind::kMouseMove) m_nIdleCount = 0;
   int key = 0;

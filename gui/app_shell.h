@@ -37,6 +37,11 @@ class IShellClient {
   // The 200 ms timer; true when the tick made work for the idle calls (the
   // shell then asks for them; a tick that changed nothing lets the loop sleep).
   virtual bool Timer() = 0;
+  // True while the object wants an idle call at every tick even when the
+  // tick made no work (a window that shows what changes by itself): the
+  // shell makes the call from the tick, without a pass of the toolkit's
+  // idle handling (which visits every window and updates their controls).
+  virtual bool IdleAtEveryTick() { return false; }
   // Input before the toolkit handles it; true when consumed. `key` is the
   // toolkit's key code for key input, 0 otherwise.
   virtual bool FilterInput(InputKind kind, int key) = 0;
@@ -78,14 +83,23 @@ class AppShell : public wxEventFilter {
 
   int FilterEvent(wxEvent& event) override;
 
+  // Whether a mouse button is held, as the press and release events that
+  // reached the program say; while they say one is, the display is asked
+  // too, since a release may have gone elsewhere (into a menu's grab).
+  bool ButtonsDown();
+
   // Idle calls made so far (for tests and benchmarks).
   long IdleCalls() const { return m_nIdleCalls; }
 
  private:
   void OnIdle(wxIdleEvent& event);
+  // One idle call unless one is running; true when more are wanted at once
+  // (a timed wait is started for those that may wait).
+  bool CallIdle();
   void OnTick(wxCommandEvent& event);
   void OnWake(wxTimerEvent& event);
   bool RouteWheel(wxMouseEvent& event);
+  void FollowButtons(const wxEvent& event, InputKind kind);
 
   IShellClient& m_client;
   wxEvtHandler m_timerOwner;
@@ -99,6 +113,8 @@ class AppShell : public wxEventFilter {
   bool m_bInIdle = false;
   int m_nIdleCount = 0;
   long m_nIdleCalls = 0;
+  // The buttons held by the events seen (bit 0 left, 1 middle, 2 right).
+  unsigned m_buttonsHeld = 0;
 };
 
 }  // namespace gui

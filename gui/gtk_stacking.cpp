@@ -154,25 +154,14 @@ void ShowWithoutKeyboard(wxTopLevelWindow* window) {
   window->ShowWithoutActivating();
 }
 
-namespace {
-
-void DrawViewAnew(GtkAdjustment*, gpointer view) { gtk_widget_queue_draw(GTK_WIDGET(view)); }
-
-}  // namespace
-
-void RedrawTextAfterScroll(wxWindow* text) {
+void ScrollTextInTheComingFrame(wxWindow* text) {
   GtkWidget* scrolled = text != nullptr ? text->GetHandle() : nullptr;
   if (scrolled == nullptr || !GTK_IS_SCROLLED_WINDOW(scrolled)) return;
   GtkWidget* view = gtk_bin_get_child(GTK_BIN(scrolled));
-  if (view == nullptr) return;
-  // After the view's own handler, which moves the image; the connection
-  // goes with the view.
-  for (GtkAdjustment* adjustment : {gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)),
-                                    gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scrolled))}) {
-    if (adjustment != nullptr) {
-      g_signal_connect_object(adjustment, "value-changed", G_CALLBACK(DrawViewAnew), view, G_CONNECT_AFTER);
-    }
-  }
+  // The view measures new lines and makes a scroll it was asked for in an
+  // idle turn after the coming frame has been drawn; when it is to be sized
+  // again it does both while that frame is laid out.
+  if (view != nullptr) gtk_widget_queue_resize(view);
 }
 
 namespace {

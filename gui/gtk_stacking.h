@@ -91,11 +91,10 @@ bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
 // window the user clicks.
 void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
-// A multi-line text control keeps an image of the text around what it
-// shows and moves it when it scrolls; a line appended just before such a
-// scroll could stay drawn where the image had it (shown twice until the
-// next repaint). This makes `text` draw itself anew after every scroll.
-void RedrawTextAfterScroll(wxWindow* text);
+// A multi-line text control asked to scroll (to text just appended) does it
+// when the toolkit lays out its next frame, with the other windows' paints,
+// rather than in a frame of its own after that one.
+void ScrollTextInTheComingFrame(wxWindow* text);
 
 // A click on a drop-down combo box's arrow leaves the keyboard in its text
 // field: the arrow's button took it, so that after a pick from the list

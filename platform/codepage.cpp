@@ -27,10 +27,40 @@ int LocaleCodePage() {
   return 1252;
 }
 
+// Opening a conversion reads the system's tables each time: the last one a
+// thread used is kept open (windows convert every line they show).
+class CachedConverter {
+ public:
+  ~CachedConverter() { Close(); }
+  iconv_t Get(const std::string& from, const std::string& to) {
+    if (m_cd != kNone && from == m_from && to == m_to) {
+      ::iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+      return m_cd;
+    }
+    Close();
+    m_cd = ::iconv_open(to.c_str(), from.c_str());
+    if (m_cd != kNone) {
+      m_from = from;
+      m_to = to;
+    }
+    return m_cd;
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  void Close() {
+    if (m_cd != kNone) ::iconv_close(m_cd);
+    m_cd = kNone;
+  }
+  iconv_t m_cd = kNone;
+  std::string m_from, m_to;
+};
+
 bool Convert(std::string_view text, const std::string& from, const std::string& to,
              std::string& out, std::string* error) {
   out.clear();
-  iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
+  thread_local CachedConverter converter;
+  iconv_t cd = converter.Get(from, to);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     if (error) *error = StrPrintf("no conversion from %s to %s", from.c_str(), to.c_str());
     return false;
@@ -59,10 +89,25 @@ bool Convert(std::string_view text, const std::string& from, const std::string& 
     break;
   }
   if (ok && ::iconv(cd, nullptr, nullptr, &outp, &out_left) == static_cast<size_t>(-1)) ok = false;
-  ::iconv_close(cd);
   if (!ok) return false;
   buf.resize(buf.size() - out_left);
   out = std::move(buf);
+  return true;
+}
+
+// The code pages this system knows all keep the 7-bit characters as they
+// are: a text of those alone converts to itself.
+bool AsciiKeptBy(int code_page) {
+  switch (code_page) {
+    case 932: case 936: case 949: case 950: case 1252: case 65001: return true;
+    default: return false;
+  }
+}
+
+bool AllAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
   return true;
 }
 
@@ -123,10 +168,18 @@ bool IsDbcsLeadByte(int code_page, unsigned char b) {
 bool IsDbcsLeadByte(unsigned char b) { return IsDbcsLeadByte(AnsiCodePage(), b); }
 
 bool ToUtf8(std::string_view text, int code_page, std::string& out, std::string* error) {
+  if (AsciiKeptBy(code_page) && AllAscii(text)) {
+    out.assign(text);
+    return true;
+  }
   return Convert(text, IconvName(code_page), "UTF-8", out, error);
 }
 
 bool FromUtf8(std::string_view text, int code_page, std::string& out, std::string* error) {
+  if (AsciiKeptBy(code_page) && AllAscii(text)) {
+    out.assign(text);
+    return true;
+  }
   return Convert(text, "UTF-8", IconvName(code_page), out, error);
 }
 

@@ -214,14 +214,7 @@ void QorQntHost::PostedEventsWaiting() {
   if (m_shell) m_shell->WakeIdle();
 }
 
-bool QorQntHost::MouseButtonsDown() {
-  if (m_bInputSinceButtons || m_bButtonsDown) {
-    m_bInputSinceButtons = false;
-    const wxMouseState state = wxGetMouseState();
-    m_bButtonsDown = state.LeftIsDown() || state.MiddleIsDown() || state.RightIsDown();
-  }
-  return m_bButtonsDown;
-}
+bool QorQntHost::MouseButtonsDown() { return m_shell && m_shell->ButtonsDown(); }
 
 void QorQntHost::PostClose() {
   if (m_frame != nullptr) m_frame->CallAfter([this] {

@@ -190,6 +190,7 @@ class QorQntHost : public IAppHost,
   int Idle(int count) override;
   int IdleWaitMs() override;
   bool Timer() override;
+  bool IdleAtEveryTick() override;
   // An open pane asks for an idle call at every tick of the timer.
   bool PaneRepaintsAtEveryIdleTick() const;
   bool FilterInput(gui::InputKind kind, int key) override;
@@ -254,11 +255,9 @@ class QorQntHost : public IAppHost,
   MainFrame* m_frame = nullptr;
   wxFrame* m_splash = nullptr;
   bool m_bClosing = false;
-  // The held keys and buttons as last asked of the display.
+  // The held keys as last asked of the display.
   HeldModifiers m_held;
   bool m_bInputSinceKeys = true;
-  bool m_bButtonsDown = false;
-  bool m_bInputSinceButtons = true;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;
   bool m_bIntakePending = false;

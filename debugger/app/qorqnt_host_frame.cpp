@@ -160,9 +160,8 @@ void QorQntHost::SetGuideLabels(const std::array<std::string, 10>& labels) {
   if (m_frame != nullptr) m_frame->guide->SetLabels(labels);
 }
 
-// The keys and buttons held change only with input to the program, and
-// asking the display is a round trip: it is asked again only after input
-// arrived (or while a button is still down, whose release may go elsewhere).
+// The keys held change only with input to the program, and asking the
+// display is a round trip: it is asked again only after input arrived.
 HeldModifiers QorQntHost::Modifiers() {
   if (m_bInputSinceKeys) {
     m_bInputSinceKeys = false;

@@ -124,8 +124,10 @@ bool QorQntHost::Timer() {
   // alone has nothing for them.
   const auto after = m_app->m_pIo->ReadRunState();
   return !after.Stopped() || before.run_state != after.run_state ||
-         before.step_sequence != after.step_sequence || PaneRepaintsAtEveryIdleTick();
+         before.step_sequence != after.step_sequence;
 }
+
+bool QorQntHost::IdleAtEveryTick() { return m_app && PaneRepaintsAtEveryIdleTick(); }
 
 bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {
   // A pane that shows what may change without an event (the test listing,
@@ -140,7 +142,6 @@ bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
   m_bInputSinceKeys = true;
-  m_bInputSinceButtons = true;
   if (!m_app) return false;
   InputKind k = InputKind::kOther;
   switch (kind) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,9 +80,13 @@ class MainFrame : public wxFrame {
   explicit MainFrame(QorQntHost& host);
   wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                  const wxString& name) override;
+  // The state panes are set at every timer tick: the text each had is kept
+  // here, so an unchanged one costs no conversion.
   void SetPane(int pane, const char* text) {
-    if (text != nullptr && m_status->GetStatusText(pane) != text)
-      m_status->SetStatusText(text, pane);
+    if (text == nullptr || pane < 0 || pane >= static_cast<int>(m_paneTexts.size())) return;
+    if (m_paneTexts[pane] && *m_paneTexts[pane] == text) return;
+    m_paneTexts[pane] = text;
+    m_status->SetStatusText(text, pane);
   }
   wxStatusBar* Status() { return m_status; }
   wxWindow* Bar(FrameBar bar) {
@@ -144,6 +149,7 @@ class MainFrame : public wxFrame {
   gui::DockBars m_bars;
   std::array<wxAuiToolBar*, 3> m_tools{};
   wxStatusBar* m_status = nullptr;
+  std::array<std::optional<std::string>, 8> m_paneTexts;
   wxRect m_normal;
 };
 

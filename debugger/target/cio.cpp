@@ -126,16 +126,23 @@ void CIo::StopPollThread() {
 
 void CIo::PollThread() {
   // Writes the output port every 50 ms, running or not, without `Lock`: the
-  // back end's own lock serialises it with everyone else.
+  // back end's own lock serialises it with everyone else. Where writing the
+  // value the port already has changes nothing, a port without a step
+  // sleeps until OUTPUT gives it another value or a step.
+  const bool rewrite = PortRewriteObservable();
   std::unique_lock<std::mutex> guard(m_pollMutex);
   while (m_bPollRun) {
+    const uint32_t sets = m_nOutPortSets;
     guard.unlock();
     uint8_t value = m_byOutPort;
     IoWritePort(value);
     // A value OUTPUT stored meanwhile is kept, not stepped over.
     m_byOutPort.compare_exchange_strong(value, static_cast<uint8_t>(value + m_byOutPortStep));
     guard.lock();
-    m_pollWake.wait_for(guard, std::chrono::milliseconds(50), [this] { return !m_bPollRun; });
+    if (rewrite || m_byOutPortStep != 0)
+      m_pollWake.wait_for(guard, std::chrono::milliseconds(50), [this] { return !m_bPollRun; });
+    else
+      m_pollWake.wait(guard, [&] { return !m_bPollRun || m_nOutPortSets != sets; });
   }
 }
 

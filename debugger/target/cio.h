@@ -140,6 +140,10 @@ class CIo {
   virtual void IoGo();
   virtual void IoStop();
   virtual void IoWritePort(uint16_t value);
+  // Whether writing the output port the value it has already shows
+  // anything (an adapter drives its pins again); false where a write only
+  // stores the value, so the output-port thread need not repeat it.
+  virtual bool PortRewriteObservable() const { return true; }
   virtual void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address);
   virtual void IoReadRegisters(::DtIodReg* out);
   virtual void IoWriteRegisters(const ::DtIodReg* reg);
@@ -524,4 +528,7 @@ class CIo {
   bool m_bInFlashFallback = false;
   std::mutex m_pollMutex;
   std::condition_variable m_pollWake;
+  // Counts the output-port settings (under m_pollMutex): the thread writes
+  // again at once when one came while it wrote.
+  uint32_t m_nOutPortSets = 0;
 };

@@ -218,6 +218,11 @@ void CIo::SetOutputPort(uint8_t value, uint8_t step) {
   IoLockGuard guard(Lock);
   m_byOutPort = value;
   m_byOutPortStep = step;
+  {
+    std::lock_guard<std::mutex> poll(m_pollMutex);
+    ++m_nOutPortSets;
+  }
+  m_pollWake.notify_all();
   IoWritePort(value);
 }
 

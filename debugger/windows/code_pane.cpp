@@ -1,6 +1,7 @@
 #include "debugger/windows/code_pane.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "debugger/core/command/command_environment.h"
@@ -637,6 +638,37 @@ std::string CViewCod::HeaderText() {
   return "Display Code:" + shown + std::string(20, ' ');
 }
 
+namespace {
+
+// The gutter's texts, asked for every row at every idle turn: written
+// directly rather than through a format.
+// "%5d:" of a line number.
+std::string GutterLineText(int line) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+  const size_t n = static_cast<size_t>(end - digits);
+  std::string text(n < 5 ? 5 - n : 0, ' ');
+  text.append(digits, n);
+  text += ':';
+  return text;
+}
+
+// "%06X" of an address.
+std::string GutterAddressText(uint32_t address) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = kHex[address & 0xF];
+    address >>= 4;
+  } while (address != 0);
+  std::string text(n < 6 ? 6 - n : 0, '0');
+  while (n > 0) text += buf[--n];
+  return text;
+}
+
+}  // namespace
+
 std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
   std::vector<GutterRow> rows(static_cast<size_t>(std::max(0, count)));
   if (m_ctx.io == nullptr) return rows;
@@ -650,7 +682,7 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
     if (m_nLineNumbers && m_pane.ShownModule() >= 0) {
       std::string text;
       const int line = m_pane.RowText(row, text);
-      if (line >= 0) g.text = platform::StrPrintf("%5d:", line + 1);
+      if (line >= 0) g.text = GutterLineText(line + 1);
     }
     const int32_t address = m_pane.RowAddress(row);
     if (address < 0) continue;
@@ -662,7 +694,7 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
       g.number = static_cast<int>(entry.dwNumber);
       g.filled = entry.bEnabled != 0 && bcn.bSoftwareBreaks != 0;
     }
-    if (g.text.empty()) g.text = platform::StrPrintf("%06X", static_cast<unsigned>(address));
+    if (g.text.empty()) g.text = GutterAddressText(static_cast<uint32_t>(address));
   }
   return rows;
 }

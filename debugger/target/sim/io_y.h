@@ -63,6 +63,8 @@ class CIoY : public CIo {
   void IoGo() override;
   void IoStop() override;
   void IoWritePort(uint16_t value) override;
+  // The write only stores the external-input byte.
+  bool PortRewriteObservable() const override { return false; }
   void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address) override;
   void IoReadRegisters(::DtIodReg* out) override;
   void IoWriteRegisters(const ::DtIodReg* reg) override;

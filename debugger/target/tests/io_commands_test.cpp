@@ -41,6 +41,7 @@ class WordsIo : public FakeIo {
     ++linkChecks;
     return linkGood ? 1 : 0;
   }
+  bool PortRewriteObservable() const override { return rewriteObservable; }
   void IoWritePort(uint16_t value) override {
     std::lock_guard<std::mutex> guard(portMutex);
     ports.push_back(static_cast<uint8_t>(value));
@@ -80,6 +81,8 @@ class WordsIo : public FakeIo {
   std::vector<uint16_t> acks;
   int linkChecks = 0;
   bool linkGood = true;
+  // False: a write of the value the port has shows nothing (the simulator).
+  bool rewriteObservable = true;
 
  private:
   std::mutex portMutex;
@@ -341,6 +344,20 @@ TEST_F(IoWordsTest, OutputPortIsWrittenAtOnceThenCountsUpAndWraps) {
   ASSERT_GE(ports.size(), 5u);
   EXPECT_EQ(std::vector<uint8_t>(ports.begin(), ports.begin() + 5),
             (std::vector<uint8_t>{0xFE, 0xFE, 0xFF, 0x00, 0x01}));
+}
+
+TEST_F(IoWordsTest, AStillPortWhoseRewriteShowsNothingCountsAgainOnceGivenAStep) {
+  io->rewriteObservable = false;
+  io->SetOutputPort(0x12, 0);
+  io->StartPort();
+  ASSERT_EQ(io->WaitForPorts(2).size(), 2u);  // OUTPUT's own write, the thread's first
+  // The thread sleeps while the port is still; a step wakes it and it counts.
+  io->SetOutputPort(0xFE, 1);
+  std::vector<uint8_t> ports = io->WaitForPorts(6);
+  ASSERT_GE(ports.size(), 6u);
+  const auto from = std::find(ports.begin() + 2, ports.end(), 0xFF);
+  ASSERT_GE(ports.end() - from, 2);
+  EXPECT_EQ(from[1], 0x00);
 }
 
 // ---- Failures handled by the idle pass.

@@ -204,8 +204,6 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
   SetFont(font);
   // The output's cream background (colour letter 'S').
   SetBackgroundColour(wxColour(255, 251, 240));
-  // The output scrolls with every line appended: drawn anew each time.
-  gui::RedrawTextAfterScroll(this);
   // The text's own pointer shape, given as the window's: when a command's
   // wait cursor goes, the toolkit hands a control with none of its own a
   // state change so that it sets its shape again, and the text view draws
@@ -277,6 +275,7 @@ void RichOutput::Flush() {
   if (m_bFollow) {
     m_bFollow = false;
     ShowPosition(GetLastPosition());
+    gui::ScrollTextInTheComingFrame(this);
   }
 }
 
