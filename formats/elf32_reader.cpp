@@ -81,26 +81,24 @@ bool Elf32Reader::Fail(const std::string& reason, size_t offset) {
   return false;
 }
 
-bool Elf32Reader::Parse(std::span<const uint8_t> bytes) {
+bool Elf32Reader::Start(std::span<const uint8_t> bytes, bool whole_header) {
   bytes_ = bytes;
   header_ = {};
   segments_.clear();
   sections_.clear();
   error_.clear();
   std::string why;
-  if (!ReadElf32Header(bytes, header_, &why)) return Fail(why, 0);
-  return ReadProgramHeaders() && ReadSectionHeaders();
+  const bool read = whole_header ? ReadElf32Header(bytes, header_, &why)
+                                 : ReadHeaderFields(bytes, header_, &why);
+  return read || Fail(why, 0);
+}
+
+bool Elf32Reader::Parse(std::span<const uint8_t> bytes) {
+  return Start(bytes, true) && ReadProgramHeaders() && ReadSectionHeaders();
 }
 
 bool Elf32Reader::ParseProgramHeaders(std::span<const uint8_t> bytes) {
-  bytes_ = bytes;
-  header_ = {};
-  segments_.clear();
-  sections_.clear();
-  error_.clear();
-  std::string why;
-  if (!ReadHeaderFields(bytes, header_, &why)) return Fail(why, 0);
-  return ReadProgramHeaders();
+  return Start(bytes, false) && ReadProgramHeaders();
 }
 
 bool Elf32Reader::ReadProgramHeaders() {

@@ -74,6 +74,9 @@ class Elf32Reader {
 
  private:
   bool Fail(const std::string& reason, size_t offset);
+  // Forgets the last file and reads the header of `bytes`: checked as
+  // ELF32 little-endian when `whole_header`, else only for its magic.
+  bool Start(std::span<const uint8_t> bytes, bool whole_header);
   bool ReadProgramHeaders();
   bool ReadSectionHeaders();
 
