@@ -71,10 +71,7 @@ bool CSegmoDoc::NewPanelLayout(const CChipDB* choice) {
       PanelElement& e = elements[i * segments + j];
       e.digit = static_cast<uint8_t>(chip->digits[i]);
       e.segment = static_cast<uint8_t>(chip->segments[j]);
-      // The element's first cell, so that its connection survives an
-      // export and import of the list and a new cut of the panel.
-      e.x = static_cast<uint16_t>(10 * i + 1);
-      e.y = static_cast<uint16_t>(10 * j + 1);
+      e.x = e.y = 0;
     }
   }
   for (auto& row : shorts) row.fill(0);

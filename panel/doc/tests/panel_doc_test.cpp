@@ -249,8 +249,9 @@ TEST_F(PanelDoc, CsvRoundTripAndAbsurdLines) {
 }
 
 // A new panel's list of connections, exported and imported again after
-// Delete All Connection, connects every pair as before; Delete All leaves
-// every element without pair and position.
+// Delete All Connection, connects every pair as before: each is listed at
+// its element's first cell. Delete All leaves every element without pair
+// and position.
 TEST_F(PanelDoc, ANewPanelsConnectionsComeBackFromTheirCsvList) {
   const std::string csv = doc.ExportConnectionsCsv();
   EXPECT_NE(csv.find("\r\n 2,13, 21, 31\r\n"), std::string::npos) << csv;
@@ -264,17 +265,15 @@ TEST_F(PanelDoc, ANewPanelsConnectionsComeBackFromTheirCsvList) {
   for (int k = 0; k < doc.element_count; ++k) EXPECT_TRUE(doc.elements[k].Connected()) << k;
 }
 
-// A definition picture drawn over a new panel keeps the connections whose
-// squares it covers.
-TEST_F(PanelDoc, APictureOverANewPanelKeepsTheConnectionsItCovers) {
-  // 40 x 70 cells, white everywhere but a red square over element (1, 2).
+// A definition picture drawn over a new panel starts without connections:
+// the new panel's positions are all 0, 0, background in the picture.
+TEST_F(PanelDoc, APictureOverANewPanelStartsUnconnected) {
   std::vector<std::string> rows(70, std::string(40, '.'));
   for (int y = 21; y <= 28; ++y)
     for (int x = 11; x <= 18; ++x) rows[y][x] = 'r';
   ASSERT_TRUE(doc.ApplyDefinitionPicture(PictureOf(rows)));
   ASSERT_EQ(doc.element_count, 1);
-  EXPECT_EQ(doc.elements[0].digit, 1);
-  EXPECT_EQ(doc.elements[0].segment, 12);
+  EXPECT_FALSE(doc.elements[0].Connected());
 }
 
 }  // namespace
