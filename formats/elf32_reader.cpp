@@ -35,15 +35,17 @@ bool StringAt(std::span<const uint8_t> table, uint32_t offset, std::string& out)
 
 }  // namespace
 
-bool ReadElf32Header(std::span<const uint8_t> bytes, Elf32Header& h, std::string* error) {
-  auto fail = [&](const char* reason) {
+namespace {
+
+// The header's fields as ELF32 little-endian; only the size and the magic
+// are checked.
+bool ReadHeaderFields(std::span<const uint8_t> bytes, Elf32Header& h, std::string* error) {
+  auto fail = [&](const std::string& reason) {
     if (error) *error = reason;
     return false;
   };
   if (bytes.size() < kElf32HeaderSize) return fail("file too short for an ELF header");
   if (std::memcmp(bytes.data(), kElfMagic, 4) != 0) return fail("not an ELF file");
-  if (bytes[4] != ELFCLASS32) return fail("not a 32-bit ELF file");
-  if (bytes[5] != ELFDATA2LSB) return fail("not a little-endian ELF file");
   ByteCursor c(bytes);
   auto ident = c.Bytes(16);
   std::memcpy(h.ident, ident.data(), 16);
@@ -63,20 +65,40 @@ bool ReadElf32Header(std::span<const uint8_t> bytes, Elf32Header& h, std::string
   return c.Ok() || fail(c.Error());
 }
 
+}  // namespace
+
+bool ReadElf32Header(std::span<const uint8_t> bytes, Elf32Header& h, std::string* error) {
+  if (!ReadHeaderFields(bytes, h, error)) return false;
+  const char* why = bytes[4] != ELFCLASS32 ? "not a 32-bit ELF file"
+                    : bytes[5] != ELFDATA2LSB ? "not a little-endian ELF file"
+                                              : nullptr;
+  if (why && error) *error = why;
+  return why == nullptr;
+}
+
 bool Elf32Reader::Fail(const std::string& reason, size_t offset) {
   error_ = platform::StrPrintf("%s (at offset 0x%zX)", reason.c_str(), offset);
   return false;
 }
 
-bool Elf32Reader::Parse(std::span<const uint8_t> bytes) {
+bool Elf32Reader::Start(std::span<const uint8_t> bytes, bool whole_header) {
   bytes_ = bytes;
   header_ = {};
   segments_.clear();
   sections_.clear();
   error_.clear();
   std::string why;
-  if (!ReadElf32Header(bytes, header_, &why)) return Fail(why, 0);
-  return ReadProgramHeaders() && ReadSectionHeaders();
+  const bool read = whole_header ? ReadElf32Header(bytes, header_, &why)
+                                 : ReadHeaderFields(bytes, header_, &why);
+  return read || Fail(why, 0);
+}
+
+bool Elf32Reader::Parse(std::span<const uint8_t> bytes) {
+  return Start(bytes, true) && ReadProgramHeaders() && ReadSectionHeaders();
+}
+
+bool Elf32Reader::ParseProgramHeaders(std::span<const uint8_t> bytes) {
+  return Start(bytes, false) && ReadProgramHeaders();
 }
 
 bool Elf32Reader::ReadProgramHeaders() {

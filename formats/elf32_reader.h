@@ -40,6 +40,9 @@ class Elf32Reader {
   // Parses header, program headers and section headers (with their names).
   // The bytes must outlive the reader.
   bool Parse(std::span<const uint8_t> bytes);
+  // Reads the header as ELF32 little-endian, checking only its magic, and
+  // the program headers; the section table is neither read nor checked.
+  bool ParseProgramHeaders(std::span<const uint8_t> bytes);
 
   const std::string& Error() const { return error_; }
   const Elf32Header& Header() const { return header_; }
@@ -71,6 +74,9 @@ class Elf32Reader {
 
  private:
   bool Fail(const std::string& reason, size_t offset);
+  // Forgets the last file and reads the header of `bytes`: checked as
+  // ELF32 little-endian when `whole_header`, else only for its magic.
+  bool Start(std::span<const uint8_t> bytes, bool whole_header);
   bool ReadProgramHeaders();
   bool ReadSectionHeaders();
 

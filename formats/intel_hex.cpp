@@ -91,16 +91,22 @@ HexReadResult ReadHexText(std::string_view text, const HexReadPolicy& policy,
   uint64_t base = 0;
   size_t line_no = 0;
   size_t pos = 0;
+  bool continued = false;  // the rest of a line cut at the limit goes on
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
     std::string_view line = text.substr(pos, next - pos);
-    pos = next;
-    ++line_no;
+    if (!continued) ++line_no;
+    continued = false;
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (policy.max_line != 0 && line.size() > policy.max_line)
-      return Fail(HexError::kLineTooLong, line_no);
+    if (policy.max_line != 0 && line.size() > policy.max_line) {
+      if (!policy.long_lines_in_pieces) return Fail(HexError::kLineTooLong, line_no);
+      line = line.substr(0, policy.max_line);
+      next = pos + policy.max_line;
+      continued = true;
+    }
+    pos = next;
 
     size_t colon = policy.colon_anywhere ? line.find(':') : (line.starts_with(':') ? 0 : line.npos);
     if (colon == std::string_view::npos) continue;

@@ -52,6 +52,9 @@ struct HexReadPolicy {
   bool colon_anywhere = false;
   // Longest line in characters, not counting its line end; 0 = no limit.
   size_t max_line = 0;
+  // A longer line fails the text, or, when set, is read in pieces of the
+  // longest length, each taken as a line of its own (counted as one line).
+  bool long_lines_in_pieces = false;
   // Actions for types 00-05, and for every other type.
   std::array<HexTypeAction, 6> types = {HexTypeAction::kData,        HexTypeAction::kEnd,
                                         HexTypeAction::kSegmentBase, HexTypeAction::kIgnore,

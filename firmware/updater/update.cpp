@@ -42,6 +42,9 @@ CUpdate::CUpdate(CFuiData& config, fwdrv::DriverChannel& channel, StatusPoster p
 }
 
 CUpdate::~CUpdate() {
+  // The device being served stops after its current request instead of
+  // taking the rest of its image; the program ends with it.
+  cancel_ = true;
   queue_.Clear();
   if (worker_.joinable()) worker_.join();
 }

@@ -34,6 +34,8 @@ class GlfToolBar;
 
 inline constexpr char kGlfWindowTitle[] = "GLF2";
 inline constexpr char kDatabaseNotFound[] = "GLF Database not found!";
+// With /Q, when /TD names no chip of the database.
+inline constexpr char kQuitNeedsAChip[] = "No chip for the new file: /TD names no chip of the database.";
 inline constexpr char kUserStoreName[] = "Glf2";
 
 class GlfFrame : public wxFrame {

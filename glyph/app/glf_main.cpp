@@ -62,7 +62,12 @@ class Glf2App : public wxApp {
       }
       gui::ShowMessageBox(m_frame, text, glyph::kGlfWindowTitle, gui::kMbOk | gui::kMbIconExclamation);
     };
-    m_context.chip_dialog = [this]() -> std::optional<glyph::ChipChoice> {
+    m_context.chip_dialog = [this, quick]() -> std::optional<glyph::ChipChoice> {
+      // With /Q there is nobody to choose a chip that /TD did not name.
+      if (quick) {
+        std::fprintf(stderr, "%s\n", glyph::kQuitNeedsAChip);
+        return std::nullopt;
+      }
       return glyph::RunChipDialog(m_frame, m_db, glyph::ChipDialogSetup{});
     };
     m_frame = new glyph::GlfFrame(m_context, line, &m_exit_code);

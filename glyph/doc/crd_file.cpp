@@ -1,5 +1,7 @@
 #include "glyph/doc/crd_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,8 +89,9 @@ bool NewGlfDocument(CGlfDoc& doc) {
 bool OpenGlfDocument(CGlfDoc& doc, CrdViewState* view, const std::string& path,
                      std::string* error) {
   GlfAppContext& app = doc.App();
+  bool created = false;
   if ((app.quick || app.ide) && !platform::FileExists(path)) {
-    platform::AtomicWriteFile(path, "");  // a failure to create it is ignored
+    created = platform::AtomicWriteFile(path, "");  // a failure to create it is ignored
     doc.Reset();
   }
   std::string bytes;
@@ -102,7 +105,11 @@ bool OpenGlfDocument(CGlfDoc& doc, CrdViewState* view, const std::string& path,
       return false;
     }
   }
-  if (!doc.chip && !doc.SetupForChip(app.command_line_chip, false)) return false;
+  if (!doc.chip && !doc.SetupForChip(app.command_line_chip, false)) {
+    // No chip was chosen for the new file: the empty file made for it goes.
+    if (created) ::unlink(path.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -45,7 +45,8 @@ struct PanelCell {
 struct PanelElement {
   uint8_t digit = kNoPin;
   uint8_t segment = kNoPin;
-  uint16_t x = 0, y = 0;  // a cell of the element: where it was last connected
+  // A cell of the element: where it was last connected; 0xFFFF for none.
+  uint16_t x = 0xFFFF, y = 0xFFFF;
   bool Connected() const { return digit != kNoPin; }
 };
 

@@ -194,9 +194,25 @@ void CSegmoDoc::ImportConnectionsCsv(std::string_view text) {
 std::string CSegmoDoc::ExportConnectionsCsv() const {
   formats::CrLfWriter out;
   out.Line("Digit,Segment,X,Y");
+  // A connection whose stored position is not on its element (a new
+  // panel's are all 0, 0, which is background) is listed at the element's
+  // first cell, so that importing the list connects it again.
+  std::vector<int> first(static_cast<size_t>(std::max(element_count, 0)), -1);
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = width - 1; x >= 0; --x) {
+      const int e = cells[static_cast<size_t>(y) * width + x].element;
+      if (e >= 0 && e < element_count) first[e] = y * width + x;
+    }
+  }
   for (int k = 0; k < element_count; ++k) {
     const PanelElement& e = elements[k];
-    if (e.Connected()) out.Linef("%2d,%2d,%3d,%3d", e.digit, e.segment, e.x, e.y);
+    if (!e.Connected()) continue;
+    int x = e.x, y = e.y;
+    if (ElementAt(x, y) != k && first[k] >= 0) {
+      x = first[k] % width;
+      y = first[k] / width;
+    }
+    out.Linef("%2d,%2d,%3d,%3d", e.digit, e.segment, x, y);
   }
   return out.Bytes();
 }

@@ -21,7 +21,8 @@ namespace {
 
 using platform::StrPrintf;
 
-// The longest HEX line the reader takes, without its line end.
+// HEX lines are read this many characters at a time, without their line
+// end; the rest of a longer line is read as a piece of its own.
 constexpr size_t kMaxHexLine = 1023;
 // HEX files are text of a few characters per byte of the 2 MB space; much
 // larger files hold no image this program can use.
@@ -86,6 +87,7 @@ LoadResult LoadHexText(const std::string& text, const std::string& path,
   formats::HexReadPolicy policy;
   policy.colon_anywhere = true;
   policy.max_line = kMaxHexLine;
+  policy.long_lines_in_pieces = true;
   policy.end_required = false;  // told apart from "no data" below
   // Every address of the 32-bit space is read; what lies past the buffer is
   // dropped here without an error.

@@ -37,12 +37,15 @@ bool PlaceSegment(std::span<const uint8_t> data, const formats::Elf32ProgramHead
 
 bool PlaceElfImage(std::span<const uint8_t> elf, RomImage& image, Console& console) {
   if (image.size() != kImageSize) return false;
-  // The same header and table checks as the debugger's loader: a program
-  // the debugger refuses is no ROM image either.
-  std::string why;
+  // An executable by its magic and e_type: nothing else of the header, and
+  // no section table, is asked of a ROM image.
   formats::Elf32Reader reader;
-  if (!formats::CheckElfHeader(elf, &why) || !reader.Parse(elf)) {
-    console.Trace("%s\n", why.empty() ? reader.Error().c_str() : why.c_str());
+  if (!reader.ParseProgramHeaders(elf)) {
+    console.Trace("%s\n", reader.Error().c_str());
+    return false;
+  }
+  if (reader.Header().type != formats::ET_EXEC) {
+    console.Trace("not an executable (e_type %u)\n", static_cast<unsigned>(reader.Header().type));
     return false;
   }
   const std::vector<formats::Elf32ProgramHeader>& segments = reader.ProgramHeaders();

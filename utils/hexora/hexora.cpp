@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <span>
 
 #include "formats/elf_file.h"
@@ -19,22 +20,10 @@ namespace hexora {
 
 namespace {
 
-// The rest of an F= option: hexadecimal digits only, at least one; the low
-// 8 bits are the fill byte.
-bool ParseFillByte(std::string_view digits, uint8_t& fill) {
-  if (digits.empty()) return false;
-  unsigned value = 0;
-  for (char c : digits) {
-    const char u = platform::AsciiUpper(c);
-    if (u >= '0' && u <= '9')
-      value = value << 4 | static_cast<unsigned>(u - '0');
-    else if (u >= 'A' && u <= 'F')
-      value = value << 4 | static_cast<unsigned>(u - 'A' + 10);
-    else
-      return false;
-  }
-  fill = static_cast<uint8_t>(value);
-  return true;
+// The rest of an F= option read as a hexadecimal number, as far as its
+// digits go (none: 0); the low 8 bits are the fill byte.
+uint8_t ParseFillByte(const std::string& digits) {
+  return static_cast<uint8_t>(std::strtoul(digits.c_str(), nullptr, 16));
 }
 
 }  // namespace
@@ -101,7 +90,7 @@ int Hexora::ParseArguments(const std::vector<std::string>& args) {
     if (platform::IsOptionArgument(arg)) {
       const std::string_view word = std::string_view(arg).substr(1);
       if (platform::StartsWithNoCase(word, "F=")) {
-        if (!ParseFillByte(word.substr(2), settings_.fill)) return UnknownParameter(arg);
+        settings_.fill = ParseFillByte(std::string(word.substr(2)));
       } else if (!word.empty() && platform::AsciiUpper(word[0]) == 'H') {
         settings_.no_header = !settings_.no_header;
       } else if (platform::EqualsNoCase(word, "BIOSOBJ")) {

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "firmware/drivalo/drivalo_options.h"
 #include "firmware/drivalo/udev_rules.h"
@@ -229,6 +231,23 @@ TEST_F(DrivaloProgram, WithADisplayTheReportShowsInAWindow) {
   display.SavePng(testing_gui::ArtefactPath("report.png"));
   ASSERT_TRUE(window) << temp_.Read("drivalo.log");
   EXPECT_TRUE(drivalo.Running());
+  // The failure's box shows the error icon: coloured pixels (the text and
+  // the box itself are grey).
+  const std::optional<testing_gui::ScreenRect> box = display.FrameRect(shown.front());
+  ASSERT_TRUE(box.has_value());
+  EXPECT_TRUE(display.WaitFor(
+      [&](const testing_gui::Image& i) {
+        int coloured = 0;
+        for (int y = box->y; y < box->y + box->height; ++y)
+          for (int x = box->x; x < box->x + box->width; ++x) {
+            const testing_gui::Rgb c = i.At(x, y);
+            coloured += std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 80;
+          }
+        return coloured > 100;
+      },
+      30000))
+      << box->x << "," << box->y << " " << box->width << "x" << box->height;
+  display.SavePng(testing_gui::ArtefactPath("report_icon.png"));
   ASSERT_TRUE(display.Xdotool({"windowfocus", "--sync", shown.front(), "key", "Return"}));
   EXPECT_EQ(drivalo.Wait(30000), std::optional<int>(drivalo::kExitFailure));
   EXPECT_TRUE(TempLeftEmpty());

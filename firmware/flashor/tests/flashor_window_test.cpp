@@ -172,7 +172,7 @@ class FlashorWindow : public ::testing::Test {
   void EscOrCancelKeepsTheWindow(bool esc);
 
   UmockdevAdapters usb_;
-  std::unique_ptr<UpdaterModel> model_;
+  std::unique_ptr<UpdaterModel> model_, big_;
   testing_support::TempFolder temp_;
   std::unique_ptr<testing_gui::XvfbDisplay> display_;
   std::unique_ptr<platform::Desktop> desktop_;
@@ -411,6 +411,42 @@ void FlashorWindow::EscOrCancelKeepsTheWindow(bool esc) {
 
 TEST_F(FlashorWindow, EscKeepsTheWindowAndTheCloseBoxEndsIt) { EscOrCancelKeepsTheWindow(true); }
 TEST_F(FlashorWindow, CancelKeepsTheWindowAndTheCloseBoxEndsIt) { EscOrCancelKeepsTheWindow(false); }
+
+// Closing the window during an update ends the program: the device stops
+// after the request it is serving and is not written to its end by a
+// process without a window.
+TEST_F(FlashorWindow, TheCloseBoxDuringAnUpdateEndsItsWriting) {
+  constexpr int kBlocks = 16384;  // 1 MB of 64-byte blocks: many seconds of writing
+  big_ = std::make_unique<UpdaterModel>("QBIG", "FW-3.0", 0, 64, kBlocks, 0);
+  UpdaterModel& big = *big_;
+  std::string error;
+  ASSERT_TRUE(usb_.AddUpdater(big, fwusb::DefaultUpdaterIds()[0], 3, &error)) << error;
+  {
+    std::vector<uint8_t> bytes(size_t{64} * kBlocks);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    formats::HexWriter hex;
+    hex.Data(0, bytes);
+    hex.End();
+    temp_.Write("big.hex", hex.Text());
+  }
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  temp_.Write("update.fui", "TITLE \"Adapter Firmware Update\"\nMODE AUTO\n"
+                            "UPDATE QBIG * 0 \"Model adapter: big firmware\" \"big.hex\" 0-FFFFF\n");
+  ASSERT_TRUE(Start(first_, "flashor.log"));
+  const std::string window = UpdaterWindow();
+  ASSERT_FALSE(window.empty()) << temp_.Read("flashor.log");
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> hold(usb_.mutex());
+        return big.writes() > 0;
+      },
+      kTimeoutMs))
+      << temp_.Read("flashor.log");
+  ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", window, "key", "alt+F4"}));
+  EXPECT_TRUE(first_.Wait(kTimeoutMs).has_value()) << "the program went on after its window closed";
+  std::lock_guard<std::mutex> hold(usb_.mutex());
+  EXPECT_LT(big.writes(), kBlocks / 2);
+}
 
 // On a screen smaller than the window's own size, under a window manager
 // that frames it, the tree gives up height: the whole window with its

@@ -58,6 +58,27 @@ TEST_F(Glf2Session, QuitWithABadChipDatabaseReportsOnStderrAndFails) {
   }
 }
 
+// With /Q and a /TD name that no chip has, nobody can choose the chip: no
+// window shows, the run fails with its reason on standard error, and no
+// file is left behind.
+TEST_F(Glf2Session, QuitWithAnUnknownChipShowsNothingAndLeavesNoFile) {
+  ASSERT_TRUE(display_->Start(glf2_, {QENTRA_GLF2_PROGRAM, "-Q", "-TDNOPE", temp_.File("q3.crd")},
+                              temp_.Path(), temp_.File("glf2.log")));
+  bool seen = false;
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        seen |= WindowVisible() || display_->Xdotool({"search", "--onlyvisible", "--name", "CPU Type"});
+        return !glf2_.Running();
+      },
+      kTimeoutMs))
+      << "still running";
+  if (glf2_.Running()) Shot("waiting");
+  EXPECT_FALSE(seen);
+  EXPECT_NE(glf2_.Wait(kTimeoutMs).value_or(0), 0) << Log();
+  EXPECT_NE(Log().find("/TD names no chip"), std::string::npos) << Log();
+  EXPECT_FALSE(std::filesystem::exists(temp_.File("q3.crd")));
+}
+
 // A character-ROM file its owner made read-only is not replaced by the /Q
 // save: the run fails, says why, and the file keeps its bytes.
 TEST_F(Glf2Session, QuitSaveOverAWriteProtectedFileChangesNothing) {

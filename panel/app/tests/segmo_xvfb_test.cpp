@@ -193,6 +193,63 @@ TEST_F(SegmoScreen, ThePanelFollowsTheDisplayRecordsAndGoesDarkWithoutADebugger)
   EXPECT_TRUE(desktop_->SendMessage(window_, platform::kWmUser, 0, 0, 5000).has_value());
 }
 
+// The first F5 after the start reaches the debugger as soon as the panel
+// shows the link: the Debugger menu's keys are live once the link is.
+TEST_F(SegmoScreen, TheFirstF5AfterTheStartSendsGo) {
+  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
+  // The debugger runs before Segmo starts: its endpoint makes the session's folder.
+  std::filesystem::create_directories(display_->EndpointFolder());
+  std::filesystem::permissions(display_->EndpointFolder(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  segmo_test::FakeDebugger debugger(display_->EndpointFolder());
+  const std::string data("\x11\x20\0\0\0\0\0\0", 8);
+  debugger.SetRecord(Record("TQ71F000", 0, data));
+  ASSERT_TRUE(debugger.Registered());
+  StartSegmo({"/TDTQ71F000"});
+  // The record's lit elements show: the link is up.
+  auto lit = [&](const Image& i) {
+    for (int y = 0; y < i.height; ++y)
+      for (int x = 0; x < i.width / 2; ++x)
+        if (i.Near(x, y, kLit, 2)) return true;
+    return false;
+  };
+  ASSERT_TRUE(display_->WaitFor(lit, kTimeoutMs)) << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("linked_at_start.png"));
+  ASSERT_TRUE(display_->Xdotool({"key", "F5"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !debugger.Commands().empty(); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  EXPECT_EQ(debugger.Commands(), std::vector<std::string>{"+G NOMSG"});
+}
+
+// Panel > Delete All Connection, then File > Save: every element of the
+// saved panel is without pair and position, all its bytes 0xFF.
+TEST_F(SegmoScreen, DeleteAllConnectionLeavesNoPairAndNoPosition) {
+  const std::string panel = SamplePanelFile(temp_.Path());
+  const std::string before = temp_.Read("sample.zpe");
+  ASSERT_GE(before.size(), 256u + 6 * 64);
+  ASSERT_NE(before.substr(256, 6 * 64), std::string(6 * 64, '\xFF'));
+  StartSegmo({panel});
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return FindPanel(i, kUnlit); }, kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->Click(origin_x_ + 4, origin_y_ + 4);  // the keys go to the panel
+  ASSERT_TRUE(display_->Xdotool({"key", "alt+p"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "d"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs));
+  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+s"}));
+  std::string after;
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        after = temp_.Read("sample.zpe");
+        return after.size() >= 256 + 6 * 64 && after != before;
+      },
+      kTimeoutMs))
+      << temp_.Read("segmo.log");
+  display_->SavePng(testing_gui::ArtefactPath("deleted_all.png"));
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(256, 6 * 64), std::string(6 * 64, '\xFF'));
+}
+
 TEST_F(SegmoScreen, TheModeKeysShowTheDefinitionColours) {
   const std::string panel = SamplePanelFile(temp_.Path());
   StartSegmo({panel});

@@ -95,7 +95,6 @@ TEST_F(PanelDoc, ABigRegionAndTooManyElementsAreHandled) {
 TEST_F(PanelDoc, ConnectionsFollowTheirPositionsIntoANewPicture) {
   const auto first = PictureOf({"r.r.", "r.r.", "...."});
   ASSERT_TRUE(doc.ApplyDefinitionPicture(first));
-  // The old layout's positions (all 0, 0) lie on element 0 of the new cut.
   ASSERT_EQ(doc.element_count, 2);
   doc.UnassignAll();
   ASSERT_TRUE(doc.AssignElement(1, 11, 0, 1));
@@ -247,6 +246,34 @@ TEST_F(PanelDoc, CsvRoundTripAndAbsurdLines) {
   doc.QueryPair(2, 12, connected, selected);
   EXPECT_TRUE(connected);
   EXPECT_EQ(doc.elements[1].y, 1);
+}
+
+// A new panel's list of connections, exported and imported again after
+// Delete All Connection, connects every pair as before: each is listed at
+// its element's first cell. Delete All leaves every element without pair
+// and position.
+TEST_F(PanelDoc, ANewPanelsConnectionsComeBackFromTheirCsvList) {
+  const std::string csv = doc.ExportConnectionsCsv();
+  EXPECT_NE(csv.find("\r\n 2,13, 21, 31\r\n"), std::string::npos) << csv;
+  doc.UnassignAll();
+  const std::string file = doc.WritePanelFile();
+  ASSERT_GE(file.size(), 256u + 6 * 28);
+  EXPECT_EQ(file.substr(256, 6 * 28), std::string(6 * 28, '\xFF'));
+  EXPECT_EQ(doc.ExportConnectionsCsv(), "Digit,Segment,X,Y\r\n");
+  doc.ImportConnectionsCsv(csv);
+  EXPECT_EQ(doc.ExportConnectionsCsv(), csv);
+  for (int k = 0; k < doc.element_count; ++k) EXPECT_TRUE(doc.elements[k].Connected()) << k;
+}
+
+// A definition picture drawn over a new panel starts without connections:
+// the new panel's positions are all 0, 0, background in the picture.
+TEST_F(PanelDoc, APictureOverANewPanelStartsUnconnected) {
+  std::vector<std::string> rows(70, std::string(40, '.'));
+  for (int y = 21; y <= 28; ++y)
+    for (int x = 11; x <= 18; ++x) rows[y][x] = 'r';
+  ASSERT_TRUE(doc.ApplyDefinitionPicture(PictureOf(rows)));
+  ASSERT_EQ(doc.element_count, 1);
+  EXPECT_FALSE(doc.elements[0].Connected());
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST_F(PanelFile, TheLayoutOfTheBytes) {
   EXPECT_EQ(bytes.substr(52, 204), std::string(204, '\0'));
   // Element 0 (the red bar) at (0, 1): digit 3, segment 16.
   EXPECT_EQ(bytes.substr(256, 6), std::string("\x03\x10\x00\x00\x01\x00", 6));
-  EXPECT_EQ(bytes.substr(256 + 6, 6), std::string("\xFF\xFF\x00\x00\x00\x00", 6));
+  // Element 1 was never connected: no pair and no position.
+  EXPECT_EQ(bytes.substr(256 + 6, 6), std::string("\xFF\xFF\xFF\xFF\xFF\xFF", 6));
   // Digit shorts first, then segment shorts, then the end mark.
   EXPECT_EQ(bytes.substr(256 + 18, 6), std::string("\x01\x03\x0E\x0C\xFF\xFF", 6));
   // The first cell: element 0, red in both picture colours but white (the key) to show.

@@ -68,12 +68,29 @@ TEST(BlendorHexReader, ReportsTheFailingLineAndMissingParts) {
     EXPECT_EQ(r.status, LoadStatus::kFailed) << c.text;
     EXPECT_EQ(r.message, c.message) << c.text;
   }
-  // Lines are read up to 1023 characters.
-  std::vector<uint8_t> buf = Blank();
-  std::string long_line = ":0100000055AA" + std::string(1011, ' ') + "\n:00000001FF\n";
-  EXPECT_EQ(LoadHexText(long_line, "f.hex", buf).status, LoadStatus::kFailed);
-  long_line = ":0100000055AA" + std::string(1010, ' ') + "\n:00000001FF\n";
-  EXPECT_EQ(LoadHexText(long_line, "f.hex", buf).status, LoadStatus::kLoaded);
+  // Lines are read 1023 characters at a time: the rest of a longer line is
+  // a piece of its own, skipped without a ':', read as a record with one.
+  // The line numbers are the file's.
+  struct Long {
+    std::string text;
+    const char* message;  // "" when the file loads
+    uint8_t at_0, at_1;
+  } longs[] = {
+      {":0100000055AA" + std::string(1010, ' ') + "\n:00000001FF\n", "", 0x55, 0xFF},
+      {":0100000055AA" + std::string(1500, ' ') + "xyz\r\n:00000001FF\n", "", 0x55, 0xFF},
+      {std::string(1500, ' ') + ":010001006698\n:0100000055AA\n:00000001FF\n", "", 0x55, 0x66},
+      {":0100000055AA" + std::string(2100, ' ') + "\n:01000100zzA8\n:00000001FF\n",
+       "ERROR : Invalid data at line-2 of f.hex\n", 0x55, 0xFF},
+  };
+  for (const Long& c : longs) {
+    SCOPED_TRACE(c.text.size());
+    std::vector<uint8_t> buf = Blank();
+    LoadResult r = LoadHexText(c.text, "f.hex", buf);
+    EXPECT_EQ(r.status, *c.message ? LoadStatus::kFailed : LoadStatus::kLoaded);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_EQ(buf[0], c.at_0);
+    EXPECT_EQ(buf[1], c.at_1);
+  }
 }
 
 // An executable with one PT_LOAD of `data` at `paddr`.

@@ -139,6 +139,16 @@ TEST_F(BlendorProgram, MergesAHexImageAndWritesEveryForm) {
   EXPECT_EQ(temp_.Read("data.bin"), "\x11\x22\x33\x44\xA5\xA5\xA5\xA5");
 }
 
+// A record on a line that runs on past 1023 characters is read: the rest
+// of the line holds no record and is skipped.
+TEST_F(BlendorProgram, ARecordOnALongLineIsRead) {
+  temp_.Write("long.hex", ":020010001122BB" + std::string(1500, ' ') + "\r\n:00000001FF\r\n");
+  ChildRun r = Run({"R/long.hex", "C/10-11", "W/out.bin@10-11"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(temp_.Read("out.bin"), "\x11\x22");
+}
+
 TEST_F(BlendorProgram, ReadsTheLoadSegmentsOfAnExecutable) {
   ChildRun r = Run({"R/" QENTRA_BLENDOR_SAMPLE_ELF, "C/0-1FFFFE", "W/all.bin@0-1FFFFE"});
   ASSERT_EQ(r.code, 0) << r.err;

@@ -140,27 +140,41 @@ TEST(PlaceElfImage, RefusesWhatLiesOutsideTheFile) {
   EXPECT_TRUE(Place(good, image));
 }
 
-// The debugger's loader refuses these programs; the converter must too.
-TEST(PlaceElfImage, RefusesWhatTheDebuggerRefuses) {
+// An executable is known by its magic and e_type alone: the rest of the
+// header and the section table are not asked for, so each of these places
+// the program as it is. Segments that leave the file are refused.
+TEST(PlaceElfImage, OnlyTheMagicTypeAndSegmentsAreChecked) {
   const std::string good = MakeProgram(TestChip{}, {{0x8000, Pattern(0x40, 1)}});
   formats::Elf32Reader reader;
   ASSERT_TRUE(reader.Parse(Bytes(good))) << reader.Error();
   const uint32_t segment_end = reader.ProgramHeaders()[1].offset + 0x20;
+  RomImage expected = NewRomImage(0xFF);
+  ASSERT_TRUE(Place(good, expected));
   struct Case {
     const char* what;
     std::function<void(std::string&)> patch;
+    bool placed;
   } cases[] = {
-      {"64-bit class", [](std::string& e) { e[4] = 2; }},
-      {"no class", [](std::string& e) { e[4] = 0; }},
-      {"big-endian", [](std::string& e) { e[5] = 2; }},
-      {"other machine", [](std::string& e) { PatchHeader16(e, 18, 0x3E); }},
-      {"no machine", [](std::string& e) { PatchHeader16(e, 18, 0); }},
-      {"other version", [](std::string& e) { PatchHeader32(e, 20, 2); }},
-      {"no section-name table", [](std::string& e) { PatchHeader16(e, 50, 0); }},
-      {"section headers cut off", [](std::string& e) { e.resize(e.size() - 8); }},
-      {"cut inside a segment", [&](std::string& e) { e.resize(segment_end); }},
+      {"64-bit class", [](std::string& e) { e[4] = 2; }, true},
+      {"no class", [](std::string& e) { e[4] = 0; }, true},
+      {"big-endian", [](std::string& e) { e[5] = 2; }, true},
+      {"other machine", [](std::string& e) { PatchHeader16(e, 18, 0x3E); }, true},
+      {"no machine", [](std::string& e) { PatchHeader16(e, 18, 0); }, true},
+      {"other version", [](std::string& e) { PatchHeader32(e, 20, 2); }, true},
+      {"no section-name table", [](std::string& e) { PatchHeader16(e, 50, 0); }, true},
+      {"no section table",
+       [](std::string& e) {
+         PatchHeader32(e, 32, 0);
+         PatchHeader16(e, 48, 0);
+         PatchHeader16(e, 50, 0);
+       },
+       true},
+      {"section headers cut off", [](std::string& e) { e.resize(e.size() - 8); }, true},
+      {"relocatable", [](std::string& e) { PatchHeader16(e, 16, 1); }, false},
+      {"no magic", [](std::string& e) { e[1] = 'X'; }, false},
+      {"cut inside a segment", [&](std::string& e) { e.resize(segment_end); }, false},
       {"data RAM segment outside the file",
-       [](std::string& e) { PatchSegment(e, 0, 4, 0xFFFFFF00); PatchSegment(e, 0, 12, 0xFE0000); }},
+       [](std::string& e) { PatchSegment(e, 0, 4, 0xFFFFFF00); PatchSegment(e, 0, 12, 0xFE0000); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,8 +182,8 @@ TEST(PlaceElfImage, RefusesWhatTheDebuggerRefuses) {
     c.patch(elf);
     RomImage image = NewRomImage(0xFF);
     std::string trace;
-    EXPECT_FALSE(Place(elf, image, &trace));
-    EXPECT_EQ(image, NewRomImage(0xFF));
+    EXPECT_EQ(Place(elf, image, &trace), c.placed) << trace;
+    EXPECT_EQ(image, c.placed ? expected : NewRomImage(0xFF));
   }
 }
 

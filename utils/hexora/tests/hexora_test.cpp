@@ -59,6 +59,10 @@ TEST(ParseArguments, Options) {
       {{"-F=0"}, 0x00, false, false},
       {{"/F=5a"}, 0x5A, false, false},
       {{"-F=00", "-F=12"}, 0x12, false, false},
+      // The rest is read as a hexadecimal number, as far as it goes.
+      {{"-F="}, 0x00, false, false},
+      {{"-F=zz"}, 0x00, false, false},
+      {{"-F=1G"}, 0x01, false, false},
       {{"-BIOSOBJ"}, 0xFF, false, true},
       {{"-biosObj"}, 0xFF, false, true},
   };
@@ -81,9 +85,6 @@ TEST(ParseArguments, UnknownParametersStopTheRun) {
            {"prog.elf", "-BIOS"},
            {"-BIOSOBJX", "prog.elf"},
            {"-", "prog.elf"},
-           {"-F=", "prog.elf"},
-           {"-F=zz", "prog.elf"},
-           {"-F=1G", "prog.elf"},
            {"a.elf", "b.hex", "c.hex"},
        }) {
     SCOPED_TRACE(testing::PrintToString(args));

@@ -153,6 +153,32 @@ TEST(HexoraProgram, FillByteWithoutHeader) {
   EXPECT_TRUE(rom == ExpectedImage(elf.substr(0), 0x20000, 0x00));
 }
 
+// An executable without a section table gives the records of the same
+// program with one; a fill option whose rest holds no hexadecimal digits
+// fills with 00.
+TEST(HexoraProgram, AProgramWithoutSectionsAndAnEmptyFill) {
+  ProgramFolder folder;
+  TestChip chip;
+  chip.rom_bcd = 0x0064;
+  chip.option_pos = 0;
+  std::string elf = MakeProgram(chip, {{0x8000, Pattern(0x123, 1)}});
+  folder.Write("full.elf", elf);
+  PatchHeader32(elf, 32, 0);
+  PatchHeader16(elf, 48, 0);
+  PatchHeader16(elf, 50, 0);
+  folder.Write("bare.elf", elf);
+  for (const char* fill : {"-F=", "-F=zz"}) {
+    SCOPED_TRACE(fill);
+    RunResult full = folder.Run({fill, "-H", "full.elf", "full.hex"});
+    ASSERT_EQ(full.code, 0) << full.err;
+    RunResult bare = folder.Run({fill, "-H", "bare.elf", "bare.hex"});
+    ASSERT_EQ(bare.code, 0) << bare.err;
+    EXPECT_EQ(bare.out + bare.err, "");
+    EXPECT_EQ(folder.Read("bare.hex"), folder.Read("full.hex"));
+    EXPECT_TRUE(HexToBinary(folder, "bare.hex") == ExpectedImage(elf, 0x20000, 0x00));
+  }
+}
+
 TEST(HexoraProgram, RebiosOutputWritesTheObjectWithoutTheOption) {
   ProgramFolder folder;
   TestChip chip;
@@ -236,6 +262,11 @@ void Prepare(const ProgramFolder& folder) {
   std::string cut = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
   cut.resize(cut.size() - 8);
   folder.Write("cut.elf", cut);
+  std::string bare = MakeProgram(TestChip{}, {{0x8000, Pattern(0x10, 1)}});
+  PatchHeader32(bare, 32, 0);  // no section table
+  PatchHeader16(bare, 48, 0);
+  PatchHeader16(bare, 50, 0);
+  folder.Write("bare.elf", bare);
   TestChip other;
   other.name = "XQ710000";
   folder.Write("otherchip.elf", MakeProgram(other, {}));
@@ -276,10 +307,13 @@ TEST(HexoraProgram, ExitCodesAndMessages) {
        "file)\n"},
       {"not ELF", {"notelf.elf"}, 2, "ERROR : Invalid file format : notelf.elf\n"},
       {"relocatable", {"object.elf"}, 2, "ERROR : Invalid file format : object.elf\n"},
-      {"64-bit class", {"wide.elf"}, 2, "ERROR : Invalid file format : wide.elf\n"},
-      {"big-endian", {"bigendian.elf"}, 2, "ERROR : Invalid file format : bigendian.elf\n"},
-      {"other machine", {"foreign.elf"}, 2, "ERROR : Invalid file format : foreign.elf\n"},
-      {"cut short", {"cut.elf"}, 2, "ERROR : Invalid file format : cut.elf\n"},
+      // Of the header only the magic and e_type count, and the section
+      // table is not read.
+      {"64-bit class", {"wide.elf"}, 0, ""},
+      {"big-endian", {"bigendian.elf"}, 0, ""},
+      {"other machine", {"foreign.elf"}, 0, ""},
+      {"section table cut short", {"cut.elf"}, 0, ""},
+      {"no section table", {"bare.elf"}, 0, ""},
       {"other chip", {"otherchip.elf"}, 2, "ERROR : Invalid file format : otherchip.elf\n"},
       {"lower-case chip", {"lower.elf"}, 0, ""},
       {"RAM segment past 16 MB", {"ramover.elf"}, 2, "ERROR : Invalid file format : ramover.elf\n"},
