@@ -242,6 +242,19 @@ TEST_F(ScreenDamageSession, RamShowsItsLastRowsAfterAThumbSweptToTheBottom) {
       << "the thumb stayed at " << down.top << " in " << down.troughTop << "-" << down.troughBottom;
   screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
   ExpectDrawingWholeChangesNothing(screen, "ram-thumb-swept");
+  // The thumb at the end of the bar shows the last line: a wheel notch
+  // down has nothing left to show.
+  testing_gui::Image swept;
+  ASSERT_TRUE(display_->Grab(swept));
+  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(barX - 200), "300", "click", "5"}));
+  screen.CollectUntilQuiet(kQuietMs, kTimeoutMs);
+  testing_gui::Image notched;
+  ASSERT_TRUE(display_->Grab(notched));
+  int moved = 0;
+  for (int y = 90; y < 670; ++y)
+    for (int x = 0; x < barX - 10; ++x) moved += swept.At(x, y) == notched.At(x, y) ? 0 : 1;
+  EXPECT_EQ(moved, 0) << "a wheel notch after the thumb reached the end scrolled RAM further";
+  Shot("ram-thumb-swept-then-wheel");
   QuitQuietly();
 }
 

@@ -160,10 +160,16 @@ void PaneCanvas::InvalidateBeside() {
 }
 
 void PaneCanvas::SetScrollBar(bool vertical, int32_t position, int32_t page, int32_t range) {
+  // The pane's range runs from 0 to `range` inclusive, and a page of
+  // `page` fits in it up to the last position: at the end of the bar the
+  // origin lies past the last page, and the paint brings it back to the
+  // last line. The toolkit's range counts positions, and its thumb stops
+  // `page` short of it: one more keeps the end within the thumb's reach.
+  const int32_t positions = range > 0 ? range + 1 : 0;
   if (vertical) {
-    SetVerticalScroll(position, page, range, page);
+    SetVerticalScroll(position, page, positions, page);
   } else {
-    SetHorizontalScroll(position, page, range, page);
+    SetHorizontalScroll(position, page, positions, page);
   }
 }
 
