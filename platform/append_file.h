@@ -1,6 +1,7 @@
 // Files written at their end (a console log, traces appended to a file), by
 // the rules of the saves in platform/file.h: a link is followed, except one
-// another user placed in a shared sticky folder; a device or FIFO is
+// another user placed in a folder open to everyone; a file or FIFO another
+// user placed there is refused too; a device or FIFO is
 // written as it stands, and a FIFO nobody reads is refused instead of
 // waited for; a folder or socket is refused; a new file gets the umask's
 // mode.

@@ -141,18 +141,19 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
   ::closedir(dir);
 }
 
-// Whether the link `st` in `folder` may be followed: not one in a sticky
-// folder open to everyone (/tmp) that belongs neither to us nor to the
-// folder's owner, which another user could have planted there to make us
-// write somewhere else. The system's own rule (protected_symlinks) is
-// applied here too, for systems where it is off.
+// Whether the link (or file) `st` in `folder` may be followed or written:
+// not one in a folder open to everyone that belongs neither to us nor, in
+// a sticky folder (/tmp), to the folder's owner, which another user could
+// have planted there to make us write somewhere else. Where the folder is
+// not sticky anyone may have put anything there under any name, so only
+// our own is taken. The system's own rules (protected_symlinks,
+// protected_regular) are applied here too, for systems where they are off.
 int CheckLink(const std::string& folder, const struct stat& st) {
   struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0) return errno;
-  if ((dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
-      st.st_uid != dir.st_uid)
-    return EACCES;
-  return 0;
+  if (!(dir.st_mode & S_IWOTH) || st.st_uid == ::geteuid()) return 0;
+  if ((dir.st_mode & S_ISVTX) && st.st_uid == dir.st_uid) return 0;
+  return EACCES;
 }
 
 // Pushes the names of `text` onto `names`, the first on top.
@@ -302,18 +303,19 @@ int OpenAsItStands(const std::string& path, const std::string& target, bool thro
     if (error) *error = StrPrintf("cannot write %s: it changed while it was opened", path.c_str());
     return -1;
   }
-  // A FIFO another user made in a shared sticky folder (/tmp) is theirs to
-  // read: refused as a link planted there is (the system's protected_fifos
-  // does the same for opens that may create the file, where it is on).
-  if (S_ISFIFO(st.st_mode) && !through_link) {
+  // A FIFO or file another user made in a shared folder (/tmp) is theirs
+  // to read: refused as a link planted there is, before anything is
+  // written or emptied (the system's protected_fifos and protected_regular
+  // do the same for opens that may create the file, where they are on).
+  if ((S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode)) && !through_link) {
     std::string folder = FolderOf(target);
     if (folder.empty()) folder = !target.empty() && target[0] == '/' ? "/" : ".";
     if (CheckLink(folder, st) == EACCES) {
       ::close(fd);
       *err = EACCES;
       if (error)
-        *error = StrPrintf("cannot write %s: it is a FIFO another user placed in a shared folder",
-                           path.c_str());
+        *error = StrPrintf("cannot write %s: it is a %s another user placed in a shared folder",
+                           path.c_str(), S_ISFIFO(st.st_mode) ? "FIFO" : "file");
       return -1;
     }
   }
@@ -556,7 +558,15 @@ bool AtomicFileWriter::Commit(std::string* error) {
   }
   if (err != 0) {
     ::unlink(temp_.c_str());
-    SetError(error, "cannot write", path_, err);
+    // A sticky folder keeps another user's file from being replaced: say
+    // that this is why, rather than only that it is not permitted.
+    struct stat st {};
+    if (err == EPERM && error && ::lstat(target_.c_str(), &st) == 0 &&
+        CheckLink(folder_, st) == EACCES)
+      *error = StrPrintf("cannot write %s: it is a file another user placed in a shared folder",
+                         path_.c_str());
+    else
+      SetError(error, "cannot write", path_, err);
     return false;
   }
   if (sync_ != WriteSync::kDurable) return true;

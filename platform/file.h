@@ -35,7 +35,7 @@ enum class WriteSync : uint8_t { kDurable, kReplaceOnly };
 // Writes `data` to a temporary file beside `path`, syncs it and renames it
 // over `path`. A symbolic link is written through: the temporary file goes
 // beside the link's target and replaces it, the link stays (a link another
-// user left in a shared sticky folder is refused, whether it names the file
+// user left in a folder open to everyone is refused, whether it names the file
 // or a folder on its way). A device or FIFO is written in place. An
 // existing file of our own keeps its permission bits (without set-id or
 // sticky bits); a new one gets the umask's, and any other file the umask's
@@ -90,9 +90,9 @@ class AtomicFileWriter {
 
 bool FileExists(const std::string& path);       // any kind of file
 // Whether the file `path` names may have been put there by another user for
-// this one to run: it, or a link on the way to it, lies in a sticky folder
-// open to everyone (/tmp) and belongs neither to this user nor to that
-// folder's owner. A program checks this for files it picks by itself; a
+// this one to run: it, or a link on the way to it, lies in a folder open
+// to everyone and belongs neither to this user nor, in a sticky folder
+// (/tmp), to that folder's owner. A program checks this for files it picks by itself; a
 // file the user names is the user's choice.
 bool PlacedByAnotherUser(const std::string& path);
 bool IsRegularFile(const std::string& path);

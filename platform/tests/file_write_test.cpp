@@ -12,11 +12,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
 
+#include "platform/append_file.h"
 #include "platform/file.h"
 #include "testing/temp_folder.h"
 #include "testing/test_user.h"
@@ -76,6 +78,22 @@ struct SaveCase {
   // Checks what the save left behind.
   std::function<void(const Stage&, const std::string& path)> check;
 };
+
+// The other user's link out.hex in `folder` to a file of ours.
+std::string PlantForeignLink(const Stage& s, const std::string& folder) {
+  const std::string target = s.t.Write("own/victim", "kept");
+  const std::string link = folder + "/out.hex";
+  ::symlink(target.c_str(), link.c_str());
+  s.GiveAway(link);
+  return link;
+}
+
+// What a save refused at that link leaves: the link, and our file as it was.
+void ForeignLinkNotFollowed(const Stage& s, const std::string& path) {
+  EXPECT_TRUE(S_ISLNK(ModeOf(path)));
+  EXPECT_EQ(ReadBack(s.t.File("own/victim")), "kept");
+  EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"victim"});
+}
 
 const SaveCase kSaveCases[] = {
     {"a new file gets the umask's mode", false,
@@ -169,19 +187,17 @@ const SaveCase kSaveCases[] = {
        EXPECT_EQ(ReadBack(s.t.File("own/made.hex")), "data");
      }},
     {"another user's link in a shared folder is not followed", true,
+     [](const Stage& s) { return PlantForeignLink(s, s.shared()); },
+     "a link another user placed in a shared folder", ForeignLinkNotFollowed},
+    {"another user's link in their folder open to all, not sticky, is not followed", true,
      [](const Stage& s) {
-       const std::string target = s.t.Write("own/victim", "kept");
-       const std::string link = s.t.File("shared/out.hex");
-       ::symlink(target.c_str(), link.c_str());
-       s.GiveAway(link);
-       return link;
+       const std::string folder = s.t.File("open");
+       EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0);
+       ::chmod(folder.c_str(), 0777);
+       s.GiveAway(folder);
+       return PlantForeignLink(s, folder);
      },
-     "a link another user placed in a shared folder",
-     [](const Stage& s, const std::string& path) {
-       EXPECT_TRUE(S_ISLNK(ModeOf(path)));
-       EXPECT_EQ(ReadBack(s.t.File("own/victim")), "kept");
-       EXPECT_EQ(Listing(s.own()), std::vector<std::string>{"victim"});
-     }},
+     "a link another user placed in a shared folder", ForeignLinkNotFollowed},
     {"another user's link to a folder in a shared folder is not followed", true,
      [](const Stage& s) {
        s.t.Write("own/out.hex", "kept");
@@ -402,6 +418,94 @@ TEST(FileSave, AFileThatCannotBeReplacedIsWrittenOver) {
             0);
   EXPECT_EQ(ReadBack(source), "written over");
   EXPECT_EQ(ReadBack(place), "its place");
+}
+
+// A file in a folder open to everyone that belongs neither to us nor (in a
+// sticky folder) to the folder's owner may have been put there by another
+// user: it is not one to run by itself, and it is not written into or
+// emptied by a log that opens it as it stands.
+struct ForeignCase {
+  const char* name;
+  mode_t folder_mode;
+  bool folder_of_other;
+  bool file_of_other;
+  bool placed;  // by another user, as far as we can tell
+};
+
+const ForeignCase kForeignCases[] = {
+    {"our file in our folder", 0755, false, false, false},
+    {"another user's file in our folder", 0755, false, true, false},
+    {"our file in a sticky folder open to all", 01777, false, false, false},
+    {"another user's file in a sticky folder open to all", 01777, false, true, true},
+    {"the folder owner's file in their sticky folder open to all", 01777, true, true, false},
+    {"our file in a folder open to all, not sticky", 0777, true, false, false},
+    {"another user's file in our folder open to all, not sticky", 0777, false, true, true},
+    {"the folder owner's file in their folder open to all, not sticky", 0777, true, true, true},
+    {"another user's file in a sticky folder open to the group only", 01775, false, true, false},
+};
+
+TEST(FileSave, AFileAnotherUserMayHavePlacedInAFolderOpenToAllIsNotRunOrWrittenInto) {
+  TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  for (const ForeignCase& c : kForeignCases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    const std::string folder = t.File("folder");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = t.Write("folder/log.txt", "theirs\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    if (c.file_of_other) ASSERT_EQ(::chown(path.c_str(), other.Uid(), other.Gid()), 0);
+    if (c.folder_of_other) ASSERT_EQ(::chown(folder.c_str(), other.Uid(), other.Gid()), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    EXPECT_EQ(PlacedByAnotherUser(path), c.placed);
+    std::string err;
+    EXPECT_EQ(AppendToFile(path, "ours\n", &err), !c.placed) << err;
+    const int fd = OpenForAppend(path, true, &err);
+    EXPECT_EQ(fd >= 0, !c.placed) << err;
+    if (fd >= 0) ::close(fd);
+    if (c.placed) {
+      EXPECT_EQ(err, "cannot write " + path + ": it is a file another user placed in a shared folder");
+      EXPECT_EQ(ReadBack(path), "theirs\n");  // neither written into nor emptied
+    } else {
+      EXPECT_EQ(ReadBack(path), "");
+    }
+  }
+}
+
+// A save cannot replace another user's file in a sticky folder open to
+// all (here neither the writer's nor the folder owner's): it says why.
+TEST(FileSave, AnotherUsersFileInAStickyFolderIsRefusedWithTheReason) {
+  TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  TempFolder t;
+  ::chmod(t.Path().c_str(), 0755);
+  const std::string folder = t.File("shared");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  const std::string path = t.Write("shared/x.hex", "theirs");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  for (bool piece_by_piece : {false, true}) {
+    SCOPED_TRACE(piece_by_piece ? "AtomicFileWriter" : "AtomicWriteFile");
+    EXPECT_EQ(InChild(&other,
+                      [&] {
+                        std::string err;
+                        bool ok = false;
+                        if (piece_by_piece) {
+                          AtomicFileWriter w(path);
+                          ok = w.Open(&err) && w.Append("ours") && w.Commit(&err);
+                        } else {
+                          ok = AtomicWriteFile(path, "ours", &err);
+                        }
+                        if (!ok) std::fprintf(stderr, "%s\n", err.c_str());
+                        return !ok && err == "cannot write " + path +
+                                                 ": it is a file another user placed in a "
+                                                 "shared folder";
+                      }),
+              0);
+    EXPECT_EQ(ReadBack(path), "theirs");
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"x.hex"});
+  }
 }
 
 }  // namespace

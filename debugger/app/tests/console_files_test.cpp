@@ -178,7 +178,11 @@ const PlantCase kPlants[] = {
     {"the other user's file in our shared folder", 01777, false, true, false, false},
     {"the other user's link in our shared folder", 01777, false, false, true, false},
     {"the folder owner's file in the owner's shared folder", 01777, true, true, false, true},
-    {"the other user's file in a folder open to all, not sticky", 0777, false, true, false, true},
+    {"our file in a folder open to all, not sticky", 0777, false, false, false, true},
+    {"the other user's file in a folder open to all, not sticky", 0777, false, true, false, false},
+    {"the other user's link in a folder open to all, not sticky", 0777, false, false, true, false},
+    {"the folder owner's file in the owner's folder open to all, not sticky", 0777, true, true,
+     false, false},
     {"the other user's file in a sticky folder open to the group only", 01775, false, true, false,
      true},
 };

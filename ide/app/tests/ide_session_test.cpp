@@ -8,6 +8,8 @@
 #include "ide/app/tests/ide_session_fixture.h"
 #include "ide/core/ide_settings.h"
 
+#include <unistd.h>
+
 namespace {
 
 using namespace ide_session;
@@ -144,6 +146,34 @@ TEST_F(IdeSession, RebuildNeverDeletesFilesOutsideTheProject) {
   EXPECT_TRUE(fs::exists(temp_.File("elsewhere/Demo.elf")));
   const std::string log = ReadFile(temp_.File("elsewhere/Build.log"));
   EXPECT_NE(log.find("nothing deleted there"), std::string::npos) << log;
+}
+
+// A Debug folder another user made first in a shared project folder, open
+// to everyone, with their link where the program goes: the build does not
+// write through the link, and it ends with an error, not a success.
+TEST_F(IdeSession, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFolder) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  fs::create_directories(Project());
+  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+  temp_.Write("projects/Demo/Demo.S",
+              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+  ASSERT_EQ(::chmod(Project().c_str(), 01777), 0);
+  const std::string precious = temp_.Write("precious", "the user's own file");
+  const std::string debug = Project() + "/Debug";
+  ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(debug.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(debug.c_str(), other.Uid(), other.Gid()), 0);
+  const std::string link = debug + "/Demo.elf";
+  ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::lchown(link.c_str(), other.Uid(), other.Gid()), 0);
+  StartIde({Project() + "/Demo.zpx"});
+  if (HasFatalFailure()) return;
+  const std::string out = Build();
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  EXPECT_EQ(out.find("complete without error"), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(precious), "the user's own file");
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 // The settings are the user's own even where the program's folder may be
