@@ -5,6 +5,7 @@
 #include <wx/combobox.h>
 #include <wx/event.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -144,6 +145,28 @@ void BindTakeKeyboard(wxWindow* w, wxTopLevelWindow* window) {
   for (wxWindow* child : w->GetChildren()) BindTakeKeyboard(child, window);
 }
 
+bool OnScreen(GtkWidget* widget);
+
+// A box waiting for its owner to be mapped.
+struct PendingShow {
+  wxWeakRef<wxTopLevelWindow> window;
+  gulong handler = 0;
+};
+
+void DeletePendingShow(gpointer data, GClosure*) { delete static_cast<PendingShow*>(data); }
+
+gboolean ShowOverMappedOwner(GtkWidget* owner, GdkEvent*, gpointer data) {
+  auto* pending = static_cast<PendingShow*>(data);
+  wxWeakRef<wxTopLevelWindow> window = pending->window;
+  g_signal_handler_disconnect(owner, pending->handler);  // deletes `pending`
+  // After the owner's own map has been handled, so the window manager
+  // stacks the box over a frame that is there.
+  if (window) window->CallAfter([window] {
+    if (window) window->ShowWithoutActivating();
+  });
+  return FALSE;
+}
+
 }  // namespace
 
 void ShowWithoutKeyboard(wxTopLevelWindow* window) {
@@ -151,6 +174,17 @@ void ShowWithoutKeyboard(wxTopLevelWindow* window) {
   GtkWidget* widget = window->GetHandle();
   if (widget != nullptr && GTK_IS_WINDOW(widget)) gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
   BindTakeKeyboard(window, window);
+  // Shown for an owner not on the screen yet (a frame still being made), the
+  // box would be mapped first and the owner over it when it comes: it waits
+  // for the owner.
+  wxWindow* owner = window->GetParent() != nullptr ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  GtkWidget* ownerWidget = owner != nullptr ? owner->GetHandle() : nullptr;
+  if (ownerWidget != nullptr && !OnScreen(ownerWidget)) {
+    auto* pending = new PendingShow{window, 0};
+    pending->handler = g_signal_connect_data(ownerWidget, "map-event", G_CALLBACK(ShowOverMappedOwner), pending,
+                                             DeletePendingShow, GConnectFlags(0));
+    return;
+  }
   window->ShowWithoutActivating();
 }
 

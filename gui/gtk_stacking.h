@@ -88,7 +88,8 @@ bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
 // Shows a top-level window (a modeless box) over its owner without taking
 // the keyboard from the window that has it, whatever the window manager's
 // habit with new dialogs; a click into it gives it the keyboard as to any
-// window the user clicks.
+// window the user clicks. Asked for while its owner is not on the screen yet
+// (a frame still being made), it shows once the owner is mapped, above it.
 void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
 // A multi-line text control asked to scroll (to text just appended) does it

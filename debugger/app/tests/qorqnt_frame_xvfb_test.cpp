@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -197,26 +198,37 @@ TEST_F(QorQntSession, TheEndOfTheSessionSavesTheLayoutTheBarsAndTheProfile) {
   EXPECT_EQ(WindowCount(last), 0);
 }
 
+// A process the test started ends with the test.
+struct EndsWithTheTest {
+  platform::Process& p;
+  ~EndsWithTheTest() {
+    if (p.Started() && p.Running() && p.Terminate(15)) p.Wait(5000);
+  }
+};
+
+// A second debugger from the same INI and folder, its console in second.log.
+class QorQntTwice : public QorQntSession {
+ protected:
+  void StartSecond(platform::Process& second) {
+    ASSERT_TRUE(display_->Start(second, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("second.log"),
+                                {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  }
+};
+
 // Two debuggers on one settings folder: the second is told at its start (on
 // its console and in a box) that the other keeps the window layout there,
 // and however they close, the
 // layout and the bars are the first's; what the second changed otherwise
 // (a function key) is kept too.
-TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst) {
+TEST_F(QorQntTwice, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst) {
   ASSERT_NO_FATAL_FAILURE(Launch());
   RunBatch("three.cmd", "KD OFF\nWINDOW NEW CODE\nWINDOW NEW REGISTER\nWINDOW NEW RAM\n? 61\n", "(0061)h");
   // The second starts from the same INI and folder; its start-up batch
   // sets a key.
   temp_.Write("start.cmd", "KD F5 FIVE \"? 5*5\"\n? 62\n");
   platform::Process second;
-  struct EndsWithTheTest {
-    platform::Process& p;
-    ~EndsWithTheTest() {
-      if (p.Started() && p.Running() && p.Terminate(15)) p.Wait(5000);
-    }
-  } ends{second};
-  ASSERT_TRUE(display_->Start(second, {QENTRA_QORQNT_PROGRAM}, temp_.Path(), temp_.File("second.log"),
-                              {"QTMZ71_INI_PATH=" + temp_.File("QTMZ71.INI")}));
+  EndsWithTheTest ends{second};
+  ASSERT_NO_FATAL_FAILURE(StartSecond(second));
   auto secondLog = [&] {
     return std::filesystem::exists(temp_.File("second.log")) ? temp_.Read("second.log") : std::string();
   };
@@ -251,6 +263,51 @@ TEST_F(QorQntSession, ASecondDebuggerOnTheSameSettingsLeavesTheLayoutToTheFirst)
   EXPECT_EQ(labels[4], "FIVE");
   const std::string store = UserStoreText(temp_);
   EXPECT_NE(store.find("Bar1260=0"), std::string::npos) << store;
+}
+
+class QorQntTwiceManaged : public QorQntTwice {
+ protected:
+  bool UnderWindowManager() const override { return true; }
+};
+
+// Under a window manager, the box a second debugger on the same settings
+// shows at its start comes above its own frame, which is mapped after the
+// box was asked for.
+TEST_F(QorQntTwiceManaged, TheSecondDebuggersBoxComesAboveItsFrame) {
+  // The chip's boot program is there: the start-up shows no other box.
+  std::filesystem::create_directories(temp_.File("DEBUGGER"));
+  std::filesystem::copy_file(QENTRA_COUNTER_ELF, temp_.File("DEBUGGER/TQ71F000.elf"),
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  platform::Process second;
+  EndsWithTheTest ends{second};
+  ASSERT_NO_FATAL_FAILURE(StartSecond(second));
+  // The second's box, and its frame (every other window it shows).
+  std::vector<std::string> boxes, frames;
+  auto shown = [&] {
+    const std::vector<std::string> named = display_->ShownWindowsNamed("^ERROR$");
+    boxes.clear();
+    frames.clear();
+    for (const std::string& id : display_->ShownWindowsOfProcess(second.Pid())) {
+      if (std::find(named.begin(), named.end(), id) != named.end()) boxes.push_back(id);
+      else frames.push_back(id);
+    }
+    return !boxes.empty() && !frames.empty();
+  };
+  ASSERT_TRUE(testing_gui::WaitUntil(shown, kTimeoutMs)) << temp_.Read("second.log");
+  EXPECT_NE(temp_.Read("second.log").find("Another debugger uses the settings folder"), std::string::npos);
+  // The window manager has stacked them once the frame is on its list.
+  auto above = [&] {
+    if (!shown()) return false;
+    for (const std::string& box : boxes)
+      for (const std::string& frame : frames)
+        if (!display_->StackedAbove(box, frame)) return false;
+    return true;
+  };
+  const bool boxOnTop = testing_gui::WaitUntil(above, kTimeoutMs);
+  Shot("second-box-over-its-frame");
+  EXPECT_TRUE(boxOnTop) << "stacking " << testing::PrintToString(display_->StackingOrder()) << ", boxes "
+                        << testing::PrintToString(boxes);
 }
 
 // A settings folder another user owns: the start says which and why, in
