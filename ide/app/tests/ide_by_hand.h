@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -152,12 +153,41 @@ class IdeHands : public IdeByHand {
   std::string Ini() const { return temp_.File("config/qentra/IdeQnts.ini"); }
   // The delivered IDE started with `args`, as a desktop opens a project
   // file with it.
-  void StartIdeWith(const std::vector<std::string>& args, const std::string& log = "ide.log") {
+  void StartIdeWith(const std::vector<std::string>& args, const std::string& log = "ide.log",
+                    const std::vector<std::string>& env = {}) {
     ide_ = std::make_unique<platform::Process>();
     std::vector<std::string> argv{tool_ + "/IdeQnts"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File(log)));
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File(log), env));
     ASSERT_FALSE(Shown("IDE for Qentra").empty()) << ReadFile(temp_.File(log));
+  }
+  // A program of the tool folder replaced by the shell script `body`.
+  void WriteScript(const std::string& name, const std::string& body) {
+    const std::string path = tool_ + "/" + name;
+    fs::remove(path);
+    temp_.Write("tool/" + name, "#!/bin/sh\n" + body);
+    ::chmod(path.c_str(), 0755);
+  }
+  // A click at `x`, `y` inside the frame `id` (from its top left corner),
+  // the frame activated first.
+  bool ClickIn(const std::string& id, int x, int y) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    return r && display_->Xdotool({"windowactivate", "--sync", id}) && display_->Click(r->x + x, r->y + y);
+  }
+  // The window named `name` that the keys `keys` in the window `id` bring,
+  // the keys sent again while none comes: keys that reach a frame still
+  // ending a modal box are lost.
+  std::string Brought(const std::string& id, const std::vector<std::string>& keys, const std::string& name) {
+    std::string shown;
+    testing_gui::WaitUntil([&] {
+      if (!Keys(id, keys)) return false;
+      return testing_gui::WaitUntil([&] {
+        const std::vector<std::string> ids = display_->ShownWindowsNamed(name);
+        if (!ids.empty()) shown = ids.back();
+        return !shown.empty();
+      }, 10000);
+    }, kTimeoutMs);
+    return shown;
   }
   // The IDE's frame once its title names the project `name`.
   std::string Frame(const std::string& name) { return Shown("^" + TitlePattern(name) + " - IDE for Qentra$"); }
@@ -221,6 +251,13 @@ class IdeHands : public IdeByHand {
                                                     display_->ShownWindowsNamed("^IDE for Qentra$").empty() ||
                                                     display_->ShownWindowsNamed("^IDE for Qentra$").back() != id; },
                                        kTimeoutMs));
+  }
+  // The question of the box shown next, answered by a click on `answer`.
+  std::string AskedAndAnswered(const std::string& answer) {
+    std::string box;
+    const std::string asked = Question(&box);
+    if (!box.empty()) Answer(box, answer);
+    return asked;
   }
   // The rows of the frame `id`'s right part (the console's side, right of
   // the project tree, which takes less than a quarter of its width, above the status bar) drawn in `colour`, top to

@@ -1,22 +1,21 @@
-// The IDE's project commands under a private X display, as a user meets
-// them: Edit on the items that are no text, the generated kernel header, an
-// empty project file, the Add New Source File dialog, Tool > Debugger, the
-// project file type on the desktop, and the editor brought to the front.
+// The IDE's project commands on the delivered IdeQnts, as a user meets them
+// by keys and clicks: Edit on the items that are no text, the generated
+// kernel header, an empty project file, a project file cut short, the Add
+// New Source File dialog, Tool > Debugger, the programs that cannot start,
+// the project file type on the desktop, the editor brought to the front and
+// the file choosers' titles. What is checked comes from the screen (window
+// titles, the boxes' text as the user copies it, the tree's rows), and the
+// files.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ide/app/tests/ide_session_fixture.h"
-#include "platform/desktop.h"
+#include "ide/app/tests/ide_by_hand.h"
 
 namespace {
 
-using namespace ide_session;
-
-constexpr int kAddNewFile = 40101, kEditFile = 40110, kToolDebugger = 40505, kExplorer = 40113,
-              kToolDosPrompt = 40504;
-constexpr int kCancel = 5101;  // the dialogs' Cancel button
+using namespace ide_by_hand;
 
 // A chip with the real-time kernel, beside the sample chip in the tool
 // folder's database.
@@ -45,77 +44,106 @@ std::string KernelProject(const std::string& folder) {
          "Begin_Source\n\tFile_Type .A\n\tSource_File \"" + folder + "/Extra.a\"\nEnd_Source\n";
 }
 
-class IdeCommands : public IdeSession {
+// The tree's rows in the IDE's first frame, from its top left corner, the
+// source's includes shown: the project, the sources' folder, the source,
+// its include, the object, the library and the configuration files'
+// folder; the source's expander at its left.
+constexpr int kTreeX = 110, kRootY = 95, kRowStep = 20, kExpanderX = 46;
+enum Row { kRoot, kSources, kSource, kInclude, kObject, kLibrary, kConfiguration };
+
+class IdeCommands : public IdeHands {
  protected:
-  void OpenKernelProject() {
+  void WriteKernelProject(const std::string& text) {
     temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
-    fs::create_directories(Project());
-    temp_.Write("projects/Demo/Demo.zpx", KernelProject(Project()));
+    fs::create_directories(Project("Demo"));
+    temp_.Write("projects/Demo/Demo.zpx", text);
     temp_.Write("projects/Demo/Demo.S", "        .text\n");
     temp_.Write("projects/Demo/kernel_id.h", "#define TASK1 1\n");
-    StartIde({Project() + "/Demo.zpx"});
-    ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) {
-      return t.find("Extra.a") != std::string::npos && t.find("kernel_id.h") != std::string::npos;
-    })) << Query("tree") << Query("messages");
   }
-  // The first line of the tree: the project item.
-  std::string RootText() {
-    std::string root = Query("tree");
-    root = root.substr(0, root.find('\n'));
-    return root.substr(root.find_first_not_of("+ "));
+  // The kernel project opened as a desktop opens its file; the frame.
+  std::string OpenKernelProject(const std::vector<std::string>& env = {}) {
+    WriteKernelProject(KernelProject(Project("Demo")));
+    StartIdeWith({Project("Demo") + "/Demo.zpx"}, "ide.log", env);
+    return Frame("Demo");
   }
-  bool EditOpens(const std::string& item, const std::string& dialog, const std::string& shot) {
-    if (Order("select " + item) != 0) return false;
-    Command(kEditFile);
-    const bool open = DialogOpen(dialog);
+  // The source's includes shown, by a click on its expander.
+  bool ShowIncludes(const std::string& frame) { return ClickIn(frame, kExpanderX, kRootY + kSource * kRowStep); }
+  // The tree's row `row` clicked.
+  bool Pick(const std::string& frame, int row) { return ClickIn(frame, kTreeX, kRootY + row * kRowStep); }
+  // The rows of the project tree that show a name, counted from the
+  // screen: drawing right of the deepest rows' marks.
+  int TreeRows(const std::string& frame) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(frame);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return -1;
+    int rows = 0;
+    for (int row = 0; row < 12; ++row) {
+      int drawn = 0;
+      const int y0 = r->y + kRootY + row * kRowStep - 6;
+      for (int y = y0; y < y0 + 12; ++y)
+        for (int x = r->x + 84; x < r->x + 220; ++x) drawn += screen.Near(x, y, {255, 255, 255}, 60) ? 0 : 1;
+      rows += drawn > 10 ? 1 : 0;
+    }
+    return rows;
+  }
+  // Edit's key on the tree's row `row` opens the dialog `title`, left by
+  // Escape.
+  bool EditOpens(const std::string& frame, int row, const std::string& title, const std::string& shot) {
+    if (!Pick(frame, row)) return false;
+    const std::string dialog = Brought(frame, {"ctrl+e"}, "^" + title + "$");
     Shot(shot);
-    if (open) Order("press " + std::to_string(kCancel));
-    return open && QueryBecomes("dialog", [](const std::string& d) { return d.empty(); });
+    return !dialog.empty() && Keys(dialog, {"Escape"}) && Gone("^" + title + "$");
+  }
+  // The text of the box the keys `keys` in the frame bring, taken by its
+  // OK.
+  std::string Told(const std::string& frame, const std::vector<std::string>& keys) {
+    if (Brought(frame, keys, "^IDE for Qentra$").empty()) return "(no box)";
+    return AskedAndAnswered("ok");
   }
 };
 
 TEST_F(IdeCommands, EditOnItemsThatAreNoTextShowsTheirPropertiesAndRefusesTheKernelHeader) {
-  OpenKernelProject();
+  const std::string frame = OpenKernelProject();
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(ShowIncludes(frame));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return TreeRows(frame) == 7; }, kTimeoutMs)) << TreeRows(frame);
+  Shot("00-kernel-project");
   struct Case {
-    std::string item, dialog, shot;
+    int row;
+    std::string dialog, shot;
   };
   const Case cases[] = {
-      {"Extra.o", "Source File Properties", "01-object-properties"},
-      {"Extra.a", "Source File Properties", "02-library-properties"},
-      {RootText(), "Properties of Project", "03-project-properties"},
+      {kRoot, "Properties of Project", "01-project-properties"},
+      {kObject, "Source File Properties", "02-object-properties"},
+      {kLibrary, "Source File Properties", "03-library-properties"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(EditOpens(c.item, c.dialog, c.shot)) << c.item << "\n" << Query("messages");
+  for (const Case& c : cases) EXPECT_TRUE(EditOpens(frame, c.row, c.dialog, c.shot)) << c.row;
 
   // The kernel header is the configurator's: Edit and Properties refuse it.
-  const std::string refusal = "! You can't edit this file,\nbecause it will be created by configurator.";
-  ASSERT_EQ(Order("select kernel_id.h"), 0);
-  Command(kEditFile);
-  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.find(refusal) != std::string::npos; }))
-      << Query("messages");
-  Command(kFileProperties);
-  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
-    return m.find(refusal) != m.rfind(refusal);
-  })) << Query("messages");
-  EXPECT_EQ(desktop_->FindWindow("ScrivoProbeClass"), 0u);
-  EXPECT_EQ(Query("dialog"), "");
+  const std::string refusal = "You can't edit this file,\nbecause it will be created by configurator. [ok]";
+  ASSERT_TRUE(Pick(frame, kInclude));
+  EXPECT_EQ(Told(frame, {"ctrl+e"}), refusal);
+  // The link order cannot change on an include: Properties of File is the
+  // menu's one sensitive item of its letter, which takes it at once.
+  EXPECT_EQ(Told(frame, {"alt+p", "f"}), refusal);
+  EXPECT_TRUE(display_->ShownWindowsNamed(" - Scrivo$").empty());
+  EXPECT_TRUE(display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty());
 }
 
 // An empty project file starts a new project of its name in its folder.
 TEST_F(IdeCommands, AnEmptyProjectFileStartsANewProjectThere) {
-  fs::create_directories(temp_.File("projects/Fresh"));
+  fs::create_directories(Project("Fresh"));
   temp_.Write("projects/Fresh/Fresh.zpx", "");
-  StartIde({temp_.File("projects/Fresh/Fresh.zpx")});
-  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
-  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }))
-      << Query("dialog");
-  Shot("new-project-for-the-empty-file");
-  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_NO_FATAL_FAILURE(StartIdeWith({Project("Fresh") + "/Fresh.zpx"}));
+  const std::string dialog = Shown("^Create New Project$");
+  ASSERT_FALSE(dialog.empty());
+  EXPECT_EQ(FieldText(dialog), "Fresh");
+  ASSERT_NO_FATAL_FAILURE(NewProjectDialogByHand("Fresh", "new-project-for-the-empty-file"));
   EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] { return ReadFile(temp_.File("projects/Fresh/Fresh.zpx")).find("Project_Name \"Fresh\"") != std::string::npos; },
-      kTimeoutMs))
-      << Query("messages");
-  EXPECT_EQ(Query("messages").find("Fail to create file"), std::string::npos) << Query("messages");
+      [&] { return ReadFile(Project("Fresh") + "/Fresh.zpx").find("Project_Name \"Fresh\"") != std::string::npos; },
+      kTimeoutMs));
+  // No box (a failure to write the file) followed.
+  EXPECT_TRUE(display_->ShownWindowsNamed("^IDE for Qentra$").empty());
   // Opened files register the project type with the desktop.
   const std::string entry = temp_.Read("data/applications/qentra-ideqnts.desktop");
   EXPECT_NE(entry.find("MimeType=application/x-qentra-zpx;"), std::string::npos) << entry;
@@ -128,55 +156,57 @@ TEST_F(IdeCommands, AnEmptyProjectFileStartsANewProjectThere) {
 // A project file cut short inside its last source block opens with the
 // entries it holds; the user is told which entry was lost.
 TEST_F(IdeCommands, AProjectFileCutShortOpensWithWhatItHolds) {
-  temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
-  fs::create_directories(Project());
-  std::string text = KernelProject(Project());
+  std::string text = KernelProject(Project("Demo"));
   text.resize(text.find("End_Source", text.find("Extra.a")));
-  temp_.Write("projects/Demo/Demo.zpx", text);
-  StartIde({Project() + "/Demo.zpx"});
-  EXPECT_TRUE(QueryBecomes("tree", [](const std::string& t) {
-    return t.find("Extra.o") != std::string::npos && t.find("kernel_id.h") != std::string::npos;
-  })) << Query("tree") << Query("messages");
-  EXPECT_EQ(Query("tree").find("Extra.a"), std::string::npos) << Query("tree");
-  EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) {
-    return m.find("ends inside a source block: the entry of \"" + Project() + "/Extra.a\" is lost") !=
-           std::string::npos;
-  })) << Query("messages");
+  WriteKernelProject(text);
+  ASSERT_NO_FATAL_FAILURE(StartIdeWith({Project("Demo") + "/Demo.zpx"}));
+  const std::string told = AskedAndAnswered("ok");
+  EXPECT_NE(told.find("ends inside a source block: the entry of \"" + Project("Demo") + "/Extra.a\" is lost"),
+            std::string::npos)
+      << told;
+  const std::string frame = Frame("Demo");
+  ASSERT_FALSE(frame.empty());
+  // The project, its source with the include, and the object: no library.
+  ASSERT_TRUE(ShowIncludes(frame));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return TreeRows(frame) == 6; }, kTimeoutMs)) << TreeRows(frame);
   Shot("cut-project-opened");
+  EXPECT_TRUE(EditOpens(frame, kObject, "Source File Properties", "cut-project-object"));
+  ASSERT_TRUE(Pick(frame, kInclude));
+  EXPECT_NE(Told(frame, {"ctrl+e"}).find("You can't edit this file"), std::string::npos);
 }
 
 // The new-source dialog is named and lists the project's assembler source.
 TEST_F(IdeCommands, AddNewSourceFileIsNamedAndListsAssemblerSources) {
-  OpenKernelProject();
-  Command(kAddNewFile);
-  std::vector<std::string> shown;
-  EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] { return !(shown = display_->ShownWindowsNamed("^Add New Source File$")).empty(); }, kTimeoutMs));
-  // The project's Demo.S is the first row of the file list, at the top
-  // left of the dialog, which fills the screen here.
-  EXPECT_TRUE(display_->WaitFor(
-      [](const testing_gui::Image& i) {
-        int dark = 0;
-        for (int y = 98; y < 120; ++y) {
-          for (int x = 160; x < 260; ++x) dark += i.Near(x, y, testing_gui::Rgb{0, 0, 0}, 90);
-        }
-        return dark > 20;
-      },
-      kTimeoutMs));
+  const std::string frame = OpenKernelProject();
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(Keys(frame, {"alt+p", "n"}));
+  const std::string dialog = Shown("^Add New Source File$");
+  ASSERT_FALSE(dialog.empty());
+  // The project's Demo.S is the list's one row (the include is no source):
+  // the first row's place in the dialog holds text, the second's none.
+  const auto dark_in_row = [&](int row) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(dialog);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return -1;
+    int dark = 0;
+    for (int y = r->y + 143 + row * 23; y < r->y + 165 + row * 23; ++y)
+      for (int x = r->x + 200; x < r->x + 300; ++x) dark += screen.Near(x, y, {0, 0, 0}, 90) ? 1 : 0;
+    return dark;
+  };
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return dark_in_row(0) > 20 && dark_in_row(1) == 0; }, kTimeoutMs))
+      << dark_in_row(0) << " " << dark_in_row(1);
   Shot("add-new-source-file");
-  if (!shown.empty()) display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Escape"});
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^Add New Source File$").empty(); },
-                                     kTimeoutMs));
+  ASSERT_TRUE(Keys(dialog, {"Escape"}));
+  EXPECT_TRUE(Gone("^Add New Source File$"));
 }
 
 // Tool > Debugger starts the launcher without a program argument.
 TEST_F(IdeCommands, ToolDebuggerStartsTheLauncherWithoutAnEmptyArgument) {
   WriteScript("Zem71", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" + temp_.File("launcher.txt") +
                            "\"\n");
-  StartIde();
-  Command(kToolDebugger);
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("launcher.txt")); }, kTimeoutMs))
-      << Query("messages");
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  ASSERT_TRUE(Keys(Shown("IDE for Qentra"), {"alt+t", "b"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("launcher.txt")); }, kTimeoutMs));
   EXPECT_EQ(temp_.Read("launcher.txt").find("[]"), std::string::npos) << temp_.Read("launcher.txt");
 }
 
@@ -186,30 +216,26 @@ TEST_F(IdeCommands, ToolDebuggerStartsTheLauncherWithoutAnEmptyArgument) {
 // prompt.
 TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
   WriteScript("xdg-open", "echo 'xdg-open: no method available for opening' >&2\nexit 3\n");
-  fs::create_directories(Project());
-  temp_.Write("projects/Demo/Demo.zpx", KernelProject(Project()));
-  temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
   // The tool folder is the whole search path: no terminal program on it.
-  StartIde({Project() + "/Demo.zpx"}, {"PATH=" + tool_, "TERMINAL="});
-  ASSERT_TRUE(QueryBecomes("tree", [](const std::string& t) { return t.find("Demo.S") != std::string::npos; }))
-      << Query("tree") << Query("messages");
+  const std::string frame = OpenKernelProject({"PATH=" + tool_, "TERMINAL="});
+  ASSERT_FALSE(frame.empty());
   struct Case {
-    int command;
+    std::vector<std::string> keys;
     std::string box;
   };
-  const Case cases[] = {{kExplorer, "! Fail to start Explorer!\n" + Project()},
-                        {kToolDosPrompt, "! Fail to start\n" + tool_ + "/Envoka"},
+  const Case cases[] = {{{"alt+p", "w"}, "Fail to start Explorer!\n" + Project("Demo")},
+                        {{"alt+t", "d"}, "Fail to start\n" + tool_ + "/Envoka"},
                         // The files are there: the viewer is named as the cause.
-                        {57667, "! Fail to open \"IdeQntsE.html\".\nPlease check the existence of\n" + tool_ +
-                                    "/IdeQntsE.html\nNo viewer could be started for the manual " + tool_ +
-                                    "/IdeQntsE.html.\n"},
-                        {40600, "! Fail to open \"Manuals_e.htm\".\nPlease check the existence of\n" + tool_ +
-                                    "/Manuals/Manuals_e.htm\nNo viewer could be started for the manual " + tool_ +
-                                    "/Manuals/Manuals_e.htm.\n"}};
+                        {{"alt+h", "h"}, "Fail to open \"IdeQntsE.html\".\nPlease check the existence of\n" + tool_ +
+                                             "/IdeQntsE.html\nNo viewer could be started for the manual " + tool_ +
+                                             "/IdeQntsE.html."},
+                        {{"alt+h", "m"}, "Fail to open \"Manuals_e.htm\".\nPlease check the existence of\n" + tool_ +
+                                             "/Manuals/Manuals_e.htm\nNo viewer could be started for the manual " +
+                                             tool_ + "/Manuals/Manuals_e.htm."}};
   for (const Case& c : cases) {
-    Command(c.command);
-    EXPECT_TRUE(QueryBecomes("messages", [&](const std::string& m) { return m.find(c.box) != std::string::npos; }))
-        << c.command << "\n" << Query("messages");
+    const std::string told = Told(frame, c.keys);
+    EXPECT_NE(told.find(c.box), std::string::npos) << c.keys[0] << " " << c.keys[1] << "\n" << told;
+    EXPECT_TRUE(BoxGone());
   }
   Shot("programs-not-started");
 }
@@ -217,54 +243,38 @@ TEST_F(IdeCommands, AProgramThatCannotBeStartedIsReported) {
 // Edit on a file whose editor is open already, behind the IDE, brings that
 // editor to the front.
 TEST_F(IdeCommands, EditBringsTheOpenEditorToTheFront) {
-  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
-  OpenKernelProject();
-  ASSERT_EQ(Order("select Demo.S"), 0);
-  Command(kEditFile);
-  std::vector<std::string> editors, ides;
+  const std::string frame = OpenKernelProject();
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(Pick(frame, kSource));
+  ASSERT_TRUE(Keys(frame, {"ctrl+e"}));
+  const std::string editor = Shown("^Demo\\.S - Scrivo$");
+  ASSERT_FALSE(editor.empty());
+  // The IDE goes on top, as a click on it puts it.
   ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return !(editors = display_->ShownWindowsNamed("Demo\\.S")).empty(); }, kTimeoutMs))
-      << Query("messages");
-  const std::string ide_title = Query("title");
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] { return !(ides = display_->ShownWindowsNamed("^" + ide_title + "$")).empty(); }, kTimeoutMs))
-      << ide_title;
-  // The IDE goes on top, as a click on it would put it.
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] {
-        display_->Xdotool({"windowactivate", "--sync", ides.front()});
-        return display_->StackedAbove(ides.front(), editors.front());
-      },
+      [&] { return ClickIn(frame, kTreeX, kRootY + kSource * kRowStep) && display_->StackedAbove(frame, editor); },
       kTimeoutMs));
   Shot("01-editor-behind");
-  ASSERT_EQ(Order("select Demo.S"), 0);
-  Command(kEditFile);
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return display_->StackedAbove(editors.front(), ides.front()); },
-                                     kTimeoutMs));
+  ASSERT_TRUE(Keys(frame, {"ctrl+e"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return display_->StackedAbove(editor, frame); }, kTimeoutMs));
   Shot("02-editor-in-front");
 }
 
 // The file choosers of the project commands are named by what they do.
 TEST_F(IdeCommands, TheFileChoosersOfTheProjectCommandsHaveTheirTitles) {
-  OpenKernelProject();
+  const std::string frame = OpenKernelProject();
+  ASSERT_FALSE(frame.empty());
   struct Case {
-    std::string item;
-    int command;
-    std::string title;
+    std::string key, title;
   };
-  const Case cases[] = {{"Demo.S", 40103, "Add New Include File"}, {"Demo.S", 40109, "Select CFG File"}};
+  const Case cases[] = {{"i", "Add New Include File"}, {"g", "Select CFG File"}};
   for (const Case& c : cases) {
-    ASSERT_EQ(Order("select " + c.item), 0);
-    Command(c.command);
-    std::vector<std::string> shown;
-    EXPECT_TRUE(testing_gui::WaitUntil(
-        [&] { return !(shown = display_->ShownWindowsNamed("^" + c.title + "$")).empty(); }, kTimeoutMs))
-        << "no window named " << c.title;
-    Shot("chooser-" + std::to_string(c.command));
-    for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
-      display_->Xdotool({"windowfocus", "--sync", box, "key", "Escape"});
-    EXPECT_TRUE(testing_gui::WaitUntil(
-        [&] { return display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG").empty(); }, kTimeoutMs));
+    ASSERT_TRUE(Pick(frame, kSource));
+    ASSERT_TRUE(Keys(frame, {"alt+p", c.key}));
+    const std::string chooser = Shown("^" + c.title + "$");
+    EXPECT_FALSE(chooser.empty()) << "no window named " << c.title;
+    Shot("chooser-" + c.key);
+    if (!chooser.empty()) ASSERT_TRUE(Keys(chooser, {"Escape"}));
+    EXPECT_TRUE(Gone("^" + c.title + "$"));
   }
 }
 

@@ -1,72 +1,107 @@
-// The IDE's project dialog under a private X display as a user types into
-// it: the folder taken as typed, the chip in upper case, and properties mode
-// with no initial-file choice made.
+// The IDE's project dialog on the delivered IdeQnts as a user types into
+// it key by key: the folder taken as typed, the chip in upper case, the
+// folder of a new user's first project remembered, and properties mode with
+// no initial-file choice made; the Open Project dialog's title. What is
+// checked comes from the fields as the user copies them, the screen and the
+// files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
-#include "ide/app/tests/ide_session_fixture.h"
+#include "ide/app/tests/ide_by_hand.h"
 #include "ide/core/ide_settings.h"
+#include "platform/ini.h"
 
 namespace {
 
-using namespace ide_session;
+using namespace ide_by_hand;
 
-class IdeDialogs : public IdeSession {
+class IdeDialogs : public IdeHands {
  protected:
-  // The keys go to the dialog that is open.
-  void FocusDialog() {
-    std::vector<std::string> shown;
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return !(shown = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG")).empty(); },
-        kTimeoutMs));
-    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.back()}));
+  // File > Create New Project by its keys; the dialog, the keyboard on the
+  // name field.
+  std::string OpenNewProject() {
+    EXPECT_TRUE(Keys(Shown("IDE for Qentra"), {"alt+f", "n"}));
+    return Shown("^Create New Project$");
   }
-  bool FieldBecomes(int id, const std::string& value) {
-    return QueryBecomes("field" + std::to_string(id),
-                        [&](const std::string& f) { return f.substr(0, f.find('\n')) == value; });
+  // The field after the keyboard's one (Tab), read as the user copies it.
+  std::string NextField(const std::string& dialog) {
+    EXPECT_TRUE(Keys(dialog, {"Tab"}));
+    return FieldText(dialog);
+  }
+  // The initial-file choices of the project dialog `id` as drawn: how
+  // many pixels of their group show an enabled label's dark text, and how
+  // many the blue of a chosen button.
+  struct Choices {
+    int enabled = -1, chosen = -1;
+  };
+  Choices InitialFileChoices(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    Choices c;
+    if (!r || !display_->Grab(screen)) return c;
+    c.enabled = c.chosen = 0;
+    for (int y = r->y + 240; y < r->y + 345; ++y)
+      for (int x = r->x + 12; x < r->x + 320; ++x) {
+        c.enabled += screen.Near(x, y, {0x2E, 0x34, 0x36}, 40) ? 1 : 0;
+        c.chosen += screen.Near(x, y, {0x35, 0x84, 0xE4}, 60) ? 1 : 0;
+      }
+    return c;
+  }
+  std::string KeptFolder() {
+    return platform::IniReadDocument(Ini()).Find(ide::kIdeSection, "PROJECT_DIRECTORY").value_or("(none)");
   }
 };
 
 TEST_F(IdeDialogs, TheProjectFolderIsTakenAsTypedKeyByKey) {
-  StartIde();
-  Command(kNewProject);
-  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  ASSERT_NO_FATAL_FAILURE(FocusDialog());
-  // The name field has the focus; the folder is next.
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  const std::string dialog = OpenNewProject();
+  ASSERT_FALSE(dialog.empty());
+  // The name field has the keyboard; the folder is next.
   const std::string typed = temp_.File("typed") + "/";
-  ASSERT_TRUE(display_->Xdotool({"key", "Tab", "ctrl+a"}));
-  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", typed}));
-  EXPECT_TRUE(FieldBecomes(2102, typed)) << Query("field2102");
+  ASSERT_TRUE(Keys(dialog, {"Tab", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(Type(typed));
+  EXPECT_EQ(FieldText(dialog), typed);
   Shot("01-folder-typed");
   // The folder then follows the name.
-  ASSERT_TRUE(display_->Xdotool({"key", "shift+Tab"}));
-  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", "Uni"}));
-  EXPECT_TRUE(FieldBecomes(2102, typed + "Uni")) << Query("field2102");
+  ASSERT_TRUE(Keys(dialog, {"shift+Tab", "End"}));
+  ASSERT_TRUE(Type("Uni"));
+  EXPECT_EQ(NextField(dialog), typed + "Uni");
   // The chip is shown in upper case as it is typed.
-  std::string lower = kChip;
+  std::string lower = kChipName, upper = kChipName;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  ASSERT_EQ(Order("set 2104 " + lower), 0);
-  std::string upper = kChip;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(FieldBecomes(2104, upper)) << Query("field2104");
-  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
+  ASSERT_TRUE(Keys(dialog, {"Tab", "Tab", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(Type(lower));
+  EXPECT_EQ(FieldText(dialog), upper);
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(dialog) == true; }, kTimeoutMs));
+  // Here the choices are there to make, one made.
+  const Choices offered = InitialFileChoices(dialog);
+  EXPECT_GT(offered.enabled, 100);
+  EXPECT_GT(offered.chosen, 10);
   Shot("02-name-and-chip");
-  ASSERT_EQ(Order("press 5100"), 0);
+  ASSERT_TRUE(Keys(dialog, {"End", "Return"}));
   const std::string project = temp_.File("typed/Uni/Uni.zpx");
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(project); }, kTimeoutMs))
-      << project << " is missing; " << Query("messages");
-  const auto kept = platform::IniReadDocument(Ini()).Find(ide::kIdeSection, "PROJECT_DIRECTORY");
-  EXPECT_EQ(kept.value_or("(none)"), temp_.File("typed")) << ReadFile(Ini());
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(project); }, kTimeoutMs)) << project << " is missing";
+  EXPECT_NE(AskedAndAnswered("ok").find("Create the following files as the skelton."), std::string::npos);
+  EXPECT_EQ(KeptFolder(), temp_.File("typed")) << ReadFile(Ini());
 
   // Properties: no initial-file choice is made, and none can be.
-  Command(kProjectProperties);
-  ASSERT_TRUE(DialogOpen("Properties of Project")) << Query("messages");
+  const std::string frame = Frame("Uni");
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(Keys(frame, {"alt+f", "p"}));
+  const std::string properties = Shown("^Properties of Project$");
+  ASSERT_FALSE(properties.empty());
+  // The dialog drawn (its OK shown) with every choice greyed, none made.
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(properties) == true; }, kTimeoutMs));
+  const Choices none = InitialFileChoices(properties);
+  EXPECT_EQ(none.enabled, 0);
+  EXPECT_EQ(none.chosen, 0);
   Shot("03-properties");
-  for (int id = 2111; id <= 2115; ++id)
-    EXPECT_EQ(Query("field" + std::to_string(id)), "0\ndisabled") << id;
-  ASSERT_EQ(Order("press 5101"), 0);
+  ASSERT_TRUE(Keys(properties, {"Escape"}));
+  EXPECT_TRUE(Gone("^Properties of Project$"));
 }
 
 // A new user's first project: the folder it was made in is remembered, and
@@ -74,38 +109,39 @@ TEST_F(IdeDialogs, TheProjectFolderIsTakenAsTypedKeyByKey) {
 // not exist before.
 TEST_F(IdeDialogs, ANewUsersFirstProjectFolderIsRemembered) {
   fs::remove_all(temp_.File("config"));
-  StartIde();
-  Command(kNewProject);
-  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  ASSERT_EQ(Order("set 2101 First"), 0);
-  ASSERT_EQ(Order("set 2102 " + temp_.File("mine/First")), 0);
-  ASSERT_EQ(Order("set 2104 " + std::string(kChip)), 0);
-  ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.find("\nok") != std::string::npos; }));
-  ASSERT_EQ(Order("press 5100"), 0);
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("mine/First/First.zpx")); }, kTimeoutMs))
-      << Query("messages");
-  const auto kept = platform::IniReadDocument(Ini()).Find(ide::kIdeSection, "PROJECT_DIRECTORY");
-  EXPECT_EQ(kept.value_or("(none)"), temp_.File("mine")) << ReadFile(Ini());
-  // Dismiss the list of the files made, then ask for the next project.
-  for (const std::string& box : display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG"))
-    display_->Xdotool({"windowfocus", "--sync", box, "key", "Return"});
-  Command(kNewProject);
-  ASSERT_TRUE(DialogOpen("Create New Project")) << Query("messages");
-  EXPECT_TRUE(FieldBecomes(2102, temp_.File("mine"))) << Query("field2102");
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  std::string dialog = OpenNewProject();
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(Keys(dialog, {"ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(Type("First"));
+  ASSERT_TRUE(Keys(dialog, {"Tab", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(Type(temp_.File("mine/First")));
+  ASSERT_TRUE(Keys(dialog, {"Tab", "Tab", "ctrl+a", "BackSpace"}));
+  ASSERT_TRUE(Type(kChipName));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(dialog) == true; }, kTimeoutMs));
+  ASSERT_TRUE(Keys(dialog, {"Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return fs::exists(temp_.File("mine/First/First.zpx")); }, kTimeoutMs));
+  // The list of the files made taken, then the next project asked for.
+  EXPECT_NE(AskedAndAnswered("ok").find("Create the following files as the skelton."), std::string::npos);
+  EXPECT_EQ(KeptFolder(), temp_.File("mine")) << ReadFile(Ini());
+  ASSERT_FALSE(Frame("First").empty());
+  dialog = OpenNewProject();
+  ASSERT_FALSE(dialog.empty());
+  EXPECT_EQ(NextField(dialog), temp_.File("mine"));
   Shot("next-project-folder");
-  ASSERT_EQ(Order("press 5101"), 0);
+  ASSERT_TRUE(Keys(dialog, {"Escape"}));
+  EXPECT_TRUE(Gone("^Create New Project$"));
 }
 
 // The file dialogs are named by what they do.
 TEST_F(IdeDialogs, TheOpenProjectDialogHasATitle) {
-  StartIde();
-  Command(40002);
-  std::vector<std::string> shown;
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !(shown = display_->ShownWindowsNamed("^Open$")).empty(); },
-                                     kTimeoutMs))
-      << "no window named Open";
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  ASSERT_TRUE(Keys(Shown("IDE for Qentra"), {"ctrl+o"}));
+  const std::string chooser = Shown("^Open$");
+  ASSERT_FALSE(chooser.empty()) << "no window named Open";
   Shot("open-project-titled");
-  if (!shown.empty()) display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Escape"});
+  ASSERT_TRUE(Keys(chooser, {"Escape"}));
+  EXPECT_TRUE(Gone("^Open$"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // first chip's project. Each question is read from its box, as the user
 // copies its text, and answered by a click on its button.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -69,11 +68,8 @@ class IdeProjectQuestions : public IdeHands {
     fs::create_directories(temp_.File("settings/QorQnt"));
     temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
                                   "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") + "\r\n");
-    const std::string launcher = tool_ + "/Zem71";
-    fs::remove(launcher);
-    temp_.Write("tool/Zem71", "#!/bin/sh\nQTMZ71_INI_PATH='" + temp_.File("QTMZ71.INI") + "' '" + tool_ +
-                                  "/QorQnt' > '" + temp_.File("qorqnt.log") + "' 2>&1\n");
-    ::chmod(launcher.c_str(), 0755);
+    WriteScript("Zem71", "QTMZ71_INI_PATH='" + temp_.File("QTMZ71.INI") + "' '" + tool_ + "/QorQnt' > '" +
+                             temp_.File("qorqnt.log") + "' 2>&1\n");
     ASSERT_TRUE(Keys(frame, {"alt+t", "b"}));
     ASSERT_FALSE(Shown("^ZEM Debugger$").empty()) << ReadFile(temp_.File("qorqnt.log"));
   }
@@ -90,13 +86,6 @@ class IdeProjectQuestions : public IdeHands {
         kTimeoutMs));
     ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", shown.back()}));
     ASSERT_TRUE(display_->Xdotool({"mousemove", "1200", "10"}));
-  }
-  // The question of the box shown next, answered by a click on `answer`.
-  std::string AskedAndAnswered(const std::string& answer) {
-    std::string box;
-    const std::string asked = Question(&box);
-    if (!box.empty()) Answer(box, answer);
-    return asked;
   }
 };
 

@@ -165,4 +165,41 @@ TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   Shot("14-reopened");
 }
 
+// Without a project a search has no files: the window is emptied (the
+// prompt goes) and nothing comes, not even the completion line.
+TEST_F(IdeSession, ASearchWithoutAProjectEmptiesTheResults) {
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  const std::string frame = Shown("IDE for Qentra");
+  std::optional<testing_gui::ScreenRect> r;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return (r = display_->FrameRect(frame)).has_value(); }, kTimeoutMs));
+  // What the results window below the search box draws on its white: its
+  // rows' text, or a chosen row's colour.
+  const auto results_text = [&] {
+    testing_gui::Image screen;
+    if (!display_->Grab(screen)) return -1;
+    int drawn = 0;
+    for (int y = r->y + kFirstResultY - 10; y < r->y + kFirstResultY + 100; ++y)
+      for (int x = r->x + kSearchButtonX - 40; x < r->x + r->width - 60; ++x)
+        drawn += screen.Near(x, y, {255, 255, 255}, 60) ? 0 : 1;
+    return drawn;
+  };
+  // The prompt, as the user copies it from the window.
+  std::string prompt;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    display_->SetClipboard(kEmptied);
+    ClickIn(frame, kFirstResultX, kFirstResultY);
+    display_->Xdotool({"key", "shift+End", "ctrl+c"});
+    return testing_gui::WaitUntil([&] { return (prompt = display_->Clipboard()).find("Enter the text") == 0; }, 3000);
+  }, kTimeoutMs)) << prompt;
+  EXPECT_GT(results_text(), 50);
+  ASSERT_TRUE(ClickIn(frame, kSearchBoxX, kSearchBoxY));
+  ASSERT_TRUE(Type("add_step"));
+  ASSERT_TRUE(ClickIn(frame, kSearchButtonX, kSearchButtonY));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return results_text() == 0; }, kTimeoutMs)) << results_text();
+  Shot("search-without-a-project");
+  // A search box's history still takes the text.
+  ASSERT_TRUE(ClickIn(frame, kSearchBoxX, kSearchBoxY));
+  EXPECT_EQ(CopiedLine(frame), "add_step");
+}
+
 }  // namespace

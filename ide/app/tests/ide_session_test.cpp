@@ -645,19 +645,6 @@ TEST_F(IdeSearch, ChosenResultRowsCopyToTheClipboard) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return clipboard() == rows; }, kTimeoutMs)) << clipboard();
 }
 
-// Without a project a search has no files: the window is emptied (the
-// prompt goes) and nothing comes, not even the completion line.
-TEST_F(IdeSession, ASearchWithoutAProjectEmptiesTheResults) {
-  StartIde();
-  ASSERT_TRUE(QueryBecomes("results", [](const std::string& r) { return r.find("Enter the text") == 0; }))
-      << Query("results");
-  ASSERT_EQ(Order("setsearch add_step"), 0);
-  Command(kSearch);
-  EXPECT_TRUE(QueryBecomes("results", [](const std::string& r) { return r.empty(); })) << Query("results");
-  // A search box's history still takes the text.
-  EXPECT_TRUE(QueryBecomes("searchbox", [](const std::string& t) { return t == "add_step"; }));
-}
-
 // 30,000 hits in one file: the results window lists every one, read from
 // the top, and End in it brings the completion line into view.
 TEST_F(IdeSearch, ALargeResultSetShowsItsLastLine) {
