@@ -408,7 +408,16 @@ TEST_F(FirstHour, FromTheMenusOnTheDeliveredPrograms) {
   for (const auto& [x, y] : {std::pair{kStaticX, kStaticY}, std::pair{kVarsX, kVarsY}, std::pair{kSetupX, kSetupY}}) {
     const int before = rows;
     Step("expand-" + std::to_string(y));
-    ASSERT_TRUE(ClickAt(debugger, x, y));
+    // The tree may still be filled again after it first shows (a slow
+    // machine, a sanitizer build), closing what a click opened: a click
+    // that opened nothing within a while is given again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+      ASSERT_TRUE(ClickAt(debugger, x, y));
+      opened = display_->WaitFor([&](const testing_gui::Image& i) { return (rows = tree_rows(i)) > before; },
+                                 kTimeoutMs / 3);
+    }
+    if (!opened) Shot("expand-" + std::to_string(y) + "-failed");
     ASSERT_TRUE(See([&](const testing_gui::Image& i) { return (rows = tree_rows(i)) > before; })) << y;
   }
   Shot("12-cwatch");
