@@ -546,7 +546,7 @@ TEST_F(PaneScroll, AnUnfocusedWordSpaceWindowShowsChangesWhileTheUserIsIdle) {
             }
           return false;
         },
-        20000);
+        kTimeoutMs);
     Shot(std::string("zem-after-") + edit);
     EXPECT_TRUE(changed) << edit << ": the word space still shows what it showed before";
     shown = Steady();
