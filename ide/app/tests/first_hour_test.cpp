@@ -173,16 +173,6 @@ class FirstHour : public IdeByHand {
         }
     return rows;
   }
-  std::optional<bool> OkEnabled(const std::string& dialog) {
-    const auto r = display_->FrameRect(dialog);
-    testing_gui::Image i;
-    if (!r || !display_->Grab(i)) return std::nullopt;
-    int dark = 0;
-    for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
-      for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
-        dark += i.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
-    return dark > 10;
-  }
   // Waits for a picture of the screen that `test` takes; the step settles.
   bool See(const std::function<bool(const testing_gui::Image&)>& test, testing_gui::Image* last = nullptr) {
     const bool seen = display_->WaitFor(test, kTimeoutMs, last);
@@ -222,7 +212,7 @@ TEST_F(FirstHour, FromTheMenusOnTheDeliveredPrograms) {
   times_->Settled();
   ASSERT_TRUE(Type("Demo 1"));
   EXPECT_EQ(FieldText(dialog), "Demo 1");
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return OkEnabled(dialog) == false; }, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(dialog) == false; }, kTimeoutMs));
   Shot("01-name-with-a-blank");
   ASSERT_TRUE(Keys(dialog, {"End", "BackSpace", "BackSpace"}));
   EXPECT_EQ(FieldText(dialog), "Demo");
@@ -242,7 +232,7 @@ TEST_F(FirstHour, FromTheMenusOnTheDeliveredPrograms) {
   }));
   ASSERT_TRUE(ClickAt(dialog, kChipArrowX - 100, kChipRowY + kChipEntryDy));
   ASSERT_TRUE(ClickAt(dialog, kAsmSkeletonX, kAsmSkeletonY));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return OkEnabled(dialog) == true; }, kTimeoutMs));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return DialogOk(dialog) == true; }, kTimeoutMs));
   Shot("02-new-project");
   Step("project-made");
   ASSERT_TRUE(ClickAt(dialog, d->width - 66, d->height - 33));

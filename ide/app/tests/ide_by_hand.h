@@ -111,6 +111,18 @@ class IdeByHand : public ::testing::Test {
   std::unique_ptr<platform::Desktop> desktop_;
   std::string tool_;
   std::unique_ptr<platform::Process> ide_;
+  // Whether the OK button of the dialog `id` is drawn enabled: OK is the
+  // rightmost of the buttons at its bottom; an enabled label is dark.
+  std::optional<bool> DialogOk(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return std::nullopt;
+    int dark = 0;
+    for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
+      for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
+        dark += screen.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
+    return dark > 10;
+  }
 };
 
 }  // namespace ide_by_hand
@@ -312,18 +324,6 @@ class IdeHands : public IdeByHand {
     fs::remove(log);
     EXPECT_TRUE(Keys(frame, {"ctrl+b"}));
     return BuildLog(project);
-  }
-  // Whether the OK button of the dialog `id` is drawn enabled: OK is the
-  // rightmost of the buttons at its bottom; an enabled label is dark.
-  std::optional<bool> DialogOk(const std::string& id) {
-    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
-    testing_gui::Image screen;
-    if (!r || !display_->Grab(screen)) return std::nullopt;
-    int dark = 0;
-    for (int y = r->y + r->height - 50; y < r->y + r->height - 4; ++y)
-      for (int x = r->x + r->width - 90; x < r->x + r->width - 8; ++x)
-        dark += screen.Near(x, y, {0x2E, 0x34, 0x36}, 24) ? 1 : 0;
-    return dark > 10;
   }
   // File > Create New Project in the frame `frame`: the name and the chip
   // typed key by key, OK by Return once it may be pressed; the frame then
