@@ -424,3 +424,148 @@ class IdeHands : public IdeByHand {
 };
 
 }  // namespace ide_by_hand
+
+// ---- The IDE's sessions on files and folders by hand --------------------
+// The IDE started without waiting for its frame (a batch build, a start it
+// refuses), or as another user; the build console's text as the user copies
+// it; the frame closed from its File menu; a file dropped onto a window as a
+// file manager drops one. Test code only.
+#include <functional>
+
+#include "platform/process.h"
+#include "testing/test_user.h"
+
+namespace ide_by_hand {
+
+// In the IDE's first frame, from its top left corner: the menu bar's row,
+// the Edit menu's title and its Copy item, and a place in the build
+// console's text; the project tree's rows (the project, the sources'
+// folder, the first source and what its expander shows below it).
+inline constexpr int kMenuRowY = 29, kEditTitleX = 62, kEditCopyY = 77, kConsoleX = 600, kConsoleY = 520;
+inline constexpr int kTreeRowX = 110, kTreeTopY = 95, kTreeStep = 20, kSourceExpanderX = 46;
+// The search box and its button, the first row of the search results, and
+// the project tree's second source, in the same frame.
+inline constexpr int kSearchButtonX = 297, kSearchButtonY = 102, kFirstResultX = 400, kFirstResultY = 170,
+                     kSecondSourceX = 110, kSecondSourceY = 155, kSearchBoxX = 500, kSearchBoxY = 138;
+
+class IdeSessionHands : public IdeHands {
+ protected:
+  // The delivered IDE started with `args`; what comes of it is the test's
+  // to wait for.
+  void Launch(const std::vector<std::string>& args, const std::string& log = "ide.log",
+              const std::vector<std::string>& env = {}) {
+    ide_ = std::make_unique<platform::Process>();
+    std::vector<std::string> argv{tool_ + "/IdeQnts"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File(log), env));
+  }
+  // The delivered IDE, its own copy in the tool folder, started as `user`
+  // with `args`: the user's own folders and `own` are given to it, the rest
+  // of the tool folder stays the build's files, linked: root's.
+  void LaunchAs(const testing_support::TestUser& user, std::vector<std::string> own,
+                const std::vector<std::string>& args) {
+    for (const char* folder : {"projects", "config", "cache", "home", "user-run"}) own.push_back(temp_.File(folder));
+    for (const std::string& folder : own) {
+      fs::create_directories(folder);
+      ASSERT_TRUE(user.Own(folder)) << folder;
+    }
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    fs::remove(tool_ + "/IdeQnts");
+    fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
+    std::vector<std::string> argv = user.RunAs();
+    argv.push_back(tool_ + "/IdeQnts");
+    argv.insert(argv.end(), args.begin(), args.end());
+    ide_ = std::make_unique<platform::Process>();
+    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
+                                {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
+  }
+  // The item at `item_y` of the menu whose title is at `title_x` on the
+  // menu bar of the frame `id`, by two clicks.
+  bool MenuPick(const std::string& id, int title_x, int item_y) {
+    testing_gui::WaitUntil([&] { return display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs);
+    if (!ClickIn(id, title_x, kMenuRowY)) return false;
+    if (!testing_gui::WaitUntil([&] { return !display_->ShownWindowsOfType("MENU").empty(); }, kTimeoutMs))
+      return false;
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    return r && display_->Click(r->x + title_x + 60, r->y + item_y);
+  }
+  // What the build console of the frame `id` holds, as the user copies it:
+  // a click in its text, all of it chosen by keys that move about it (no
+  // key that a running build would read), and Edit > Copy by the mouse.
+  std::string ConsoleText(const std::string& id) {
+    std::string copied;
+    testing_gui::WaitUntil([&] {
+      display_->SetClipboard(kEmptied);
+      if (!ClickIn(id, kConsoleX, kConsoleY) ||
+          !display_->Xdotool({"key", "--delay", "60", "ctrl+Home", "ctrl+shift+End"}) ||
+          !MenuPick(id, kEditTitleX, kEditCopyY))
+        return false;
+      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 10000);
+    }, kTimeoutMs);
+    return copied;
+  }
+  // The console's text once `test` holds for it.
+  bool ConsoleBecomes(const std::string& id, const std::function<bool(const std::string&)>& test,
+                      std::string* text = nullptr) {
+    std::string seen;
+    const bool held = testing_gui::WaitUntil([&] { return test(seen = ConsoleText(id)); }, kTimeoutMs);
+    if (text) *text = seen;
+    return held;
+  }
+  // The rows of the project tree of the frame `id` that show a name,
+  // counted from the screen: drawing right of the deepest rows' marks.
+  int TreeRows(const std::string& id) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return -1;
+    int rows = 0;
+    for (int row = 0; row < 12; ++row) {
+      int drawn = 0;
+      const int y0 = r->y + kTreeTopY + row * kTreeStep - 6;
+      for (int y = y0; y < y0 + 12; ++y)
+        for (int x = r->x + 84; x < r->x + 220; ++x) drawn += screen.Near(x, y, {255, 255, 255}, 60) ? 0 : 1;
+      rows += drawn > 10 ? 1 : 0;
+    }
+    return rows;
+  }
+  // The search results of the frame `id` once they end with the completion
+  // line, as the user copies them: the first row clicked, the rest chosen
+  // to the last by Shift+End, copied.
+  std::string CopiedResults(const std::string& id) {
+    std::string results;
+    testing_gui::WaitUntil([&] {
+      display_->SetClipboard(kEmptied);
+      ClickIn(id, kFirstResultX, kFirstResultY);
+      display_->Xdotool({"key", "shift+End", "ctrl+c"});
+      return testing_gui::WaitUntil(
+          [&] { return (results = display_->Clipboard()).find("Complete") != std::string::npos; }, 3000);
+    }, kTimeoutMs);
+    return results;
+  }
+  // The IDE closed from the File menu of the frame `id`; it has ended.
+  void CloseByHand(const std::string& id) {
+    ASSERT_TRUE(Keys(id, {"alt+f", "x"}));
+    ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());
+  }
+#ifdef QENTRA_XDND_DROP
+  // The file or folder `path` dropped at `x`, `y` inside the frame `id`
+  // (from its top left corner); false when the window did not take it.
+  bool DropIn(const std::string& id, int x, int y, const std::string& path) {
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
+    if (!r) return false;
+    platform::ProcessOptions o;
+    o.argv = {QENTRA_XDND_DROP, std::to_string(r->x + x), std::to_string(r->y + y), "file://" + path};
+    o.env = display_->Environment();
+    std::string said;
+    return platform::RunAndCapture(o, said) == 0;
+  }
+#endif
+};
+
+// The fixture of the IdeSession tests, shared by the files of the program
+// that holds them (a test suite has one fixture in a program).
+class IdeSession : public IdeSessionHands {};
+
+}  // namespace ide_by_hand
+// ---- end of the sessions on files and folders by hand -------------------

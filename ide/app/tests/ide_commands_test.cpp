@@ -51,7 +51,7 @@ std::string KernelProject(const std::string& folder) {
 constexpr int kTreeX = 110, kRootY = 95, kRowStep = 20, kExpanderX = 46;
 enum Row { kRoot, kSources, kSource, kInclude, kObject, kLibrary, kConfiguration };
 
-class IdeCommands : public IdeHands {
+class IdeCommands : public IdeSessionHands {
  protected:
   void WriteKernelProject(const std::string& text) {
     temp_.Write("tool/IDE_DB/TQ72K000.ZPD", kKernelChip);
@@ -70,22 +70,6 @@ class IdeCommands : public IdeHands {
   bool ShowIncludes(const std::string& frame) { return ClickIn(frame, kExpanderX, kRootY + kSource * kRowStep); }
   // The tree's row `row` clicked.
   bool Pick(const std::string& frame, int row) { return ClickIn(frame, kTreeX, kRootY + row * kRowStep); }
-  // The rows of the project tree that show a name, counted from the
-  // screen: drawing right of the deepest rows' marks.
-  int TreeRows(const std::string& frame) {
-    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(frame);
-    testing_gui::Image screen;
-    if (!r || !display_->Grab(screen)) return -1;
-    int rows = 0;
-    for (int row = 0; row < 12; ++row) {
-      int drawn = 0;
-      const int y0 = r->y + kRootY + row * kRowStep - 6;
-      for (int y = y0; y < y0 + 12; ++y)
-        for (int x = r->x + 84; x < r->x + 220; ++x) drawn += screen.Near(x, y, {255, 255, 255}, 60) ? 0 : 1;
-      rows += drawn > 10 ? 1 : 0;
-    }
-    return rows;
-  }
   // Edit's key on the tree's row `row` opens the dialog `title`, left by
   // Escape.
   bool EditOpens(const std::string& frame, int row, const std::string& title, const std::string& shot) {

@@ -22,13 +22,6 @@ const char kCountSource[] =
     "        add     r3, #STEP\n"
     "        ret\n";
 
-// Where the Search button, the first row of the search results and the
-// project tree's second source are in the IDE's first frame.
-constexpr int kSearchButtonX = 297, kSearchButtonY = 102, kFirstResultX = 400, kFirstResultY = 170,
-              kSecondSourceX = 110, kSecondSourceY = 155, kSearchBoxX = 500, kSearchBoxY = 138;
-
-class IdeSession : public IdeHands {};
-
 TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   ASSERT_NO_FATAL_FAILURE(StartIde());
   Shot("01-empty");

@@ -169,27 +169,6 @@ class IdeSession : public ::testing::Test {
                                   "\r\nINITIAL_BATCH=" + batch + "\r\n");
     return temp_.File("QTMZ71.INI");
   }
-  // The delivered program, which shows its messages in boxes, started as
-  // `user` with `args`: the user's own folders and `own` are given to it,
-  // the rest of the tool folder is the build's files, linked: root's.
-  void StartDeliveredIdeAs(const testing_support::TestUser& user, std::vector<std::string> own,
-                           const std::vector<std::string>& args) {
-    for (const char* folder : {"projects", "config", "cache", "home", "user-run"}) own.push_back(temp_.File(folder));
-    for (const std::string& folder : own) {
-      fs::create_directories(folder);
-      ASSERT_TRUE(user.Own(folder)) << folder;
-    }
-    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
-    fs::remove(tool_ + "/IdeQnts");
-    fs::copy_file(std::string(QENTRA_BUILT_SUITE) + "/IdeQnts", tool_ + "/IdeQnts");
-    std::vector<std::string> argv = user.RunAs();
-    argv.push_back(tool_ + "/IdeQnts");
-    argv.insert(argv.end(), args.begin(), args.end());
-    ide_ = std::make_unique<platform::Process>();
-    ASSERT_TRUE(display_->Start(*ide_, argv, temp_.File("projects"), temp_.File("projects/ide.log"),
-                                {"XDG_RUNTIME_DIR=" + temp_.File("user-run")}));
-  }
   // The IDE started, and a new project Demo made from the File menu with
   // its skeleton sources; `shot` names the dialog's screenshot ("" none).
   void NewDemoFromTheMenu(const std::string& shot) {
