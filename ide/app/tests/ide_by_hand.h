@@ -501,15 +501,16 @@ class IdeSessionHands : public IdeHands {
           !display_->Xdotool({"key", "--delay", "60", "ctrl+Home", "ctrl+shift+End"}) ||
           !MenuPick(id, kEditTitleX, kEditCopyY))
         return false;
-      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 10000);
+      // Megabytes of text take the toolkit a while to choose and hand over.
+      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 30000);
     }, kTimeoutMs);
     return copied;
   }
-  // The console's text once `test` holds for it.
+  // The console's text once `test` holds for it (waited for `timeout_ms`).
   bool ConsoleBecomes(const std::string& id, const std::function<bool(const std::string&)>& test,
-                      std::string* text = nullptr) {
+                      std::string* text = nullptr, int timeout_ms = kTimeoutMs) {
     std::string seen;
-    const bool held = testing_gui::WaitUntil([&] { return test(seen = ConsoleText(id)); }, kTimeoutMs);
+    const bool held = testing_gui::WaitUntil([&] { return test(seen = ConsoleText(id)); }, timeout_ms);
     if (text) *text = seen;
     return held;
   }

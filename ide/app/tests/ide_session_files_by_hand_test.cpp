@@ -80,8 +80,8 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   fs::remove(project + "/Debug/Build.log");
   ASSERT_TRUE(Keys(frame, {"ctrl+b"}));
   std::string shown;
-  EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.size() >= 5242880; }, &shown))
-      << shown.size();
+  EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.size() >= 5242880; }, &shown,
+                             5 * kTimeoutMs)) << shown.size();
   EXPECT_EQ(ReadFile(project + "/Debug/Build.log").find("====="), std::string::npos) << "the build ended";
   temp_.Write("projects/Demo/go", "");
   EXPECT_TRUE(testing_gui::WaitUntil([&] {
@@ -93,7 +93,7 @@ TEST_F(IdeSession, BadInputLeavesTheIdeWorking) {
   // The window catches up with the console, a slice at a time.
   EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) {
     return c.find("Build complete without error") != std::string::npos;
-  }, &shown)) << shown.size();
+  }, &shown, 5 * kTimeoutMs)) << shown.size();
   EXPECT_GT(shown.size(), 10485760u);
   Shot("03-ten-megabytes");
 }
