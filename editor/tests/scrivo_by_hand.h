@@ -117,11 +117,12 @@ class ScrivoByHand : public ::testing::Test {
     const std::string id = Box();
     if (id.empty()) return "(no box)";
     *box = id;
+    // The keyboard moved on to the text (off the default button); the
+    // buttons counted once the box takes keys, laid out.
+    const std::string text = testing_gui::CopiedBy(*display_, id, {"Tab", "ctrl+a", "ctrl+c"}, kEmptied, kTimeoutMs);
     std::optional<int> buttons;
     testing_gui::WaitUntil([&] { return (buttons = testing_gui::MessageBoxButtons(*display_, id)).has_value(); },
                            kTimeoutMs);
-    // The keyboard moved on to the text (off the default button).
-    const std::string text = testing_gui::CopiedBy(*display_, id, {"Tab", "ctrl+a", "ctrl+c"}, kEmptied, kTimeoutMs);
     return text + (buttons == 3 ? " [yes/no/cancel]" : buttons == 2 ? " [yes/no]" : buttons == 1 ? " [ok]" : " [?]");
   }
   // A click on the button `answer` of the box `box`; the box then goes.

@@ -41,18 +41,23 @@ std::string CopiedBy(const XvfbDisplay& display, const std::string& id, const st
 }
 
 std::optional<int> MessageBoxButtons(const XvfbDisplay& display, const std::string& id) {
-  const std::optional<ScreenRect> r = display.FrameRect(id);
-  Image screen;
-  if (!r || !display.Grab(screen)) return std::nullopt;
-  int lines = 0;
-  bool on = false;
-  for (int x = r->x; x < r->x + r->width; ++x) {
-    const bool line = screen.Near(x, r->y + r->height - 14, {0xCD, 0xC7, 0xC2}, 6);
-    lines += line && !on ? 1 : 0;
-    on = line;
-  }
-  if (lines < 2) return std::nullopt;
-  return lines - 1;
+  const auto count = [&]() -> std::optional<int> {
+    const std::optional<ScreenRect> r = display.FrameRect(id);
+    Image screen;
+    if (!r || !display.Grab(screen)) return std::nullopt;
+    int lines = 0;
+    bool on = false;
+    for (int x = r->x; x < r->x + r->width; ++x) {
+      const bool line = screen.Near(x, r->y + r->height - 14, {0xCD, 0xC7, 0xC2}, 6);
+      lines += line && !on ? 1 : 0;
+      on = line;
+    }
+    if (lines < 2) return std::nullopt;
+    return lines - 1;
+  };
+  // Two grabs in a row that agree: a box still being laid out shows fewer.
+  const std::optional<int> first = count();
+  return first && count() == first ? first : std::nullopt;
 }
 
 bool ClickMessageBoxButton(const XvfbDisplay& display, const std::string& id, int buttons,

@@ -32,7 +32,8 @@ std::string CopiedBy(const XvfbDisplay& display, const std::string& id, const st
                      const std::string& emptied, int timeoutMs);
 
 // The buttons in the bottom row of the message box `id`, counted by the
-// lines drawn between them (none while it is not drawn yet).
+// lines drawn between them (none while it is not drawn yet, or not drawn
+// the same on two grabs in a row).
 std::optional<int> MessageBoxButtons(const XvfbDisplay& display, const std::string& id);
 
 // A click on the button `answer` ("yes", "no", "cancel" or "ok") of the
