@@ -1,6 +1,7 @@
-// Scrivo under a private Xvfb display, driven by its keys: the save question
-// shows its icon, a file opened through a symbolic link is saved through it,
-// and clipboard bytes that are not all UTF-8 are pasted as far as they decode.
+// The delivered Scrivo under a private Xvfb display, driven by its keys: the
+// save question shows its icon, a file opened through a symbolic link is
+// saved through it, and clipboard bytes that are not all UTF-8 are pasted as
+// far as they decode.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/desktop.h"
+#include "editor/tests/scrivo_by_hand.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "testing/gui/xvfb_display.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+using scrivo_by_hand::kTimeoutMs;
 
 std::string Contents(const std::string& path) {
   std::string out, error;
@@ -28,49 +29,24 @@ std::string Contents(const std::string& path) {
   return out;
 }
 
-class ScrivoKeys : public ::testing::Test {
+class ScrivoKeys : public scrivo_by_hand::ScrivoByHand {
  protected:
-  void SetUp() override {
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-  }
   void TearDown() override {
     if (editor_.Running()) editor_.Terminate(15);
     editor_.Wait(kTimeoutMs);
   }
-  // Starts the editor on `path` and waits until it serves its probe.
+  // Starts the tool folder's editor on `path` and waits for its frame.
   void Open(const std::string& path) {
-    ASSERT_TRUE(display_->Start(editor_, {QENTRA_SCRIVO_PROBE, path}, temp_.Path(),
-                                temp_.File("scrivo.log")));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
-        << Contents(temp_.File("scrivo.log"));
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return !(windows_ = display_->ShownWindowsOfProcess(editor_.Pid())).empty(); },
-        kTimeoutMs));
-  }
-  int64_t Probe(const std::string& what) {
-    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
-  }
-  // Keys to the editor's window, once it holds the focus.
-  bool Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"windowfocus", "--sync", windows_.front(), "key"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return display_->Xdotool(args);
+    ASSERT_TRUE(display_->Start(editor_, {Program(), path}, temp_.Path(), temp_.File("scrivo.log")));
+    ASSERT_TRUE(FrameOf(std::filesystem::path(path).filename().string())) << Contents(temp_.File("scrivo.log"));
   }
   // Ctrl+S, then waits until the file on disk is no longer `before`.
   bool SaveAndWait(const std::string& file, const std::string& before) {
     return Keys({"ctrl+s"}) &&
            testing_gui::WaitUntil([&] { return Contents(file) != before; }, kTimeoutMs);
   }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
 
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  std::unique_ptr<platform::Desktop> desktop_;
   platform::Process editor_;
-  platform::WindowHandle probe_ = 0;
   std::vector<std::string> windows_;
 };
 
@@ -88,12 +64,11 @@ int PixelsWhere(const testing_gui::Image& image, const testing_gui::ScreenRect& 
 // The delivered program's question before a change is dropped shows the
 // warning icon beside its text: a new file, typed into, closed by Alt+F4.
 TEST_F(ScrivoKeys, TheSaveQuestionShowsItsIcon) {
-  ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
-  ASSERT_TRUE(display_->Start(editor_, {std::string(QENTRA_BUILT_SUITE) + "/Scrivo"}, temp_.Path(),
-                              temp_.File("scrivo.log")));
+  ASSERT_TRUE(display_->Start(editor_, {Program()}, temp_.Path(), temp_.File("scrivo.log")));
   ASSERT_TRUE(testing_gui::WaitUntil(
       [&] { return !(windows_ = display_->ShownWindowsOfProcess(editor_.Pid())).empty(); }, kTimeoutMs))
       << Contents(temp_.File("scrivo.log"));
+  window_ = windows_.front();
   // Typed until the text shows: more dark pixels in the window than the
   // caret makes (keys sent before the view takes them are lost).
   const auto dark = [](testing_gui::Rgb c) { return c.r + c.g + c.b < 200; };
@@ -140,9 +115,10 @@ TEST_F(ScrivoKeys, SavingALinkWritesThroughIt) {
   std::filesystem::create_directories(temp_.File("work"));
   const std::string link = temp_.File("work/newmod.S");
   ASSERT_EQ(::symlink("../real/newmod.S", link.c_str()), 0);
-  Open(link);
-  ASSERT_EQ(Probe("insert ; edited"), 1);
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("modified") == 1; }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(Open(link));
+  ASSERT_EQ(CopiedLine(), "nop");
+  ASSERT_TRUE(Keys({"ctrl+Home"}));
+  ASSERT_TRUE(Type("; edited"));
   ASSERT_TRUE(SaveAndWait(real, "        nop\n")) << Contents(real);
   Shot("scrivo-link-saved");
   EXPECT_EQ(Contents(real), "; edited        nop\n");
@@ -152,7 +128,8 @@ TEST_F(ScrivoKeys, SavingALinkWritesThroughIt) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(temp_.File("work"))) ++entries;
   EXPECT_EQ(entries, 1u);
-  EXPECT_EQ(Probe("modified"), 0);
+  // Saved: nothing is left to ask about.
+  ASSERT_NO_FATAL_FAILURE(ClosesUnasked());
 }
 
 // Clipboard text with bytes that are not UTF-8 (and a NUL) pasted over the
@@ -160,7 +137,8 @@ TEST_F(ScrivoKeys, SavingALinkWritesThroughIt) {
 // could not be read.
 TEST_F(ScrivoKeys, PastingUndecodableBytesPastesWhatDecodes) {
   const std::string file = temp_.Write("paste.S", "        mov     r0, #1\n");
-  Open(file);
+  ASSERT_NO_FATAL_FAILURE(Open(file));
+  ASSERT_EQ(CopiedLine(), "mov     r0, #1");
   platform::ProcessOptions copy;
   copy.argv = {"sh", "-c",
                "printf 'A\\377\\376\\300\\200B\\000C' | "
@@ -171,15 +149,12 @@ TEST_F(ScrivoKeys, PastingUndecodableBytesPastesWhatDecodes) {
   std::string error;
   ASSERT_TRUE(owner.Start(copy, &error)) << error;
   // The Paste key works once the editor has heard of the clipboard's new
-  // owner: asked again until the text changed.
-  bool pasted = false;
-  for (int i = 0; i < 6 && !pasted; ++i) {
-    ASSERT_TRUE(Keys({"ctrl+a", "ctrl+v"}));
-    pasted = testing_gui::WaitUntil([&] { return Probe("modified") == 1; }, kTimeoutMs / 6);
-  }
+  // owner: pasted and saved again until the file changed (a save of the
+  // editor started alone writes the text as it is).
+  const bool pasted = testing_gui::WaitUntil(
+      [&] { return Keys({"ctrl+a", "ctrl+v"}) && SaveAndWait(file, "        mov     r0, #1\n"); }, kTimeoutMs);
   Shot("scrivo-undecodable-pasted");
   ASSERT_TRUE(pasted) << "the paste changed nothing";
-  ASSERT_TRUE(SaveAndWait(file, "        mov     r0, #1\n")) << Contents(file);
   EXPECT_EQ(Contents(file), "ABC") << Contents(temp_.File("scrivo.log"));
   owner.Terminate(15);
   owner.Wait(kTimeoutMs);

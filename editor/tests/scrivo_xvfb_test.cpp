@@ -1,7 +1,11 @@
-// Scrivo under a private Xvfb display, steered by the IDE's own steering
-// logic as the IDE would: opened at a line, moved to another, told to save
-// and to close. The editor's state is read from its editing control through
-// the test build's probe endpoint.
+// Scrivo under a private Xvfb display. ScrivoSteered: the tool folder's own
+// program started as the IDE starts it (its steering logic, with the file
+// and the line on the command line), opened at a line, asked again for
+// another, printing, saving and closing by the user's keys and clicks, and
+// a file changed by another program; judged by the screen, the clipboard
+// after the user's copy keys and the files. ScrivoIdle: the idle frame,
+// with the state no screen shows read through the test build's probe
+// endpoint.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +20,7 @@
 #include <sstream>
 
 #include "editor/core/editor_orders.h"
-#include "editor/core/source_language.h"
+#include "editor/tests/scrivo_by_hand.h"
 #include "ide/core/program_steering.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -26,14 +30,8 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using scrivo_by_hand::kTimeoutMs;
+using scrivo_by_hand::ReadFile;
 
 // The sample project's sources one after the other, with CR LF: one file
 // long enough for a line 42.
@@ -46,168 +44,16 @@ std::string SampleSource() {
   return out;
 }
 
-class ScrivoSteered : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-    // The tool folder holds the test build of the editor under its name.
-    fs::create_directories(temp_.File("tools"));
-    fs::create_symlink(QENTRA_SCRIVO_PROBE, temp_.File("tools/Scrivo"));
-    ide::IdeSettings settings;
-    settings.tool_folder = temp_.File("tools");
-    std::vector<std::string> env = display_->Environment();
-    // The files of this test are in the Japanese code page.
-    env.push_back("LC_CTYPE=ja_JP.SJIS");
-    ide::ProgramSteering::Host host;
-    host.message = [this](const std::string& text) { messages_ += text + "\n"; };
-    host.ask = [](const std::string&, bool) { return ide::Answer::kNo; };
-    host.beep = [] {};
-    steering_ = std::make_unique<ide::ProgramSteering>(settings, desktop_.get(), env, host);
+// The cells of the editor's fixed-pitch text on the screen: where the
+// first shown line's first character begins, and a character's width and a
+// line's height, in pixels.
+struct TextGrid {
+  double x0 = 0, y0 = 0, width = 0, height = 0;
+  testing_gui::ScreenRect Cells(int line, int column, int count) const {
+    return {static_cast<int>(x0 + column * width) + 1, static_cast<int>(y0 + line * height) + 1,
+            static_cast<int>(count * width) - 2, static_cast<int>(height) - 2};
   }
-  void TearDown() override {
-    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
-      if (w.window_class == "ScrivoProbeClass") ::kill(w.pid, SIGTERM);
-    }
-  }
-
-  // Opens the file as the IDE's Edit command does and waits for the editor.
-  void Open(const std::string& path, int line) {
-    ASSERT_TRUE(steering_->OpenSourceFile(path, line, false)) << messages_;
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
-        << messages_;
-    editor_ = desktop_->FindWindow(editor::kEditorWindowClass);
-    ASSERT_NE(editor_, 0u);
-  }
-  int64_t Probe(const std::string& what) {
-    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
-  }
-  bool ProbeBecomes(const std::string& what, int64_t value) {
-    return testing_gui::WaitUntil([&] { return Probe(what) == value; }, kTimeoutMs);
-  }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
-  std::optional<pid_t> EditorPid() {
-    auto info = desktop_->GetWindowInfo(editor_);
-    return info ? std::optional<pid_t>(info->pid) : std::nullopt;
-  }
-
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  std::unique_ptr<ide::ProgramSteering> steering_;
-  std::string messages_;
-  platform::WindowHandle probe_ = 0, editor_ = 0;
 };
-
-TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
-  const std::string path = temp_.Write("counter_all.S", SampleSource());
-  Open(path, 42);
-  ASSERT_TRUE(ProbeBecomes("line", 42)) << "caret on line " << Probe("line");
-  // The line sits in the middle of the window.
-  const int64_t onscreen = Probe("onscreen");
-  EXPECT_GT(onscreen, 10);
-  EXPECT_EQ(Probe("first"), std::max<int64_t>(0, 41 - onscreen / 2));
-  EXPECT_EQ(Probe("modified"), 0);
-  // An assembler source is coloured as such.
-  EXPECT_NE(Probe("lexer"), 1);
-  // The title names the file, which is how the IDE finds the window.
-  EXPECT_EQ(desktop_->GetWindowInfo(editor_)->title, "counter_all.S - Scrivo");
-  Shot("line42");
-
-  // Asked again for the same file, the IDE moves the running editor.
-  ASSERT_TRUE(steering_->OpenSourceFile(path, 80, false));
-  EXPECT_EQ(steering_->EditorCount(), 1u);
-  EXPECT_TRUE(ProbeBecomes("line", 80)) << Probe("line");
-  // A line beyond the text moves nothing.
-  const uint32_t cursor = desktop_->RegisterWindowMessage(editor::kCursorLineMessage);
-  ASSERT_TRUE(desktop_->SendMessage(editor_, cursor, 5000, 0, kTimeoutMs).has_value());
-  EXPECT_EQ(Probe("line"), 80);
-  Shot("line80");
-}
-
-// A file whose name is not UTF-8 (a Latin-1 name, bytes no code page takes)
-// is opened by the bytes given: the toolkit dropped such an argument, and
-// the editor opened an empty untitled document.
-TEST_F(ScrivoSteered, AFileWhoseNameIsNotUtf8OpensWithItsText) {
-  for (const std::string name : {"caf\xE9.c", "\xFF\xFE.c"}) {
-    SCOPED_TRACE(name);
-    const std::string path = temp_.Write(name, "int a;\r\nint b;\r\nint c;\r\n");
-    Open(path, 2);
-    ASSERT_TRUE(ProbeBecomes("line", 2)) << "caret on line " << Probe("line");
-    EXPECT_EQ(Probe("lines"), 4);
-    EXPECT_EQ(Probe("modified"), 0);
-    const std::optional<pid_t> pid = EditorPid();
-    ASSERT_TRUE(pid.has_value());
-    ::kill(*pid, SIGTERM);
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return desktop_->FindWindow("ScrivoProbeClass") == 0; },
-                                       kTimeoutMs));
-  }
-  // Nothing but the two files was made beside them.
-  std::vector<std::string> sources;
-  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
-    if (entry.path().extension() == ".c") sources.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(sources.size(), 2u);
-}
-
-// A large source opened at its last line shows it at once; the colouring
-// of the text above follows in idle time and reaches the end with the state
-// the top of the file left: here a comment opened on the first line.
-TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
-  std::string text = "/* opened here\r\n";
-  for (int i = 0; i < 60000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
-  text += "   closed here */\r\n";
-  const std::string path = temp_.Write("big.c", text);
-  Open(path, 60002);
-  ASSERT_TRUE(ProbeBecomes("line", 60002)) << Probe("line");
-  // The pieces are sized by how long a line took to colour: a loaded
-  // machine makes them small, so this may take a while.
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, 4 * kTimeoutMs));
-  // The 'e' of "here" on the last line is inside the comment.
-  EXPECT_EQ(Probe("style back 6"), 1);
-  Shot("coloured_end");
-}
-
-// Comments after "//" and "/*" are coloured as comments, with the
-// instruction set's words and the directives around them; a ';' separates
-// two statements, as the assembler reads it, and the one after it is
-// coloured as the assembler's.
-TEST_F(ScrivoSteered, ColoursSemicolonSeparatedStatementsOfAssemblerSources) {
-  const std::string text =
-      "// CGRAM data (mode:8x8)\r\n"
-      "Font_A: nop ; nop // Font-A\r\n"
-      "        .byte   0x1f, 0x04\r\n"
-      "/* over\r\n   lines */ mov r1, #';' ; brk\r\n"
-      "        ret     // back\r\n";
-  const std::string path = temp_.Write("table.S", text);
-  Open(path, 1);
-  ASSERT_TRUE(ProbeBecomes("line", 1));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("styled") == 1; }, kTimeoutMs));
-  // The style of the first character of `what` (its `nth` occurrence).
-  auto styleOf = [&](const std::string& what, int nth = 1) {
-    size_t at = std::string::npos;
-    for (int k = 0; k < nth; ++k) at = text.find(what, at == std::string::npos ? 0 : at + 1);
-    return Probe("style back " + std::to_string(text.size() - at));
-  };
-  EXPECT_EQ(styleOf("CGRAM"), editor::kAsmComment);
-  EXPECT_EQ(styleOf("Font-A"), editor::kAsmComment);
-  EXPECT_EQ(styleOf("Font_A"), editor::kAsmDefault);
-  EXPECT_EQ(styleOf("nop", 1), editor::kAsmInstruction);
-  EXPECT_EQ(styleOf("; nop"), editor::kAsmDefault);
-  EXPECT_EQ(styleOf("nop", 2), editor::kAsmInstruction);
-  EXPECT_EQ(styleOf(".byte"), editor::kAsmWord);
-  EXPECT_EQ(styleOf("0x1f"), editor::kAsmNumber);
-  EXPECT_EQ(styleOf("lines"), editor::kAsmBlockComment);
-  EXPECT_EQ(styleOf("mov"), editor::kAsmInstruction);
-  EXPECT_EQ(styleOf("';'"), editor::kAsmCharacter);
-  EXPECT_EQ(styleOf("brk"), editor::kAsmInstruction);
-  EXPECT_EQ(styleOf("ret"), editor::kAsmInstruction);
-  EXPECT_EQ(styleOf("back"), editor::kAsmComment);
-  Shot("asm_comments");
-}
 
 // The words and their boxes (points from the page's top left) of every page
 // of a PDF file, as the PDF tools read them, and the size of its pages.
@@ -273,65 +119,280 @@ void ExpectListingPrinted(const PrintedPages& printed) {
   for (int i = 0; i < 150; ++i) ASSERT_EQ(numbers[i], 1001 + i);
 }
 
-// The program's printout drawn on an A4 PDF page.
+class ScrivoSteered : public scrivo_by_hand::ScrivoByHand {
+ protected:
+  void SetUp() override {
+    ScrivoByHand::SetUp();
+    if (HasFatalFailure()) return;
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    ide::IdeSettings settings;
+    settings.tool_folder = QENTRA_BUILT_SUITE;
+    std::vector<std::string> env = display_->Environment();
+    // The files of this test are in the Japanese code page.
+    env.push_back("LC_CTYPE=ja_JP.SJIS");
+    ide::ProgramSteering::Host host;
+    host.message = [this](const std::string& text) { messages_ += text + "\n"; };
+    host.ask = [](const std::string&, bool) { return ide::Answer::kNo; };
+    host.beep = [] {};
+    steering_ = std::make_unique<ide::ProgramSteering>(settings, desktop_.get(), env, host);
+  }
+  void TearDown() override {
+    if (!desktop_) return;
+    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
+      if (w.window_class == editor::kEditorWindowClass) ::kill(w.pid, SIGTERM);
+    }
+  }
+
+  // Opens the file as the IDE's Edit command does: the tool folder's
+  // Scrivo started with the line and the file; its frame found by the
+  // title that names the file (`title`, a pattern, where the name cannot
+  // be given as it is).
+  void Open(const std::string& path, int line, const std::string& title = "") {
+    ASSERT_TRUE(steering_->OpenSourceFile(path, line, false)) << messages_;
+    ASSERT_TRUE(title.empty() ? FrameOf(std::filesystem::path(path).filename().string()) : FrameShown(title))
+        << messages_;
+  }
+  // Ctrl+S, then the keys after it copy a line: the save, which runs
+  // before the editor takes the next key, has come and gone.
+  void SaveByKey() {
+    ASSERT_TRUE(Keys({"ctrl+s"}));
+    ASSERT_NE(CopiedLine(), kEmptied);
+  }
+  // The grid of the text's cells from the selection of all of the line
+  // `line` (0-based, from the first one shown) that is `length` characters
+  // long: its characters are drawn on the selection's background.
+  std::optional<TextGrid> GridFrom(int line, int length) {
+    const std::optional<testing_gui::ScreenRect> s = Selection(length * 5);
+    if (!s) return std::nullopt;
+    TextGrid grid;
+    grid.width = static_cast<double>(s->width) / length;
+    grid.height = s->height;
+    grid.x0 = s->x;
+    grid.y0 = s->y - line * grid.height;
+    return grid;
+  }
+
+  // The listing opened in an editor whose working folder is the test's
+  // and printed to the file "output.pdf" there: File > Print by its key,
+  // the dialog's "Print to File" printer (the first row of its list) and
+  // its Print button (at its bottom right) clicked, again while the dialog
+  // stays, as the list may fill late.
+  PrintedPages PrintListing() {
+    const std::string path = temp_.Write("listing.S", Listing());
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(temp_.Path());
+    Open(path, 1);
+    std::filesystem::current_path(here);
+    PrintedPages printed;
+    if (HasFatalFailure()) return printed;
+    EXPECT_EQ(CopiedLine(), "; line 1001 of the listing");
+    EXPECT_TRUE(Keys({"ctrl+p"}));
+    const std::string dialog = testing_gui::ShownWindow(*display_, "^Print$", kTimeoutMs);
+    EXPECT_FALSE(dialog.empty()) << "no print dialog";
+    if (dialog.empty()) return printed;
+    bool shot = false;
+    EXPECT_TRUE(testing_gui::WaitUntil([&] {
+      const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(dialog);
+      if (!r) return true;  // gone
+      display_->Xdotool({"windowactivate", "--sync", dialog});
+      display_->Click(r->x + 85, r->y + 104);
+      if (!shot) Shot("print_dialog"), shot = true;
+      display_->Click(r->x + r->width - 58, r->y + r->height - 34);
+      return testing_gui::WaitUntil([&] { return !display_->FrameRect(dialog).has_value(); }, 3000);
+    }, kTimeoutMs)) << "the print dialog stayed";
+    const std::string pdf = temp_.File("output.pdf");
+    // Written in the background; whole once the PDF tools read every line.
+    EXPECT_TRUE(testing_gui::WaitUntil([&] {
+      if (!std::filesystem::exists(pdf)) return false;
+      printed = ReadPdf(pdf, temp_.File("output.html"));
+      return printed.words.size() >= 150 * 5;
+    }, kTimeoutMs)) << printed.words.size() << " words in " << pdf;
+    if (std::filesystem::exists(pdf))
+      std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("output.pdf"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    return printed;
+  }
+
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<ide::ProgramSteering> steering_;
+  std::string messages_;
+};
+
+TEST_F(ScrivoSteered, OpensAtTheLineAndMovesWhenAskedAgain) {
+  const std::string path = temp_.Write("counter_all.S", SampleSource());
+  // The title names the file, which is how the IDE finds the window.
+  ASSERT_NO_FATAL_FAILURE(Open(path, 42));
+  EXPECT_EQ(CopiedLine(), ".Lend_add_step:");
+  // The line sits in the middle of the text shown: its selection against
+  // that of all the text, which takes every line shown.
+  const std::optional<testing_gui::ScreenRect> line = Selection(100);
+  ASSERT_TRUE(line.has_value());
+  // An assembler source is coloured as such.
+  testing_gui::Image image;
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) {
+    return scrivo_by_hand::PixelsNear(i, *display_->FrameRect(window_), scrivo_by_hand::kInstructionInk) > 100;
+  }, kTimeoutMs, &image)) << "no instruction coloured";
+  Shot("line42");
+  ASSERT_TRUE(Keys({"ctrl+a"}));
+  const std::optional<testing_gui::ScreenRect> shown = Selection(line->width + 50);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_GT(shown->height, 10 * line->height) << "fewer than 10 lines shown";
+  EXPECT_NEAR(line->y + line->height / 2, shown->y + shown->height / 2, line->height)
+      << "line 42 in rows " << line->y << " to " << line->y + line->height << " of " << shown->y << " to "
+      << shown->y + shown->height;
+
+  // Asked again for the same file, the IDE moves the running editor.
+  ASSERT_TRUE(steering_->OpenSourceFile(path, 80, false));
+  EXPECT_EQ(steering_->EditorCount(), 1u);
+  std::string copied;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return (copied = CopiedLine()) == ".global _int_timer0_match"; },
+                                     kTimeoutMs)) << copied;
+  // A line beyond the text moves nothing: the IDE's request (which no key
+  // of the editor gives) sent as the IDE posts it, waited for.
+  const platform::WindowHandle editor = desktop_->FindWindow(editor::kEditorWindowClass);
+  ASSERT_NE(editor, 0u);
+  const uint32_t cursor = desktop_->RegisterWindowMessage(editor::kCursorLineMessage);
+  ASSERT_TRUE(desktop_->SendMessage(editor, cursor, 5000, 0, kTimeoutMs).has_value());
+  EXPECT_EQ(CopiedLine(), ".global _int_timer0_match");
+  Shot("line80");
+  EXPECT_EQ(display_->ShownWindowsNamed(" - Scrivo$").size(), 1u);
+  // Nothing was changed.
+  ASSERT_NO_FATAL_FAILURE(ClosesUnasked());
+}
+
+// A file whose name is not UTF-8 (a Latin-1 name, bytes no code page takes)
+// is opened by the bytes given: the toolkit dropped such an argument, and
+// the editor opened an empty untitled document.
+TEST_F(ScrivoSteered, AFileWhoseNameIsNotUtf8OpensWithItsText) {
+  for (const std::string name : {"caf\xE9.c", "\xFF\xFE.c"}) {
+    SCOPED_TRACE(name);
+    const std::string path = temp_.Write(name, "int a;\r\nint b;\r\nint c;\r\n");
+    ASSERT_NO_FATAL_FAILURE(Open(path, 2, " - Scrivo$"));
+    EXPECT_TRUE(display_->ShownWindowsNamed("^Untitled - Scrivo$").empty());
+    EXPECT_EQ(CopiedLine(), "int b;");
+    EXPECT_EQ(CopiedText(), "int a;\nint b;\nint c;\n");
+    ASSERT_NO_FATAL_FAILURE(ClosesUnasked());
+  }
+  // Nothing but the two files was made beside them.
+  std::vector<std::string> sources;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
+    if (entry.path().extension() == ".c") sources.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(sources.size(), 2u);
+}
+
+// A large source opened at its last line shows it at once; the colouring
+// of the text above follows in idle time and reaches the end with the state
+// the top of the file left: here a comment opened on the first line, so
+// every line shown ends up in the comment's colour, its strings too.
+TEST_F(ScrivoSteered, ColoursALargeFileToItsEndInIdleTime) {
+  std::string text = "/* opened here\r\n";
+  for (int i = 0; i < 60000; ++i) text += "   x = x + 1; y = \"text\";\r\n";
+  text += "   closed here */\r\n";
+  const std::string path = temp_.Write("big.c", text);
+  ASSERT_NO_FATAL_FAILURE(Open(path, 60002));
+  EXPECT_EQ(CopiedLine(), "closed here */");
+  const std::optional<testing_gui::ScreenRect> last = Selection(100);
+  ASSERT_TRUE(last.has_value());
+  ASSERT_TRUE(Keys({"End"}));
+  // The pieces are sized by how long a line took to colour: a loaded
+  // machine makes them small, so this may take a while.
+  int literal = 0, comment = 0, last_comment = 0, last_plain = 0;
+  const bool coloured = display_->WaitFor([&](const testing_gui::Image& i) {
+    const std::optional<testing_gui::ScreenRect> frame = display_->FrameRect(window_);
+    if (!frame) return false;
+    literal = scrivo_by_hand::PixelsNear(i, *frame, scrivo_by_hand::kLiteralInk);
+    comment = scrivo_by_hand::PixelsNear(i, *frame, scrivo_by_hand::kCommentInk);
+    // The last line's text, "closed here */", left of the caret.
+    const testing_gui::ScreenRect text_of_last{last->x, last->y, last->width - 4, last->height};
+    last_comment = scrivo_by_hand::PixelsNear(i, text_of_last, scrivo_by_hand::kCommentInk);
+    last_plain = scrivo_by_hand::PixelsNear(i, text_of_last, scrivo_by_hand::kPlainInk);
+    return literal == 0 && comment > 1000 && last_comment > 50 && last_plain == 0;
+  }, 4 * kTimeoutMs);
+  Shot("coloured_end");
+  EXPECT_TRUE(coloured) << literal << " pixels of a literal, " << comment << " of a comment; on the last line "
+                        << last_comment << " of a comment, " << last_plain << " plain";
+}
+
+// Comments after "//" and "/*" are coloured as comments, with the
+// instruction set's words and the directives around them; a ';' separates
+// two statements, as the assembler reads it, and the one after it is
+// coloured as the assembler's.
+TEST_F(ScrivoSteered, ColoursSemicolonSeparatedStatementsOfAssemblerSources) {
+  const std::string text =
+      "// CGRAM data (mode:8x8)\r\n"
+      "Font_A: nop ; nop // Font-A\r\n"
+      "        .byte   0x1f, 0x04\r\n"
+      "/* over\r\n   lines */ mov r1, #';' ; brk\r\n"
+      "        ret     // back\r\n";
+  const std::string path = temp_.Write("table.S", text);
+  ASSERT_NO_FATAL_FAILURE(Open(path, 1));
+  // The cells from the third line (26 characters) selected whole, then the
+  // caret put below the text.
+  ASSERT_EQ(CopiedLine(), "// CGRAM data (mode:8x8)");
+  ASSERT_TRUE(Keys({"ctrl+Home", "Down", "Down", "shift+End"}));
+  const std::optional<TextGrid> grid = GridFrom(2, 26);
+  ASSERT_TRUE(grid.has_value());
+  ASSERT_TRUE(Keys({"ctrl+End"}));
+  // The colour of the first `count` characters of `what` (its `nth`
+  // occurrence) on the screen: of the text's colours, the one most of
+  // their pixels have.
+  struct Case {
+    const char* what;
+    int nth, count;
+    testing_gui::Rgb ink;
+    const char* name;
+  };
+  using namespace scrivo_by_hand;
+  const Case cases[] = {
+      {"CGRAM", 1, 5, kCommentInk, "comment"},      {"Font-A", 1, 6, kCommentInk, "comment"},
+      {"Font_A", 1, 6, kPlainInk, "plain"},         {"nop", 1, 3, kInstructionInk, "instruction"},
+      {"; nop", 1, 1, kPlainInk, "plain"},          {"nop", 2, 3, kInstructionInk, "instruction"},
+      {".byte", 1, 5, kWordInk, "directive"},       {"0x1f", 1, 4, kLiteralInk, "literal"},
+      {"lines", 1, 5, kCommentInk, "comment"},      {"mov", 1, 3, kInstructionInk, "instruction"},
+      {"';'", 1, 3, kLiteralInk, "literal"},        {"brk", 1, 3, kInstructionInk, "instruction"},
+      {"ret", 1, 3, kInstructionInk, "instruction"}, {"back", 1, 4, kCommentInk, "comment"},
+  };
+  const testing_gui::Rgb inks[] = {kPlainInk, kInstructionInk, kWordInk, kCommentInk, kLiteralInk};
+  const char* const ink_names[] = {"plain", "instruction", "directive", "comment", "literal"};
+  auto shown_ink = [&](const testing_gui::Image& image, const Case& c) -> const char* {
+    size_t at = std::string::npos;
+    for (int k = 0; k < c.nth; ++k) at = text.find(c.what, at == std::string::npos ? 0 : at + 1);
+    const size_t line_start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    const testing_gui::ScreenRect cells = grid->Cells(line, static_cast<int>(at - line_start), c.count);
+    int most = 2;
+    const char* found = "none";
+    for (size_t k = 0; k < std::size(inks); ++k) {
+      const int n = PixelsNear(image, cells, inks[k], 48);
+      if (n > most) most = n, found = ink_names[k];
+    }
+    return found;
+  };
+  testing_gui::Image image;
+  display_->WaitFor([&](const testing_gui::Image& i) {
+    return std::all_of(std::begin(cases), std::end(cases),
+                       [&](const Case& c) { return std::string(shown_ink(i, c)) == c.name; });
+  }, kTimeoutMs, &image);
+  Shot("asm_comments");
+  for (const Case& c : cases) EXPECT_STREQ(shown_ink(image, c), c.name) << c.what << " #" << c.nth;
+}
+
+// The program's printout on the desktop's paper, A4 here.
 TEST_F(ScrivoSteered, PrintsEveryLineInsideTheMargins) {
-  const std::string path = temp_.Write("listing.S", Listing());
-  Open(path, 1);
-  ASSERT_TRUE(ProbeBecomes("line", 1));
-  const std::string pdf = temp_.File("listing.pdf");
-  ASSERT_EQ(Probe("print " + pdf), 1);
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Probe("pages") >= 0; }, kTimeoutMs));
-  std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("listing.pdf"),
-                             std::filesystem::copy_options::overwrite_existing);
-  const PrintedPages printed = ReadPdf(pdf, temp_.File("listing.html"));
-  EXPECT_EQ(printed.pages, Probe("pages"));
-  EXPECT_EQ(printed.width, 595);  // A4
+  const PrintedPages printed = PrintListing();
+  // A4: 210 x 297 mm.
+  EXPECT_NEAR(printed.width, 595.3, 0.5);
+  EXPECT_NEAR(printed.height, 841.9, 0.5);
   ExpectListingPrinted(printed);
 }
 
 // File > Print, the dialog's "Print to File" printer chosen and Print
-// pressed: the file it names holds the listing.
+// pressed: the file it names holds the listing, and nothing was reported.
 TEST_F(ScrivoSteered, PrintDialogPrintsToAFile) {
-  const std::string path = temp_.Write("listing.S", Listing());
-  // The dialog's file is "output.pdf" in the editor's working folder.
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(temp_.Path());
-  Open(path, 1);
-  std::filesystem::current_path(here);
-  ASSERT_TRUE(ProbeBecomes("line", 1));
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "listing.S - Scrivo", "windowfocus"}));
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+p"}));
-  auto dialog = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Print$"}); };
-  ASSERT_TRUE(testing_gui::WaitUntil(dialog, kTimeoutMs));
-  // The printer list's first row, then Enter, which prints on the chosen
-  // printer; again while the dialog stays, as the list may fill late.
-  bool shot = false;
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] {
-        display_->Xdotool(
-            {"search", "--onlyvisible", "--name", "^Print$", "mousemove", "--window", "%1", "85", "84", "click", "1"});
-        if (!shot) {
-          Shot("print_dialog");
-          shot = true;
-        }
-        display_->Xdotool({"search", "--onlyvisible", "--name", "^Print$", "windowfocus", "key", "Return"});
-        return testing_gui::WaitUntil([&] { return !dialog(); }, 2000);
-      },
-      kTimeoutMs));
-  const std::string pdf = temp_.File("output.pdf");
-  // Written in the background; whole once the PDF tools read every line.
-  PrintedPages printed;
-  ASSERT_TRUE(testing_gui::WaitUntil(
-      [&] {
-        printed = ReadPdf(pdf, temp_.File("output.html"));
-        return printed.words.size() >= 150 * 5;
-      },
-      kTimeoutMs))
-      << printed.words.size() << " words in " << pdf;
-  std::filesystem::copy_file(pdf, testing_gui::ArtefactPath("output.pdf"),
-                             std::filesystem::copy_options::overwrite_existing);
-  ExpectListingPrinted(printed);
+  ExpectListingPrinted(PrintListing());
   EXPECT_EQ(messages_, "");
+  EXPECT_TRUE(display_->ShownWindowsNamed("^Scrivo$").empty()) << "a box came";
 }
 
 TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {
@@ -341,58 +402,60 @@ TEST_F(ScrivoSteered, SaveOrderWritesTheFileByteExact) {
   for (int i = 0; original.size() < (size_t{5} << 19); ++i)
     original += "/* " + std::to_string(i) + " \x95\x5C\x8E\xA6 */ x = \"\x83\x5C\\\\\";\r\n";
   const std::string path = temp_.Write("main.c", original);
-  Open(path, 1);
-  ASSERT_TRUE(ProbeBecomes("line", 1));
-  EXPECT_EQ(Probe("tab"), 4);
-  EXPECT_EQ(Probe("readonly"), 0);
+  ASSERT_NO_FATAL_FAILURE(Open(path, 1));
+  EXPECT_EQ(CopiedLine(), "// \xE8\xA1\xA8\xE7\xA4\xBA \xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88");
+  // A C source has tab stops of four characters: the first line's tab
+  // selected is as wide as four of the second line's ten characters.
+  ASSERT_TRUE(Keys({"ctrl+Home", "shift+Right"}));
+  const std::optional<testing_gui::ScreenRect> tab = Selection(10);
+  ASSERT_TRUE(Keys({"ctrl+Home", "Down", "shift+End"}));
+  const std::optional<testing_gui::ScreenRect> ten = Selection(tab ? tab->width + 10 : 60);
+  ASSERT_TRUE(tab && ten);
+  EXPECT_NEAR(10.0 * tab->width / ten->width, 4.0, 0.5) << tab->width << " against " << ten->width;
   struct stat before {};
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
   // Unchanged, an editor started by the IDE writes nothing.
-  steering_->SaveAllEditors();
+  ASSERT_NO_FATAL_FAILURE(SaveByKey());
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
 
-  // An edit and a new line in the file's own ending.
-  ASSERT_EQ(Probe("insert x = 1;"), 1);
-  ASSERT_EQ(Probe("newline"), 1);
-  ASSERT_TRUE(ProbeBecomes("modified", 1));
-  steering_->SaveAllEditors();
-  EXPECT_EQ(ReadFile(path), "x = 1;\r\n" + original);
-  EXPECT_EQ(Probe("modified"), 0);
+  // An edit and a new line in the file's own ending, typed (the text is
+  // not read-only) and saved.
+  ASSERT_TRUE(Keys({"ctrl+Home"}));
+  ASSERT_TRUE(Type("x = 1;"));
+  ASSERT_TRUE(Keys({"Return", "ctrl+s"}));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(path) == "x = 1;\r\n" + original; }, kTimeoutMs))
+      << ReadFile(path).substr(0, 40);
   Shot("saved");
+  ASSERT_NO_FATAL_FAILURE(ClosesUnasked());
 }
 
 TEST_F(ScrivoSteered, CloseOrderWithChangesAsksFirst) {
   const std::string original = "int a;\r\n";
   const std::string path = temp_.Write("close.c", original);
-  Open(path, 0);
-  ASSERT_EQ(Probe("insert int b;"), 1);
-  ASSERT_TRUE(ProbeBecomes("modified", 1));
-  const pid_t pid = EditorPid().value_or(0);
-  ASSERT_GT(pid, 0);
+  ASSERT_NO_FATAL_FAILURE(Open(path, 0));
+  ASSERT_EQ(CopiedLine(), "int a;");
+  ASSERT_TRUE(Keys({"ctrl+Home"}));
+  ASSERT_TRUE(Type("int b;"));
 
-  auto findBox = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$"}); };
-  auto answer = [&](const char* key) {
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$", "windowfocus"}) &&
-           display_->Xdotool({"key", key});
-  };
-  // The IDE's close order: the editor asks instead of dropping the change.
-  steering_->CloseAllEditors();
-  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
+  // Closed with its window's key: the editor asks instead of dropping the
+  // change.
+  ASSERT_TRUE(Keys({"alt+F4"}));
+  std::string box;
+  EXPECT_EQ(Question(&box), "Save changes to close.c? [yes/no/cancel]");
   Shot("asked");
-  ASSERT_TRUE(answer("Escape"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findBox(); }, kTimeoutMs));
-  // Cancelled: still open, still modified, the file untouched.
-  EXPECT_EQ(Probe("modified"), 1);
+  ASSERT_FALSE(box.empty());
+  ASSERT_NO_FATAL_FAILURE(Answer(box, "cancel"));
+  // Cancelled: still open with the change, the file untouched.
+  EXPECT_EQ(CopiedLine(), "int b;int a;");
   EXPECT_EQ(ReadFile(path), original);
 
-  // Asked again and answered Yes (the default button), it saves and ends.
-  ASSERT_TRUE(desktop_->PostMessage(editor_, platform::kWmSysCommand, platform::kScClose, 0));
-  ASSERT_TRUE(testing_gui::WaitUntil(findBox, kTimeoutMs));
-  ASSERT_TRUE(answer("Return"));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !desktop_->IsWindow(editor_); }, kTimeoutMs));
+  // Asked again and answered Yes, it saves and ends.
+  ASSERT_TRUE(Keys({"alt+F4"}));
+  EXPECT_EQ(AskedAndAnswered("yes"), "Save changes to close.c? [yes/no/cancel]");
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->FrameRect(window_).has_value(); }, kTimeoutMs));
   EXPECT_EQ(ReadFile(path), "int b;" + original);
 }
 
@@ -400,72 +463,84 @@ TEST_F(ScrivoSteered, CloseOrderWithChangesAsksFirst) {
 // editor is activated, and a save asks before it overwrites it.
 TEST_F(ScrivoSteered, AChangeMadeByAnotherProgramIsOfferedAndNeverSilentlyOverwritten) {
   const std::string path = temp_.Write("newmod.S", "        nop\n");
-  Open(path, 1);
-  ASSERT_TRUE(ProbeBecomes("lines", 2));
-  auto box = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$"}); };
-  auto answer = [&](const char* key) {
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "^Scrivo$", "windowfocus", "--sync"}) &&
-           display_->Xdotool({"key", key});
-  };
-  // The focus leaves the editor and comes back, as when the user goes to a
-  // shell and returns.
-  auto come_back = [&] {
-    return display_->Xdotool({"search", "--maxdepth", "0", "--name", "", "windowfocus", "--sync"}) &&
-           display_->Xdotool({"search", "--onlyvisible", "--name", "newmod.S - Scrivo", "windowfocus", "--sync"});
-  };
+  ASSERT_NO_FATAL_FAILURE(Open(path, 1));
+  ASSERT_EQ(CopiedLine(), "nop");
+  // The user goes to another window (a terminal, say) and comes back.
+  platform::Process other;
+  ASSERT_TRUE(display_->Start(other, {"xmessage", "-name", "elsewhere", "-title", "elsewhere", "another program"},
+                              temp_.Path(), temp_.File("xmessage.log")));
+  const std::string elsewhere = testing_gui::ShownWindow(*display_, "^elsewhere$", kTimeoutMs);
+  ASSERT_FALSE(elsewhere.empty());
+  // Back in the editor the question takes the keyboard: the activation is
+  // not waited for.
+  auto go_away = [&] { return display_->Xdotool({"windowactivate", "--sync", elsewhere}); };
+  auto come_back = [&] { return display_->Xdotool({"windowactivate", window_}); };
   const auto append = [&](const std::string& line) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << line;
   };
+  const std::string reload =
+      path + " was changed by another program.\nReload it? The changes made here since the last save are lost. [yes/no]";
+  const std::string overwrite =
+      path + " was changed by another program since Scrivo read it.\nOverwrite it with the text shown here? [yes/no]";
 
   // Unchanged here: the outside change is offered, and Yes reads it.
-  ASSERT_TRUE(come_back());
+  ASSERT_TRUE(go_away());
   append("        halt\n");
   ASSERT_TRUE(come_back());
-  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "no question on coming back";
+  std::string box;
+  EXPECT_EQ(Question(&box), reload);
   Shot("01-reload-asked");
-  ASSERT_TRUE(answer("Return"));
-  EXPECT_TRUE(ProbeBecomes("lines", 3)) << Probe("lines") << " lines";
-  EXPECT_EQ(Probe("modified"), 0);
+  ASSERT_FALSE(box.empty());
+  ASSERT_NO_FATAL_FAILURE(Answer(box, "yes"));
+  EXPECT_EQ(CopiedText(), "        nop\n        halt\n");
+  // Read as it is on disk: a save of the editor started by the IDE writes
+  // nothing.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveByKey());
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 
   // Changed on both sides: the reload is declined, the save asks, and No
   // leaves the other program's line in the file.
-  ASSERT_EQ(Probe("insert ; mine"), 1);
+  ASSERT_TRUE(Keys({"ctrl+Home"}));
+  ASSERT_TRUE(Type("; mine"));
   append("        ret\n");
   const std::string outside = ReadFile(path);
-  ASSERT_TRUE(come_back());
-  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "no question on coming back";
-  ASSERT_TRUE(answer("alt+n"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !box(); }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "newmod.S - Scrivo", "windowfocus", "--sync"}) &&
-              display_->Xdotool({"key", "ctrl+s"}));
-  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "the save did not ask";
+  ASSERT_TRUE(go_away() && come_back());
+  EXPECT_EQ(AskedAndAnswered("no"), reload);
+  ASSERT_TRUE(Keys({"ctrl+s"}));
+  EXPECT_EQ(Question(&box), overwrite) << "the save did not ask";
   Shot("02-overwrite-asked");
-  ASSERT_TRUE(answer("Return"));  // No is the default
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !box(); }, kTimeoutMs));
+  ASSERT_FALSE(box.empty());
+  ASSERT_NO_FATAL_FAILURE(Answer(box, "no"));
   EXPECT_EQ(ReadFile(path), outside);
-  EXPECT_EQ(Probe("modified"), 1);
 
-  // The IDE's save order asks too; Yes writes the editor's text.
-  steering_->SaveAllEditors();
-  ASSERT_TRUE(testing_gui::WaitUntil(box, kTimeoutMs)) << "the save order did not ask";
-  ASSERT_TRUE(answer("alt+y"));
+  // Saved again (the text is still changed here), asked again; Yes writes
+  // the editor's text.
+  ASSERT_TRUE(Keys({"ctrl+s"}));
+  EXPECT_EQ(AskedAndAnswered("yes"), overwrite) << "the second save did not ask";
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(path) == "; mine        nop\n        halt\n"; },
                                      kTimeoutMs))
       << path << " holds:\n" << ReadFile(path);
+  other.Terminate(SIGTERM);
+  other.Wait(kTimeoutMs);
 }
 
 // Started alone, Save on a new document asks for a name in a dialog named
 // Save As.
 TEST_F(ScrivoSteered, SaveAsDialogHasATitle) {
   platform::Process scrivo;
-  ASSERT_TRUE(display_->Start(scrivo, {QENTRA_SCRIVO_PROBE}, temp_.Path(), temp_.File("scrivo.log")));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] {
-    return display_->Xdotool({"search", "--onlyvisible", "--name", "Untitled - Scrivo", "windowfocus", "--sync"});
-  }, kTimeoutMs));
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+s"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^Save As$").empty(); }, kTimeoutMs))
-      << "no window named Save As";
+  ASSERT_TRUE(display_->Start(scrivo, {Program()}, temp_.Path(), temp_.File("scrivo.log")));
+  ASSERT_TRUE(FrameShown("^Untitled - Scrivo$")) << ReadFile(temp_.File("scrivo.log"));
+  // Ctrl+S until the dialog comes (keys that reach the frame before its
+  // view are lost).
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    return !display_->ShownWindowsNamed("^Save As$").empty() ||
+           (Keys({"ctrl+s"}) &&
+            testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^Save As$").empty(); }, 5000));
+  }, kTimeoutMs)) << "no window named Save As";
   Shot("save-as-titled");
   scrivo.Terminate(SIGTERM);
   scrivo.Wait(kTimeoutMs);
@@ -474,18 +549,73 @@ TEST_F(ScrivoSteered, SaveAsDialogHasATitle) {
 // A file the editor makes gets this host's line feeds.
 TEST_F(ScrivoSteered, ANewFileGetsLineFeeds) {
   const std::string path = temp_.File("fresh.S");
-  Open(path, 0);
-  ASSERT_EQ(Probe("insert         nop"), 1);
-  ASSERT_EQ(Probe("newline"), 1);
-  ASSERT_EQ(Probe("insert         halt"), 1);
-  ASSERT_TRUE(ProbeBecomes("modified", 1));
-  steering_->SaveAllEditors();
+  ASSERT_NO_FATAL_FAILURE(Open(path, 0));
+  // Typed until the text shows in a copy (keys that reach the frame before
+  // its view are lost).
+  std::string copied;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    return Keys({"ctrl+a", "Delete"}) && Type("        nop") && (copied = CopiedText()) == "        nop";
+  }, kTimeoutMs)) << copied;
+  ASSERT_TRUE(Keys({"ctrl+End", "Return"}));
+  ASSERT_TRUE(Type("        halt"));
+  ASSERT_TRUE(Keys({"ctrl+s"}));
   EXPECT_TRUE(testing_gui::WaitUntil([&] { return ReadFile(path) == "        nop\n        halt"; }, kTimeoutMs))
       << path << " holds:\n" << ReadFile(path);
   Shot("new-file-saved");
 }
 
-// ---- the idle editor: what its frame shows while nobody types
+// ---- the idle editor: the test build with its probe endpoint, for the
+// state no screen shows (the control's line count after a paste).
+
+class ScrivoOnProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
+    ASSERT_TRUE(display_->Ok()) << display_->Error();
+    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
+    // The tool folder holds the test build of the editor under its name.
+    fs::create_directories(temp_.File("tools"));
+    fs::create_symlink(QENTRA_SCRIVO_PROBE, temp_.File("tools/Scrivo"));
+    ide::IdeSettings settings;
+    settings.tool_folder = temp_.File("tools");
+    ide::ProgramSteering::Host host;
+    host.message = [this](const std::string& text) { messages_ += text + "\n"; };
+    host.ask = [](const std::string&, bool) { return ide::Answer::kNo; };
+    host.beep = [] {};
+    std::vector<std::string> env = display_->Environment();
+    env.push_back("LC_CTYPE=ja_JP.SJIS");
+    steering_ = std::make_unique<ide::ProgramSteering>(settings, desktop_.get(), env, host);
+  }
+  void TearDown() override {
+    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
+      if (w.window_class == "ScrivoProbeClass") ::kill(w.pid, SIGTERM);
+    }
+  }
+
+  // Opens the file as the IDE's Edit command does and waits for the editor.
+  void Open(const std::string& path, int line) {
+    ASSERT_TRUE(steering_->OpenSourceFile(path, line, false)) << messages_;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
+        << messages_;
+  }
+  int64_t Probe(const std::string& what) {
+    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
+  }
+  bool ProbeBecomes(const std::string& what, int64_t value) {
+    return testing_gui::WaitUntil([&] { return Probe(what) == value; }, kTimeoutMs);
+  }
+  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
+
+  testing_support::TempFolder temp_;
+  std::unique_ptr<testing_gui::XvfbDisplay> display_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<ide::ProgramSteering> steering_;
+  std::string messages_;
+  platform::WindowHandle probe_ = 0;
+};
+
 
 // Ink: a pixel far from the colour the bar has at its left end.
 bool Ink(const testing_gui::Image& image, int x, int y, testing_gui::Rgb bar) {
@@ -547,7 +677,7 @@ int Darkest(const testing_gui::Image& image, const ToolLabels& labels, size_t in
   return darkest;
 }
 
-class ScrivoIdle : public ScrivoSteered {
+class ScrivoIdle : public ScrivoOnProbe {
  protected:
   void OpenSample() {
     Open(temp_.Write("idle.S", "        mov     r3, #0x1234\r\n        dec     r1\r\n"), 1);

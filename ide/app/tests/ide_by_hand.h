@@ -23,6 +23,7 @@
 #include "ide/app/tests/ide_tool_folder.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
+#include "testing/gui/by_hand.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/linked_folder.h"
 #include "testing/temp_folder.h"
@@ -69,24 +70,14 @@ class IdeByHand : public ::testing::Test {
   }
   // The id of a shown window whose title matches `name`, once there is one
   // (empty when none came).
-  std::string Shown(const std::string& name) {
-    std::string id;
-    testing_gui::WaitUntil([&] {
-      const std::vector<std::string> ids = display_->ShownWindowsNamed(name);
-      if (!ids.empty()) id = ids.back();
-      return !id.empty();
-    }, kTimeoutMs);
-    return id;
-  }
+  std::string Shown(const std::string& name) { return testing_gui::ShownWindow(*display_, name, kTimeoutMs); }
   bool Gone(const std::string& name) {
     return testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed(name).empty(); }, kTimeoutMs);
   }
   // Keys pressed one after the other in the window `id`, activated first
   // as a click on it would.
   bool Keys(const std::string& id, const std::vector<std::string>& keys) {
-    std::vector<std::string> args{"windowactivate", "--sync", id, "key", "--delay", "60"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return display_->Xdotool(args);
+    return testing_gui::KeysIn(*display_, id, keys);
   }
   // A text typed key by key into whatever has the keyboard.
   bool Type(const std::string& text) { return display_->Xdotool({"type", "--delay", "60", text}); }
@@ -94,13 +85,7 @@ class IdeByHand : public ::testing::Test {
   // all of it selected and copied; the clipboard is emptied first, so an
   // old text never passes for the field's.
   std::string FieldText(const std::string& id) {
-    std::string copied;
-    testing_gui::WaitUntil([&] {
-      display_->SetClipboard(kEmptied);
-      if (!Keys(id, {"ctrl+a", "ctrl+c"})) return false;
-      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 3000);
-    }, kTimeoutMs);
-    return copied;
+    return testing_gui::CopiedBy(*display_, id, {"ctrl+a", "ctrl+c"}, kEmptied, kTimeoutMs);
   }
   void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
   std::string Project(const std::string& name) const { return temp_.File("projects/" + name); }
@@ -140,14 +125,7 @@ inline constexpr const char* kChipName = "TQ71F000 (Qentra core, 32 KB flash ROM
 
 // A text as a window-title pattern matches it: each mark of the pattern
 // language taken as itself.
-inline std::string TitlePattern(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
+inline std::string TitlePattern(const std::string& text) { return testing_gui::TitlePattern(text); }
 
 // A row of the screen's text drawn in one colour: where it begins and its
 // middle.
@@ -209,33 +187,14 @@ class IdeHands : public IdeByHand {
   // What the keys `keys` in the window `id` copy to the clipboard (emptied
   // first, so an old text never passes for the new one).
   std::string Copied(const std::string& id, const std::vector<std::string>& keys) {
-    std::string copied;
-    testing_gui::WaitUntil([&] {
-      display_->SetClipboard(kEmptied);
-      if (!Keys(id, keys)) return false;
-      return testing_gui::WaitUntil([&] { return (copied = display_->Clipboard()) != kEmptied; }, 3000);
-    }, kTimeoutMs);
-    return copied;
+    return testing_gui::CopiedBy(*display_, id, keys, kEmptied, kTimeoutMs);
   }
   // The text of the box `id`, as the user copies it: the keyboard moved on
   // to the text (off the default button), all of it copied.
   std::string BoxText(const std::string& id) { return Copied(id, {"Tab", "ctrl+a", "ctrl+c"}); }
   // The buttons in the bottom row of the box `id`, counted by the lines
   // drawn between them (none when it is not drawn yet).
-  std::optional<int> BoxButtons(const std::string& id) {
-    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
-    testing_gui::Image screen;
-    if (!r || !display_->Grab(screen)) return std::nullopt;
-    int lines = 0;
-    bool on = false;
-    for (int x = r->x; x < r->x + r->width; ++x) {
-      const bool line = screen.Near(x, r->y + r->height - 14, {0xCD, 0xC7, 0xC2}, 6);
-      lines += line && !on ? 1 : 0;
-      on = line;
-    }
-    if (lines < 2) return std::nullopt;
-    return lines - 1;
-  }
+  std::optional<int> BoxButtons(const std::string& id) { return testing_gui::MessageBoxButtons(*display_, id); }
   // The question in a box of the IDE, the buttons it offers ("[yes/no]" or
   // "[yes/no/cancel]") after it, as IdeSession's tests name them, and the
   // box's window.
@@ -253,12 +212,7 @@ class IdeHands : public IdeByHand {
   void Answer(const std::string& id, const std::string& answer) {
     std::optional<int> buttons;
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return (buttons = BoxButtons(id)).has_value(); }, kTimeoutMs));
-    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(id);
-    ASSERT_TRUE(r);
-    const int index = answer == "no" ? 0 : answer == "cancel" ? 1 : *buttons - 1;
-    ASSERT_TRUE(answer != "cancel" || *buttons == 3);
-    ASSERT_TRUE(display_->Xdotool({"windowactivate", "--sync", id}));
-    ASSERT_TRUE(display_->Click(r->x + r->width * (2 * index + 1) / (2 * *buttons), r->y + r->height - 20));
+    ASSERT_TRUE(testing_gui::ClickMessageBoxButton(*display_, id, *buttons, answer)) << answer;
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->FrameRect(id) == std::nullopt ||
                                                     display_->ShownWindowsNamed("^IDE for Qentra$").empty() ||
                                                     display_->ShownWindowsNamed("^IDE for Qentra$").back() != id; },
