@@ -22,12 +22,8 @@ const char kCountSource[] =
     "        add     r3, #STEP\n"
     "        ret\n";
 
-// Where the Search button, the first row of the search results and the
-// project tree's second source are in the IDE's first frame.
-constexpr int kSearchButtonX = 297, kSearchButtonY = 102, kFirstResultX = 400, kFirstResultY = 170,
-              kSecondSourceX = 110, kSecondSourceY = 155, kSearchBoxX = 500, kSearchBoxY = 138;
-
-class IdeSession : public IdeHands {};
+// Where the project tree's second source is in the IDE's first frame.
+constexpr int kSecondSourceX = 110, kSecondSourceY = 155;
 
 TEST_F(IdeSession, NewProjectBuildErrorEditorSearchAndRestart) {
   ASSERT_NO_FATAL_FAILURE(StartIde());

@@ -94,19 +94,6 @@ class IdeSession : public ::testing::Test {
   bool QueryBecomes(const std::string& what, const std::function<bool(const std::string&)>& test) {
     return testing_gui::WaitUntil([&] { return test(Query(what)); }, kTimeoutMs);
   }
-  // Row `row` of the search results window on the screen, once the window
-  // shows it.
-  std::optional<testing_gui::ScreenRect> ResultRowOnScreen(long row) {
-    std::optional<testing_gui::ScreenRect> r;
-    testing_gui::WaitUntil([&] {
-      std::istringstream in(Query("results-row" + std::to_string(row)));
-      testing_gui::ScreenRect rect;
-      if (!(in >> rect.x >> rect.y >> rect.width >> rect.height)) return false;
-      r = rect;
-      return true;
-    }, kTimeoutMs);
-    return r;
-  }
   void Command(int id) {
     ASSERT_TRUE(desktop_->PostMessage(ide_window_, platform::kWmCommand, id, 0));
   }
@@ -155,20 +142,6 @@ class IdeSession : public ::testing::Test {
     }
     return -1;
   }
-  // QorQnt from the tool folder on the simulator, without the IDE, with
-  // the sample chip and a start-up batch; its output goes to `log`.
-  void StartDebugger(platform::Process& qorqnt, const std::string& batch, const std::string& log) {
-    ASSERT_TRUE(display_->Start(qorqnt, {tool_ + "/QorQnt"}, temp_.Path(), log,
-                                {"QTMZ71_INI_PATH=" + DebuggerIni(batch)}));
-  }
-  // The debugger's settings for the simulator with the sample chip.
-  std::string DebuggerIni(const std::string& batch) {
-    fs::create_directories(temp_.File("settings/QorQnt"));
-    temp_.Write("QTMZ71.INI", "[DIVAR_ZEM71]\r\nDRIVER=EMULATION\r\nZLD_FILE=" + tool_ +
-                                  "/DEBUGGER/TQ71F000.ZLD\r\nENV_PATH=" + temp_.File("settings") +
-                                  "\r\nINITIAL_BATCH=" + batch + "\r\n");
-    return temp_.File("QTMZ71.INI");
-  }
   // The delivered program, which shows its messages in boxes, started as
   // `user` with `args`: the user's own folders and `own` are given to it,
   // the rest of the tool folder is the build's files, linked: root's.
@@ -209,44 +182,6 @@ class IdeSession : public ::testing::Test {
     ASSERT_TRUE(QueryBecomes("tree", [&](const std::string& t) { return t.find(name + ".S") != std::string::npos; }))
         << Query("tree") << Query("messages");
   }
-  // The debugger on the simulator, as the Debugger Configuration dialog
-  // sets it.
-  void ChooseTheSimulator() {
-    Command(kDebuggerConfig);
-    ASSERT_TRUE(DialogOpen("Debugger Configuration"));
-    ASSERT_EQ(Order("set 2501 1"), 0);
-    ASSERT_EQ(Order("press 5100"), 0);
-    ASSERT_TRUE(QueryBecomes("dialog", [](const std::string& d) { return d.empty(); }));
-  }
-  // A line for the debugger started from the IDE, as its command line
-  // takes it.
-  bool SendToDebugger(const std::string& line) {
-    return desktop_->SendCopyData(debugger_, 0, 0, line + std::string(1, '\0'), kTimeoutMs).has_value();
-  }
-  // The debugger through the launcher's dialog, started by the IDE's
-  // `command`; the start-up has run when the debugger answers a command,
-  // and it opened no error box. Its console output goes to `log_file`.
-  void StartDebuggerFromTheIde(int command, const std::string& log_file) {
-    Command(command);
-    const std::vector<std::string> loader = {"search", "--onlyvisible", "--name", "ZEM71 Program Loader"};
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->Xdotool(loader); }, kTimeoutMs))
-        << command << "\n" << Query("messages") << Query("console");
-    std::vector<std::string> press = loader;
-    press.insert(press.end(), {"windowactivate", "--sync", "key", "Return"});
-    ASSERT_TRUE(testing_gui::WaitUntil([&] {
-      if ((debugger_ = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0) return true;
-      display_->Xdotool(press);
-      return testing_gui::WaitUntil(
-          [&] { return (debugger_ = desktop_->FindWindow("KiwanVavZemDebuggerClass")) != 0; }, 2000);
-    }, kTimeoutMs));
-    // A text that comes before the last one ran replaces it: each is sent
-    // again until its effect shows. The log shows that the start-up has run.
-    ASSERT_TRUE(testing_gui::WaitUntil([&] {
-      SendToDebugger("LI \"" + log_file + "\"");
-      return testing_gui::WaitUntil([&] { return fs::exists(log_file); }, 2000);
-    }, kTimeoutMs));
-    EXPECT_FALSE(display_->Xdotool({"search", "--onlyvisible", "--name", "^ERROR$"})) << command;
-  }
   void Close() {
     Command(57665);
     ASSERT_TRUE(ide_->Wait(kTimeoutMs).has_value());
@@ -257,7 +192,7 @@ class IdeSession : public ::testing::Test {
   std::unique_ptr<platform::Desktop> desktop_;
   std::string tool_;
   std::unique_ptr<platform::Process> ide_;
-  platform::WindowHandle probe_ = 0, ide_window_ = 0, debugger_ = 0;
+  platform::WindowHandle probe_ = 0, ide_window_ = 0;
 };
 
 }  // namespace ide_session
