@@ -371,10 +371,28 @@ class IdeHands : public IdeByHand {
     std::optional<testing_gui::ScreenRect> r;
     ASSERT_TRUE(testing_gui::WaitUntil([&] { return (r = display_->FrameRect(dialog)).has_value(); }, kTimeoutMs))
         << dialog;
+    // The box drawn ticked (its face the theme's blue) before OK: keys that
+    // reach a dialog still taking the keyboard are lost, and then a click
+    // on the box ticks it.
+    const auto ticked = [&](const testing_gui::Image& i) {
+      for (int y = r->y + 50; y < r->y + 63; ++y)
+        for (int x = r->x + 22; x < r->x + 35; ++x) {
+          const testing_gui::Rgb c = i.At(x, y);
+          if (c.b > 200 && c.r < 170 && c.g < 210) return true;
+        }
+      return false;
+    };
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      if (display_->WaitFor(ticked, 10000)) return true;
+      display_->Click(r->x + 28, r->y + 56);
+      return false;
+    }, kTimeoutMs));
     if (!shot.empty()) Shot(shot);
     ASSERT_TRUE(display_->Click(r->x + r->width - 45, r->y + r->height - 25));
     ASSERT_TRUE(Gone("^Debugger Configuration$"));
-    EXPECT_NE(ReadFile(Ini()).find("USE_EMULATION=YES"), std::string::npos) << ReadFile(Ini());
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] { return ReadFile(Ini()).find("USE_EMULATION=YES") != std::string::npos; }, kTimeoutMs))
+        << ReadFile(Ini());
   }
   // Debug > Execute Debugger by its key, the launcher's dialog taken by
   // Return (once a dialog: pressed again only while that dialog stays); the

@@ -39,9 +39,11 @@ class IdeSearch : public SessionHands {
     return HasFatalFailure() ? "" : frame;
   }
   // A double click on the results window's row `row` (from its top row).
+  // The pointer may be there already, where a move waited for would never
+  // come.
   bool DoubleClickRow(const std::string& frame, int row) {
     const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(frame);
-    return r && display_->Xdotool({"mousemove", "--sync", std::to_string(r->x + kFirstResultX),
+    return r && display_->Xdotool({"mousemove", std::to_string(r->x + kFirstResultX),
                                    std::to_string(r->y + kFirstResultY + row * kResultPitch), "click", "--repeat",
                                    "2", "--delay", "80", "1"});
   }
