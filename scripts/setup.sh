@@ -33,7 +33,9 @@ fi
 # Window icons are read with xprop (x11-utils); printed pages with pdftotext
 # (poppler-utils). The programs' Help opens the HTML manuals with xdg-open
 # (xdg-utils); the first-hour session runs under a window manager (openbox).
-for p in x11-utils poppler-utils xdg-utils openbox; do
+# The IDE's sessions find the labels of its dialogs on the screen by the
+# same texts drawn apart with pango-view (pango1.0-tools).
+for p in x11-utils poppler-utils xdg-utils openbox pango1.0-tools; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
