@@ -148,22 +148,34 @@ TEST_F(IdeSession, RebuildNeverDeletesFilesOutsideTheProject) {
   EXPECT_NE(log.find("nothing deleted there"), std::string::npos) << log;
 }
 
+// The IDE's session with a Demo project in a sticky folder open to
+// everyone, where another user made the Debug folder first.
+class IdeSessionSharedFolder : public IdeSession {
+ protected:
+  // Writes the project; `owner` makes Debug with `mode`: its path.
+  std::string SharedDemoWithDebugOf(const testing_support::TestUser& owner, mode_t mode) {
+    fs::create_directories(Project());
+    temp_.Write("projects/Demo/Demo.zpx", SampleProject());
+    temp_.Write("projects/Demo/Demo.S",
+                ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
+    EXPECT_EQ(::chmod(Project().c_str(), 01777), 0);
+    const std::string debug = Project() + "/Debug";
+    EXPECT_EQ(::mkdir(debug.c_str(), 0700), 0);
+    EXPECT_EQ(::chmod(debug.c_str(), mode), 0);
+    EXPECT_EQ(::chown(debug.c_str(), owner.Uid(), owner.Gid()), 0);
+    return debug;
+  }
+};
+
 // A Debug folder another user made first in a shared project folder, open
 // to everyone, with their link where the program goes: the build does not
 // write through the link, and it ends with an error, not a success.
-TEST_F(IdeSession, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFolder) {
+TEST_F(IdeSessionSharedFolder, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFolder) {
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
-  fs::create_directories(Project());
-  temp_.Write("projects/Demo/Demo.zpx", SampleProject());
-  temp_.Write("projects/Demo/Demo.S",
-              ide::SubstituteSkeleton(ReadFile(tool_ + "/IDE_DB/Skeleton/Qentra.S"), "TQ71F000", "Demo"));
-  ASSERT_EQ(::chmod(Project().c_str(), 01777), 0);
   const std::string precious = temp_.Write("precious", "the user's own file");
-  const std::string debug = Project() + "/Debug";
-  ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(debug.c_str(), 0777), 0);
-  ASSERT_EQ(::chown(debug.c_str(), other.Uid(), other.Gid()), 0);
+  const std::string debug = SharedDemoWithDebugOf(other, 0777);
+  if (HasFailure()) return;
   const std::string link = debug + "/Demo.elf";
   ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
   ASSERT_EQ(::lchown(link.c_str(), other.Uid(), other.Gid()), 0);
@@ -174,6 +186,28 @@ TEST_F(IdeSession, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFol
   EXPECT_EQ(out.find("complete without error"), std::string::npos) << out;
   EXPECT_EQ(ReadFile(precious), "the user's own file");
   EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A Debug folder another user made first, sticky, so that no link of theirs
+// could be followed: the objects and the program the build would leave
+// there could still be changed by its owner before the link and the
+// debugger read them. The build is refused with a line naming the folder,
+// and nothing is written into it.
+TEST_F(IdeSessionSharedFolder, ABuildIntoAnOutputFolderOfAnotherUserIsRefusedWithALine) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  const std::string debug = SharedDemoWithDebugOf(other, 01777);
+  if (HasFailure()) return;
+  StartIde({Project() + "/Demo.zpx"});
+  if (HasFatalFailure()) return;
+  const std::string out = Build();
+  Shot("output-folder-refused");
+  EXPECT_NE(out.find("The build does not write into its output folder: " + debug +
+                     " belongs to another user"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(debug));
 }
 
 // The settings are the user's own even where the program's folder may be
