@@ -300,6 +300,9 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder
     if (error) *error = "a window class has 1 to 255 bytes and a title at most 4096";
     return nullptr;
   }
+  // What endpoints of processes that have gone left behind goes first, so
+  // that such entries do not pile up where nobody enumerates the windows.
+  wire::RemoveDeadEndpoints(folder);
   auto state = std::make_shared<State>();
   state->folder = folder;
   state->loop = &loop;

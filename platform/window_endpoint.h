@@ -9,7 +9,7 @@
 // outlive it. Destroying the endpoint (also from inside its own handler)
 // removes its files; an endpoint whose process died without doing so is
 // found stale (by the owner's pid and start time) and removed by the next
-// enumeration.
+// enumeration, or when the next endpoint is made in the folder.
 #pragma once
 
 #include <memory>

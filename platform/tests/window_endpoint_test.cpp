@@ -732,6 +732,70 @@ TEST(WindowWire, RecordsAreCutByTheirLengthsAndBounded) {
   }
 }
 
+// A program killed without closing its window leaves its entries; the next
+// endpoint made in the folder removes them, with a lone socket nobody
+// serves and a description's temporary file of a writer that has ended.
+// A live endpoint's entries stay, and so do another user's, dead or not.
+TEST(WindowEndpoint, ANewEndpointRemovesTheEntriesOfProgramsThatHaveGone) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  auto live = desktop.CreateEndpoint("Live", "", loop, nullptr);
+  ASSERT_TRUE(live);
+  Child killed([&](int ready) {
+    PollLoop own;
+    auto endpoint = Desktop(folder.Path()).CreateEndpoint("Killed", "", own, nullptr);
+    if (!endpoint) return 1;
+    Child::SignalReady(ready);
+    ::pause();
+    return 0;
+  });
+  ASSERT_TRUE(killed.WaitReady());
+  ::kill(killed.Pid(), SIGKILL);
+  killed.Wait();
+  std::vector<std::string> dead;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = e.path().filename();
+    if (name.starts_with("wnd-") && name.find(StrPrintf("%08X", live->Handle())) == std::string::npos)
+      dead.push_back(e.path());
+  }
+  ASSERT_EQ(dead.size(), 2u) << "the killed program's description and socket";
+  // A socket that lost its description, made long enough ago, that nobody
+  // serves; a temporary file of a writer that has ended.
+  const std::string lone = folder.File("wnd-0000ABCD.sock");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, lone.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    const timespec long_ago[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lone.c_str(), long_ago, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  dead.push_back(lone);
+  dead.push_back(folder.Write(StrPrintf("wnd-0000ABCE.tmp-%d-0", static_cast<int>(killed.Pid())), "x"));
+  // Another user's description of the same dead program, and its socket.
+  wire::EndpointInfo info;
+  info.window = {0, "Theirs", "", killed.Pid(), 1};
+  const std::string theirs = folder.Write("wnd-0000ABCF", wire::EncodeInfo(info));
+  const std::string their_socket = folder.Write("wnd-0000ABCF.sock", "");
+  for (const std::string& path : {theirs, their_socket})
+    ASSERT_EQ(::chown(path.c_str(), other.Uid(), other.Gid()), 0);
+
+  auto next = desktop.CreateEndpoint("Next", "", loop, nullptr);
+  ASSERT_TRUE(next);
+  for (const std::string& path : dead) EXPECT_FALSE(FileExists(path)) << path;
+  for (const std::string& path : {theirs, their_socket}) EXPECT_TRUE(FileExists(path)) << path;
+  for (WindowHandle h : {live->Handle(), next->Handle()}) {
+    EXPECT_TRUE(FileExists(wire::InfoPath(folder.Path(), h)));
+    EXPECT_TRUE(FileExists(wire::SocketPath(folder.Path(), h)));
+  }
+  EXPECT_EQ(desktop.FindWindow("Live"), live->Handle());
+}
+
 TEST(WindowWire, DescriptionsOfDeadOrReusedProcessesAreStale) {
   testing_support::TempFolder folder;
   Desktop desktop(folder.Path());
