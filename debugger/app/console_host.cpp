@@ -472,6 +472,13 @@ void ConsoleHost::CloseFrame(CZemApp& app) {
 int ConsoleHost::Run() {
   TheConsole().m_pUserView = &m_console;
   TheConsole().m_nErrorMode = kErrorModeUser;
+  // The windowed programs refuse to start without the runtime folder; the
+  // console runs on, and says what it goes without: the turn its INI
+  // writes take with the other programs' (and the external interface).
+  if (std::string why; platform::RuntimeFolder(&why).empty())
+    WriteAll(STDERR_FILENO, "qorqnt-console: the runtime folder cannot be used: " + why +
+                                "; INI files are written without waiting for the other programs' "
+                                "writes, which one of them may lose\n");
   auto app = std::make_unique<CZemApp>(*this);
   MakeFrameWords(*app);
   if (!app->InitInstance()) {
