@@ -64,8 +64,7 @@ std::optional<wire::EndpointInfo> ReadLive(const std::string& folder, WindowHand
   auto info = wire::ParseInfo(text);
   if (!info) return std::nullopt;
   info->window.handle = handle;
-  auto start = wire::ProcessStartTime(info->window.pid);
-  if (!start || (info->start_time != 0 && *start != info->start_time)) {
+  if (wire::OwnerGone(*info)) {
     RemoveStale(folder, handle);  // the owner died without closing it
     return std::nullopt;
   }

@@ -212,6 +212,15 @@ std::string ForeignFolderReason(const std::string& folder) {
   return ForeignOnTheWay(resolved, &deepest);
 }
 
+std::string ForeignFolderItselfReason(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return {};
+  if (std::string why = ForeignEntryReason(folder, st); !why.empty() || !S_ISLNK(st.st_mode))
+    return why;
+  if (::stat(folder.c_str(), &st) != 0) return {};
+  return ForeignEntryReason(folder, st);
+}
+
 std::string UserConfigHome() {
   if (auto xdg = GetEnv("XDG_CONFIG_HOME"); xdg && IsAbsolutePath(*xdg)) return *xdg;
   return JoinPath(HomeFolder(), ".config");

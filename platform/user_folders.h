@@ -29,6 +29,13 @@ std::string UserDataFolder();
 // there, or plant links that send this user's writes elsewhere. A folder
 // not there yet is judged by those above it.
 std::string ForeignFolderReason(const std::string& folder);
+// The same judgement of the folder `folder` alone, for a folder a program
+// fills with files it reads back (a build's output folder): the folders
+// above it are not judged, since a project in a folder shared with others
+// is normal. Empty when `folder` is not there, or it (and, for a link, the
+// link itself) belongs to this user or the administrator and is not open
+// to others to write in without the sticky bit.
+std::string ForeignFolderItselfReason(const std::string& folder);
 
 // The per-user runtime folder: $XDG_RUNTIME_DIR/qentra when XDG_RUNTIME_DIR
 // is an absolute path to a folder of this user (an XDG_RUNTIME_DIR of

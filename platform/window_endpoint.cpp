@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "platform/debug_out.h"
@@ -31,6 +32,7 @@ struct Connection {
   PeerCredential peer;
   wire::RecordReader reader;
   uint64_t unfinished_since = 0;  // when it began to hold a part of a record; 0: none
+  int64_t unfinished_at_ns = 0;   // the same on the monotonic clock
   uint64_t last_active = 0;       // when it last came or brought bytes (a serial)
 };
 
@@ -105,12 +107,13 @@ struct WindowEndpoint::State : std::enable_shared_from_this<WindowEndpoint::Stat
   std::map<int, std::shared_ptr<Connection>> connections;
   uint64_t unfinished_serial = 0;
   uint64_t activity_serial = 0;
+  int64_t stalled_after_ns = WindowEndpoint::kStalledRecordAgeMs * int64_t{1000000};
   int spare_fd = -1;  // given up to take a connection when descriptors run out
   bool refused_since_served = false;
   bool closed = false;
 
   void Accept();
-  bool ReclaimIdle(pid_t newcomer);
+  bool Reclaim(pid_t newcomer);
   void Serve(const std::shared_ptr<Connection>& connection);
   void Drop(int fd);
   void BoundHeldBytes();
@@ -141,7 +144,7 @@ void WindowEndpoint::State::Accept() {
       ::close(fd);
       continue;
     }
-    if (connections.size() >= kMaxConnections && !ReclaimIdle(connection->peer.pid)) {
+    if (connections.size() >= kMaxConnections && !Reclaim(connection->peer.pid)) {
       if (!refused_since_served)
         OutputDebugLine(StrPrintf("window %08X: refused connections beyond %zu",
                                   info.window.handle, kMaxConnections));
@@ -163,22 +166,35 @@ void WindowEndpoint::State::Accept() {
 // Makes room for a newcomer at the limit: closes the connection that has
 // been idle longest (nothing of a record held, nothing unread), taken first
 // from a peer over its bound (the newcomer's peer counts its newcomer).
-// False when every connection is busy. A sender finds its connection closed
-// at its next message and connects again.
-bool WindowEndpoint::State::ReclaimIdle(pid_t newcomer) {
+// When none is idle, the connection whose part of a record has waited
+// longest, and longer than a sender ever takes to finish one, goes in the
+// same way: senders that began a record and stopped would otherwise keep
+// every other program out. False when every connection is busy. A sender
+// finds its connection closed at its next message and connects again.
+bool WindowEndpoint::State::Reclaim(pid_t newcomer) {
   std::map<pid_t, size_t> per_peer;
   for (const auto& [fd, c] : connections) ++per_peer[c->peer.pid];
   ++per_peer[newcomer];
-  std::shared_ptr<Connection> oldest, oldest_over_bound;
+  const int64_t now = event_word::MonotonicNs();
+  // Idle ones before stalled ones, a peer's over its bound first, then the
+  // oldest.
+  std::shared_ptr<Connection> reclaimed;
+  std::tuple<bool, bool, uint64_t> best;
   for (const auto& [fd, c] : connections) {
     int unread = 0;
-    if (c->reader.Held() != 0 || ::ioctl(fd, FIONREAD, &unread) != 0 || unread != 0) continue;
-    if (!oldest || c->last_active < oldest->last_active) oldest = c;
-    if (per_peer[c->peer.pid] > kConnectionsPerPeer &&
-        (!oldest_over_bound || c->last_active < oldest_over_bound->last_active))
-      oldest_over_bound = c;
+    if (::ioctl(fd, FIONREAD, &unread) != 0 || unread != 0) continue;
+    const bool held = c->reader.Held() != 0;
+    if (held && (c->unfinished_since == 0 || now - c->unfinished_at_ns < stalled_after_ns)) continue;
+    const std::tuple<bool, bool, uint64_t> rank{
+        held, per_peer[c->peer.pid] <= kConnectionsPerPeer, held ? c->unfinished_since : c->last_active};
+    if (!reclaimed || rank < best) {
+      reclaimed = c;
+      best = rank;
+    }
   }
-  const std::shared_ptr<Connection> reclaimed = oldest_over_bound ? oldest_over_bound : oldest;
+  if (reclaimed && std::get<0>(best))
+    OutputDebugLine(StrPrintf("window %08X: dropped a sender whose record stayed unfinished",
+                              info.window.handle));
   if (!reclaimed) return false;
   Drop(reclaimed->fd);
   return true;
@@ -213,6 +229,7 @@ void WindowEndpoint::State::Serve(const std::shared_ptr<Connection>& connection)
         connection->unfinished_since = 0;
       } else if (connection->unfinished_since == 0) {
         connection->unfinished_since = ++unfinished_serial;
+        connection->unfinished_at_ns = event_word::MonotonicNs();
       }
       BoundHeldBytes();
       return;
@@ -283,6 +300,9 @@ std::unique_ptr<WindowEndpoint> WindowEndpoint::Create(const std::string& folder
     if (error) *error = "a window class has 1 to 255 bytes and a title at most 4096";
     return nullptr;
   }
+  // What endpoints of processes that have gone left behind goes first, so
+  // that such entries do not pile up where nobody enumerates the windows.
+  wire::RemoveDeadEndpoints(folder);
   auto state = std::make_shared<State>();
   state->folder = folder;
   state->loop = &loop;
@@ -342,6 +362,10 @@ WindowHandle WindowEndpoint::Handle() const { return state_->info.window.handle;
 const std::string& WindowEndpoint::WindowClass() const { return state_->info.window.window_class; }
 const std::string& WindowEndpoint::Title() const { return state_->info.window.title; }
 size_t WindowEndpoint::ConnectionCount() const { return state_->connections.size(); }
+
+void WindowEndpoint::SetStalledRecordAge(int64_t ms) {
+  state_->stalled_after_ns = ms * int64_t{1000000};
+}
 
 std::optional<int64_t> WindowEndpoint::SendToOwnThread(const std::string& folder,
                                                        WindowHandle handle, WindowMessage message) {

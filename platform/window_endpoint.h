@@ -9,7 +9,7 @@
 // outlive it. Destroying the endpoint (also from inside its own handler)
 // removes its files; an endpoint whose process died without doing so is
 // found stale (by the owner's pid and start time) and removed by the next
-// enumeration.
+// enumeration, or when the next endpoint is made in the folder.
 #pragma once
 
 #include <memory>
@@ -44,8 +44,15 @@ class WindowEndpoint {
   // Connections served at once, so that senders that connect and never
   // close cannot use up the program's descriptors. One more takes the place
   // of the connection idle longest (a peer process holding many gives up
-  // its own first); when none is idle it is closed as soon as it comes.
+  // its own first); when none is idle, of the one whose unfinished record
+  // has waited longest, once that is kStalledRecordAgeMs or more; else it
+  // is closed as soon as it comes.
   static constexpr size_t kMaxConnections = 64;
+  // A sender writes a record whole, at once: a part of one that has waited
+  // this long belongs to a sender that stopped.
+  static constexpr int64_t kStalledRecordAgeMs = 5000;
+  // For tests: the age from which an unfinished record counts as stalled.
+  void SetStalledRecordAge(int64_t ms);
 
   // A message sent to an endpoint of this process from the thread that
   // created it (and so serves it) runs the handler at once, as Win32 does:

@@ -1,8 +1,15 @@
 #include "platform/window_wire.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <iterator>
 #include <cstring>
 
@@ -233,6 +240,71 @@ std::optional<uint64_t> ProcessStartTime(pid_t pid) {
     pos = end;
   }
   return std::nullopt;
+}
+
+bool OwnerGone(const EndpointInfo& info) {
+  const std::optional<uint64_t> start = ProcessStartTime(info.window.pid);
+  return !start || (info.start_time != 0 && *start != info.start_time);
+}
+
+namespace {
+
+// Whether no process accepts connections on the socket `path` any more.
+bool NobodyServes(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  const bool refused =
+      ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return refused;
+}
+
+// Whether the process of a temporary name's "-<pid>-" part has ended.
+bool WriterEnded(std::string_view rest) {
+  int pid = 0;
+  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return false;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveDeadEndpoints(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const uid_t uid = ::getuid();
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() < 12) continue;
+    const WindowHandle handle = HandleFromInfoName(name.substr(0, 12));
+    if (handle == 0) continue;
+    const std::string path = JoinPath(folder, std::string(name));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != uid) continue;
+    const std::string_view rest = name.substr(12);
+    if (rest.empty() && S_ISREG(st.st_mode)) {
+      std::string text;
+      if (!ReadWholeFile(path, text, nullptr, kMaxInfoBytes)) continue;
+      const std::optional<EndpointInfo> info = ParseInfo(text);
+      if (!info || !OwnerGone(*info)) continue;
+      ::unlink(path.c_str());
+      const std::string socket = SocketPath(folder, handle);
+      struct stat sock {};
+      if (::lstat(socket.c_str(), &sock) == 0 && sock.st_uid == uid) ::unlink(socket.c_str());
+    } else if (rest == ".sock" && S_ISSOCK(st.st_mode)) {
+      struct stat described {};
+      if (::lstat(InfoPath(folder, handle).c_str(), &described) == 0) continue;
+      if (std::time(nullptr) - st.st_mtime < kLoneSocketAgeSeconds) continue;
+      if (NobodyServes(path)) ::unlink(path.c_str());
+    } else if (rest.starts_with(".tmp-") && S_ISREG(st.st_mode) && WriterEnded(rest.substr(5))) {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(dir);
 }
 
 }  // namespace platform::wire

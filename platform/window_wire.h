@@ -78,5 +78,18 @@ std::optional<EndpointInfo> ParseInfo(std::string_view text);
 // The start time of a live process (clock ticks after boot, from /proc);
 // nullopt when it has ended, including a zombie not yet reaped.
 std::optional<uint64_t> ProcessStartTime(pid_t pid);
+// Whether the process an endpoint's description names has gone: it ended,
+// or its pid now belongs to a process started later.
+bool OwnerGone(const EndpointInfo& info);
+
+// Removes what endpoints whose process has gone left in `folder`, this
+// user's entries only: a description whose owner is gone (OwnerGone) with
+// its socket; a socket without a description that nobody serves and that
+// is older than the moment between an endpoint's socket and its
+// description; a description's temporary file whose writer has ended.
+// An unreadable description, and every entry of another user, stay.
+void RemoveDeadEndpoints(const std::string& folder);
+// The age from which a socket without a description counts as left behind.
+inline constexpr int kLoneSocketAgeSeconds = 10;
 
 }  // namespace platform::wire

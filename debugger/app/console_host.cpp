@@ -20,6 +20,7 @@
 #include "debugger/core/app/zem_app.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/error_report.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/frame/frame_words.h"
@@ -239,7 +240,13 @@ void ConsoleHost::WaitForInput(int ms) {
     if (c == '\n') {
       QueueInputLine(std::exchange(m_strPartialLine, {}));
     } else if (c != '\r') {
-      m_strPartialLine += c;
+      // Past the longest command line only its start is kept: the line is
+      // refused at its end, not held whole.
+      if (m_strPartialLine.size() <= kLongestCommandLine) {
+        m_strPartialLine += c;
+      } else {
+        m_bLineTooLong = true;
+      }
     }
   }
 }
@@ -251,10 +258,11 @@ bool ConsoleHost::TerminalEditsLines() const {
 
 void ConsoleHost::QueueInputLine(std::string line) {
   const bool cut = std::exchange(m_bLineCut, false);
-  if (!cut && IsEscLine(line)) {
+  const bool too_long = std::exchange(m_bLineTooLong, false) || line.size() > kLongestCommandLine;
+  if (!cut && !too_long && IsEscLine(line)) {
     ++m_nKeyPresses;
   } else {
-    m_typed.push_back({std::move(line), cut});
+    m_typed.push_back({std::move(line), cut, too_long});
   }
 }
 
@@ -464,6 +472,13 @@ void ConsoleHost::CloseFrame(CZemApp& app) {
 int ConsoleHost::Run() {
   TheConsole().m_pUserView = &m_console;
   TheConsole().m_nErrorMode = kErrorModeUser;
+  // The windowed programs refuse to start without the runtime folder; the
+  // console runs on, and says what it goes without: the turn its INI
+  // writes take with the other programs' (and the external interface).
+  if (std::string why; platform::RuntimeFolder(&why).empty())
+    WriteAll(STDERR_FILENO, "qorqnt-console: the runtime folder cannot be used: " + why +
+                                "; INI files are written without waiting for the other programs' "
+                                "writes, which one of them may lose\n");
   auto app = std::make_unique<CZemApp>(*this);
   MakeFrameWords(*app);
   if (!app->InitInstance()) {
@@ -533,6 +548,7 @@ int ConsoleHost::Run() {
                  "qorqnt-console: the input ends at the first error; the lines after it were not run\n");
       m_typed.clear();
       m_strPartialLine.clear();
+      m_bLineTooLong = false;
       m_bInputEnded = true;
       // The lines dropped may be the ones that would have stopped the
       // target (a STOP, a Q): its stop is no longer waited for, and the
@@ -558,6 +574,11 @@ int ConsoleHost::Run() {
       m_typed.pop_front();
       if (typed.cut) {
         RefuseCutLine(typed.text);
+        continue;
+      }
+      if (typed.too_long) {
+        RefuseLongLine(typed.text);
+        m_console.ShowPromptAgain();
         continue;
       }
       const std::string line = m_console.TakePrompt() + typed.text;

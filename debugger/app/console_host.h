@@ -218,9 +218,11 @@ class ConsoleHost : public IAppHost {
   uint32_t m_dwLastInputPoll = 0;
   std::string m_strPartialLine;
   bool m_bLineCut = false;  // the terminal cut the line being read
+  bool m_bLineTooLong = false;  // the line being read is longer than a command line
   struct TypedLine {
     std::string text;
     bool cut = false;  // the terminal lost its end: it is refused, not run
+    bool too_long = false;  // longer than a command line (`text` its start): refused
   };
   std::deque<TypedLine> m_typed;
   int m_nLinesRefused = 0;

@@ -1,8 +1,11 @@
 #include "ide/core/build_commands.h"
 
+#include <vector>
+
 #include "ide/core/ide_paths.h"
 #include "ide/core/include_scanner.h"
 #include "platform/path.h"
+#include "platform/user_folders.h"
 
 namespace ide {
 
@@ -30,6 +33,18 @@ void RescanSavedSources(CIdeDoc& doc) {
   if (doc.Context().hint) doc.Context().hint(kHintRefresh);
 }
 
+// The output folders the make target writes into: the build type's, and
+// the other type's for a target of that type or of both.
+std::vector<std::string> OutputFolders(const CIdeDoc& doc, const std::string& target) {
+  std::vector<std::string> folders{
+      platform::JoinPath(doc.m_strDirectory, doc.m_bRelease ? "Release" : "Debug")};
+  const bool both = target.find(kTargetAllRebuild) != std::string::npos;
+  if (doc.m_bRelease ? both || target.find("debug_") != std::string::npos
+                     : both || target.find("release_") != std::string::npos)
+    folders.push_back(platform::JoinPath(doc.m_strDirectory, doc.m_bRelease ? "Debug" : "Release"));
+  return folders;
+}
+
 }  // namespace
 
 bool RunMake(CIdeDoc& doc, const MakefileSettings& settings, BuildConsole& console,
@@ -44,9 +59,20 @@ bool RunMake(CIdeDoc& doc, const MakefileSettings& settings, BuildConsole& conso
     return false;
   }
   ConsoleQueue queue;
-  queue.commands.push_back({doc.m_strDirectory, MakeCommand(doc, settings.tool_folder, run.target), ""});
   queue.title = run.title;
   queue.quiet = run.quiet;
+  // The objects written there are read back by the link and the program by
+  // the debugger: in a folder someone else may change, they could be
+  // swapped in between.
+  for (const std::string& output : OutputFolders(doc, run.target)) {
+    if (const std::string why = platform::ForeignFolderItselfReason(output); !why.empty()) {
+      console.Refuse(queue, "The build does not write into its output folder: " + why +
+                                ".\nAnother user could change what the build leaves there before "
+                                "it is used: move the folder aside and build again.");
+      return false;
+    }
+  }
+  queue.commands.push_back({doc.m_strDirectory, MakeCommand(doc, settings.tool_folder, run.target), ""});
   queue.success_id = run.success_id;
   queue.error_id = run.error_id;
   queue.log_path = platform::JoinPath(folder, "Build.log");

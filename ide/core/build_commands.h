@@ -22,7 +22,9 @@ struct MakeRun {
 // Writes the makefile when it is dirty, makes the build type's folder and
 // starts make on the target in the console, with Build.log in that folder.
 // False (with the project's message) when any step fails or the console is
-// busy.
+// busy; false with a line in the console when an output folder the target
+// writes into belongs to another user or others may change its files
+// (platform::ForeignFolderItselfReason).
 bool RunMake(CIdeDoc& doc, const MakefileSettings& settings, BuildConsole& console,
              const MakeRun& run);
 

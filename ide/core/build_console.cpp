@@ -147,6 +147,18 @@ bool BuildConsole::RunCommands(ConsoleQueue queue) {
   return true;
 }
 
+bool BuildConsole::Refuse(const ConsoleQueue& queue, const std::string& text) {
+  if (running_) return false;
+  if (worker_.joinable()) worker_.join();
+  if (!queue.quiet) Clear();
+  Append(text + "\n");
+  ConsoleQueue ended;
+  ended.title = queue.title;
+  ended.quiet = queue.quiet;
+  Finish(ended, ConsoleOutcome::kError, 0);
+  return true;
+}
+
 int BuildConsole::StopBuild() {
   if (!running_) return 0;
   const int presses = ++stop_count_;

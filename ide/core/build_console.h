@@ -64,6 +64,10 @@ class BuildConsole {
 
   // False while a queue runs.
   bool RunCommands(ConsoleQueue queue);
+  // Ends `queue` before anything of it runs: the console shows `text` (a
+  // quiet queue's too) and, for a titled queue, its error line; no Build.log
+  // is written and no follow-up command named. False while a queue runs.
+  bool Refuse(const ConsoleQueue& queue, const std::string& text);
   bool Running() const { return running_; }
   // One press of Stop Build: the presses of this build so far, 0 when none
   // runs.

@@ -217,12 +217,18 @@ void ProgramSteering::CloseAllEditors() {
 
 std::string ProgramSteering::ExistingBatch(const std::string& batch, const std::string& folder,
                                            const std::string& project_batch) {
+  // The debugger refuses a batch file it did not pick from the user's hand
+  // when another user may have planted it; such a file is passed over here
+  // too, so that the project's own batch file runs in its place.
+  auto fit = [](const std::string& path) {
+    return platform::IsRegularFile(path) && !platform::PlacedByAnotherUser(path);
+  };
   if (!batch.empty()) {
     const std::string full = batch.front() == '/' || folder.empty() ? batch : platform::JoinPath(folder, batch);
-    if (platform::IsRegularFile(full)) return batch;
+    if (fit(full)) return batch;
     const std::string in = platform::FolderOf(full);
     if (const auto found = platform::FindFileNoCase(in.empty() ? "." : in, platform::FileNameOf(full));
-        found && platform::IsRegularFile(*found))
+        found && fit(*found))
       return batch.find('/') == std::string::npos ? platform::FileNameOf(*found) : *found;
   }
   return !project_batch.empty() && platform::IsRegularFile(project_batch) ? project_batch : std::string();

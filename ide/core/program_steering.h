@@ -79,7 +79,9 @@ class ProgramSteering {
   size_t EditorCount() const { return editors_.size(); }
 
   // The start-up batch the debugger can run: `batch` as it is named when it
-  // exists in `folder` (case ignored, as the names are the database's), else
+  // exists in `folder` (case ignored, as the names are the database's) and
+  // is not one another user may have planted (platform::PlacedByAnotherUser,
+  // the rule the debugger applies to the batch files it picks itself), else
   // the project's own batch file when that exists, else "" (none: a batch
   // that is missing would open the debugger with an error box).
   static std::string ExistingBatch(const std::string& batch, const std::string& folder,

@@ -478,6 +478,11 @@ bool CMainFrame::OpenDocument(const std::string& path) {
     m_doc.RefreshPanel();
     return false;
   }
+  // Not one of our files at all: said before the new panel's chip is asked
+  // for, whose Cancel leaves the file as it is.
+  if (r == CSegmoDoc::ReadResult::kNoPanel && !CSegmoDoc::LooksLikePanelFile(bytes))
+    Message(path + " is not a panel file: its contents are not used, and a new panel is made in "
+                   "its place.");
   if (r == CSegmoDoc::ReadResult::kNoPanel && !m_doc.NewPanelLayout(ChooseChip())) {
     m_doc.RefreshPanel();
     return false;

@@ -110,6 +110,10 @@ class CSegmoDoc {
   // that have no place in the document; `error` says which and the document
   // is left reset.
   ReadResult ReadPanelFile(std::string_view bytes, std::string* error = nullptr);
+  // Whether `bytes` begin as a panel file does (with its magic), or are
+  // empty, as the file the IDE makes for a new project is: a kNoPanel read of
+  // anything else was no panel file at all.
+  static bool LooksLikePanelFile(std::string_view bytes);
 
   // Pictures: definition (cuts the elements; mode 1) and background
   // (display colours; mode 0). Messages for pictures the document cannot take

@@ -82,6 +82,11 @@ std::string CSegmoDoc::WritePanelFile() const {
   return out;
 }
 
+bool CSegmoDoc::LooksLikePanelFile(std::string_view bytes) {
+  // The magic with the first byte of its padding.
+  return bytes.empty() || bytes.starts_with(std::string_view(kMagic, sizeof kMagic));
+}
+
 CSegmoDoc::ReadResult CSegmoDoc::ReadPanelFile(std::string_view bytes, std::string* error) {
   Reset();
   // Empty, or too short for the header: not one of our panel files.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -17,9 +19,11 @@
 #include "platform/desktop.h"
 #include "platform/file.h"
 #include "platform/peer_credentials.h"
+#include "platform/strformat.h"
 #include "platform/window_wire.h"
 #include "platform/tests/child_process.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 using namespace platform;
 using platform_testing::Child;
@@ -410,6 +414,8 @@ void ExpectAnotherSenderServed(CountingTarget& target) {
 }
 
 // A raw connection to the endpoint's socket; -1 when it cannot be made.
+constexpr int64_t kAnHourMs = 3600000;
+
 int ConnectTo(const std::string& socket_path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -431,6 +437,8 @@ TEST(WindowEndpoint, ConnectionsBeyondTheBoundTakeThePlaceOfTheOldestIdleOnes) {
     SCOPED_TRACE(busy ? "every connection holds a part of a record" : "idle connections");
     CountingTarget target;
     ASSERT_TRUE(target.endpoint);
+    // However slowly the senders come, their records never count as stalled.
+    target.endpoint->SetStalledRecordAge(kAnHourMs);
     const std::string socket_path = target.SocketPath();
     const std::string part = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand()).substr(0, 4);
     Child senders([&](int) {
@@ -525,6 +533,122 @@ TEST(WindowEndpoint, ASenderWhoseIdleConnectionWasTakenConnectsAgain) {
   EXPECT_EQ(target.handled, 3 + kPrograms * kEach);
 }
 
+// A pipe to a child and one back, for steps the test and the child take in
+// turn while the endpoint's loop runs.
+struct Turns {
+  int to_child[2] = {-1, -1};
+  int to_test[2] = {-1, -1};
+  Turns() {
+    if (::pipe(to_child) != 0 || ::pipe(to_test) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~Turns() {
+    for (int fd : {to_child[0], to_child[1], to_test[0], to_test[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  void Go() { (void)!::write(to_child[1], "g", 1); }
+  bool ChildWaits() {  // in the child: false when the test went away
+    char c;
+    return ::read(to_child[0], &c, 1) == 1;
+  }
+  void Done() { (void)!::write(to_test[1], "d", 1); }
+  bool ChildDone() {  // in the test, without waiting
+    pollfd p{to_test[0], POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, 0) == 1 && ::read(to_test[0], &c, 1) == 1;
+  }
+};
+
+// Whether the endpoint closed `fd`, waiting up to a minute for it.
+bool ClosedByEndpoint(int fd) {
+  const timeval limit{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  char c;
+  return ::recv(fd, &c, 1, 0) == 0;
+}
+
+bool StillOpen(int fd) {
+  char c;
+  return ::recv(fd, &c, 1, MSG_DONTWAIT) == -1 && errno == EAGAIN;
+}
+
+// Senders of one user that each began a record and stopped fill the
+// endpoint. While their records are young a newcomer is closed at once;
+// once they count as stalled, a newcomer takes the place of one of them,
+// of the peer over its bound (not of the peer within it, though its records
+// are older), and is served.
+TEST(WindowEndpoint, StalledRecordsMakeRoomAtTheLimitFromThePeerOverItsBound) {
+  constexpr size_t kWithin = 8, kOver = WindowEndpoint::kMaxConnections - kWithin;
+  CountingTarget target;
+  ASSERT_TRUE(target.endpoint);
+  target.endpoint->SetStalledRecordAge(kAnHourMs);
+  const std::string socket_path = target.SocketPath();
+  const std::string post = wire::EncodeMessage(wire::RecordType::kPost, 1, SentCommand());
+  const std::string part = post.substr(0, 1);
+  auto connect_parts = [&](size_t n, std::vector<int>& fds) {
+    for (size_t i = 0; i < n; ++i) {
+      const int fd = ConnectTo(socket_path);
+      if (fd < 0 || ::send(fd, part.data(), 1, MSG_NOSIGNAL) != 1) return false;
+      fds.push_back(fd);
+    }
+    return true;
+  };
+  // Both are started before any connection is taken, so that neither holds
+  // a copy of the endpoint's side of the other's.
+  Turns within_turns, over_turns;
+  Child within([&](int) {
+    std::vector<int> fds;
+    if (!within_turns.ChildWaits() || !connect_parts(kWithin, fds)) return 1;
+    within_turns.Done();
+    if (!within_turns.ChildWaits()) return 2;
+    for (int fd : fds)
+      if (!StillOpen(fd)) return 3;
+    return 0;
+  });
+  Child over([&](int) {
+    std::vector<int> fds;
+    if (!over_turns.ChildWaits() || !connect_parts(kOver, fds)) return 1;
+    over_turns.Done();
+    // Young records: the newcomer is closed as it comes.
+    if (!over_turns.ChildWaits()) return 2;
+    const int refused = ConnectTo(socket_path);
+    if (refused < 0 || !ClosedByEndpoint(refused)) return 3;
+    over_turns.Done();
+    // Stalled ones: the newcomer is taken and served, one of ours went.
+    if (!over_turns.ChildWaits()) return 4;
+    const int taken = ConnectTo(socket_path);
+    if (taken < 0) return 5;
+    std::vector<pollfd> polls;
+    for (int fd : fds) polls.push_back({fd, POLLIN, 0});
+    if (::poll(polls.data(), polls.size(), 60000) <= 0) return 6;
+    size_t closed = 0;
+    for (int fd : fds) closed += StillOpen(fd) ? 0 : 1;
+    if (closed != 1) return 7;
+    if (::send(taken, post.data(), post.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(post.size())) return 8;
+    over_turns.Done();
+    return over_turns.ChildWaits() ? 0 : 9;
+  });
+  within_turns.Go();
+  ASSERT_TRUE(target.loop.RunUntil(
+      [&] { return within_turns.ChildDone() || within.Exited(); }, 60000));
+  over_turns.Go();
+  ASSERT_TRUE(target.loop.RunUntil([&] { return over_turns.ChildDone() || over.Exited(); }, 60000));
+  EXPECT_TRUE(target.loop.RunUntil(
+      [&] { return target.endpoint->ConnectionCount() == WindowEndpoint::kMaxConnections; }, 60000));
+  over_turns.Go();
+  ASSERT_TRUE(target.loop.RunUntil([&] { return over_turns.ChildDone() || over.Exited(); }, 120000));
+  target.endpoint->SetStalledRecordAge(0);
+  over_turns.Go();
+  EXPECT_TRUE(target.loop.RunUntil([&] { return target.handled == 1 || over.Exited(); }, 120000));
+  EXPECT_TRUE(target.loop.RunUntil([&] { return over_turns.ChildDone() || over.Exited(); }, 60000));
+  EXPECT_EQ(target.handled, 1);
+  EXPECT_EQ(target.endpoint->ConnectionCount(), WindowEndpoint::kMaxConnections);
+  within_turns.Go();
+  over_turns.Go();
+  EXPECT_TRUE(target.loop.RunUntil([&] { return within.Exited() && over.Exited(); }, 60000));
+  EXPECT_EQ(within.Wait(), 0);
+  EXPECT_EQ(over.Wait(), 0);
+}
+
 // Senders that each leave the largest record one byte short: what they hold
 // together is bounded, the oldest unfinished one dropped first, and the
 // endpoint keeps serving.
@@ -606,6 +730,70 @@ TEST(WindowWire, RecordsAreCutByTheirLengthsAndBounded) {
     EXPECT_EQ(r.Next(record, &error), wire::RecordReader::Status::kBad);
     EXPECT_FALSE(error.empty());
   }
+}
+
+// A program killed without closing its window leaves its entries; the next
+// endpoint made in the folder removes them, with a lone socket nobody
+// serves and a description's temporary file of a writer that has ended.
+// A live endpoint's entries stay, and so do another user's, dead or not.
+TEST(WindowEndpoint, ANewEndpointRemovesTheEntriesOfProgramsThatHaveGone) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  testing_support::TempFolder folder;
+  Desktop desktop(folder.Path());
+  PollLoop loop;
+  auto live = desktop.CreateEndpoint("Live", "", loop, nullptr);
+  ASSERT_TRUE(live);
+  Child killed([&](int ready) {
+    PollLoop own;
+    auto endpoint = Desktop(folder.Path()).CreateEndpoint("Killed", "", own, nullptr);
+    if (!endpoint) return 1;
+    Child::SignalReady(ready);
+    ::pause();
+    return 0;
+  });
+  ASSERT_TRUE(killed.WaitReady());
+  ::kill(killed.Pid(), SIGKILL);
+  killed.Wait();
+  std::vector<std::string> dead;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Path())) {
+    const std::string name = e.path().filename();
+    if (name.starts_with("wnd-") && name.find(StrPrintf("%08X", live->Handle())) == std::string::npos)
+      dead.push_back(e.path());
+  }
+  ASSERT_EQ(dead.size(), 2u) << "the killed program's description and socket";
+  // A socket that lost its description, made long enough ago, that nobody
+  // serves; a temporary file of a writer that has ended.
+  const std::string lone = folder.File("wnd-0000ABCD.sock");
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, lone.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+    const timespec long_ago[2] = {{1, 0}, {1, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lone.c_str(), long_ago, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  dead.push_back(lone);
+  dead.push_back(folder.Write(StrPrintf("wnd-0000ABCE.tmp-%d-0", static_cast<int>(killed.Pid())), "x"));
+  // Another user's description of the same dead program, and its socket.
+  wire::EndpointInfo info;
+  info.window = {0, "Theirs", "", killed.Pid(), 1};
+  const std::string theirs = folder.Write("wnd-0000ABCF", wire::EncodeInfo(info));
+  const std::string their_socket = folder.Write("wnd-0000ABCF.sock", "");
+  for (const std::string& path : {theirs, their_socket})
+    ASSERT_EQ(::chown(path.c_str(), other.Uid(), other.Gid()), 0);
+
+  auto next = desktop.CreateEndpoint("Next", "", loop, nullptr);
+  ASSERT_TRUE(next);
+  for (const std::string& path : dead) EXPECT_FALSE(FileExists(path)) << path;
+  for (const std::string& path : {theirs, their_socket}) EXPECT_TRUE(FileExists(path)) << path;
+  for (WindowHandle h : {live->Handle(), next->Handle()}) {
+    EXPECT_TRUE(FileExists(wire::InfoPath(folder.Path(), h)));
+    EXPECT_TRUE(FileExists(wire::SocketPath(folder.Path(), h)));
+  }
+  EXPECT_EQ(desktop.FindWindow("Live"), live->Handle());
 }
 
 TEST(WindowWire, DescriptionsOfDeadOrReusedProcessesAreStale) {

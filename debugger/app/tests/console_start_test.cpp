@@ -160,6 +160,28 @@ TEST(ConsoleStart, TheInterfaceObjectsAreKeptWhereOnlyTheUserCanMakeThem) {
   }
 }
 
+// Without XDG_RUNTIME_DIR the runtime folder is /tmp/qentra-<uid>, which
+// another user may have made first. The console runs on without it, and
+// says once, naming the folder, that its INI writes go without the turn
+// they take with the other programs' writes.
+TEST(ConsoleStart, ARuntimeFolderAnotherUserMadeFirstIsNamedAndTheRunGoesOn) {
+  testing_support::TestUser user;
+  if (!user.Made()) GTEST_SKIP() << user.Why();
+  const std::string squatted = "/tmp/qentra-" + std::to_string(user.Uid());
+  ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);  // the user's test removes it
+  ASSERT_EQ(::chmod(squatted.c_str(), 0777), 0);
+  Session session;
+  session.user = &user;
+  const RunResult run = session.Run("", "R R3=1\nR R3\n", {"XDG_RUNTIME_DIR="});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("* R3=0001"), std::string::npos) << run.output;
+  EXPECT_EQ(Count(run.output, "qorqnt-console: the runtime folder cannot be used: " + squatted +
+                                  " belongs to another user"),
+            1u)
+      << run.output;
+  EXPECT_EQ(Count(run.output, "INI files are written without waiting"), 1u) << run.output;
+}
+
 // A settings folder that another user owns, or may change (its own or one
 // above it): the start names it and why, reads it, and saves nothing into
 // it, so a link planted there sends no write anywhere.

@@ -254,6 +254,59 @@ TEST(Console, ExitCodeSaysWhetherEverythingWorked) {
   }
 }
 
+// A command line is at most 65535 characters long, from a pipe as from a
+// batch file: a longer one is not run, said once with its start, and the
+// script ends there as at any line that fails; the line is never echoed or
+// held whole. A line of the longest length runs.
+TEST(Console, ALineLongerThanACommandLineIsRefusedAndEndsTheScript) {
+  const std::string longest = "? 7+7" + std::string(65535 - 5, ' ');
+  const std::string too_long = "D " + std::string(100000, '1');
+  const std::string said = "Line not run: \"D 11111111111111111111111111111111111111...\" is longer "
+                           "than 65535 characters.";
+  const struct {
+    const char* what;
+    std::string batch;
+    std::string input;
+    int code;
+    const char* shown;
+  } cases[] = {
+      {"the longest line, piped", "", "R R3=1\n" + longest + "\nR R3\n", 0, "(000E)h"},
+      {"the longest line in a batch file", "R R3=1\n" + longest + "\r\nR R3\n", "", 0, "(000E)h"},
+      {"a longer line, piped", "", "R R3=1\n" + too_long + "\nR R3=2\nR R3\n", 2, said.c_str()},
+      {"a longer line in a batch file", "R R3=1\n" + too_long + "\nR R3=2\nR R3\n", "", 2,
+       said.c_str()},
+      {"a longer last line without its end, piped", "", "R R3=1\n" + too_long, 2, said.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session session;
+    const RunResult run = session.Run(c.batch, c.input);
+    EXPECT_EQ(run.exit_code, c.code) << run.output.substr(0, 2000);
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output.substr(0, 2000);
+    if (c.code == 0) {
+      EXPECT_NE(run.output.find("* R3=0001"), std::string::npos) << run.output.substr(0, 2000);
+      continue;
+    }
+    EXPECT_EQ(run.output.find("R3=0002"), std::string::npos) << run.output.substr(0, 2000);
+    EXPECT_LT(run.output.size(), 20000u) << run.output.substr(0, 2000);
+  }
+}
+
+// An error report shows at most 4095 characters of the parameter: the
+// rest of a long one is cut and marked.
+TEST(Console, AnErrorReportShowsTheStartOfALongParameter) {
+  Session session;
+  const RunResult run = session.Run("", "D " + std::string(60000, '1') + "\n");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.output.find("Code:21051"), std::string::npos) << run.output.substr(0, 2000);
+  EXPECT_NE(run.output.find("  Paramater : " + std::string(4095, '1') + "...\n"), std::string::npos)
+      << run.output.substr(0, 2000);
+  // Only the echo of the line holds the parameter whole.
+  const std::string whole(60000, '1');
+  EXPECT_NE(run.output.find(whole), std::string::npos);
+  EXPECT_EQ(run.output.find(whole), run.output.rfind(whole));
+}
+
 // A batch file that calls itself runs as deep as the nesting goes; the CALL
 // past the deepest level ends every level, no level goes on after its CALL,
 // and nothing is reported: the typed lines run after it.

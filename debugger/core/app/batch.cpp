@@ -7,35 +7,47 @@
 #include <limits>
 
 #include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/error_report.h"
 #include "platform/file.h"
 
 namespace {
 
-// Reads the line at `offset` without its line end (LF or CR LF). False at
-// the end of the file or when the file cannot be read.
-bool ReadLineAt(const std::string& file, uint32_t offset, std::string& line, uint64_t& next) {
+enum class LineRead { kLine, kTooLong, kEnd };
+
+// Reads the line at `offset` without its line end (LF or CR LF). A line
+// longer than a command line may be is passed over to its end without
+// being held: kTooLong with its start in `line`. kEnd at the end of the
+// file or when the file cannot be read.
+LineRead ReadLineAt(const std::string& file, uint32_t offset, std::string& line, uint64_t& next) {
   const int fd = platform::OpenRegularFile(file);
   FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "rb");
   if (f == nullptr) {
     if (fd >= 0) ::close(fd);
-    return false;
+    return LineRead::kEnd;
   }
-  bool ok = false;
+  LineRead result = LineRead::kEnd;
   if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0) {
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t length = getline(&buffer, &capacity, f);
-    if (length > 0) {
-      line.assign(buffer, static_cast<size_t>(length));
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      off_t position = ftello(f);
-      ok = position > static_cast<off_t>(offset);
-      next = static_cast<uint64_t>(position);
+    line.clear();
+    bool any = false, too_long = false;
+    // One more than the longest line: room for the CR of a CR LF end.
+    for (int c; (c = getc_unlocked(f)) != EOF;) {
+      any = true;
+      if (c == '\n') break;
+      if (line.size() <= kLongestCommandLine) {
+        line.push_back(static_cast<char>(c));
+      } else {
+        too_long = true;
+      }
     }
-    std::free(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const off_t position = ftello(f);
+    if (any && position > static_cast<off_t>(offset)) {
+      next = static_cast<uint64_t>(position);
+      result = too_long || line.size() > kLongestCommandLine ? LineRead::kTooLong : LineRead::kLine;
+    }
   }
   std::fclose(f);
-  return ok;
+  return result;
 }
 
 }  // namespace
@@ -158,14 +170,18 @@ int CBatch::Step() {
   }
   std::string line;
   uint64_t next = 0;
-  if (!ReadLineAt(m_astrFiles.back(), m_adwOffsets.back(), line, next) ||
-      next > std::numeric_limits<uint32_t>::max()) {
+  const LineRead read = ReadLineAt(m_astrFiles.back(), m_adwOffsets.back(), line, next);
+  if (read == LineRead::kEnd || next > std::numeric_limits<uint32_t>::max()) {
     Pop();
     return 1;
   }
   // Stored before the line runs, so a line that ends or replaces its own
   // level leaves the outer levels' positions as they are.
   m_adwOffsets.back() = static_cast<uint32_t>(next);
+  if (read == LineRead::kTooLong) {
+    RefuseLongLine(line);
+    return 1;
+  }
   m_host.ExecuteBatchLine(line);
   return 1;
 }

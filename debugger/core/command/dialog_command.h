@@ -23,6 +23,11 @@ struct ValueMask {
 using MatchOutput = std::variant<uint32_t*, int32_t*, char*, std::string*, AddressRange*,
                                  ValueMask*, std::vector<uint32_t>*, std::vector<uint16_t>*>;
 
+// The longest command line any source gives, without its line end: the
+// external program interface's command area holds 65,535 characters. A
+// longer line from a batch file or a pipe is refused, not read whole.
+inline constexpr size_t kLongestCommandLine = 65535;
+
 class CDialogCommand {
  public:
   static constexpr const char* kDefaultFilter = "All files (*.*)|*.*||";

@@ -2,8 +2,21 @@
 
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/command/ui_services.h"
+
+namespace {
+
+// `text` as a report shows it: at most kLongestReportedText bytes of it.
+std::string_view Reported(std::string_view text, std::string& cut) {
+  if (text.size() <= kLongestReportedText) return text;
+  cut.assign(text.substr(0, kLongestReportedText));
+  cut += "...";
+  return cut;
+}
+
+}  // namespace
 
 void ReportCommandError(int format, int code, const std::string& text1, const std::string& text2,
                         int modal, int keepBatches, int consoleAndDialog) {
@@ -12,8 +25,9 @@ void ReportCommandError(int format, int code, const std::string& text1, const st
   if (!keepBatches && env.batch != nullptr) env.batch->EndAll();
 
   std::string_view message = LoadStringText(code);
-  std::string report =
-      FormatMessageText(LoadStringText(format), {int64_t{code}, message, text1, text2});
+  std::string cut1, cut2;
+  std::string report = FormatMessageText(
+      LoadStringText(format), {int64_t{code}, message, Reported(text1, cut1), Reported(text2, cut2)});
   std::string_view title = LoadStringText(kStrErrorTitle);
 
   if (console.m_bCapture) {
@@ -35,6 +49,20 @@ void ReportCommandError(int format, int code, const std::string& text1, const st
     if (console.m_nErrorMode == kErrorModeUser && !consoleAndDialog) return;
   }
   if (env.ui != nullptr) env.ui->ShowErrorDialog(code, report, modal != 0);
+}
+
+void RefuseLongLine(std::string_view start) {
+  CommandEnvironment& env = CommandEnv();
+  CConsole& console = TheConsole();
+  if (env.batch != nullptr) env.batch->EndAll();
+  // Its first characters, control bytes shown as '.'.
+  std::string shown(start.substr(0, 40));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '.';
+  }
+  ++console.m_nErrorsReported;
+  console.Write("\nLine not run: \"" + shown + "...\" is longer than " +
+                std::to_string(kLongestCommandLine) + " characters.\n");
 }
 
 int ConfirmFlashErase() {

@@ -161,6 +161,35 @@ TEST_F(IdeSession, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFol
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// A Debug folder another user made first, sticky, so that no link of theirs
+// could be followed: the objects and the program the build would leave
+// there could still be changed by its owner before the link and the
+// debugger read them. The build is refused with a line naming the folder,
+// and nothing is written into it.
+TEST_F(IdeSession, ABuildIntoAnOutputFolderOfAnotherUserIsRefusedWithALine) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  const std::string project = WriteSample(temp_, tool_);
+  ASSERT_EQ(::chmod(Project("Demo").c_str(), 01777), 0);
+  const std::string debug = Project("Demo") + "/Debug";
+  ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(debug.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(debug.c_str(), other.Uid(), other.Gid()), 0);
+  ASSERT_NO_FATAL_FAILURE(StartIdeWith({project}));
+  const std::string frame = Frame("Demo");
+  ASSERT_FALSE(frame.empty());
+  ASSERT_TRUE(Keys(frame, {"ctrl+b"}));
+  std::string out;
+  EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.find("Build complete") != std::string::npos; },
+                             &out)) << out;
+  Shot("output-folder-refused");
+  EXPECT_NE(out.find("The build does not write into its output folder: " + debug + " belongs to another user"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(debug));
+}
+
 // The settings are the user's own even where the program's folder may be
 // written: a file beside the program only seeds them and stays as it was.
 TEST_F(IdeSession, SettingsGoToTheUsersFolderNotBesideTheProgram) {

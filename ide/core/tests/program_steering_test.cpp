@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/ini.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace ide {
 namespace {
@@ -38,6 +39,39 @@ TEST(ProgramSteeringText, EditorParametersAsOneTable) {
   }
   EXPECT_EQ(SplitCommandWords("-n12 \"/p/a b.c\"  x"),
             (std::vector<std::string>{"-n12", "/p/a b.c", "x"}));
+}
+
+// The start-up batch for Tool > Debugger: an AutoExec.cmd another user may
+// have planted in a folder open to everyone (which the debugger would refuse
+// to run) gives way to the project's own batch file; the user's own, or one
+// in a folder only its owner may change, is taken.
+TEST(ProgramSteeringBatch, APlantedAutoExecGivesWayToTheProjectsOwnBatch) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  struct Case {
+    mode_t folder_mode;
+    bool others;  // AutoExec.cmd belongs to the other user
+    bool taken;   // AutoExec.cmd is the batch, else the project's own
+  } const cases[] = {
+      {01777, true, false}, {0777, true, false}, {01777, false, true},
+      {0777, false, true},  {0755, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folder_mode << (c.others ? " other's" : " own"));
+    testing_support::TempFolder temp;
+    const std::string folder = temp.File("project");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string own = temp.Write("project/Demo.cmd", "R R3=1\n");
+    const std::string planted = temp.Write("project/AutoExec.cmd", "! touch pwned\n");
+    if (c.others) {
+      ASSERT_EQ(::chown(planted.c_str(), other.Uid(), other.Gid()), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    for (const char* name : {"AutoExec.cmd", "AUTOEXEC.CMD"}) {
+      EXPECT_EQ(ProgramSteering::ExistingBatch(name, folder, own), c.taken ? "AutoExec.cmd" : own)
+          << name;
+    }
+  }
 }
 
 TEST(ProgramSteeringText, SourceLineRequestsCarryOneTokenOrNone) {

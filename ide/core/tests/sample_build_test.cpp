@@ -24,6 +24,7 @@
 #include "platform/process.h"
 #include "platform/user_folders.h"
 #include "testing/temp_folder.h"
+#include "testing/test_user.h"
 
 namespace ide {
 namespace {
@@ -278,6 +279,96 @@ TEST_F(SampleBuildTest, RebuildCleansTheBuildFolderFirst) {
   EXPECT_NE(out.find("Purgora 'Debug/*'"), std::string::npos) << out;
   EXPECT_FALSE(platform::FileExists(Proj() + "/Debug/stale.o"));
   EXPECT_TRUE(platform::FileExists(Proj() + "/Debug/Sample.elf"));
+}
+
+// The output folder holds the objects the link reads back and the program
+// the debugger loads. One another user owns, or one anybody may change
+// that is not sticky, is refused before anything runs, with a line that
+// names it and the cause; the user's own folder, sticky or linked to, is
+// built into as before.
+TEST_F(SampleBuildTest, AnOutputFolderOthersMayChangeIsRefusedWithALine) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool others;      // the folder belongs to the other user
+    bool link;        // Debug is a link to the folder (the link the folder's owner's)
+    const char* why;  // the cause named, or null when it builds
+  };
+  const Case cases[] = {
+      {"the user's own", 0755, false, false, nullptr},
+      {"the user's own, sticky and open to all", 01777, false, false, nullptr},
+      {"the user's own link to the user's own", 0755, false, true, nullptr},
+      {"the user's own, open to all", 0777, false, false, "is open to other users"},
+      {"another user's, open to all", 0777, true, false, "belongs to another user"},
+      {"another user's, sticky", 01777, true, false, "belongs to another user"},
+      {"another user's link", 0755, true, true, "belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Proj());
+    CIdeDoc doc(Context());
+    MakeSample(doc);
+    const std::string debug = Proj() + "/Debug";
+    const std::string folder = c.link ? temp_.File("elsewhere") : debug;
+    fs::remove_all(debug);  // the new project's
+    fs::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(folder.c_str(), debug.c_str()), 0);
+    }
+    if (c.others) {
+      ASSERT_EQ(::lchown(c.link ? debug.c_str() : folder.c_str(), other.Uid(), other.Gid()), 0);
+    }
+    MakeRun run;
+    run.target = kTargetDebugBuild;
+    run.title = "Build";
+    const bool started = RunMake(doc, MakefileSettings{tool_, nullptr}, *console_, run);
+    ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));
+    const std::string out = console_->Text();
+    if (c.why == nullptr) {
+      EXPECT_TRUE(started) << out;
+      EXPECT_EQ(console_->LastOutcome(), ConsoleOutcome::kSuccess) << out;
+      EXPECT_TRUE(platform::FileExists(folder + "/Sample.elf")) << out;
+      continue;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_EQ(console_->LastOutcome(), ConsoleOutcome::kError);
+    EXPECT_NE(out.find("The build does not write into its output folder: " + debug + " " + c.why),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("===== Build complete with error ====="), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(folder)) << out;
+  }
+}
+
+// A build of both types judges both output folders: a Release folder of
+// another user stops it though the project builds for debugging.
+TEST_F(SampleBuildTest, ABuildOfBothTypesJudgesBothOutputFolders) {
+  testing_support::TestUser other;
+  if (!other.Made()) GTEST_SKIP() << other.Why();
+  CIdeDoc doc(Context());
+  MakeSample(doc);
+  const std::string release = Proj() + "/Release";
+  fs::remove_all(release);  // the new project's
+  ASSERT_EQ(::mkdir(release.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(release.c_str(), 0777), 0);
+  ASSERT_EQ(::chown(release.c_str(), other.Uid(), other.Gid()), 0);
+  MakeRun run;
+  run.target = kTargetAllRebuild;
+  run.title = "Build";
+  EXPECT_FALSE(RunMake(doc, MakefileSettings{tool_, nullptr}, *console_, run));
+  ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));
+  EXPECT_NE(console_->Text().find(release + " belongs to another user"), std::string::npos)
+      << console_->Text();
+  EXPECT_TRUE(fs::is_empty(release));
+  // The debug build alone writes only into Debug/, which is the user's.
+  run.target = kTargetDebugBuild;
+  EXPECT_TRUE(RunMake(doc, MakefileSettings{tool_, nullptr}, *console_, run));
+  ASSERT_TRUE(console_->WaitIdle(kTimeoutMs));
+  EXPECT_EQ(console_->LastOutcome(), ConsoleOutcome::kSuccess) << console_->Text();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -601,6 +602,56 @@ TEST_F(SegmoScreen, TheChipQuestionAtStartComesAboveItsFrame) {
   EXPECT_TRUE(testing_gui::WaitUntil(
       [&] { return !display_->ShownWindowsNamed("^Untitled - ZEM Panel Emulator$").empty(); }, kTimeoutMs));
   display_->SavePng(testing_gui::ArtefactPath("new_panel.png"));
+}
+
+// A file that is not a panel file at all is named in a box before the chip
+// of the new panel is asked for, and Cancel there leaves it as it was; an
+// empty file (the IDE makes one for a new project) is not: its chip is
+// asked for at once.
+TEST_F(SegmoScreen, AFileThatIsNoPanelFileIsNamedBeforeTheChipQuestion) {
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "an empty file" : "a file of other bytes");
+    const std::string text = empty ? std::string() : noise;
+    const std::string path = temp_.Write(empty ? "empty.zpe" : "noise.zpe", text);
+    platform::Process& segmo = empty ? second_ : segmo_;
+    ASSERT_TRUE(display_->Start(segmo, {SuiteFile("Segmo"), path}, temp_.Path(), temp_.File("segmo.log")));
+    auto box = [&] {
+      std::vector<std::string> named = display_->ShownWindowsNamed("^Segmo$");
+      const std::vector<std::string> dialogs = display_->ShownWindowsOfType("_NET_WM_WINDOW_TYPE_DIALOG");
+      std::erase_if(named, [&](const std::string& id) {
+        return std::find(dialogs.begin(), dialogs.end(), id) == dialogs.end();
+      });
+      return named;
+    };
+    std::vector<std::string> shown, question;
+    ASSERT_TRUE(testing_gui::WaitUntil(
+        [&] {
+          shown = box();
+          question = display_->ShownWindowsNamed("^Select Chip$");
+          return !shown.empty() || !question.empty();
+        },
+        kTimeoutMs))
+        << temp_.Read("segmo.log");
+    display_->SavePng(testing_gui::ArtefactPath(empty ? "empty_file.png" : "not_a_panel_file.png"));
+    if (empty) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_FALSE(shown.empty()) << "the chip question came first";
+      EXPECT_TRUE(question.empty());
+      ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", shown.front(), "key", "Return"}));
+      ASSERT_TRUE(testing_gui::WaitUntil(
+          [&] { return !(question = display_->ShownWindowsNamed("^Select Chip$")).empty(); }, kTimeoutMs))
+          << temp_.Read("segmo.log");
+    }
+    ASSERT_TRUE(display_->Xdotool({"windowfocus", "--sync", question.front(), "key", "Escape"}));
+    EXPECT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^Select Chip$").empty(); },
+                                       kTimeoutMs));
+    EXPECT_EQ(temp_.Read(empty ? "empty.zpe" : "noise.zpe"), text);
+    segmo.Terminate(15);
+    segmo.Wait(kTimeoutMs);
+  }
 }
 
 // A start that asks for the chip leaves on standard error none of the
