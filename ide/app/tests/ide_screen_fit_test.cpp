@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ide/app/tests/ide_by_hand.h"
+#include "platform/frame_placement.h"
+#include "platform/ini.h"
 
 namespace ide_by_hand {
 namespace {
@@ -46,6 +48,24 @@ TEST_F(IdeScreenFit, AFailureBoxNamingALongPathStaysOnTheScreen) {
   ASSERT_TRUE(Keys(box, {"Escape"}));
   EXPECT_TRUE(BoxGone());
   EXPECT_FALSE(display_->ShownWindowsNamed("IDE for Qentra$").empty());
+}
+
+// A placement stored on a monitor larger than this screen opens the frame
+// within the screen's work area, its title buttons and status bar shown; a
+// placement that fits keeps its place (the session tests).
+TEST_F(IdeScreenFit, APlacementLargerThanTheScreenIsFittedIntoIt) {
+  platform::FramePlacement placement;
+  placement.show = platform::kShowPlain;
+  placement.normal = {2, 40, 4552, 2623};
+  ASSERT_TRUE(platform::IniWriteString(Ini(), "DIVAR_IDE", "FrameStatus", placement.ToHex()));
+  ASSERT_NO_FATAL_FAILURE(StartIde());
+  std::optional<testing_gui::ScreenRect> r;
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    const std::vector<std::string> ids = display_->ShownWindowsNamed("IDE for Qentra$");
+    return !ids.empty() && (r = display_->FrameRect(ids.front())) && r->width > 320 &&
+           OnTheScreen(*r, display_->Width(), display_->Height());
+  }, kTimeoutMs)) << Described(r);
+  Shot("large-placement");
 }
 
 }  // namespace
