@@ -324,6 +324,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   v->SetEOLMode(StcEolMode(file.ending));
   v->GotoPos(0);
   m_bExact = file.exact;
+  m_firstBadOffset = file.first_bad_offset;
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
   m_strPath = path;
   KnowDisk();
@@ -443,7 +444,8 @@ bool ScrivoFrame::Save(bool interactive) {
   }
   if (!m_bExact) {
     const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), m_strPath.c_str(),
-                                                 m_options.code_page, -1LL);
+                                                 m_options.code_page,
+                                                 static_cast<long long>(m_firstBadOffset));
     if (interactive) Message(note, gui::kMbIconExclamation);
     else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
     return false;
