@@ -501,6 +501,10 @@ bool ScrivoFrame::SaveAs() {
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
   SetLanguage(editor::LanguageForPath(path));
+  // The text typed before is coloured as the new name's language too.
+  m_pView->ClearDocumentStyle();
+  m_pView->Colourise(0, -1);
+  m_pView->Refresh();
   UpdateTitle();
   if (!m_options.command.ide) {
     m_recent.Add(path);

@@ -1,7 +1,7 @@
 // The delivered Scrivo under a private display with a window manager,
 // driven by its keys and judged by the screen, the boxes' text as the user
 // copies it and the files: the read-only notice names the true offset at
-// every save.
+// every save, and a text saved under an assembler name is coloured as one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +127,34 @@ TEST_F(ScrivoNotices, TheReadOnlyNoticeNamesTheOffsetAtEverySave) {
   ASSERT_TRUE(Keys(box, {"Escape"}));
   EXPECT_TRUE(BoxGone());
   EXPECT_EQ(Contents(file), bytes);
+}
+
+// A new text typed as assembler, then saved under a .S name through File >
+// Save As: its comment shows in the comment colour at once.
+TEST_F(ScrivoNotices, TextSavedUnderAnAssemblerNameIsColoured) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  constexpr testing_gui::Rgb kCommentGreen{0x00, 0x80, 0x00};
+  testing_gui::Image empty;
+  ASSERT_TRUE(display_->Grab(empty));
+  const int base = PixelsOf(empty, {0, 0, 0});
+  ASSERT_TRUE(TypeUntil("// Fw driver", [&](const testing_gui::Image& i) {
+    return PixelsOf(i, {0, 0, 0}) > base + 80;
+  }));
+  testing_gui::Image before;
+  ASSERT_TRUE(display_->Grab(before));
+  EXPECT_LT(PixelsOf(before, kCommentGreen), 20);  // plain text: black
+  const std::string file = temp_.File("drv.S");
+  ASSERT_TRUE(Keys(frame_, {"alt+f", "a"}));
+  const std::string dialog = Box();
+  ASSERT_FALSE(dialog.empty());
+  ASSERT_TRUE(Keys(dialog, {"ctrl+a"}));
+  ASSERT_TRUE(display_->Xdotool({"type", "--delay", "60", file}));
+  ASSERT_TRUE(Keys(dialog, {"Return"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return Contents(file) == "// Fw driver"; }, kTimeoutMs))
+      << Contents(file);
+  EXPECT_TRUE(display_->WaitFor(
+      [&](const testing_gui::Image& i) { return PixelsOf(i, kCommentGreen) > 100; }, kTimeoutMs));
+  Shot("scrivo-saved-as-assembler");
 }
 
 }  // namespace
