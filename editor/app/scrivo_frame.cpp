@@ -788,7 +788,13 @@ void ScrivoFrame::PrintPreview() {
   }
   auto* frame = new wxPreviewFrame(preview, this, DocumentName(), wxDefaultPosition, wxSize(800, 700));
   frame->Initialize();
+  // Escape closes it, as the preview's Close button does.
+  frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) frame->Close();
+    else e.Skip();
+  });
   frame->Show();
+  frame->Raise();
 }
 
 void ScrivoFrame::PrintSetup() {

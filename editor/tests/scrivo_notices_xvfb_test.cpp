@@ -1,7 +1,8 @@
 // The delivered Scrivo under a private display with a window manager,
 // driven by its keys and judged by the screen, the boxes' text as the user
 // copies it and the files: the read-only notice names the true offset at
-// every save, and a text saved under an assembler name is coloured as one.
+// every save, a text saved under an assembler name is coloured as one, and
+// the print preview takes the keyboard and closes on Escape.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,33 @@ TEST_F(ScrivoNotices, TextSavedUnderAnAssemblerNameIsColoured) {
   EXPECT_TRUE(display_->WaitFor(
       [&](const testing_gui::Image& i) { return PixelsOf(i, kCommentGreen) > 100; }, kTimeoutMs));
   Shot("scrivo-saved-as-assembler");
+}
+
+// File > Print Preview opens a frame that has the keyboard: Escape, sent
+// to whatever has it, closes the preview and leaves the editor.
+TEST_F(ScrivoNotices, ThePrintPreviewClosesOnEscape) {
+  const std::string file = temp_.Write("short.S", "\tnop\n");
+  ASSERT_NO_FATAL_FAILURE(Start({file}));
+  const std::vector<std::string> before = display_->ShownWindowsOfProcess(editor_.Pid());
+  std::string preview;
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    if (!Keys(frame_, {"alt+f", "v"})) return false;
+    return testing_gui::WaitUntil([&] {
+      for (const std::string& id : display_->ShownWindowsOfProcess(editor_.Pid()))
+        if (std::find(before.begin(), before.end(), id) == before.end()) preview = id;
+      return !preview.empty();
+    }, 5000);
+  }, kTimeoutMs));
+  Shot("scrivo-preview");
+  // Escape to the window that has the keyboard, once the preview has it.
+  EXPECT_TRUE(testing_gui::WaitUntil([&] {
+    display_->Xdotool({"key", "Escape"});
+    return testing_gui::WaitUntil([&] {
+      const std::vector<std::string> shown = display_->ShownWindowsOfProcess(editor_.Pid());
+      return std::find(shown.begin(), shown.end(), preview) == shown.end();
+    }, 2000);
+  }, kTimeoutMs));
+  EXPECT_TRUE(editor_.Running());
 }
 
 }  // namespace
