@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +23,10 @@
 #include "debugger/program/tests/program_fixtures.h"
 #include "debugger/program/tests/rows_fixture.h"
 #include "debugger/target/sim/io_y.h"
-#include "formats/chip_info.h"
-#include "formats/elf32_reader.h"
 #include "formats/intel_hex.h"
-#include "platform/file.h"
 #include "platform/env.h"
 #include "platform/ini.h"
+#include "testing/program_hex.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -365,27 +362,6 @@ TEST_F(ProgramLoadTest, HexImageLoadsWithItsCompanionProgram) {
 // program with lines, shows none of them (neither the old program's nor the
 // companion's).
 TEST_F(ProgramLoadTest, HexImageTakesTheCompanionLinesOnlyForItsOwnCode) {
-  std::vector<uint8_t> elfBytes;
-  ASSERT_TRUE(platform::ReadWholeFile(QENTRA_COUNTER_ELF, elfBytes));
-  formats::Elf32Reader elf;
-  ASSERT_TRUE(elf.Parse(elfBytes));
-  std::vector<uint8_t> image(0x100000, 0xFF);
-  uint32_t end = 0;
-  formats::ForEachLoadByte(elf, [&](uint32_t a, uint8_t byte) {
-    if (a < image.size()) image[a] = byte;
-    if (a >= 0x8000) end = std::max(end, a + 1);
-  });
-  ASSERT_GT(end, 0x8004u);
-  const std::string block = ChipBlockBytes("TQ71F000");
-  std::copy(block.begin(), block.end(), image.begin() + 0x7F00);
-  auto writeHex = [&](const std::string& name) {
-    formats::HexWriter w;
-    w.Data(0x7F00, {image.data() + 0x7F00, end - 0x7F00}, 16, formats::HexAddressRecords::kSegment);
-    w.End();
-    const std::string path = folder_.File(name);
-    std::ofstream(path) << w.Text();
-    return path;
-  };
   const struct {
     const char* what;
     const char* file;
@@ -394,12 +370,18 @@ TEST_F(ProgramLoadTest, HexImageTakesTheCompanionLinesOnlyForItsOwnCode) {
   for (const auto& c : cases) {
     ASSERT_EQ(Run("LOAD " + Copy(QENTRA_COUNTER_ELF, "counter.elf")), 1) << c.what;
     ASSERT_NE(TheProgramTable().GetFileIndex(0x8000), kPtNoFile) << c.what;
-    if (!c.own) image[0x8000] ^= 0x01;
-    ASSERT_EQ(Run("LOAD " + writeHex(c.file)), 1) << c.what;
+    uint8_t first = 0;
+    io_->AccessMemory(CIo::kOpGet, &first, 0x8000, 1);
+    const std::string hex = testing_support::ProgramAsHex(
+        QENTRA_COUNTER_ELF, c.own ? std::nullopt : std::optional<uint32_t>(0x8000));
+    ASSERT_FALSE(hex.empty());
+    const std::string path = folder_.File(c.file);
+    std::ofstream(path) << hex;
+    ASSERT_EQ(Run("LOAD " + path), 1) << c.what;
     EXPECT_TRUE(prg_->Loaded()) << c.what;
     uint8_t rom = 0;
     io_->AccessMemory(CIo::kOpGet, &rom, 0x8000, 1);
-    EXPECT_EQ(rom, image[0x8000]) << c.what;
+    EXPECT_EQ(rom, c.own ? first : first ^ 0x01) << c.what;
     EXPECT_EQ(TheProgramTable().GetFileIndex(0x8000) != kPtNoFile, c.own) << c.what;
     TheConsole().m_strConsole.clear();
     EXPECT_EQ(Run("SYMBOL C add?step"), 1);
