@@ -501,9 +501,11 @@ bool ScrivoFrame::SaveAs() {
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
   SetLanguage(editor::LanguageForPath(path));
-  // The text typed before is coloured as the new name's language too.
+  // The text typed before is coloured as the new name's language too, as
+  // far as it is shown (the rest as it comes into view).
   m_pView->ClearDocumentStyle();
-  m_pView->Colourise(0, -1);
+  const int lastShown = m_pView->DocLineFromVisible(m_pView->GetFirstVisibleLine() + m_pView->LinesOnScreen());
+  m_pView->Colourise(0, m_pView->GetLineEndPosition(lastShown));
   m_pView->Refresh();
   UpdateTitle();
   if (!m_options.command.ide) {
