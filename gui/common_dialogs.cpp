@@ -2,12 +2,20 @@
 
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dcscreen.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -202,6 +210,68 @@ const char* MessageBoxIconName(long style) {
   }
 }
 
+// Whether the toolkit's message box can show `text` within `area`: it
+// breaks lines only at blanks, so a long run without one (a path) widens the
+// box, and many lines make it taller than the screen.
+bool FitsMessageDialog(const wxString& text, const wxRect& area) {
+  wxScreenDC dc;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  const int widest_run = area.width - 260;  // the icon, the margins
+  const int wrap = std::min(widest_run, 60 * dc.GetCharWidth());
+  if (wrap <= 0) return false;
+  long height = 0;
+  for (const wxString& line : wxSplit(text, '\n', '\0')) {
+    const int width = dc.GetTextExtent(line).x;
+    height += static_cast<long>(dc.GetCharHeight()) * std::max(1, (width + wrap - 1) / wrap);
+    for (const wxString& run : wxSplit(line, ' ', '\0'))
+      if (dc.GetTextExtent(run).x > widest_run) return false;
+  }
+  return height <= area.height - 200;  // the title, the buttons
+}
+
+// A box for a text the toolkit's would not fit: the text in a read-only
+// field that breaks lines anywhere and scrolls, all of it selectable, the
+// box and its buttons within `area`. Answers as the message box would.
+int ShowLongMessage(wxWindow* parent, const wxString& text, const wxString& caption, long wxStyle,
+                    const wxRect& area) {
+  wxDialog dialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  const wxArtID art = (wxStyle & wxICON_ERROR)         ? wxART_ERROR
+                      : (wxStyle & wxICON_EXCLAMATION) ? wxART_WARNING
+                      : (wxStyle & wxICON_QUESTION)    ? wxART_QUESTION
+                      : (wxStyle & wxICON_INFORMATION) ? wxART_INFORMATION
+                                                       : wxArtID();
+  if (!art.empty())
+    row->Add(new wxStaticBitmap(&dialog, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX)), 0,
+             wxALL, 12);
+  auto* field = new wxTextCtrl(&dialog, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP);
+  const int width = std::min(area.width * 3 / 4, 80 * field->GetCharWidth());
+  const int lines = static_cast<int>(text.length()) / 70 + 2;
+  const int height = std::min(area.height / 2, lines * field->GetCharHeight() + 12);
+  field->SetMinSize(wxSize(width, height));
+  row->Add(field, 1, wxEXPAND | wxALL, 12);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(row, 1, wxEXPAND);
+  const long buttons = wxStyle & (wxOK | wxCANCEL | wxYES_NO | wxNO_DEFAULT);
+  column->Add(dialog.CreateStdDialogButtonSizer(buttons), 0, wxEXPAND | wxALL, 8);
+  dialog.SetSizerAndFit(column);
+  dialog.SetEscapeId((wxStyle & wxCANCEL) ? wxID_CANCEL : (wxStyle & wxNO) ? wxID_NO : wxID_OK);
+  dialog.Bind(wxEVT_BUTTON, [&dialog](wxCommandEvent& e) { dialog.EndModal(e.GetId()); });
+  const int default_id = (wxStyle & wxYES) == 0 ? wxID_OK : (wxStyle & wxNO_DEFAULT) ? wxID_NO : wxID_YES;
+  if (auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(default_id))) {
+    button->SetDefault();
+    button->SetFocus();
+  }
+  dialog.CentreOnParent();
+  wxRect r = dialog.GetRect();
+  r.SetPosition(wxPoint(std::clamp(r.x, area.x, std::max(area.x, area.GetRight() + 1 - r.width)),
+                        std::clamp(r.y, area.y, std::max(area.y, area.GetBottom() + 1 - r.height))));
+  dialog.Move(r.GetPosition());
+  return dialog.ShowModal();
+}
+
 }  // namespace
 
 int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string& caption,
@@ -222,11 +292,18 @@ int ShowMessageBox(wxWindow* parent, const std::string& text, const std::string&
     default: break;
   }
   WaitUntilMapped(parent);
-  wxMessageDialog dialog(parent, ToWx(text), ToWx(caption), wxStyle);
-  MessageBoxIcon icon{&dialog, MessageBoxIconName(style)};
-  if (icon.name != nullptr) icon.source = g_idle_add(&MessageBoxIcon::Set, &icon);
-  const int answer = dialog.ShowModal();
-  if (icon.source != 0) g_source_remove(icon.source);
+  const int screen = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+  const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+  int answer = 0;
+  if (!FitsMessageDialog(ToWx(text), area)) {
+    answer = ShowLongMessage(parent, ToWx(text), ToWx(caption), wxStyle, area);
+  } else {
+    wxMessageDialog dialog(parent, ToWx(text), ToWx(caption), wxStyle);
+    MessageBoxIcon icon{&dialog, MessageBoxIconName(style)};
+    if (icon.name != nullptr) icon.source = g_idle_add(&MessageBoxIcon::Set, &icon);
+    answer = dialog.ShowModal();
+    if (icon.source != 0) g_source_remove(icon.source);
+  }
   switch (answer) {
     case wxID_OK: return kIdOk;
     case wxID_YES: return kIdYes;

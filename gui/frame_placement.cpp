@@ -15,6 +15,20 @@ Rect FrameRectOf(const FrameEdges& e, Size minimum) {
           static_cast<int>(std::clamp<int64_t>(h, minimum.h, 1 << 16))};
 }
 
+Rect RestoredRect(const FrameEdges& edges, const Rect& v, const Rect& a, Size icon, Size minimum) {
+  Rect r = FrameRectOf(ClampToScreen(edges, v, icon), minimum);
+  const Rect stored = FrameRectOf(edges, minimum);
+  if (stored.w > a.w) {
+    r.w = std::max(a.w, minimum.w);
+    r.x = a.x;
+  }
+  if (stored.h > a.h) {
+    r.h = std::max(a.h, minimum.h);
+    r.y = a.y;
+  }
+  return r;
+}
+
 Rect FitInWorkArea(Rect r, const Rect& a, Size minimum) {
   r.w = std::max(std::min(r.w, a.w), minimum.w);
   r.h = std::max(std::min(r.h, a.h), minimum.h);

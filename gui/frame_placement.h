@@ -28,6 +28,13 @@ FrameEdges ClampToScreen(FrameEdges edges, const Rect& virtualScreen, Size icon)
 // direction, so a record with its corners swapped still makes a window.
 Rect FrameRectOf(const FrameEdges& edges, Size minimum);
 
+// The rectangle a stored frame `edges` is restored to: its edges clamped to
+// `virtualScreen` as ClampToScreen does; where it was stored wider or taller
+// than `workArea` (on a larger monitor), it is fitted into the work area in
+// that direction, so its title buttons and bars are on the screen.
+Rect RestoredRect(const FrameEdges& edges, const Rect& virtualScreen, const Rect& workArea, Size icon,
+                  Size minimum);
+
 // A frame opened at `wanted` without a stored placement, made to lie wholly
 // inside `workArea`: no larger than it (but at least `minimum`), then moved
 // in by the edges that stick out.

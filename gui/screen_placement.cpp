@@ -28,7 +28,7 @@ Screens CurrentScreens() {
 
 Rect RestoredFrameRect(const FrameEdges& normal, Size minimum) {
   const Screens screens = CurrentScreens();
-  return FrameRectOf(ClampToScreen(normal, screens.virtual_screen, screens.icon), minimum);
+  return RestoredRect(normal, screens.virtual_screen, screens.work_area, screens.icon, minimum);
 }
 
 Rect WholeOnWorkArea(const FrameEdges& normal, Size minimum) {

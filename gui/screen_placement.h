@@ -22,7 +22,8 @@ Screens CurrentScreens();
 // The rectangle to give a frame restored from `normal`: clamped to the
 // virtual screen (every monitor's rectangle together), so a window left on a
 // monitor that is gone comes back far enough to be grabbed, and at least
-// `minimum` in each direction.
+// `minimum` in each direction; one larger than the work area (stored on a
+// larger monitor) fitted into it in that direction.
 Rect RestoredFrameRect(const FrameEdges& normal, Size minimum);
 
 // The rectangle to give a frame restored from `normal` that must show whole:

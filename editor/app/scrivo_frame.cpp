@@ -324,6 +324,7 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   v->SetEOLMode(StcEolMode(file.ending));
   v->GotoPos(0);
   m_bExact = file.exact;
+  m_firstBadOffset = file.first_bad_offset;
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
   m_strPath = path;
   KnowDisk();
@@ -443,7 +444,8 @@ bool ScrivoFrame::Save(bool interactive) {
   }
   if (!m_bExact) {
     const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), m_strPath.c_str(),
-                                                 m_options.code_page, -1LL);
+                                                 m_options.code_page,
+                                                 static_cast<long long>(m_firstBadOffset));
     if (interactive) Message(note, gui::kMbIconExclamation);
     else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
     return false;
@@ -499,6 +501,12 @@ bool ScrivoFrame::SaveAs() {
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
   SetLanguage(editor::LanguageForPath(path));
+  // The text typed before is coloured as the new name's language too, as
+  // far as it is shown (the rest as it comes into view).
+  m_pView->ClearDocumentStyle();
+  const int lastShown = m_pView->DocLineFromVisible(m_pView->GetFirstVisibleLine() + m_pView->LinesOnScreen());
+  m_pView->Colourise(0, m_pView->GetLineEndPosition(lastShown));
+  m_pView->Refresh();
   UpdateTitle();
   if (!m_options.command.ide) {
     m_recent.Add(path);
@@ -782,7 +790,13 @@ void ScrivoFrame::PrintPreview() {
   }
   auto* frame = new wxPreviewFrame(preview, this, DocumentName(), wxDefaultPosition, wxSize(800, 700));
   frame->Initialize();
+  // Escape closes it, as the preview's Close button does.
+  frame->Bind(wxEVT_CHAR_HOOK, [frame](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) frame->Close();
+    else e.Skip();
+  });
   frame->Show();
+  frame->Raise();
 }
 
 void ScrivoFrame::PrintSetup() {

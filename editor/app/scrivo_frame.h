@@ -112,6 +112,7 @@ class ScrivoFrame : public wxFrame {
   std::string m_strPath;
   bool m_bTab4 = false;
   bool m_bExact = true;
+  int64_t m_firstBadOffset = -1;  // of the text as read, when not exact
   editor::DiskStamp m_disk;       // as read or last saved
   editor::DiskStamp m_diskAsked;  // the change last offered for reloading
   bool m_bAsking = false;

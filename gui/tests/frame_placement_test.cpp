@@ -34,6 +34,28 @@ TEST(FramePlacement, SwappedOrHugeEdgesStillMakeAWindow) {
   EXPECT_EQ(FrameRectOf({INT32_MIN, 0, INT32_MAX, 10}, {200, 150}), (Rect{INT32_MIN, 0, 1 << 16, 150}));
 }
 
+// A stored frame keeps its place (an icon's size at least on the screen);
+// one larger than the work area, stored on a larger monitor, is fitted into
+// it in the direction it is too large.
+TEST(FramePlacement, ARestoredFrameLargerThanTheWorkAreaIsFittedIntoIt) {
+  const Rect screen{0, 0, 1280, 1024}, area{0, 0, 1280, 1000};
+  const Size icon{32, 32}, minimum{320, 240};
+  struct Case {
+    const char* what;
+    FrameEdges stored;
+    Rect shown;
+  } cases[] = {
+      {"fits", {10, 20, 810, 620}, {10, 20, 800, 600}},
+      {"fits, partly off the screen", {900, 700, 1700, 1300}, {900, 700, 800, 600}},
+      {"off the screen, fits", {2000, 20, 2600, 500}, {1248, 20, 1352, 480}},
+      {"from a larger monitor", {2, 40, 4552, 2623}, {0, 0, 1280, 1000}},
+      {"too tall only", {100, 40, 900, 1400}, {100, 0, 800, 1000}},
+      {"too wide only", {-100, 40, 1500, 600}, {0, 40, 1280, 560}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RestoredRect(c.stored, screen, area, icon, minimum), c.shown) << c.what;
+}
+
 TEST(FramePlacement, AFirstFrameIsFittedIntoTheWorkArea) {
   const Size minimum{200, 150};
   struct Case {
