@@ -126,10 +126,14 @@ bool LongLineText::Load(const std::string& path, LoadedFile& out, std::string* e
   }
   // The bytes go in front of the gap; a file that grows while it is read
   // is read on up to the editor's limit.
-  std::vector<char> buf(static_cast<size_t>(st.st_size) + kMinGap);
+  Buffer buf(static_cast<size_t>(st.st_size) + kMinGap);
   size_t have = 0;
   while (true) {
-    if (buf.size() - have < kMinGap / 2) buf.resize(buf.size() + buf.size() / 4 + kMinGap);
+    if (buf.size() - have < kMinGap / 2) {
+      Buffer more(buf.size() + buf.size() / 4 + kMinGap);
+      std::memcpy(more.data(), buf.data(), have);
+      buf = std::move(more);
+    }
     const ssize_t n = ::read(fd.get(), buf.data() + have, buf.size() - have);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -152,12 +156,12 @@ bool LongLineText::Load(const std::string& path, LoadedFile& out, std::string* e
 }
 
 void LongLineText::SetText(std::string_view bytes) {
-  std::vector<char> buf(bytes.begin(), bytes.end());
-  buf.resize(bytes.size() + kMinGap);
+  Buffer buf(bytes.size() + kMinGap);
+  std::memcpy(buf.data(), bytes.data(), bytes.size());
   Take(std::move(buf), bytes.size());
 }
 
-void LongLineText::Take(std::vector<char> buf, size_t size) {
+void LongLineText::Take(Buffer buf, size_t size) {
   buf_ = std::move(buf);
   gap_start_ = size;
   gap_end_ = buf_.size();
@@ -213,7 +217,7 @@ void LongLineText::EnsureGap(size_t bytes) {
   if (GapLength() >= bytes) return;
   const size_t size = static_cast<size_t>(Size());
   const size_t gap = std::max({bytes * 2, kMinGap, size / 16});
-  std::vector<char> grown(size + gap);
+  Buffer grown(size + gap);
   std::memcpy(grown.data(), buf_.data(), gap_start_);
   const size_t after = buf_.size() - gap_end_;
   std::memcpy(grown.data() + grown.size() - after, buf_.data() + gap_end_, after);
@@ -308,46 +312,44 @@ int64_t LongLineText::Apply(const Block& b, int64_t col) const {
   }
 }
 
-LongLineText::Block LongLineText::Measure(const unsigned char* p, size_t n) const {
+void LongLineText::Reblock(int64_t from, int64_t to, std::vector<Block>& out) const {
+  // One pass: each block measured as it is cut, at a character boundary.
+  std::string copy;
+  const unsigned char* p = Span(from, to, copy);
+  const size_t n = static_cast<size_t>(to - from);
   Block b;
-  b.bytes = static_cast<uint32_t>(n);
   int64_t col = 0;  // while kAdd: a; after the first tab: from its stop
+  size_t start = 0;
   for (size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     if (c >= 0x80) {
       const size_t len = chars_.Length(p + i, n - i);
       col += chars_.Cells(p + i, len);
       i += len;
-      continue;
-    }
-    ++i;
-    if (IsBreak(c)) {
-      b.kind = Block::kReset;
-      col = 0;
-    } else if (c != '\t') {
-      ++col;
-    } else if (b.kind == Block::kAdd) {
-      b.kind = Block::kTab;
-      b.a = col;
-      col = 0;
     } else {
-      col = (col / tab_ + 1) * tab_;
+      ++i;
+      if (c == '\t') {
+        if (b.kind == Block::kAdd) {
+          b.kind = Block::kTab;
+          b.a = col;
+          col = 0;
+        } else {
+          col = (col / tab_ + 1) * tab_;
+        }
+      } else if (IsBreak(c)) {
+        b.kind = Block::kReset;
+        col = 0;
+      } else {
+        ++col;
+      }
     }
-  }
-  if (b.kind == Block::kAdd) b.a = col;
-  else b.b = col;
-  return b;
-}
-
-void LongLineText::Reblock(int64_t from, int64_t to, std::vector<Block>& out) const {
-  std::string copy;
-  const unsigned char* p = Span(from, to, copy);
-  const size_t n = static_cast<size_t>(to - from);
-  size_t start = 0;
-  for (size_t i = 0; i < n;) {
-    i += p[i] < 0x80 ? 1 : chars_.Length(p + i, n - i);
     if (i - start >= static_cast<size_t>(kBlockBytes) || i >= n) {
-      out.push_back(Measure(p + start, i - start));
+      b.bytes = static_cast<uint32_t>(i - start);
+      if (b.kind == Block::kAdd) b.a = col;
+      else b.b = col;
+      out.push_back(b);
+      b = Block{};
+      col = 0;
       start = i;
     }
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,13 +108,28 @@ class LongLineText {
     enum Kind : uint8_t { kAdd, kTab, kReset } kind = kAdd;
     int64_t a = 0, b = 0;
   };
+  // Bytes not set to anything when made: the text is read or copied in
+  // straight away, and a file of hundreds of megabytes is not written
+  // over twice.
+  class Buffer {
+   public:
+    Buffer() = default;
+    explicit Buffer(size_t n) : p_(std::make_unique_for_overwrite<char[]>(n)), n_(n) {}
+    char* data() const { return p_.get(); }
+    size_t size() const { return n_; }
+    char operator[](size_t i) const { return p_[i]; }
+
+   private:
+    std::unique_ptr<char[]> p_;
+    size_t n_ = 0;
+  };
   struct Step {
     int64_t from;
     std::string removed, inserted;
   };
 
   // The text: the first `size` bytes of `buf`, the rest its gap.
-  void Take(std::vector<char> buf, size_t size);
+  void Take(Buffer buf, size_t size);
   size_t GapLength() const { return gap_end_ - gap_start_; }
   void MoveGap(size_t pos);
   void EnsureGap(size_t bytes);
@@ -123,7 +139,6 @@ class LongLineText {
   const unsigned char* Span(int64_t from, int64_t to, std::string& copy) const;
   int64_t Advance(int64_t from, int64_t to, int64_t col) const;
   int64_t Apply(const Block& b, int64_t col) const;
-  Block Measure(const unsigned char* p, size_t n) const;
   size_t BlockOf(int64_t pos) const;
   // Cuts [from, to) (from a character boundary) into blocks.
   void Reblock(int64_t from, int64_t to, std::vector<Block>& out) const;
@@ -136,7 +151,7 @@ class LongLineText {
 
   CodePageChars chars_;
   int tab_;
-  std::vector<char> buf_;
+  Buffer buf_;
   size_t gap_start_ = 0, gap_end_ = 0;
   std::vector<int64_t> lines_{0};
   std::vector<Block> blocks_;

@@ -179,7 +179,12 @@ bool IsReadOnlyOnDisk(const std::string& path) {
 }
 
 LineEnding DetectLineEnding(std::string_view text) {
-  const size_t at = text.find_first_of("\r\n");
+  // A line feed first, then a carriage return before it: memchr runs
+  // through a long line far faster than a search for either byte.
+  const void* lf = std::memchr(text.data(), '\n', text.size());
+  const size_t lf_at = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+  const void* cr = std::memchr(text.data(), '\r', lf_at);
+  const size_t at = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : lf ? lf_at : std::string_view::npos;
   if (at == std::string_view::npos) return LineEnding::kLf;
   if (text[at] == '\n') return LineEnding::kLf;
   return at + 1 < text.size() && text[at + 1] == '\n' ? LineEnding::kCrLf : LineEnding::kCr;
