@@ -259,8 +259,8 @@ void BM_OneLineOpenPainted(benchmark::State& state) {
   const std::string& path = OneLineFile(20000000);
   for (auto _ : state) {
     frame->OpenFile(path);
-    frame->Control()->Refresh();
-    frame->Control()->Update();
+    frame->ShownView()->Refresh();
+    frame->ShownView()->Update();
   }
   frame->Destroy();
   wxTheApp->ProcessPendingEvents();

@@ -10,8 +10,11 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <wx/sizer.h>
+
 #include <algorithm>
 
+#include "editor/app/long_line_view.h"
 #include "editor/app/scrivo_print.h"
 #include "editor/app/scrivo_resources.h"
 #include "editor/core/clipboard_text.h"
@@ -67,6 +70,21 @@ wxSize FirstFrameSize() {
   const gui::Rect r = gui::FirstFrameRect({0, 0, 800, 600}, {200, 150});
   return {r.w, r.h};
 }
+
+// The text face of the string table, 12 points, fixed pitch; where that
+// face is missing, the suite's fixed-pitch face of the panes.
+wxFont TextFont() {
+  const wxString face = gui::ToWx(Text(kStrFontFace));
+  return wxFontEnumerator::IsValidFacename(face)
+             ? wxFont(wxFontInfo(12).Family(wxFONTFAMILY_MODERN).FaceName(face))
+             : gui::MakeCellFont(0);
+}
+
+// A line longer than this is measured a piece at a time by the control;
+// its cache of measured pieces is made large enough for such a line only.
+constexpr uint64_t kLongPiecesLine = 64 * 1024;
+constexpr int kLongLinePieces = 1 << 18;
+constexpr int kDefaultPieces = 1024;
 
 int StcEolMode(editor::LineEnding ending) {
   switch (ending) {
@@ -163,6 +181,7 @@ ScrivoFrame::ScrivoFrame(const StartOptions& options)
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     m_bCaretResting = true;
     m_pView->SetCaretPeriod(0);  // shown, and left alone
+    if (m_pLong) m_pLong->SetCaretPeriod(0);
   }, m_caretRest.GetId());
   auto wake = [this](wxEvent& e) {
     WakeCaret();
@@ -204,6 +223,7 @@ void ScrivoFrame::WakeCaret() {
   if (m_bCaretResting) {
     m_bCaretResting = false;
     m_pView->SetCaretPeriod(period);
+    if (m_pLong) m_pLong->SetCaretPeriod(period);
   }
   m_caretRest.StartOnce(timeout);
 }
@@ -226,13 +246,7 @@ void ScrivoFrame::BuildBars() {
 
 void ScrivoFrame::ApplyStyle() {
   wxStyledTextCtrl* v = m_pView;
-  // The text face of the string table, 12 points, fixed pitch; where that
-  // face is missing, the suite's fixed-pitch face of the panes.
-  const wxString face = gui::ToWx(Text(kStrFontFace));
-  const wxFont font = wxFontEnumerator::IsValidFacename(face)
-                          ? wxFont(wxFontInfo(12).Family(wxFONTFAMILY_MODERN).FaceName(face))
-                          : gui::MakeCellFont(0);
-  v->StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+  v->StyleSetFont(wxSTC_STYLE_DEFAULT, TextFont());
   v->StyleClearAll();
   v->SetWrapMode(wxSTC_WRAP_NONE);
   v->SetMarginWidth(1, 0);
@@ -240,7 +254,6 @@ void ScrivoFrame::ApplyStyle() {
   // a jump to the end of a large file shows its text at once, and the
   // lexer's pass over everything above it follows without blocking.
   v->SetIdleStyling(wxSTC_IDLESTYLING_TOVISIBLE);
-  v->SetPositionCacheSize(1 << 18);
   v->SetScrollWidthTracking(true);
   v->SetScrollWidth(1);
   ApplyDocumentSettings();
@@ -258,6 +271,7 @@ void ScrivoFrame::ApplyDocumentSettings() {
 void ScrivoFrame::SetTabStops() {
   // Tab stops are a view setting: the document's modified state stays.
   m_pView->SetTabWidth(m_bTab4 ? 4 : 8);
+  if (m_pLong) m_pLong->SetTabWidth(m_bTab4 ? 4 : 8);
 }
 
 bool ScrivoFrame::Connect(const std::string& runtime_folder, std::string* error) {
@@ -301,6 +315,8 @@ void ScrivoFrame::Message(const std::string& text, long icon) {
 }
 
 bool ScrivoFrame::LoadInto(const std::string& path) {
+  const uint64_t longest = editor::LongestLineBytes(path, editor::kLongLineBytes);
+  if (longest > editor::kLongLineBytes) return LoadLongInto(path);
   editor::LoadedFile file;
   std::string error;
   void* document = nullptr;
@@ -313,10 +329,12 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
     }
     document = filler.Take();
   }
+  DropLongView();
   wxStyledTextCtrl* v = m_pView;
   // The view takes its own reference; the old document goes.
   v->SetDocPointer(document);
   v->ReleaseDocument(document);
+  v->SetPositionCacheSize(longest > kLongPiecesLine ? kLongLinePieces : kDefaultPieces);
   ApplyDocumentSettings();
   v->SetUndoCollection(true);
   v->EmptyUndoBuffer();
@@ -326,11 +344,15 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
   m_bExact = file.exact;
   m_firstBadOffset = file.first_bad_offset;
   v->SetReadOnly(m_options.command.read_only || !m_bExact);
-  m_strPath = path;
-  KnowDisk();
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   SetTabStops();
+  TookFile(path, file);
+  return true;
+}
 
+void ScrivoFrame::TookFile(const std::string& path, const editor::LoadedFile& file) {
+  m_strPath = path;
+  KnowDisk();
   SetLanguage(editor::LanguageForPath(path));
   UpdateTitle();
   if (!m_bExact) {
@@ -339,7 +361,71 @@ bool ScrivoFrame::LoadInto(const std::string& path) {
                                                  static_cast<long long>(file.first_bad_offset));
     CallAfter([this, note] { Message(note, gui::kMbIconInformation); });
   }
+}
+
+bool ScrivoFrame::LoadLongInto(const std::string& path) {
+  auto text = std::make_unique<editor::LongLineText>(m_options.code_page);
+  editor::LoadedFile file;
+  std::string error;
+  if (!text->Load(path, file, &error)) {
+    Message(platform::StrPrintf(Text(kStrOpenFailed).c_str(), path.c_str(), error.c_str()),
+            gui::kMbIconExclamation);
+    return false;
+  }
+  if (!m_pLong) {
+    m_pLong = new LongLineView(this, TextFont());
+    m_pLong->OnChange([this] { SchedulePanes(); });
+    m_pLong->OnPasteKeys([this] { PasteClipboard(); });
+    auto wake = [this](wxEvent& e) {
+      WakeCaret();
+      e.Skip();
+    };
+    m_pLong->Bind(wxEVT_KEY_DOWN, wake);
+    for (auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN}) m_pLong->Bind(type, wake);
+    m_pLong->Bind(wxEVT_SET_FOCUS, wake);
+    m_pLong->SetCaretPeriod(m_bCaretResting ? 0 : gui::CaretBlinkPeriodMs());
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pView, 1, wxEXPAND);
+    sizer->Add(m_pLong, 1, wxEXPAND);
+    SetSizer(sizer);
+  }
+  // The control lets its text go.
+  m_pView->SetReadOnly(false);
+  m_pView->ClearAll();
+  m_pView->EmptyUndoBuffer();
+  m_pView->SetSavePoint();
+  m_pView->Hide();
+  m_pLong->Show();
+  Layout();
+  m_bExact = file.exact;
+  m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
+  text->SetTabWidth(m_bTab4 ? 4 : 8);
+  m_pLong->SetText(std::move(text), file.ending);
+  m_pLong->SetReadOnly(m_options.command.read_only || !m_bExact);
+  m_pLong->SetFocus();
+  TookFile(path, file);
   return true;
+}
+
+void ScrivoFrame::DropLongView() {
+  if (!m_pLong) return;
+  SetSizer(nullptr);
+  m_pLong->Destroy();
+  m_pLong = nullptr;
+  m_pView->Show();
+  SendSizeEvent();
+  m_pView->SetFocus();
+}
+
+wxWindow* ScrivoFrame::ShownView() const {
+  return m_pLong ? static_cast<wxWindow*>(m_pLong) : static_cast<wxWindow*>(m_pView);
+}
+
+bool ScrivoFrame::Modified() const { return m_pLong ? m_pLong->Text().Modified() : m_pView->GetModify(); }
+
+int ScrivoFrame::LineCount() const {
+  return m_pLong ? static_cast<int>(std::min<int64_t>(m_pLong->Text().LineCount(), INT32_MAX))
+                 : m_pView->GetLineCount();
 }
 
 void ScrivoFrame::SetLanguage(editor::SourceLanguage language) {
@@ -406,6 +492,7 @@ bool ScrivoFrame::OpenFile(const std::string& path) {
 }
 
 void ScrivoFrame::NewDocument() {
+  DropLongView();
   m_pView->SetReadOnly(false);
   m_pView->ClearAll();
   m_pView->EmptyUndoBuffer();
@@ -427,14 +514,18 @@ void ScrivoFrame::InitialUpdate(int line) {
 }
 
 void ScrivoFrame::GotoLine(int line) {
-  if (!editor::IsLineInText(line, m_pView->GetLineCount())) return;
+  if (!editor::IsLineInText(line, LineCount())) return;
+  if (m_pLong) {
+    m_pLong->ShowLine(line, editor::FirstVisibleLineFor(line, static_cast<int>(m_pLong->LinesOnScreen())));
+    return;
+  }
   m_pView->SetFirstVisibleLine(editor::FirstVisibleLineFor(line, m_pView->LinesOnScreen()));
   m_pView->SetEmptySelection(m_pView->PositionFromLine(line));
   m_pView->SetXOffset(0);
 }
 
 bool ScrivoFrame::Save(bool interactive) {
-  if (!editor::SaveWrites(m_pView->GetModify(), m_options.command.ide)) return true;
+  if (!editor::SaveWrites(Modified(), m_options.command.ide)) return true;
   if (m_strPath.empty()) {
     if (!interactive) {
       CallAfter([this] { SaveAs(); });
@@ -485,8 +576,8 @@ void ScrivoFrame::CheckDiskOnActivate() {
                                           Text(kStrAppTitle), gui::kMbYesNo | gui::kMbIconQuestion) == gui::kIdYes;
   m_bAsking = false;
   if (!reload) return;
-  const int line = m_pView->GetCurrentLine();
-  if (LoadInto(m_strPath)) GotoLine(std::min(line, m_pView->GetLineCount() - 1));
+  const int line = m_pLong ? static_cast<int>(m_pLong->CaretLine()) : m_pView->GetCurrentLine();
+  if (LoadInto(m_strPath)) GotoLine(std::min(line, LineCount() - 1));
 }
 
 bool ScrivoFrame::SaveAs() {
@@ -517,14 +608,20 @@ bool ScrivoFrame::SaveAs() {
 }
 
 bool ScrivoFrame::WriteTo(const std::string& path, bool interactive) {
-  const wxCharBuffer text = m_pView->GetTextRaw();
   std::string error;
-  const editor::SaveResult r = editor::SaveTextFile(
-      path, std::string_view(text.data(), text.length()), m_options.code_page, &error);
+  editor::SaveResult r;
+  if (m_pLong) {
+    // The file's own bytes, as they are.
+    r = editor::SaveFileBytes(path, m_pLong->Text().Whole(), &error);
+  } else {
+    const wxCharBuffer text = m_pView->GetTextRaw();
+    r = editor::SaveTextFile(path, std::string_view(text.data(), text.length()), m_options.code_page, &error);
+  }
   std::string note;
   switch (r) {
     case editor::SaveResult::kSaved:
-      m_pView->SetSavePoint();
+      if (m_pLong) m_pLong->Text().SetSavePoint();
+      else m_pView->SetSavePoint();
       return true;
     case editor::SaveResult::kReadOnly:
       // A read-only file is saved under another name.
@@ -556,8 +653,10 @@ void ScrivoFrame::UpdatePanes() {
   auto put = [status](int pane, const wxString& text) {
     if (status->GetStatusText(pane) != text) status->SetStatusText(text, pane);
   };
-  put(kPaneOverwrite, m_pView->GetOvertype() ? gui::ToWx(Text(kStrOverwrite)) : wxString());
-  const int line = m_pView->LineFromPosition(m_pView->GetSelectionStart()) + 1;
+  const bool overtype = m_pLong ? m_pLong->Overtype() : m_pView->GetOvertype();
+  put(kPaneOverwrite, overtype ? gui::ToWx(Text(kStrOverwrite)) : wxString());
+  const int line = m_pLong ? static_cast<int>(m_pLong->SelectionStartLine()) + 1
+                           : m_pView->LineFromPosition(m_pView->GetSelectionStart()) + 1;
   put(kPaneLine, gui::ToWx(platform::StrPrintf(Text(kStrLinePane).c_str(), line)));
   put(kPaneCaps, gui::CapsLockOn() ? gui::ToWx(Text(kStrCapsLock)) : wxString());
 }
@@ -612,6 +711,10 @@ void ScrivoFrame::PasteClipboard() {
       raw.assign(static_cast<const char*>(bytes.GetData()), bytes.GetSize());
   }
   wxTheClipboard->Close();
+  if (m_pLong) {
+    m_pLong->PasteText(has_text ? text.GetText().utf8_string() : editor::DecodableUtf8(raw));
+    return;
+  }
   if (has_text) {
     m_pView->Paste();
     return;
@@ -635,6 +738,19 @@ void ScrivoFrame::OnStcUpdate(wxStyledTextEvent& event) {
 
 void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
   const bool ide = m_options.command.ide;
+  if (m_pLong) {
+    // The long-line view has neither find and replace nor printing.
+    switch (gui::CommandId(event.GetId())) {
+      case kIdEditFind:
+      case kIdEditRepeat:
+      case kIdEditReplace:
+      case kIdFilePrint:
+      case kIdFilePrintPreview: event.Enable(false); return;
+      case kIdEditUndo: event.Enable(m_pLong->Text().CanUndo() && !m_pLong->ReadOnly()); return;
+      case kIdEditPaste: event.Enable(m_bClipboardText && !m_pLong->ReadOnly()); return;
+      default: break;
+    }
+  }
   switch (gui::CommandId(event.GetId())) {
     case kIdFileNew:
     case kIdFileOpen:
@@ -651,6 +767,21 @@ void ScrivoFrame::OnUpdateUi(wxUpdateUIEvent& event) {
 void ScrivoFrame::OnCommand(wxCommandEvent& event) {
   const int id = gui::CommandId(event.GetId());
   wxStyledTextCtrl* v = m_pView;
+  if (m_pLong) {
+    switch (id) {
+      case kIdEditUndo: m_pLong->Undo(); return;
+      case kIdEditCut: m_pLong->Cut(); return;
+      case kIdEditCopy: m_pLong->Copy(); return;
+      case kIdEditClear: m_pLong->Clear(); return;
+      case kIdEditSelectAll: m_pLong->SelectAll(); return;
+      case kIdEditFind:
+      case kIdEditReplace:
+      case kIdEditRepeat:
+      case kIdFilePrint:
+      case kIdFilePrintPreview: return;  // greyed
+      default: break;
+    }
+  }
   switch (id) {
     case kIdFileNew:
       if (!m_options.command.ide && ConfirmDiscard()) NewDocument();
@@ -810,7 +941,7 @@ wxPageSetupDialogData& ScrivoFrame::PrintSettings() {
 }
 
 bool ScrivoFrame::ConfirmDiscard() {
-  if (!m_pView->GetModify()) return true;
+  if (!Modified()) return true;
   const std::string name = m_strPath.empty() ? Text(kStrUntitled) : platform::FileNameOf(m_strPath);
   const int answer = gui::ShowMessageBox(this, platform::StrPrintf(Text(kStrAskToSave).c_str(), name.c_str()),
                                          Text(kStrAppTitle), gui::kMbYesNoCancel | gui::kMbIconExclamation);

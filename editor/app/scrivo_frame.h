@@ -10,7 +10,10 @@
 // mapped to the toolkit's ids by gui::ToolkitId and gui::CommandId. The frame
 // has find and replace, the recent-file list (not in IDE mode), TAB4,
 // printing, print preview and print setup (scrivo_print). A close with unsaved
-// changes asks Yes/No/Cancel.
+// changes asks Yes/No/Cancel. A file with a line longer than
+// editor::kLongLineBytes is shown in a LongLineView instead of the control
+// (which lays out whole lines): there colouring, find and replace and
+// printing are greyed, and the rest works as on the control.
 #pragma once
 
 #include <wx/frame.h>
@@ -35,6 +38,8 @@ class wxFindReplaceData;
 class wxPageSetupDialogData;
 
 namespace scrivo {
+
+class LongLineView;
 
 struct StartOptions {
   editor::CommandLine command;
@@ -61,6 +66,8 @@ class ScrivoFrame : public wxFrame {
   bool SaveAs();
 
   wxStyledTextCtrl* Control() const { return m_pView; }
+  // The view on show: the control, or the long-line view.
+  wxWindow* ShownView() const;
   const std::string& Path() const { return m_strPath; }
   bool Tab4() const { return m_bTab4; }
 
@@ -79,6 +86,14 @@ class ScrivoFrame : public wxFrame {
   void UpdateRecentMenu();
   bool WriteTo(const std::string& path, bool interactive);
   bool LoadInto(const std::string& path);
+  // A file with an overlong line, into the long-line view.
+  bool LoadLongInto(const std::string& path);
+  // The file as the document's, after either load.
+  void TookFile(const std::string& path, const editor::LoadedFile& file);
+  // Back to the control, the long-line view and its text gone.
+  void DropLongView();
+  bool Modified() const;
+  int LineCount() const;
   // Another program changed the file: offered for reloading when the window
   // is activated; a save asks before it overwrites that change.
   void CheckDiskOnActivate();
@@ -109,6 +124,7 @@ class ScrivoFrame : public wxFrame {
 
   StartOptions m_options;
   wxStyledTextCtrl* m_pView = nullptr;
+  LongLineView* m_pLong = nullptr;  // while it shows the file
   std::string m_strPath;
   bool m_bTab4 = false;
   bool m_bExact = true;

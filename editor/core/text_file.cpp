@@ -164,6 +164,12 @@ class PieceDecoder {
   int64_t first_bad_ = -1;
 };
 
+void SetReadError(std::string* error, const char* what, const std::string& path, int err) {
+  if (error) *error = platform::StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(err));
+}
+
+}  // namespace
+
 // Read-only as the file's attribute says: no write bit left, or this user
 // may not write it (the owner of every file included).
 bool IsReadOnlyOnDisk(const std::string& path) {
@@ -172,14 +178,13 @@ bool IsReadOnlyOnDisk(const std::string& path) {
   return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-void SetReadError(std::string* error, const char* what, const std::string& path, int err) {
-  if (error) *error = platform::StrPrintf("%s %s: %s", what, path.c_str(), std::strerror(err));
-}
-
-}  // namespace
-
 LineEnding DetectLineEnding(std::string_view text) {
-  const size_t at = text.find_first_of("\r\n");
+  // A line feed first, then a carriage return before it: memchr runs
+  // through a long line far faster than a search for either byte.
+  const void* lf = std::memchr(text.data(), '\n', text.size());
+  const size_t lf_at = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+  const void* cr = std::memchr(text.data(), '\r', lf_at);
+  const size_t at = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text.data()) : lf ? lf_at : std::string_view::npos;
   if (at == std::string_view::npos) return LineEnding::kLf;
   if (text[at] == '\n') return LineEnding::kLf;
   return at + 1 < text.size() && text[at + 1] == '\n' ? LineEnding::kCrLf : LineEnding::kCr;
@@ -193,6 +198,21 @@ DecodedText DecodeText(std::string_view bytes, int code_page) {
   d.exact = decoder.exact();
   d.first_bad_offset = decoder.first_bad_offset();
   return d;
+}
+
+bool IsExactText(std::string_view bytes, int code_page, int64_t* first_bad) {
+  // Only the runs above ASCII are converted, and nothing is kept.
+  PieceDecoder decoder(code_page);
+  std::string piece;
+  bool ascii_only = true;
+  ForEachRun(bytes, code_page, [&](std::string_view run, bool ascii, size_t at) {
+    if (ascii) return;
+    ascii_only = false;
+    piece.clear();
+    decoder.Decode(run, at, piece);
+  });
+  if (first_bad) *first_bad = ascii_only ? -1 : decoder.first_bad_offset();
+  return ascii_only || decoder.exact();
 }
 
 bool EncodeText(std::string_view utf8, int code_page, std::string& out, std::string* error) {
@@ -316,8 +336,10 @@ bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::strin
   return platform::AtomicWriteFile(path, bytes, error);
 }
 
-SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
-                        std::string* error, const FileWriter& writer, uint64_t max_bytes) {
+namespace {
+
+// kSaved when a file may be written at `path`.
+SaveResult CheckSaveTarget(const std::string& path, std::string* error) {
   if (platform::IsDirectory(path)) {
     if (error) *error = platform::StrPrintf("%s is a folder, not a file", path.c_str());
     return SaveResult::kFailed;
@@ -328,8 +350,11 @@ SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code
     if (error) *error = platform::StrPrintf("%s is read-only", path.c_str());
     return SaveResult::kReadOnly;
   }
-  std::string bytes;
-  if (!EncodeText(utf8, code_page, bytes, error)) return SaveResult::kNotRepresentable;
+  return SaveResult::kSaved;
+}
+
+SaveResult WriteChecked(const std::string& path, std::string_view bytes, std::string* error,
+                        const FileWriter& writer, uint64_t max_bytes) {
   if (bytes.size() > max_bytes) {
     if (error)
       *error = platform::StrPrintf("%s would be larger than %llu bytes, more than the editor opens",
@@ -337,6 +362,24 @@ SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code
     return SaveResult::kTooLarge;
   }
   return writer(path, bytes, error) ? SaveResult::kSaved : SaveResult::kFailed;
+}
+
+}  // namespace
+
+SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
+                        std::string* error, const FileWriter& writer, uint64_t max_bytes) {
+  const SaveResult target = CheckSaveTarget(path, error);
+  if (target != SaveResult::kSaved) return target;
+  std::string bytes;
+  if (!EncodeText(utf8, code_page, bytes, error)) return SaveResult::kNotRepresentable;
+  return WriteChecked(path, bytes, error, writer, max_bytes);
+}
+
+SaveResult SaveFileBytes(const std::string& path, std::string_view bytes, std::string* error,
+                         const FileWriter& writer, uint64_t max_bytes) {
+  const SaveResult target = CheckSaveTarget(path, error);
+  if (target != SaveResult::kSaved) return target;
+  return WriteChecked(path, bytes, error, writer, max_bytes);
 }
 
 bool CreateEmptyFileIfMissing(const std::string& path, std::string* error) {

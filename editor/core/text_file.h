@@ -36,6 +36,11 @@ struct DecodedText {
 // so is a text that does not convert back to the same bytes.
 DecodedText DecodeText(std::string_view bytes, int code_page);
 
+// Whether bytes of `code_page` convert to UTF-8 and back unchanged; where
+// the first byte that is not text of the code page sits in `first_bad` (-1
+// when none is, or when the text is not exact for another reason).
+bool IsExactText(std::string_view bytes, int code_page, int64_t* first_bad);
+
 // Converts UTF-8 back to `code_page`; false with `error` when a character
 // has no code there.
 bool EncodeText(std::string_view utf8, int code_page, std::string& out, std::string* error);
@@ -95,6 +100,15 @@ bool AtomicFileWrite(const std::string& path, std::string_view bytes, std::strin
 SaveResult SaveTextFile(const std::string& path, std::string_view utf8, int code_page,
                         std::string* error, const FileWriter& writer = AtomicFileWrite,
                         uint64_t max_bytes = kMaxTextFileBytes);
+
+// Writes bytes already in the code page, as SaveTextFile does after its
+// conversion.
+SaveResult SaveFileBytes(const std::string& path, std::string_view bytes, std::string* error,
+                         const FileWriter& writer = AtomicFileWrite, uint64_t max_bytes = kMaxTextFileBytes);
+
+// The file exists and this user may not write it (no write bit left, or
+// no write access).
+bool IsReadOnlyOnDisk(const std::string& path);
 
 // Creates an empty file when nothing is at `path`; true when a file is
 // there afterwards.
