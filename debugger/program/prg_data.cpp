@@ -289,7 +289,7 @@ void CPrgData::ClearForNewProgram() {
   Clear();
   if (m_pIo) {
     m_pIo->AccessMemory(CIo::kOpClear, nullptr, formats::kProgramRomStart, 0);
-    m_pIo->DtIodBpt(3, nullptr);
+    m_pIo->DtIodBpt(CIo::kBptClear, nullptr);
   }
 }
 

@@ -690,7 +690,7 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
     g.pc = address == pc;
     DtIodBptEntry entry{};
     entry.dwAddress = static_cast<uint32_t>(address);
-    if (m_ctx.io->DtIodBpt(CIo::kOpGet, &entry) == 1 && entry.dwNumber != 0) {
+    if (m_ctx.io->DtIodBpt(CIo::kBptFind, &entry) == 1 && entry.dwNumber != 0) {
       g.breakpoint = true;
       g.number = static_cast<int>(entry.dwNumber);
       g.filled = entry.bEnabled != 0 && bcn.bSoftwareBreaks != 0;
