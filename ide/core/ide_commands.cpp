@@ -424,7 +424,7 @@ bool IdeCommands::OpenProjectFile(const std::string& path) {
   if (!SaveModified()) return false;
   CloseEditorsAndOfferStop();
   if (!doc_.OpenProject(full) || !doc_.m_bOpen) return false;
-  platform::IniWriteString(settings_.ini_path, kIdeSection, "PROJECT_DIRECTORY",
+  platform::IniWriteString(settings_.ini_path, kIdeSection, kProjectDirectoryKey,
                            NormalisePath(GetParentPath(doc_.m_strDirectory)));
   EnterProjectFolder(doc_);
   Hint(kHintReplaced);

@@ -267,7 +267,8 @@ platform::WindowHandle ProgramSteering::FindOwnDebuggerWindow() {
 }
 
 bool ProgramSteering::StopOwnDebugger(int mode) {
-  const std::string never = platform::IniGetString(settings_.ini_path, kDebuggerSection, "NOT_CHKDEB", "NO");
+  const std::string never =
+      platform::IniGetString(settings_.ini_path, kDebuggerSection, kNoDebuggerCheckKey, "NO");
   if (never == "YES") return true;
   const platform::WindowHandle debugger = FindOwnDebuggerWindow();
   if (!debugger) return true;
