@@ -2,6 +2,9 @@
 
 add_library(qentra_options INTERFACE)
 target_compile_options(qentra_options INTERFACE -Wall -Wextra)
+if(QENTRA_WERROR)
+  target_compile_options(qentra_options INTERFACE -Werror)
+endif()
 # Headers are included by their component path: "platform/ini.h".
 target_include_directories(qentra_options INTERFACE "${PROJECT_SOURCE_DIR}")
 

@@ -60,3 +60,11 @@ function(qentra_suite_data)
     configure_file("${f}" "${QENTRA_SUITE_DIR}/${ARG_DEST}/${name}" COPYONLY)
   endforeach()
 endfunction()
+
+# `cmake --install build --prefix P` lays the tool folder out under P as it
+# stands in build/suite/: the same files, links and modes (the programs find
+# each other and their data by their places in the tree, so nothing is
+# rearranged or relinked on the way). Settings files that runs of the
+# programs left beside them (*.ini) are not part of it.
+install(DIRECTORY "${QENTRA_SUITE_DIR}/" DESTINATION "." USE_SOURCE_PERMISSIONS
+  PATTERN "*.ini" EXCLUDE PATTERN "*.INI" EXCLUDE)

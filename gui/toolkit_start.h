@@ -73,10 +73,13 @@ std::vector<std::string> ArgumentBytes(int argc, const wxCmdLineArgsArray& argv)
 }  // namespace gui
 
 // The toolkit's application entry with the argument bytes kept: for a program
-// whose main is nothing more.
-#define QENTRA_IMPLEMENT_APP(app)                   \
-  wxIMPLEMENT_APP_NO_MAIN(app);                     \
-  int main(int argc, char** argv) {                 \
-    ::gui::KeepArgumentBytes(argc, argv);           \
-    return wxEntry(argc, argv);                     \
+// whose main is nothing more. The toolkit's wxGetApp() is named once, so an
+// application class of a file's own (in an unnamed namespace) leaves no
+// unused function behind.
+#define QENTRA_IMPLEMENT_APP(app)         \
+  wxIMPLEMENT_APP_NO_MAIN(app);           \
+  int main(int argc, char** argv) {       \
+    static_cast<void>(&wxGetApp);         \
+    ::gui::KeepArgumentBytes(argc, argv); \
+    return wxEntry(argc, argv);           \
   }

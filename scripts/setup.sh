@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libusb-1.0-0-dev libonig-dev
   umockdev libumockdev-dev

@@ -6,6 +6,7 @@
 #include "formats/chip_info.h"
 #include "formats/cursor.h"
 #include "formats/dwarf_codes.h"
+#include "formats/dwarf_forms.h"
 #include "formats/elf32_reader.h"
 #include "formats/leb128.h"
 #include "platform/file.h"
@@ -56,47 +57,43 @@ bool ReadAbbrevTable(std::span<const uint8_t> abbrev, uint64_t offset, AbbrevTab
 }
 
 // Reads one attribute value; a constant form's value lands in `value`.
-// False for an unknown form or data past the unit.
+// False for an unknown form or data past the unit. Every other form is
+// passed over as the suite's other DWARF readers pass over it (DWARF 2: a
+// DW_FORM_ref_addr is address-sized).
 bool ReadForm(formats::ByteCursor& cur, uint64_t form, uint8_t address_size, uint64_t& value,
               bool& constant) {
   constant = false;
   value = 0;
-  for (;;) {
-    switch (form) {
-      case DW_FORM_addr:
-      case DW_FORM_ref_addr: cur.Skip(address_size); break;
-      case DW_FORM_block1: cur.Skip(cur.U8()); break;
-      case DW_FORM_block2: cur.Skip(cur.U16le()); break;
-      case DW_FORM_block4: cur.Skip(cur.U32le()); break;
-      case DW_FORM_block: {
-        uint64_t n = formats::ReadUleb128(cur);
-        if (n > cur.Remaining()) return false;
-        cur.Skip(static_cast<size_t>(n));
-        break;
-      }
-      case DW_FORM_data1: value = cur.U8(); constant = true; break;
-      case DW_FORM_data2: value = cur.U16le(); constant = true; break;
-      case DW_FORM_data4: value = cur.U32le(); constant = true; break;
-      case DW_FORM_data8: value = cur.U64le(); constant = true; break;
-      case DW_FORM_sdata: value = static_cast<uint64_t>(formats::ReadSleb128(cur)); constant = true; break;
-      case DW_FORM_udata: value = formats::ReadUleb128(cur); constant = true; break;
-      case DW_FORM_string: cur.CString(cur.Remaining()); break;
-      case DW_FORM_flag:
-      case DW_FORM_ref1: cur.Skip(1); break;
-      case DW_FORM_ref2: cur.Skip(2); break;
-      case DW_FORM_strp:
-      case DW_FORM_ref4: cur.Skip(4); break;
-      case DW_FORM_ref8: cur.Skip(8); break;
-      case DW_FORM_ref_udata: formats::ReadUleb128(cur); break;
-      case DW_FORM_indirect:
-        // The form is in the data; each step reads a byte, so this ends.
-        form = formats::ReadUleb128(cur);
-        if (!cur.Ok()) return false;
-        continue;
-      default: return false;
-    }
-    return cur.Ok();
+  form = formats::ResolveDwarfForm(cur, form);
+  switch (form) {
+    case DW_FORM_data1:
+      value = cur.U8();
+      constant = true;
+      break;
+    case DW_FORM_data2:
+      value = cur.U16le();
+      constant = true;
+      break;
+    case DW_FORM_data4:
+      value = cur.U32le();
+      constant = true;
+      break;
+    case DW_FORM_data8:
+      value = cur.U64le();
+      constant = true;
+      break;
+    case DW_FORM_sdata:
+      value = static_cast<uint64_t>(formats::ReadSleb128(cur));
+      constant = true;
+      break;
+    case DW_FORM_udata:
+      value = formats::ReadUleb128(cur);
+      constant = true;
+      break;
+    default:
+      return formats::SkipDwarfValue(cur, form, address_size, address_size);
   }
+  return cur.Ok();
 }
 
 int LanguageOf(uint64_t value) {

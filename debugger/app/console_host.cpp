@@ -21,6 +21,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/error_report.h"
+#include "debugger/core/command/menu_ids.h"
 #include "debugger/core/command/string_table.h"
 #include "debugger/core/families/other_command.h"
 #include "debugger/core/frame/frame_words.h"
@@ -44,7 +45,6 @@ constexpr uint32_t kRunStatePollMs = 10;
 // The longest sleep while nothing is pending, so a stopping target is seen.
 constexpr int kIdlePollMs = 200;
 // The menu command of the Esc key's accelerator (CANCEL).
-constexpr int kMenuCancel = 31000;
 // The key a typed line stands for when it ends a wait for a key.
 constexpr int kKeyReturn = 0x0D;
 // A terminal that edits lines itself hands over at most this many bytes of
@@ -340,7 +340,8 @@ void ConsoleHost::DeliverIdleKeyPress(CZemApp& app) {
     if (m_bInputEnded) m_bStopWaiting = true;
     // As in the windowed program: the key first ends a PAUSE, and Esc goes
     // on to the frame, whose accelerator runs CANCEL.
-    if (!app.PreTranslateInput(InputKind::kKeyDown, kKeyEscape)) app.OnMenuCommand(kMenuCancel);
+    if (!app.PreTranslateInput(InputKind::kKeyDown, kKeyEscape))
+      app.OnMenuCommand(kIdCancelOperation);
   }
 }
 

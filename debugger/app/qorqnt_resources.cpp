@@ -35,15 +35,15 @@ const gui::MenuRow kMainMenu[] = {
     {I, kIdAppExit, "E&xit", "終了(&X)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Edit", "編集(&E)"},
-    {I, 41084, "Cu&t\tShift+Del", "切り取り(&T)\tShift+Del"},
-    {I, 41085, "&Copy\tCtrl+Ins", "コピー(&C)\tCtrl+Ins"},
-    {I, 41086, "&Paste\tShift+Ins", "貼り付け(&P)\tShift+Ins"},
+    {I, kIdEditCut, "Cu&t\tShift+Del", "切り取り(&T)\tShift+Del"},
+    {I, kIdEditCopy, "&Copy\tCtrl+Ins", "コピー(&C)\tCtrl+Ins"},
+    {I, kIdEditPaste, "&Paste\tShift+Ins", "貼り付け(&P)\tShift+Ins"},
     {I, kIdEditDelete, "&Delete", "削除(&D)"},
     {S, 0, nullptr, nullptr},
     {I, kIdEditSelectAll, "Select &All", "すべて選択(&A)"},
     {E, 0, nullptr, nullptr},
     {P, 0, "&Debug", "デバッグ(&D)"},
-    {I, 31150, "&Go", "実行(&G)"},
+    {I, kIdGoProgram, "&Go", "実行(&G)"},
     {I, 31151, "&Trace Step", "ステップ実行(&T)"},
     {I, 31152, "&Procedure Step", "プロシージャステップ(&P)"},
     {I, 31199, "&Stop", "停止(&S)"},
@@ -98,7 +98,7 @@ const gui::MenuRow kMainMenu[] = {
     {I, 31015, "&Next Window\tCtrl+PgDn", "次のウィンドウ(&N)\tCtrl+PgDn"},
     {I, 31016, "&Previous Window\tCtrl+PgUp", "前のウィンドウ(&P)\tCtrl+PgUp"},
     {S, 0, nullptr, nullptr},
-    {I, 31014, "Close &Window", "ウィンドウを閉じる(&W)"},
+    {I, kIdCloseWindow, "Close &Window", "ウィンドウを閉じる(&W)"},
     {I, 31013, "Close A&ll Windows", "すべて閉じる(&L)"},
     {S, 0, nullptr, nullptr},
     {C, 41011, "&Bring Dialog Window to Front", "ダイアログウィンドウを前面に表示(&B)"},
@@ -123,12 +123,12 @@ struct AcceleratorTable {
       for (int k = 0; k < 10; ++k) rows[n++] = {states[s], gui::kKeyF1 + k, 51200 + s * 10 + k};
     }
     for (int c = 0; c < 26; ++c) rows[n++] = {gui::kAccelCtrl, 'A' + c, 51250 + c};
-    rows[n++] = {gui::kAccelPlain, gui::kKeyEscape, 31000};
+    rows[n++] = {gui::kAccelPlain, gui::kKeyEscape, kIdCancelOperation};
     rows[n++] = {gui::kAccelCtrl, gui::kKeyPageDown, 31015};
     rows[n++] = {gui::kAccelCtrl, gui::kKeyPageUp, 31016};
-    rows[n++] = {gui::kAccelShift, gui::kKeyDelete, 41084};
-    rows[n++] = {gui::kAccelCtrl, gui::kKeyInsert, 41085};
-    rows[n++] = {gui::kAccelShift, gui::kKeyInsert, 41086};
+    rows[n++] = {gui::kAccelShift, gui::kKeyDelete, kIdEditCut};
+    rows[n++] = {gui::kAccelCtrl, gui::kKeyInsert, kIdEditCopy};
+    rows[n++] = {gui::kAccelShift, gui::kKeyInsert, kIdEditPaste};
   }
 };
 constexpr AcceleratorTable kAccelerators;
@@ -138,12 +138,12 @@ const gui::ToolRow kToolBar[] = {
     {31050, "Load", "Load program", "プログラムのロード"},
     {31052, "Save", "Save status", "状態の保存"},
     {0, nullptr, nullptr, nullptr},
-    {41084, "Cut", "Cut", "切り取り"},
-    {41085, "Copy", "Copy", "コピー"},
-    {41086, "Paste", "Paste", "貼り付け"},
+    {kIdEditCut, "Cut", "Cut", "切り取り"},
+    {kIdEditCopy, "Copy", "Copy", "コピー"},
+    {kIdEditPaste, "Paste", "Paste", "貼り付け"},
 };
 const gui::ToolRow kDebugBar[] = {
-    {31150, "Go", "Go program", "プログラム実行"},
+    {kIdGoProgram, "Go", "Go program", "プログラム実行"},
     {31199, "Stop", "Stop program", "プログラム停止"},
     {31151, "Step", "Trace step", "ステップ実行"},
     {31152, "Over", "Procedure step", "プロシージャステップ"},

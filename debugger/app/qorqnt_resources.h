@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "debugger/core/command/menu_ids.h"
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
 
@@ -73,10 +74,8 @@ inline constexpr int kIdHelpLast = 57671;
 // The Edit menu's framework commands the frame hands to the active window.
 inline constexpr int kIdEditDelete = 57632;
 inline constexpr int kIdEditSelectAll = 57642;
-// The application's Cut, Copy and Paste menu commands.
-inline constexpr int kIdEditCut = 41084;
-inline constexpr int kIdEditCopy = 41085;
-inline constexpr int kIdEditPaste = 41086;
+// The application's Cut, Copy and Paste menu commands are kIdEditCut,
+// kIdEditCopy and kIdEditPaste of menu_ids.h.
 // Menu command ids (the application's menu command range).
 inline constexpr int kMenuCommandFirst = 30000;
 inline constexpr int kMenuCommandLast = 50099;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "debugger/core/command/menu_ids.h"
+
 namespace qorqnt {
 
 namespace {
@@ -13,10 +15,13 @@ using gui::MenuRowKind;
 constexpr MenuRowKind P = MenuRowKind::kPopup, I = MenuRowKind::kItem, C = MenuRowKind::kCheckItem,
                       S = MenuRowKind::kSeparator, E = MenuRowKind::kEnd;
 
-#define QORQNT_CLOSE_WINDOW {S, 0, nullptr, nullptr}, {I, 31014, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}
+// The rows of a menu are laid out as a table.
+// clang-format off
+#define QORQNT_CLOSE_WINDOW {S, 0, nullptr, nullptr}, {I, kIdCloseWindow, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}
 #define QORQNT_EDIT_ITEMS                                              \
-  {I, 41084, "Cu&t", "切り取り(&T)"}, {I, 41085, "&Copy", "コピー(&C)"}, \
-      {I, 41086, "&Paste", "貼り付け(&P)"}
+  {I, kIdEditCut, "Cu&t", "切り取り(&T)"}, {I, kIdEditCopy, "&Copy", "コピー(&C)"}, \
+      {I, kIdEditPaste, "&Paste", "貼り付け(&P)"}
+// clang-format on
 
 // CODE: the window's items act at the cursor line ($A), the pane's at the
 // line right-clicked ($X).
@@ -67,7 +72,7 @@ const gui::MenuRow kBreakPane[] = {
 };
 
 const gui::MenuRow kRegister[] = {
-    {I, 31150, "&Go", "実行(&G)"},
+    {I, kIdGoProgram, "&Go", "実行(&G)"},
     {I, 31199, "&Stop", "停止(&S)"},
     {I, 31151, "Execute 1 Ins&truction", "1 命令実行(&T)"},
     {I, 31152, "Execute 1 Ste&p", "1 ステップ実行(&P)"},
@@ -82,7 +87,8 @@ const gui::MenuRow kRegister[] = {
 };
 
 // STACK, TEST and the word space: closing only.
-const gui::MenuRow kCloseOnly[] = {{I, 31014, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}};
+const gui::MenuRow kCloseOnly[] = {
+    {I, kIdCloseWindow, "Close This Window(&X)", "このウィンドウを閉じる(&X)"}};
 
 #define QORQNT_TRACE_HEAD                                                                       \
   {P, 0, "&Trace", "トレース(&T)"}, {C, 41100, "&Start Trace", "トレース開始(&S)"},                \
@@ -108,20 +114,22 @@ const gui::MenuRow kTracePane[] = {
 };
 
 // The forms: CANCEL only.
-const gui::MenuRow kForm[] = {{I, 31000, "Cancel(&X)", "キャンセル(&X)"}};
+const gui::MenuRow kForm[] = {{I, kIdCancelOperation, "Cancel(&X)", "キャンセル(&X)"}};
 
+// clang-format off
 #define QORQNT_RAM_HEAD                                                                        \
   {I, 32400, "Clear &All Diaplay Options", "表示オプションをすべて解除(&A)"},                   \
       {P, 0, "&Display Mode", "表示モード(&D)"}, {I, 32401, "MODE&0", "MODE&0"},                \
       {I, 32402, "MODE&1", "MODE&1"}, {I, 32403, "MODE&2", "MODE&2"}, {I, 32404, "MODE&3", "MODE&3"}, \
       {E, 0, nullptr, nullptr}, {P, 0, "&RAM Access Flag", "RAM アクセスフラグ(&R)"},             \
-      {C, 42490, "&Read", "リード(&R)"}, {C, 42491, "&Write", "ライト(&W)"},                      \
-      {C, 42492, "Read&+Write", "リード+ライト(&+)"}, {C, 42493, "&Not Access", "アクセスなし(&N)"}, \
-      {C, 42494, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                               \
+      {C, kIdRamAccessRead, "&Read", "リード(&R)"}, {C, kIdRamAccessWrite, "&Write", "ライト(&W)"},                      \
+      {C, kIdRamAccessReadWrite, "Read&+Write", "リード+ライト(&+)"}, {C, kIdRamAccessNot, "&Not Access", "アクセスなし(&N)"}, \
+      {C, kIdRamAccessOff, "&Disable", "無効(&D)"}, {E, 0, nullptr, nullptr},                               \
       {I, 32406, "&Hide the Specified Data", "指定データを隠す(&H)"},                             \
       {I, 32405, "&Show the Hidden Data", "隠したデータを表示(&S)"},                              \
       {I, 32407, "&Mark the Specified Data", "指定データをマーク(&M)"},                           \
       {I, 32408, "&Unmark the Specified Data", "指定データのマーク解除(&U)"}
+// clang-format on
 
 const gui::MenuRow kRam[] = {QORQNT_RAM_HEAD, QORQNT_CLOSE_WINDOW};
 const gui::MenuRow kRamPane[] = {

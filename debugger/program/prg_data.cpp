@@ -10,6 +10,7 @@
 
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kStrFileReadError = 21053;
 constexpr uint8_t kFarJumpToRom[4] = {0x00, 0x02, 0x80, 0x00};
 
 }  // namespace
@@ -289,7 +289,7 @@ void CPrgData::ClearForNewProgram() {
   Clear();
   if (m_pIo) {
     m_pIo->AccessMemory(CIo::kOpClear, nullptr, formats::kProgramRomStart, 0);
-    m_pIo->DtIodBpt(3, nullptr);
+    m_pIo->DtIodBpt(CIo::kBptClear, nullptr);
   }
 }
 

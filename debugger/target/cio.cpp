@@ -77,7 +77,7 @@ int CIo::OpenZem(int ramRandom, int optionO) {
   m_abRom.Erase();
   m_runState = BREAK;
   m_traceState = TRC_WAIT;
-  DtIodBpt(kOpClear, nullptr);
+  DtIodBpt(kBptClear, nullptr);
   m_bResetArmed = 0;
   IoResetDisable();
   StartPollThread();
@@ -94,7 +94,7 @@ void CIo::PrepareClose() {
   IoLockGuard guard(Lock);
   // No break words may stay in flash when the debugger ends.
   if (m_runState == BREAK && !m_flash.bNoFlash && m_flash.bProgramPresent) {
-    DtIodBpt(kOpClear, nullptr);
+    DtIodBpt(kBptClear, nullptr);
     FlushFlash();
   }
 }

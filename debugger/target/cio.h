@@ -95,6 +95,23 @@ class CIo {
     kOpSave = 13,
     kOpLoad = 14,
   };
+  // Operations of the software-breakpoint table (DtIodBpt).
+  enum BptOperation : int {
+    kBptCount = 0,  // the number of breakpoints, into the entry's number field
+    kBptFind = 1,   // the breakpoint at the entry's address
+    kBptClear = 3,
+    kBptAdd = 4,
+    kBptDelete = 5,
+    kBptAt = 6,  // the breakpoint of the index in the entry's number field
+    kBptPlant = 7,
+    kBptRestore = 8,
+    kBptPrune = 12,
+    kBptSave = 13,
+    kBptLoad = 14,
+    kBptDisable = 15,
+    kBptEnable = 16,
+    kBptFlashImage = 17,  // the program image with the break words in ROM
+  };
 
   // Image geometry.
   static constexpr uint32_t kDataSize = 0x8000;  // addresses 0x0000-0x7FFF
@@ -241,9 +258,9 @@ class CIo {
   int DtIodReg(::DtIodReg* block, int operation);
   int DtIodBcn(::DtIodBcn* block, int operation);
   int DtIodTcn(::DtIodTcn* record, int operation);
-  // `entry` gives the address (operation 6: the index, in its number field;
-  // operation 4: a negative number asks for the temporary end-address break).
-  int DtIodBpt(int operation, DtIodBptEntry* entry);
+  // `entry` gives the address (kBptAt: the index, in its number field;
+  // kBptAdd: a negative number asks for the temporary end-address break).
+  int DtIodBpt(BptOperation operation, DtIodBptEntry* entry);
   // The memory areas (a piece of the routing, clipped to the area), and
   // their profile form (operations 13 and 14; buffer and range unused).
   int DtIodRam(int operation, uint8_t* buffer, uint32_t address, int length);
@@ -419,7 +436,7 @@ class CIo {
   uint8_t m_abXValid[kXSize / kCacheBlock];
   ErasedImage m_abRom{kRomImageSize};
   ErasedImage m_abFlash{kRomImageSize};
-  // The program image with the break words planted (DtIodBpt 17): m_abFlash
+  // The program image with the break words planted (kBptFlashImage): m_abFlash
   // when there were any, else the program image itself.
   const ErasedImage& FlashImage() const { return m_flash.bBreaksInFlash ? m_abFlash : m_abRom; }
   ErasedImage m_abFlashFound{kRomImageSize};

@@ -11,23 +11,6 @@ namespace {
 
 constexpr uint16_t kBreakWord = 0x0007;
 
-enum BptOperation : int {
-  kBptCount = 0,
-  kBptFind = 1,
-  kBptClear = 3,
-  kBptAdd = 4,
-  kBptDelete = 5,
-  kBptAt = 6,
-  kBptPlant = 7,
-  kBptRestore = 8,
-  kBptPrune = 12,
-  kBptSave = 13,
-  kBptLoad = 14,
-  kBptDisable = 15,
-  kBptEnable = 16,
-  kBptFlashImage = 17,
-};
-
 }  // namespace
 
 int CIo::BptFind(uint32_t address) const {
@@ -65,7 +48,7 @@ int CIo::BptSetTemporary(uint32_t address) {
   return 0;
 }
 
-int CIo::DtIodBpt(int operation, DtIodBptEntry* entry) {
+int CIo::DtIodBpt(BptOperation operation, DtIodBptEntry* entry) {
   IoLockGuard guard(Lock);
   const bool stopped = m_runState == BREAK;
   switch (operation) {

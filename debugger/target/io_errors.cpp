@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kErrInterfaceLink = 21554;  // between the PC and the adapter
-constexpr int kErrDiagnosticBase = 21560;  // + the number of the diagnostic bit
 
 constexpr int kBitTargetLink = 1;  // between the adapter and the target
 constexpr int kBitsReported = 8;   // higher bits are only traced
@@ -55,7 +54,7 @@ int CIo::HandleIoError() {
     m_pHost->DebugTrace(kDiagTraceLevel, platform::StrPrintf("DiagMsg : %s\n", text.c_str()));
     return 0;
   }
-  const int code = kErrDiagnosticBase + bit;
+  const int code = kStrTargetInitFailed + bit;
   if (bit == kBitTargetLink) {
     RequestAdapterLogDump();
     {

@@ -318,7 +318,7 @@ int CIo::FlushFlash() {
       return 0;
     }
   }
-  DtIodBpt(17, nullptr);  // the program image with the break words in ROM
+  DtIodBpt(kBptFlashImage, nullptr);
   m_nLargePagePartner = -1;
 
   const uint32_t count = m_flash.dwPageCount;

@@ -5,6 +5,7 @@
 #include "debugger/core/command/console.h"
 #include "debugger/core/command/error_report.h"
 #include "debugger/core/command/executor.h"
+#include "debugger/core/command/string_table.h"
 
 void IoHost::PrintConsole(const std::string& text) { ::PrintConsole("%s", text.c_str()); }
 
@@ -15,7 +16,7 @@ void IoHost::DebugTrace(int level, const std::string& text) {
 void IoHost::ExecuteCommand(const std::string& line) { ::ExecuteCommand(line); }
 
 void IoHost::ReportError(int code, bool keepBatches) {
-  ReportCommandError(21500, code, "", "", 0, keepBatches ? 1 : 0, 0);
+  ReportCommandError(kStrCodeFormat, code, "", "", 0, keepBatches ? 1 : 0, 0);
 }
 
 void IoHost::ReportTargetFailure(int format, int code, const std::string& detail,

@@ -123,7 +123,7 @@ int CIo::StartExecution(uint32_t mode, uint32_t start, uint32_t end, uint32_t co
     m_step.dwReportKind = reportKind;
     m_bpt.bTemporary = (mode & kExecEndBreak) ? 1 : 0;
     m_bpt.dwTemporaryAddress = (mode & kExecEndBreak) ? end : 0;
-    DtIodBpt(7, nullptr);
+    DtIodBpt(kBptPlant, nullptr);
     m_bGoIssued = 1;
     ResumeTarget(true);
     m_runState = RUN;
@@ -138,7 +138,7 @@ int CIo::StartExecution(uint32_t mode, uint32_t start, uint32_t end, uint32_t co
   m_step.bLineStep = (mode & kExecLineSteps) ? 1 : 0;
   m_step.dwReportKind = reportKind;
   m_bpt.bTemporary = 0;
-  DtIodBpt(7, nullptr);
+  DtIodBpt(kBptPlant, nullptr);
   StepTarget();
   m_runState = RUN;
   m_pHost->Broadcast(ZN_RUNNING, 0);
@@ -148,14 +148,14 @@ int CIo::StartExecution(uint32_t mode, uint32_t start, uint32_t end, uint32_t co
 bool CIo::EnabledBreakAt(uint32_t address) {
   DtIodBptEntry entry{};
   entry.dwAddress = address;
-  DtIodBpt(1, &entry);
+  DtIodBpt(kBptFind, &entry);
   return entry.dwNumber != 0 && entry.bEnabled;
 }
 
 void CIo::SetFetchOverrideForBreakAt(uint32_t pc) {
   DtIodBptEntry entry{};
   entry.dwAddress = pc;
-  DtIodBpt(1, &entry);
+  DtIodBpt(kBptFind, &entry);
   if (entry.dwNumber == 0 || !entry.bEnabled) {
     IoSetFetchOverride(0, 0, 0);
     return;
@@ -259,7 +259,7 @@ void CIo::IssueNextStep() {
   IoReadStatus(&status);
   m_reg.dwPC = status.dwPC;
   m_reg.wIrq = status.wIrq;
-  DtIodBpt(7, nullptr);
+  DtIodBpt(kBptPlant, nullptr);
   StepTarget();
   m_runState = RUN;
   m_pHost->Broadcast(ZN_RUNNING, 0);
@@ -295,7 +295,7 @@ void CIo::OnTargetStopped() {
   m_runState = BREAK;
   InvalidateDataCache();
   InvalidateXCache();
-  DtIodBpt(8, nullptr);
+  DtIodBpt(kBptRestore, nullptr);
   TraceReadBack();
 
   ReportStopCauses(cause);
@@ -456,7 +456,7 @@ void CIo::OnResetState() {
   if (m_bRamRandom) {
     DtIodXRam(kOpRandomize, nullptr, 0, 0);
   } else {
-    DtIodBpt(8, nullptr);
+    DtIodBpt(kBptRestore, nullptr);
   }
   IoTraceClear();
   m_trc = ::DtIodTrcInfo{};

@@ -37,7 +37,7 @@ int CIo::SaveState(const std::vector<std::string>& options, CProfile* profile) {
   }
   if (port) DtIodSfr(kOpSave, nullptr, 0, 0);
   DtIodBcn(nullptr, kOpSave);
-  DtIodBpt(kOpSave, nullptr);
+  DtIodBpt(kBptSave, nullptr);
   DtIodTcn(nullptr, kOpSave);
   if (trace) DtIodTrcInfo(kOpSave, nullptr);
   profile->SetProfile("DtIodReg", &reg, sizeof reg);
@@ -66,7 +66,7 @@ int CIo::LoadState(CProfile* profile) {
   DtIodXRam(kOpLoad, nullptr, 0, 0);
   DtIodSfr(kOpLoad, nullptr, 0, 0);
   DtIodBcn(nullptr, kOpLoad);
-  DtIodBpt(kOpLoad, nullptr);
+  DtIodBpt(kBptLoad, nullptr);
   DtIodTcn(nullptr, kOpLoad);
   DtIodTrcInfo(kOpLoad, nullptr);
   // Registers and trigger reach the target at the next Go or step.

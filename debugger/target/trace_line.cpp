@@ -17,9 +17,6 @@ namespace {
 constexpr size_t kAddressColumn = 2;
 constexpr size_t kBytesColumn = 10;
 constexpr size_t kDisassemblyColumn = 21;
-// The kind of an executed-instruction entry; with a zero address the same
-// kind is the marker of a trace read while the target was running.
-constexpr uint32_t kKindExecuted = kTraceEntryExecuted >> 28;
 
 // Writes into the caller's line without ever passing its end. The last
 // byte is kept for the terminator, and a field that is cut terminates the
@@ -51,8 +48,6 @@ std::string SixHexDigits(uint32_t value) {
   return value > 0xFFFFFF ? std::string("******") : platform::StrPrintf("%06X", value);
 }
 
-uint32_t MarkAddress(uint32_t word) { return (word & 0x7FFFFF) * 2; }
-
 void InstructionLine(CIo& io, uint32_t word, LineWriter& line, isa::ISymbolNames* symbols) {
   const uint32_t address = word & 0xFFFFFF;
   if (word & kTraceEntryInterrupt) {
@@ -82,26 +77,29 @@ bool FormatTraceLine(CIo& io, uint32_t entry, char* text, size_t size,
   const uint32_t word = value[1];
 
   LineWriter line(text, size);
-  const uint32_t kind = word >> 28;
+  const uint32_t kind = TraceWordKind(word);
   const bool noAddress = (word & 0xFFFFFF) == 0;
   if (kind == kTraceMarkStart) {
-    line.Put(0, "        === Execution begin address is " + SixHexDigits(MarkAddress(word)) + " ===",
-             true);
+    line.Put(
+        0,
+        "        === Execution begin address is " + SixHexDigits(TraceWordAddress(word)) + " ===",
+        true);
   } else if (kind == kTraceMarkLostStart && noAddress) {
     line.Put(0, "        === Trace was wraprounded ===", true);
   } else if (kind == kTraceMarkEnd) {
-    line.Put(0, "        === Execution end address is " + SixHexDigits(MarkAddress(word)) + " ===",
-             true);
+    line.Put(
+        0, "        === Execution end address is " + SixHexDigits(TraceWordAddress(word)) + " ===",
+        true);
   } else if (kind == kTraceMarkRunning && noAddress) {
     line.Put(0, "        === CPU is still running ===", true);
   } else if (kind < kTraceMarkStart) {
     // A raw word of the back end: its event type and interrupt bit.
-    line.Put(0,
-             platform::StrPrintf("                Type=%u Int=%u Addr=", word >> 29,
-                                 (word >> 28) & 1) +
-                 SixHexDigits(MarkAddress(word)),
-             true);
-  } else if (kind == kKindExecuted) {
+    line.Put(
+        0,
+        platform::StrPrintf("                Type=%u Int=%u Addr=", word >> 29, (word >> 28) & 1) +
+            SixHexDigits(TraceWordAddress(word)),
+        true);
+  } else if (kind == kTraceKindExecuted) {
     InstructionLine(io, word, line, symbols);
   } else {
     // An unmatched word (its kind and context column) at the walk's address.

@@ -92,7 +92,7 @@ void BuildTraceDisplayList(isa::ITargetMap& code, const uint32_t* words, uint32_
   int emitsForWord = 0;
   for (uint32_t w = 0; w < count;) {
     const uint32_t word = words[w];
-    const uint32_t kind = word >> 28;
+    const uint32_t kind = TraceWordKind(word);
     const uint32_t a = TraceWordAddress(word);
 
     uint32_t column = 0;

@@ -11,8 +11,6 @@
 namespace dbgwin {
 
 namespace {
-constexpr int kBptCount = 0;
-constexpr int kBptAt = 6;
 constexpr int32_t kToggleColumn = 15;
 }  // namespace
 
@@ -32,7 +30,7 @@ bool CTextBrk::Create(IPaneHost* host) {
 void CTextBrk::ReadCount() {
   if (m_ctx.io == nullptr) return;
   DtIodBptEntry count{};
-  if (m_ctx.io->DtIodBpt(kBptCount, &count) != 1) return;
+  if (m_ctx.io->DtIodBpt(CIo::kBptCount, &count) != 1) return;
   m_nCount = static_cast<int32_t>(std::min<uint32_t>(count.dwNumber, kMaxSoftwareBreaks));
   SetTextSize(-1, m_nCount);
 }
@@ -41,7 +39,7 @@ bool CTextBrk::Entry(int32_t line, DtIodBptEntry& entry) {
   if (m_ctx.io == nullptr || line < 0 || line >= m_nCount) return false;
   entry = {};
   entry.dwNumber = static_cast<uint32_t>(line);
-  return m_ctx.io->DtIodBpt(kBptAt, &entry) == 1;
+  return m_ctx.io->DtIodBpt(CIo::kBptAt, &entry) == 1;
 }
 
 std::string CTextBrk::LineText(int32_t line) {

@@ -8,6 +8,7 @@
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/dialog_command.h"
 #include "debugger/core/command/notify_codes.h"
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/elf_symbols.h"
@@ -498,7 +499,7 @@ int CViewCod::WindowWord(CDialogCommand& c) {
   } else if (c.Match(1, "MODule %S", &name) == -1) {
     const int file = m_ctx.program != nullptr ? m_ctx.program->FindSourceFile(name) : -1;
     if (file < 0) {
-      c.m_nErrorCode = 21051;
+      c.m_nErrorCode = kStrInvalidParameter;
       c.m_strErrorParam = name;
       return 0;
     }
@@ -689,7 +690,7 @@ std::vector<GutterRow> CViewCod::Gutter(int32_t firstLine, int32_t count) {
     g.pc = address == pc;
     DtIodBptEntry entry{};
     entry.dwAddress = static_cast<uint32_t>(address);
-    if (m_ctx.io->DtIodBpt(CIo::kOpGet, &entry) == 1 && entry.dwNumber != 0) {
+    if (m_ctx.io->DtIodBpt(CIo::kBptFind, &entry) == 1 && entry.dwNumber != 0) {
       g.breakpoint = true;
       g.number = static_cast<int>(entry.dwNumber);
       g.filled = entry.bEnabled != 0 && bcn.bSoftwareBreaks != 0;

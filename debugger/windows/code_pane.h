@@ -45,7 +45,6 @@ enum CodeMenuId : int {
   kIdMixOff = 32204,
   kIdLineNumberOn = 32205,
   kIdLineNumberOff = 32206,
-  kIdCloseWindow = 31014,
   kIdJumpFirst = 52000,
   kIdJumpLast = 57000,
 };

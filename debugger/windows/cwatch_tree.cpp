@@ -660,7 +660,7 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
   std::string path;
   if (whole("SAVE %G", &path)) {
     if (!WriteBatch(path)) {
-      command.m_nErrorCode = 21054;
+      command.m_nErrorCode = kStrFileWriteError;
       command.m_strErrorParam = path;
       return 0;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "debugger/core/command/dialog_command.h"
+#include "debugger/core/command/menu_ids.h"
 #include "debugger/core/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/prg_data.h"
@@ -340,8 +341,9 @@ void CViewMem::RebuildLineMap() {
 int CViewMem::AccessFlagMenuCheck(int id) const {
   // Menu ids by access-flag mode: OFF Disable, WRITE Write, READ Read,
   // READWRITE Read+Write, NOT Not Access.
-  static constexpr int kIds[] = {42494, 42491, 42490, 42492, 42493};
-  if (m_space != Space::kRam || id < 42490 || id > 42494) return -1;
+  static constexpr int kIds[] = {kIdRamAccessOff, kIdRamAccessWrite, kIdRamAccessRead,
+                                 kIdRamAccessReadWrite, kIdRamAccessNot};
+  if (m_space != Space::kRam || id < kIdRamAccessRead || id > kIdRamAccessOff) return -1;
   const int mode = std::clamp(m_nAccessFlag, 0, 4);
   return id == kIds[mode] ? 1 : 0;
 }

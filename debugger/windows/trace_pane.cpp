@@ -8,6 +8,7 @@
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/trace_line.h"
+#include "debugger/target/trace_list.h"
 #include "debugger/windows/drop_data.h"
 #include "platform/strformat.h"
 
@@ -15,10 +16,6 @@ namespace dbgwin {
 
 namespace {
 
-constexpr uint32_t kKindShift = 28;
-constexpr uint32_t kInstructionKind = 15;
-constexpr uint32_t kInterruptBit = 1u << 26;
-constexpr uint32_t kBranchBit = 1u << 27;
 constexpr const char* kSyncCommand = "@TRACE SYNC $T";
 
 bool g_bStateLoadedOnce = false;
@@ -68,10 +65,10 @@ void CTextTrc::GetLineText(int32_t line, char* text, char* fg, char*) {
   std::memcpy(text, s.data(), std::min(s.size(), static_cast<size_t>(m_nCols)));
   uint32_t word = 0;
   int index = line == m_ptCursor.line ? 1 : 0;
-  if (ReadWord(entry, word) && word >> kKindShift == kInstructionKind) {
-    if (word & kInterruptBit)
+  if (ReadWord(entry, word) && TraceWordKind(word) == kTraceKindExecuted) {
+    if (word & kTraceEntryInterrupt)
       index += 4;
-    else if (word & kBranchBit)
+    else if (word & kTraceEntryBranch)
       index += 2;
   }
   std::memset(fg, "ABCDEFGH"[index], static_cast<size_t>(std::min(m_nCols, kColumns)));
@@ -160,7 +157,7 @@ void CTextTrc::CopyAt(Cell, CDropData& item) {
   const int32_t entry = EntryOfRow(m_ptAnchor.line);
   item.m_value = static_cast<uint32_t>(std::max(0, entry));
   uint32_t word = 0;
-  if (ReadWord(entry, word) && word >> kKindShift == kInstructionKind) {
+  if (ReadWord(entry, word) && TraceWordKind(word) == kTraceKindExecuted) {
     item.m_romAddress = word & 0xFFFFFF;
     item.m_present = DDF_TRACE_NUMBER | DDF_TEXT | DDF_ROM_ADDRESS;
   } else {
@@ -310,7 +307,7 @@ int CViewTrc::OnCommand(CDialogCommand& c) {
     if (entry >= 0 && entry < m_nTotal && m_ctx.services != nullptr) {
       m_ctx.services->PostNotify(ZN_TRACE_SYNC, entry, this);
       uint32_t word = 0;
-      if (ReadEntry(entry, word) && word >> kKindShift == kInstructionKind)
+      if (ReadEntry(entry, word) && TraceWordKind(word) == kTraceKindExecuted)
         m_ctx.services->PostNotify(ZN_GOTO_CODE, word & 0xFFFFFF, this);
     }
   } else if (c.Match(1, "MASK") != 0) {
@@ -370,7 +367,7 @@ TraceHeader CViewTrc::Header() const {
   h.number = entry < 0 ? "[    ]" : platform::StrPrintf("[%4d]", entry + 1);
   // The B cell follows the two bits the rows mark (interrupt 26, branch
   // 27); the BRANCH field's bit 28 is not among them.
-  h.branchCared = (m_mask.care & (kInterruptBit | kBranchBit)) != 0;
+  h.branchCared = (m_mask.care & (kTraceEntryInterrupt | kTraceEntryBranch)) != 0;
   h.pcCared = (m_mask.care & 0xFFFFFF) != 0;
   return h;
 }

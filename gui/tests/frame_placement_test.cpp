@@ -109,7 +109,9 @@ TEST(DefaultFramePlace, AvoidsTheFramesOnTheScreen) {
     for (const Rect& o : c.others) {
       const bool inside = r.x >= o.x && r.y >= o.y && r.Right() <= o.Right() && r.Bottom() <= o.Bottom();
       const bool over = o.x >= r.x && o.y >= r.y && o.Right() <= r.Right() && o.Bottom() <= r.Bottom();
-      if (c.size.w < c.area.w) EXPECT_FALSE(inside || over) << c.what;
+      if (c.size.w < c.area.w) {
+        EXPECT_FALSE(inside || over) << c.what;
+      }
     }
   }
 }

@@ -214,4 +214,9 @@ class DemoApp : public wxApp, public gui::IShellClient {
 
 }  // namespace
 
-wxIMPLEMENT_APP(DemoApp);
+wxIMPLEMENT_APP_NO_MAIN(DemoApp);
+
+int main(int argc, char** argv) {
+  static_cast<void>(&wxGetApp);  // the toolkit's accessor, unused here
+  return wxEntry(argc, argv);
+}

@@ -269,7 +269,7 @@ bool ShowProjectDialog(wxWindow* parent, const ide::ChipList& chips, ide::NewPro
   d.CentreOnParent();
   if (d.ShowModal() != wxID_OK) return false;
   form = edited;
-  platform::IniWriteString(ini_path, ide::kIdeSection, "PROJECT_DIRECTORY",
+  platform::IniWriteString(ini_path, ide::kIdeSection, ide::kProjectDirectoryKey,
                            ide::NormalisePath(ide::GetParentPath(form.folder)));
   return true;
 }

@@ -335,7 +335,7 @@ bool IdeFrame::Start() {
   // debugger it starts.
   const std::string program = ide::NormalisePath(options_.program_path);
   const std::string ini = ide::ChooseIniPath(program, platform::ConfigFolder());
-  platform::SetEnv("QTMZ71_INI_PATH", ini);
+  platform::SetEnv(ide::kIniPathVariable, ini);
   settings_ = ide::ReadIdeSettings(ini, ide::GetFolderOf(program));
   auto message = [this](const std::string& text) { Message(text); };
   if (!ide::LoadChipList(chips_, settings_.db_folder, message)) return false;

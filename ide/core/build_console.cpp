@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "ide/core/ide_resources.h"
 #include "ide/regex/myreg.h"
 #include "platform/atom_table.h"
 #include "platform/file.h"
@@ -203,7 +204,8 @@ std::optional<int> BuildConsole::RunChild(const ConsoleCommand& command, bool qu
     if (host_.message) {
       std::string line;
       for (const std::string& a : command.argv) line += (line.empty() ? "" : " ") + a;
-      host_.message("Create Process Fail\n" + line + (error.empty() ? "" : "\n" + error));
+      host_.message(ide::Text(kStrBuildToolNotStarted) + "\n" + line +
+                    (error.empty() ? "" : "\n" + error));
     }
     return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ide/core/ide_paths.h"
+#include "ide/core/ide_resources.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/strformat.h"
@@ -99,7 +100,7 @@ bool WriteIfChanged(const std::string& path, const std::string& text, const Mess
   std::string old;
   if (platform::ReadWholeFile(path, old) && old == text) return true;
   if (platform::AtomicWriteFile(path, text)) return true;
-  if (sink) sink("Fail to create\n" + path);
+  if (sink) sink(Text(kStrFailCreate) + "\n" + path);
   return false;
 }
 
@@ -187,8 +188,7 @@ bool LoadZpdScript(ChipList& list, const std::string& path, const MessageSink& s
     }
   }
   if (bad_line != 0 && sink) {
-    sink(platform::StrPrintf("ZPD Script Error\n    File : %s\n    Line : %d", path.c_str(),
-                             bad_line));
+    sink(FormatText(kStrZpdScriptError, {path, std::to_string(bad_line)}));
   }
   return true;
 }

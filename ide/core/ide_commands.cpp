@@ -291,22 +291,21 @@ void IdeCommands::OpenHelpFile(const std::string& file, const std::string& name)
   // The desktop's viewer shows it; a file that is not there, or a viewer
   // that gives up (no method to open it), is said so here, since the viewer
   // would only show an error of its own, or nothing.
-  const std::string failure =
-      "Fail to open \"" + name + "\".\nPlease check the existence of\n" + file;
+  const std::string failure = FormatText(kStrFailOpenManual, {name}) + "\n" + file;
   if (!IsExistingFile(file)) {
     ui_.Message(failure);
     return;
   }
   // The file is there: the next line says what failed, as the other
   // programs of the suite say it.
-  const std::string no_viewer = failure + "\nNo viewer could be started for the manual " + file + ".";
+  const std::string no_viewer = failure + "\n" + FormatText(kStrNoManualViewer, {file});
   if (!Spawn({"xdg-open", file}, GetFolderOf(file), no_viewer)) ui_.Message(no_viewer);
 }
 
 void IdeCommands::OpenFolder(const std::string& folder) {
   const std::vector<std::string> argv{"xdg-open", DriveRootFix(folder)};
-  if (!Spawn(argv, folder, "Fail to start Explorer!\n" + argv[1]))
-    ui_.Message("Fail to start Explorer!\n" + argv[1]);
+  const std::string failed = Text(kStrFailStartExplorer) + "\n" + argv[1];
+  if (!Spawn(argv, folder, failed)) ui_.Message(failed);
 }
 
 void IdeCommands::StartLauncherFor(bool hex) {
@@ -346,9 +345,7 @@ void IdeCommands::StartTool(int id) {
     if (!Spawn({"x-terminal-emulator", "-e", shell}, cwd)) {
       const std::string term = platform::GetEnvOr("TERMINAL", "");
       if ((term.empty() || !Spawn({term, "-e", shell}, cwd)) && !Spawn({"xterm", "-e", shell}, cwd))
-        ui_.Message(
-            "Fail to start\n" + shell +
-            "\nNo terminal program (x-terminal-emulator, $TERMINAL or xterm) can be started.");
+        ui_.Message(Text(kStrFailStart) + "\n" + shell + "\n" + Text(kStrNoTerminal));
     }
     return;
   }
@@ -357,7 +354,7 @@ void IdeCommands::StartTool(int id) {
                      : id == kCmdToolGlfEditor ? "Glf2"
                                                : "Segmo";
   const std::string program = platform::JoinPath(settings_.tool_folder, name);
-  if (!Spawn({program}, cwd)) ui_.Message("Fail to start\n" + program);
+  if (!Spawn({program}, cwd)) ui_.Message(Text(kStrFailStart) + "\n" + program);
 }
 
 void IdeCommands::Manuals(int) {
@@ -398,7 +395,7 @@ void IdeCommands::DebuggerConfiguration(int) {
 
 bool IdeCommands::SaveModified() {
   if (!doc_.m_bOpen || !doc_.m_bModified) return true;
-  const Answer a = ui_.Ask("Save changes to " + doc_.m_strProjectName + "?", true);
+  const Answer a = ui_.Ask(FormatText(kStrSaveChanges, {doc_.m_strProjectName}), true);
   if (a == Answer::kCancel) return false;
   if (a == Answer::kYes) return doc_.SaveProject(doc_.ProjectFilePath());
   return true;
@@ -424,7 +421,7 @@ bool IdeCommands::OpenProjectFile(const std::string& path) {
   if (!SaveModified()) return false;
   CloseEditorsAndOfferStop();
   if (!doc_.OpenProject(full) || !doc_.m_bOpen) return false;
-  platform::IniWriteString(settings_.ini_path, kIdeSection, "PROJECT_DIRECTORY",
+  platform::IniWriteString(settings_.ini_path, kIdeSection, kProjectDirectoryKey,
                            NormalisePath(GetParentPath(doc_.m_strDirectory)));
   EnterProjectFolder(doc_);
   Hint(kHintReplaced);
@@ -683,7 +680,7 @@ void IdeCommands::CreateChipFileAndEdit(int which) {
   o.in = platform::StreamMode::kNull;
   auto editor = std::make_unique<platform::Process>();
   if (!editor->Start(o)) {
-    ui_.Message("CreateProcess Fail\n" + o.argv[0]);
+    ui_.Message(Text(kStrCreateProcessFail) + "\n" + o.argv[0]);
     return;
   }
   // The tick looks for its end, so the IDE keeps answering meanwhile.

@@ -228,7 +228,7 @@ std::optional<std::pair<int, int>> DecodePanes(const std::vector<unsigned char>&
 }
 
 std::string DefaultProjectFolder(const std::string& ini_path, const std::string& tool_folder) {
-  std::string d = platform::IniGetString(ini_path, kIdeSection, "PROJECT_DIRECTORY", "");
+  std::string d = platform::IniGetString(ini_path, kIdeSection, kProjectDirectoryKey, "");
   if (d.empty()) d = NormalisePath(WithTrailingBackslash(tool_folder) + "../Project");
   return NormalisePath(d);
 }
@@ -243,15 +243,15 @@ DebuggerOptions ReadDebuggerOptions(const std::string& ini) {
   auto yes = [&](const char* section, const char* key) {
     return platform::IniGetString(ini, section, key, "NO") == "YES";
   };
-  return {yes(kIdeSection, "USE_EMULATION"), yes(kDebuggerSection, "RAM_RANDOM"),
-          yes(kDebuggerSection, "NOT_CHKDEB")};
+  return {yes(kIdeSection, kUseEmulationKey), yes(kDebuggerSection, "RAM_RANDOM"),
+          yes(kDebuggerSection, kNoDebuggerCheckKey)};
 }
 
 bool WriteDebuggerOptions(const std::string& ini, const DebuggerOptions& o) {
   auto text = [](bool on) { return on ? "YES" : "NO"; };
-  bool ok = platform::IniWriteString(ini, kIdeSection, "USE_EMULATION", text(o.emulation));
+  bool ok = platform::IniWriteString(ini, kIdeSection, kUseEmulationKey, text(o.emulation));
   ok = platform::IniWriteString(ini, kDebuggerSection, "RAM_RANDOM", text(o.ram_random)) && ok;
-  ok = platform::IniWriteString(ini, kDebuggerSection, "NOT_CHKDEB", text(o.no_check)) && ok;
+  ok = platform::IniWriteString(ini, kDebuggerSection, kNoDebuggerCheckKey, text(o.no_check)) && ok;
   return ok;
 }
 

@@ -216,7 +216,45 @@ const gui::StringRow kEnglish[] = {
     {kStrFailCreateFolder, "Fail to create directory."},
     {kStrAlreadyRegistered, "The file is already registered in this project."},
     {kStrFailCreateFile, "Fail to create file"},
-    {kStrGeneratedByConfigurator, "You can't edit this file,\nbecause it will be created by configurator."},
+    {kStrGeneratedByConfigurator,
+     "You can't edit this file,\nbecause it will be created by configurator."},
+    {kStrBadFileName,
+     "Invalid file name.\nIDE can handle only file name without quotes, backslashes or control "
+     "characters."},
+    {kStrDuplicateSourceName, "Fail to add source, because the file name is duplicate."},
+    {kStrBadFileType,
+     "Invalid file type.\nUse file extention as c,cpp,S,h,inc,o,a,opt,crd or cfg."},
+    {kStrNoSourceFile, "No source file is defined."},
+    {kStrNoOptFile, "OPT file is not defined."},
+    {kStrNoCrdFile, "CRD file is not defined."},
+    {kStrNoCfgFile, "CFG file is not defined."},
+    {kStrFailOpenDocument, "Failed to open document."},
+    {kStrFailSaveDocument, "Failed to save document."},
+    {kStrUnstorableText,
+     "A name or option holds a quote or a line break, which the project file cannot store."},
+    {kStrUnknownChip,
+     "The chip \"%s\" of this project is not in the chip database.\nThe project is opened for the "
+     "chip \"%s\" instead; choose its chip in Properties of Project before building."},
+    {kStrRestOfProjectOpened,
+     "The rest of the project is opened; saving it writes the project without what was lost."},
+    {kStrCutInSourceBlock, "The project file ends inside a source block: the entry of %s is lost."},
+    {kStrFileNotNamed, "a file not yet named"},
+    {kStrCutInQuotedValue,
+     "The project file ends inside a quoted value: its last line \"%s\" may be cut short."},
+    {kStrFailOpenManual, "Fail to open \"%s\".\nPlease check the existence of"},
+    {kStrNoManualViewer, "No viewer could be started for the manual %s."},
+    {kStrFailStartExplorer, "Fail to start Explorer!"},
+    {kStrFailStart, "Fail to start"},
+    {kStrNoTerminal,
+     "No terminal program (x-terminal-emulator, $TERMINAL or xterm) can be started."},
+    {kStrSaveChanges, "Save changes to %s?"},
+    {kStrCreateProcessFail, "CreateProcess Fail"},
+    {kStrFailStartEditor, "Fail to start External Editor!"},
+    {kStrFailStartLoader, "Fail to start ZEM Program Loader!"},
+    {kStrBatchNameRefused, "The batch file's name cannot be passed to the debugger:"},
+    {kStrFailCreate, "Fail to create"},
+    {kStrZpdScriptError, "ZPD Script Error\n    File : %s\n    Line : %d"},
+    {kStrBuildToolNotStarted, "Create Process Fail"},
     {kStrHelpName, "IdeQntsE"},
     {kStrFontFace, "Liberation Mono"},
     {kStrProjectSuffix, " Project"},
@@ -228,13 +266,17 @@ const gui::StringRow kEnglish[] = {
     {kStrAborted, "    ===== %s is aborted ====="},
     {kStrBuildTitle, "Build"},
     {kStrCompileTitle, "Compile"},
-    {kStrStopTaken, "Stop Build %d of 10: the build stops when its next tool starts; the 10th press ends it at once."},
+    {kStrStopTaken,
+     "Stop Build %d of 10: the build stops when its next tool starts; the 10th press ends it at "
+     "once."},
     {kStrManualsFile, "Manuals_e.htm"},
     {kStrAppTitle, "IDE for Qentra"},
     {kStrUntitled, "Untitled"},
-    {kStrRecentGone, "The project file is not there any more.\nIt is taken off the list of recent projects."},
-    {kStrHeadersStale, "The chip headers of the tool folder do not match the chip database and cannot be "
-                       "written.\nThe IDE goes on with the headers as they are; builds for chips they lack fail."},
+    {kStrRecentGone,
+     "The project file is not there any more.\nIt is taken off the list of recent projects."},
+    {kStrHeadersStale,
+     "The chip headers of the tool folder do not match the chip database and cannot be "
+     "written.\nThe IDE goes on with the headers as they are; builds for chips they lack fail."},
     {kStrDlgNewProject, "Create New Project"},
     {kStrDlgProjectProperties, "Properties of Project"},
     {kStrDlgProjectName, "Project Name"},
@@ -261,7 +303,8 @@ const gui::StringRow kEnglish[] = {
     {kStrDlgEditorConfig, "External Editor Configuration"},
     {kStrDlgFileOnly, "Specifies only file name as the paramater"},
     {kStrDlgFileAndLine, "Specifies file name and line number with thefollowing format"},
-    {kStrDlgParameterHelp, "Paramater Format    %F - File Name    %L - Line Number    %% - % itself"},
+    {kStrDlgParameterHelp,
+     "Paramater Format    %F - File Name    %L - Line Number    %% - % itself"},
     {kStrDlgUseExternal, "Use the external editor usually"},
     {kStrDlgEditorPrograms, "Programs"},
     {kStrDlgDebuggerConfig, "Debugger Configuration"},
@@ -289,12 +332,54 @@ const gui::StringRow kJapanese[] = {
     {kStrCreatedSkeleton, "次のファイルをスケルトンとして作成しました。"},
     {kStrReplaceSkeleton, "このファイルは既に存在します。\nスケルトンで置き換えますか?"},
     {kStrExplorerWillStart,
-     "フォルダを開きます。\nソースファイルと OPT/CRD ファイルをプロジェクトウィンドウへドラッグしてください。"},
+     "フォルダを開きます。\nソースファイルと OPT/CRD "
+     "ファイルをプロジェクトウィンドウへドラッグしてください。"},
     {kStrBuildBeforeDebug, "ソースファイルが変更されています。\nデバッグの前にビルドしますか?"},
     {kStrFailCreateFolder, "ディレクトリを作成できません。"},
     {kStrAlreadyRegistered, "このファイルは既にプロジェクトに登録されています。"},
     {kStrFailCreateFile, "ファイルを作成できません"},
-    {kStrGeneratedByConfigurator, "このファイルはコンフィギュレータが作成するため、\n編集できません。"},
+    {kStrGeneratedByConfigurator,
+     "このファイルはコンフィギュレータが作成するため、\n編集できません。"},
+    {kStrBadFileName,
+     "ファイル名が無効です。\nIDE "
+     "は引用符、バックスラッシュ、制御文字を含まないファイル名だけを扱えます。"},
+    {kStrDuplicateSourceName, "ファイル名が重複しているため、ソースを追加できません。"},
+    {kStrBadFileType,
+     "ファイルの種類が無効です。\n拡張子は c,cpp,S,h,inc,o,a,opt,crd,cfg "
+     "のいずれかにしてください。"},
+    {kStrNoSourceFile, "ソースファイルが定義されていません。"},
+    {kStrNoOptFile, "OPT ファイルが定義されていません。"},
+    {kStrNoCrdFile, "CRD ファイルが定義されていません。"},
+    {kStrNoCfgFile, "CFG ファイルが定義されていません。"},
+    {kStrFailOpenDocument, "ドキュメントを開けません。"},
+    {kStrFailSaveDocument, "ドキュメントを保存できません。"},
+    {kStrUnstorableText,
+     "名前またはオプションに引用符か改行が含まれており、プロジェクトファイルに保存できません。"},
+    {kStrUnknownChip,
+     "このプロジェクトのチップ \"%s\" はチップデータベースにありません。\nプロジェクトはチップ "
+     "\"%s\" で開きます。ビルドの前にプロジェクトのプロパティでチップを選んでください。"},
+    {kStrRestOfProjectOpened,
+     "プロジェクトの残りを開きました。保存すると、失われた部分のないプロジェクトが書き込まれます"
+     "。"},
+    {kStrCutInSourceBlock,
+     "プロジェクトファイルがソースブロックの途中で終わっています: %s の項目は失われました。"},
+    {kStrFileNotNamed, "名前のまだないファイル"},
+    {kStrCutInQuotedValue,
+     "プロジェクトファイルが引用符で囲まれた値の途中で終わっています: 最後の行 \"%s\" "
+     "は途中で切れている可能性があります。"},
+    {kStrFailOpenManual, "\"%s\" を開けません。\n次のファイルがあるか確認してください"},
+    {kStrNoManualViewer, "マニュアル %s を表示するプログラムを起動できません。"},
+    {kStrFailStartExplorer, "フォルダを開くプログラムを起動できません!"},
+    {kStrFailStart, "起動できません"},
+    {kStrNoTerminal, "端末プログラム (x-terminal-emulator、$TERMINAL、xterm) を起動できません。"},
+    {kStrSaveChanges, "%s への変更を保存しますか?"},
+    {kStrCreateProcessFail, "プロセスを起動できません"},
+    {kStrFailStartEditor, "外部エディタを起動できません!"},
+    {kStrFailStartLoader, "ZEM プログラムローダを起動できません!"},
+    {kStrBatchNameRefused, "バッチファイルの名前をデバッガに渡せません:"},
+    {kStrFailCreate, "作成できません"},
+    {kStrZpdScriptError, "ZPD スクリプトエラー\n    File : %s\n    Line : %d"},
+    {kStrBuildToolNotStarted, "プロセスを起動できません"},
     {kStrHelpName, "IdeQntsJ"},
     {kStrFontFace, "Liberation Mono"},
     {kStrProjectSuffix, " プロジェクト"},
@@ -306,13 +391,16 @@ const gui::StringRow kJapanese[] = {
     {kStrAborted, "    ===== %s は中止されました ====="},
     {kStrBuildTitle, "ビルド"},
     {kStrCompileTitle, "コンパイル"},
-    {kStrStopTaken, "ビルドの中止 %d/10: 次のツールの起動で停止します。10 回目で直ちに終了します。"},
+    {kStrStopTaken,
+     "ビルドの中止 %d/10: 次のツールの起動で停止します。10 回目で直ちに終了します。"},
     {kStrManualsFile, "Manuals_j.htm"},
     {kStrAppTitle, "IDE for Qentra"},
     {kStrUntitled, "無題"},
-    {kStrRecentGone, "プロジェクトファイルがありません。\n最近使ったプロジェクトの一覧から削除します。"},
-    {kStrHeadersStale, "ツールフォルダのチップヘッダがチップデータベースと一致せず、書き込めません。\n"
-                       "IDEはそのままのヘッダで続けます。ヘッダにないチップのビルドは失敗します。"},
+    {kStrRecentGone,
+     "プロジェクトファイルがありません。\n最近使ったプロジェクトの一覧から削除します。"},
+    {kStrHeadersStale,
+     "ツールフォルダのチップヘッダがチップデータベースと一致せず、書き込めません。\n"
+     "IDEはそのままのヘッダで続けます。ヘッダにないチップのビルドは失敗します。"},
     {kStrDlgNewProject, "新規プロジェクトの作成"},
     {kStrDlgProjectProperties, "プロジェクトのプロパティ"},
     {kStrDlgProjectName, "プロジェクト名"},
@@ -379,5 +467,28 @@ const gui::StringTable& Strings() {
 }
 
 std::string Text(int id) { return std::string(Strings().Text(id, gui::CurrentLanguage())); }
+
+std::string FormatText(int id, std::initializer_list<std::string_view> args) {
+  const std::string format = Text(id);
+  std::string out;
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      const char c = format[i + 1];
+      if (c == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+      if (c == 's' || c == 'd') {
+        if (next != args.end()) out += *next++;
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
+}
 
 }  // namespace ide

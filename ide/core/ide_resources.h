@@ -2,8 +2,10 @@
 // menus, accelerators, tool bar, strings) in English and Japanese.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
@@ -92,6 +94,37 @@ enum StringId : int {
   kStrAlreadyRegistered = 5203,
   kStrFailCreateFile = 5205,
   kStrGeneratedByConfigurator = 5213,
+  // The user messages of the project, the commands and the programs the IDE
+  // starts; what follows them ("\n" and a path or a reason) is added where
+  // they are shown.
+  kStrBadFileName = 5301,
+  kStrDuplicateSourceName = 5302,
+  kStrBadFileType = 5303,
+  kStrNoSourceFile = 5304,
+  kStrNoOptFile = 5305,
+  kStrNoCrdFile = 5306,
+  kStrNoCfgFile = 5307,
+  kStrFailOpenDocument = 5308,
+  kStrFailSaveDocument = 5309,
+  kStrUnstorableText = 5310,
+  kStrUnknownChip = 5311,  // %s the project's chip, %s the chip it opens for
+  kStrRestOfProjectOpened = 5312,
+  kStrCutInSourceBlock = 5313,  // %s the entry's file, quoted, or kStrFileNotNamed
+  kStrFileNotNamed = 5314,
+  kStrCutInQuotedValue = 5315,  // %s the last line
+  kStrFailOpenManual = 5320,    // %s the manual's name
+  kStrNoManualViewer = 5321,    // %s the manual's file
+  kStrFailStartExplorer = 5322,
+  kStrFailStart = 5323,
+  kStrNoTerminal = 5324,
+  kStrSaveChanges = 5325,  // %s the project's name
+  kStrCreateProcessFail = 5326,
+  kStrFailStartEditor = 5327,
+  kStrFailStartLoader = 5328,
+  kStrBatchNameRefused = 5329,
+  kStrFailCreate = 5330,
+  kStrZpdScriptError = 5331,  // %s the file, %d the line
+  kStrBuildToolNotStarted = 5332,
   kStrHelpName = 6001,
   kStrFontFace = 6002,
   kStrProjectSuffix = 6101,
@@ -157,5 +190,8 @@ std::span<const gui::AcceleratorRow> Accelerators();
 std::span<const gui::ToolRow> ToolBar();
 const gui::StringTable& Strings();
 std::string Text(int id);
+// The text of `id` with its "%s" and "%d" places filled by `args` in order
+// ("%%" is a percent sign); the arguments are never read as formats.
+std::string FormatText(int id, std::initializer_list<std::string_view> args);
 
 }  // namespace ide

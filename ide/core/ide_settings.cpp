@@ -57,7 +57,7 @@ IdeSettings ReadIdeSettings(const std::string& ini_path, const std::string& prog
   s.editor_user_define = get("EDITOR_PRM_TYPE", "FILEONLY") == "USERDEFINE";
   s.editor_parameter = get("EDITOR_PARAMATER", s.editor_parameter);
   s.editor_default = get("EDITOR_DEFAULT_EXT", "NO") == "YES";
-  s.use_emulation = get("USE_EMULATION", "NO") == "YES";
+  s.use_emulation = get(kUseEmulationKey, "NO") == "YES";
   return s;
 }
 
@@ -85,7 +85,7 @@ std::vector<std::string> ChildEnvironment(std::vector<std::string> block,
   for (const std::string& e : block) {
     if (e.rfind("PATH=", 0) == 0) old_path = e.substr(5);
   }
-  platform::SetInBlock(block, "QTMZ71_INI_PATH", settings.ini_path);
+  platform::SetInBlock(block, kIniPathVariable, settings.ini_path);
   platform::SetInBlock(block, "PATH", ChildPath(settings.tool_folder, old_path));
   // Left from other tool chains, or from a make the IDE itself runs under.
   for (const char* name : {"GCC_EXEC_PREFIX", "GDBTK_LIBRARY", "TCL_LIBRARY", "MAKEFLAGS", "MFLAGS",

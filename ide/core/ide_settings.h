@@ -15,6 +15,15 @@ namespace ide {
 inline constexpr const char* kIdeSection = "DIVAR_IDE";
 inline constexpr const char* kDebuggerSection = "DIVAR_ZEM71";
 inline constexpr const char* kToolChainBin = "H-x86_64-pc-linux-gnu/bin";
+// Keys that more than one part of the IDE reads or writes: of kIdeSection,
+// the debugger on the simulator and the folder of new projects; of
+// kDebuggerSection, the answer "never ask again" to the debugger question.
+inline constexpr const char* kUseEmulationKey = "USE_EMULATION";
+inline constexpr const char* kProjectDirectoryKey = "PROJECT_DIRECTORY";
+inline constexpr const char* kNoDebuggerCheckKey = "NOT_CHKDEB";
+// The variable that names the shared INI file to the programs the IDE
+// starts (the debugger reads it under the same name).
+inline constexpr const char* kIniPathVariable = "QTMZ71_INI_PATH";
 
 // "<folder>/<base>.ini" beside the program when that folder is writable;
 // else the same name in the user's configuration folder, seeded from a copy

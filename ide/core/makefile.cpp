@@ -1,6 +1,7 @@
 #include "ide/core/makefile.h"
 
 #include "ide/core/ide_paths.h"
+#include "ide/core/ide_resources.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -370,7 +371,7 @@ bool WriteMakefile(CIdeDoc& doc, const MakefileSettings& settings) {
   const std::string path = MakefilePath(doc);
   std::string error;
   if (!platform::AtomicWriteFile(path, made.text, &error)) {
-    if (sink) sink("Fail to create file\n" + path + "\n" + error);
+    if (sink) sink(Text(kStrFailCreateFile) + "\n" + path + "\n" + error);
     return false;
   }
   doc.m_bMakefileDirty = 0;

@@ -1,6 +1,7 @@
 #include "ide/core/new_project.h"
 
 #include "ide/core/ide_paths.h"
+#include "ide/core/ide_resources.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -73,10 +74,12 @@ bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
 
   for (const char* sub : {"Debug", "Release"}) {
     if (!CreateFolderPath(platform::JoinPath(folder, sub)))
-      return fail("Fail to create directory.\n" + DriveRootFix(folder));
+      return fail(Text(kStrFailCreateFolder) + "\n" + DriveRootFix(folder));
   }
   const std::string project_file = doc.ProjectFilePath();
-  if (!platform::AtomicWriteFile(project_file, "")) return fail("Fail to create file\n" + project_file);
+  if (!platform::AtomicWriteFile(project_file, "")) {
+    return fail(Text(kStrFailCreateFile) + "\n" + project_file);
+  }
 
   const unsigned mask = CreationMask(values.kind, *chip);
   const std::string* skeletons[] = {&chip->m_strSkeletonAsm, &chip->m_strSkeletonC,
@@ -97,13 +100,13 @@ bool CreateNewProject(CIdeDoc& doc, const NewProjectValues& values,
       if (source.empty() || !platform::ReadWholeFile(source, bytes) ||
           !platform::AtomicWriteFile(target,
                                      SubstituteSkeleton(bytes, chip->m_strInclude, values.name)))
-        return fail("Fail to create file\n" + target);
+        return fail(Text(kStrFailCreateFile) + "\n" + target);
     }
     if (bit <= 6) doc.AddProjectFile(target, 0);
   }
   doc.m_bModified = true;
   doc.DeleteStaleOutputs(kPosOpt);
-  if (!doc.SaveProject(project_file)) return fail("Fail to create file\n" + project_file);
+  if (!doc.SaveProject(project_file)) return fail(Text(kStrFailCreateFile) + "\n" + project_file);
   return true;
 }
 

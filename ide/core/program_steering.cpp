@@ -4,6 +4,7 @@
 
 #include "debugger/core/command/command_text.h"
 #include "ide/core/ide_paths.h"
+#include "ide/core/ide_resources.h"
 #include "platform/file.h"
 #include "platform/ini.h"
 #include "platform/path.h"
@@ -138,7 +139,7 @@ bool ProgramSteering::StartExternalEditor(const std::string& file, int line, boo
     argv.push_back(std::move(word));
   std::string error;
   if (!Start(argv, "", nullptr, &error)) {
-    if (host_.message) host_.message("Fail to start External Editor!\n" + settings_.editor_name);
+    if (host_.message) host_.message(Text(kStrFailStartEditor) + "\n" + settings_.editor_name);
     return false;
   }
   return true;
@@ -154,7 +155,7 @@ bool ProgramSteering::StartScrivo(const std::string& program,
   editor.file = file;
   std::string error;
   if (!Start(argv, "", &editor.process, &error)) {
-    if (host_.message) host_.message("CreateProcess Fail\n" + program);
+    if (host_.message) host_.message(Text(kStrCreateProcessFail) + "\n" + program);
     return false;
   }
   editors_.push_back(std::move(editor));
@@ -240,14 +241,16 @@ bool ProgramSteering::StartLoader(const std::string& program_file, const std::st
   // The debugger runs the batch file's name as a command token.
   std::string token;
   if (!batch.empty() && !QuoteCommandToken(batch, token)) {
-    if (host_.message) host_.message("Fail to start ZEM Program Loader!\n" + loader +
-                                     "\nThe batch file's name cannot be passed to the debugger:\n" + batch);
+    if (host_.message) {
+      host_.message(Text(kStrFailStartLoader) + "\n" + loader + "\n" + Text(kStrBatchNameRefused) +
+                    "\n" + batch);
+    }
     return false;
   }
   std::string error;
   if (!platform::IniWriteString(settings_.ini_path, kDebuggerSection, "INITIAL_BATCH", batch,
                                 &error)) {
-    if (host_.message) host_.message("Fail to start ZEM Program Loader!\n" + loader + "\n" + error);
+    if (host_.message) host_.message(Text(kStrFailStartLoader) + "\n" + loader + "\n" + error);
     return false;
   }
   std::vector<std::string> argv{loader};
@@ -255,7 +258,7 @@ bool ProgramSteering::StartLoader(const std::string& program_file, const std::st
   // Without a program the launcher asks for one.
   if (!program_file.empty()) argv.push_back(program_file);
   if (!Start(argv, project_folder, nullptr, &error)) {
-    if (host_.message) host_.message("Fail to start ZEM Program Loader!\n" + loader);
+    if (host_.message) host_.message(Text(kStrFailStartLoader) + "\n" + loader);
     return false;
   }
   return true;
@@ -273,7 +276,8 @@ platform::WindowHandle ProgramSteering::FindOwnDebuggerWindow() {
 }
 
 bool ProgramSteering::StopOwnDebugger(int mode) {
-  const std::string never = platform::IniGetString(settings_.ini_path, kDebuggerSection, "NOT_CHKDEB", "NO");
+  const std::string never =
+      platform::IniGetString(settings_.ini_path, kDebuggerSection, kNoDebuggerCheckKey, "NO");
   if (never == "YES") return true;
   const platform::WindowHandle debugger = FindOwnDebuggerWindow();
   if (!debugger) return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ide/core/ide_paths.h"
+#include "ide/core/ide_resources.h"
 #include "ide/core/include_scanner.h"
 #include "ide/core/split_str.h"
 #include "platform/file.h"
@@ -162,8 +163,7 @@ CSrcInfo CIdeDoc::CreateFromPath(const std::string& path, bool scan) const {
 
 bool CIdeDoc::AddProjectFile(const std::string& path, int position) {
   if (!IsStorablePath(path)) {
-    Message("Invalid file name.\nIDE can handle only file name without quotes, backslashes or "
-            "control characters.\n" + path);
+    Message(Text(kStrBadFileName) + "\n" + path);
     return false;
   }
   const CSrcInfo probe = CreateFromPath(path, false);
@@ -177,12 +177,12 @@ bool CIdeDoc::AddProjectFile(const std::string& path, int position) {
     const std::string base = platform::SplitPath(probe.m_strPath).name;
     for (const CSrcInfo& entry : m_sources) {
       if (entry.m_strPath == probe.m_strPath) {
-        Message("The file is already registered in this project.\n" + path);
+        Message(Text(kStrAlreadyRegistered) + "\n" + path);
         return false;
       }
       if (type <= 4 && entry.m_nType >= 1 && entry.m_nType <= 4 &&
           platform::EqualsNoCase(platform::SplitPath(entry.m_strPath).name, base)) {
-        Message("Fail to add source, because the file name is duplicate.\n" + path);
+        Message(Text(kStrDuplicateSourceName) + "\n" + path);
         return false;
       }
     }
@@ -218,7 +218,7 @@ bool CIdeDoc::AddProjectFile(const std::string& path, int position) {
                               position == kPosCfg ? 0 : position, 0));
     return true;
   }
-  Message("Invalid file type.\nUse file extention as c,cpp,S,h,inc,o,a,opt,crd or cfg.\n" + path);
+  Message(Text(kStrBadFileType) + "\n" + path);
   return false;
 }
 
@@ -265,19 +265,19 @@ bool CIdeDoc::CheckProjectComplete() const {
   if (!m_bOpen) return false;
   const CChipDB* chip = Chip();
   if (m_sources.empty()) {
-    Message("No source file is defined.");
+    Message(Text(kStrNoSourceFile));
     return false;
   }
   if (chip && chip->m_bNeedOpt && m_strOptFile.empty()) {
-    Message("OPT file is not defined.");
+    Message(Text(kStrNoOptFile));
     return false;
   }
   if (chip && chip->m_bNeedGlf && m_strCrdFile.empty()) {
-    Message("CRD file is not defined.");
+    Message(Text(kStrNoCrdFile));
     return false;
   }
   if (chip && chip->m_bItron && m_cfgEntry.m_strPath.empty()) {
-    Message("CFG file is not defined.");
+    Message(Text(kStrNoCfgFile));
     return false;
   }
   return true;
@@ -490,12 +490,11 @@ bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std:
   // A file cut short opens with what it holds; the entry being read is lost
   // and the user is told so.
   if (in_block) {
-    doc.m_strCutShort = "The project file ends inside a source block: the entry of " +
-                        (entry.m_strPath.empty() ? std::string("a file not yet named") : "\"" + entry.m_strPath + "\"") +
-                        " is lost.";
+    doc.m_strCutShort = FormatText(
+        kStrCutInSourceBlock,
+        {entry.m_strPath.empty() ? Text(kStrFileNotNamed) : "\"" + entry.m_strPath + "\""});
   } else if (EndsInOpenQuote(last_line)) {
-    doc.m_strCutShort = "The project file ends inside a quoted value: its last line \"" + std::string(last_line) +
-                        "\" may be cut short.";
+    doc.m_strCutShort = FormatText(kStrCutInQuotedValue, {last_line});
   }
 
   doc.m_bOpen = 1;
@@ -536,7 +535,7 @@ void CIdeDoc::RelocateProject(const std::string& path) {
 bool CIdeDoc::OpenProject(const std::string& path) {
   std::string text, error;
   if (!platform::ReadWholeFile(path, text, &error, 64u << 20)) {
-    Message("Failed to open document.\n" + path + "\n" + error);
+    Message(Text(kStrFailOpenDocument) + "\n" + path + "\n" + error);
     return false;
   }
   if (text.empty()) {
@@ -545,7 +544,7 @@ bool CIdeDoc::OpenProject(const std::string& path) {
     return true;
   }
   if (!ReadProject(text, path, &error)) {
-    Message("Failed to open document.\n" + path + "\n" + error);
+    Message(Text(kStrFailOpenDocument) + "\n" + path + "\n" + error);
     return false;
   }
   Hint(kHintReplaced);
@@ -553,12 +552,12 @@ bool CIdeDoc::OpenProject(const std::string& path) {
   // know before a build makes code for a chip the project was not made for.
   if (!m_strUnknownChip.empty()) {
     const CChipDB* chip = Chip();
-    Message("The chip \"" + m_strUnknownChip + "\" of this project is not in the chip database.\n" +
-            "The project is opened for the chip \"" + (chip ? chip->m_strName : std::string()) +
-            "\" instead; choose its chip in Properties of Project before building.\n" + path);
+    Message(
+        FormatText(kStrUnknownChip, {m_strUnknownChip, chip ? chip->m_strName : std::string()}) +
+        "\n" + path);
   }
   if (!m_strCutShort.empty())
-    Message(m_strCutShort + "\nThe rest of the project is opened; saving it writes the project without what was lost.\n" + path);
+    Message(m_strCutShort + "\n" + Text(kStrRestOfProjectOpened) + "\n" + path);
   return true;
 }
 
@@ -580,13 +579,12 @@ bool CIdeDoc::SaveProject(const std::string& path) {
     refused = refused || opt->find_first_of("\"\r\n") != std::string::npos;
   }
   if (refused) {
-    Message("Failed to save document.\n" + path +
-            "\nA name or option holds a quote or a line break, which the project file cannot store.");
+    Message(Text(kStrFailSaveDocument) + "\n" + path + "\n" + Text(kStrUnstorableText));
     return false;
   }
   std::string error;
   if (!platform::AtomicWriteFile(path, WriteProject(), &error)) {
-    Message("Failed to save document.\n" + path + "\n" + error);
+    Message(Text(kStrFailSaveDocument) + "\n" + path + "\n" + error);
     return false;
   }
   m_bModified = false;

@@ -46,8 +46,10 @@ std::string FolderInside(const std::string& folder, const std::string& project) 
 
 void Purge(const std::string& pattern, const std::string& project) {
   const size_t slash = pattern.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  // A pattern right under the root ("/x*") names the root folder.
+  const std::string folder = slash == std::string::npos ? std::string(".")
+                             : slash == 0               ? std::string("/")
+                                                        : pattern.substr(0, slash);
   const std::string name = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   const std::string real = FolderInside(folder, project);
   if (real.empty()) {

@@ -454,8 +454,12 @@ TEST(FileSave, AFileAnotherUserMayHavePlacedInAFolderOpenToAllIsNotRunOrWrittenI
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string path = t.Write("folder/log.txt", "theirs\n");
     ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    if (c.file_of_other) ASSERT_EQ(::chown(path.c_str(), other.Uid(), other.Gid()), 0);
-    if (c.folder_of_other) ASSERT_EQ(::chown(folder.c_str(), other.Uid(), other.Gid()), 0);
+    if (c.file_of_other) {
+      ASSERT_EQ(::chown(path.c_str(), other.Uid(), other.Gid()), 0);
+    }
+    if (c.folder_of_other) {
+      ASSERT_EQ(::chown(folder.c_str(), other.Uid(), other.Gid()), 0);
+    }
     ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
     EXPECT_EQ(PlacedByAnotherUser(path), c.placed);
     std::string err;

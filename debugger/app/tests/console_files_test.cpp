@@ -207,9 +207,13 @@ TEST(ConsoleFiles, BatchFilesTheDebuggerPicksItselfAreNotRunWhenAnotherUserMayHa
         ASSERT_EQ(::lchown(batch.c_str(), other.Uid(), other.Gid()), 0);
       } else {
         session.folder.Write("LAOD.cmd", "? 1+2\r\n");
-        if (c.file_of_other) ASSERT_EQ(::chown(batch.c_str(), other.Uid(), other.Gid()), 0);
+        if (c.file_of_other) {
+          ASSERT_EQ(::chown(batch.c_str(), other.Uid(), other.Gid()), 0);
+        }
       }
-      if (c.folder_of_other) ASSERT_EQ(::chown(folder.c_str(), other.Uid(), other.Gid()), 0);
+      if (c.folder_of_other) {
+        ASSERT_EQ(::chown(folder.c_str(), other.Uid(), other.Gid()), 0);
+      }
       ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
       std::string input = "? 7\n";
       if (way == Way::kStartUp) session.ini_extra = "INITIAL_BATCH=LAOD.cmd\r\n";
@@ -227,8 +231,9 @@ TEST(ConsoleFiles, BatchFilesTheDebuggerPicksItselfAreNotRunWhenAnotherUserMayHa
       // error); a start-up batch refused leaves the session going on.
       const bool unknown = way == Way::kUnknownWord && !runs;
       EXPECT_EQ(run.output.find("Code:21050") != std::string::npos, unknown) << run.output;
-      if (!unknown)
+      if (!unknown) {
         EXPECT_NE(run.output.find("* Result : (0007)h     7"), std::string::npos) << run.output;
+      }
     }
   }
 }

@@ -2,11 +2,12 @@
 #include <iterator>
 
 #include "debugger/core/app/menu_commands.h"
+#include "debugger/core/command/menu_ids.h"
 
 namespace {
 
 const MenuCommandRow kRows[] = {
-    {31000, "Cancel Current Operation", "", "@CANCEL"},
+    {kIdCancelOperation, "Cancel Current Operation", "", "@CANCEL"},
     {31001, "", "", "@!"},
     {31002, "", "", "@Q"},
     {31003, "", "", "@KD"},
@@ -20,7 +21,7 @@ const MenuCommandRow kRows[] = {
     {31011, "", "", "@window restore \"$Cstyle2\""},
     {31012, "", "", "@window restore \"$Cstyle3\""},
     {31013, "", "", "@window close all"},
-    {31014, "", "", "@window close"},
+    {kIdCloseWindow, "", "", "@window close"},
     {31015, "", "", "@window next"},
     {31016, "", "", "@window previous"},
     {31017, "", "", "@HELP FINDER"},
@@ -34,7 +35,7 @@ const MenuCommandRow kRows[] = {
     {31055, "", "", "@UPLOADH"},
     {31100, "", "", "@RESET"},
     {31101, "", "", "@WP"},
-    {31150, "Go Program", "", "+G NOMSG"},
+    {kIdGoProgram, "Go Program", "", "+G NOMSG"},
     {31151, "", "", "+T NOMSG"},
     {31152, "", "", "+P NOMSG"},
     {31153, "", "", "+HBP"},
@@ -121,9 +122,9 @@ const MenuCommandRow kRows[] = {
     {41081, "", "", "@LO"},
     {41082, "", "", "@EX"},
     {41083, "", "", "@CANCELBATCH"},
-    {41084, "", "", "@cut"},
-    {41085, "", "", "@copy"},
-    {41086, "", "", "@paste"},
+    {kIdEditCut, "", "", "@cut"},
+    {kIdEditCopy, "", "", "@copy"},
+    {kIdEditPaste, "", "", "@paste"},
     {41100, "", "", "@TRACE START"},
     {41101, "", "", "@TRACE STOP"},
     {41102, "", "", "@RESET ENABLE"},
@@ -137,11 +138,11 @@ const MenuCommandRow kRows[] = {
     {41156, "", "", "+HBP CONDITION:4"},
     {41157, "", "", "+SBP ENABLE"},
     {41158, "", "", "+SBP DISABLE"},
-    {42490, "", "", "@RAM READ"},
-    {42491, "", "", "@RAM WRITE"},
-    {42492, "", "", "@RAM READWRITE"},
-    {42493, "", "", "@RAM NOT"},
-    {42494, "", "", "@RAM OFF"},
+    {kIdRamAccessRead, "", "", "@RAM READ"},
+    {kIdRamAccessWrite, "", "", "@RAM WRITE"},
+    {kIdRamAccessReadWrite, "", "", "@RAM READWRITE"},
+    {kIdRamAccessNot, "", "", "@RAM NOT"},
+    {kIdRamAccessOff, "", "", "@RAM OFF"},
     {42690, "", "", "@PORT READ"},
     {42691, "", "", "@PORT WRITE"},
     {42692, "", "", "@PORT READWRITE"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "debugger/core/command/menu_ids.h"
+
 namespace {
 
 const MenuCommandRow* FindRow(int id) {
@@ -67,9 +69,12 @@ bool OtherCommandsEnable(int id, const MenuContext& c) {
     case 41081: return c.logOpen;
     case 41082: return !c.batchRunning;
     case 41083: return c.batchRunning;
-    case 41084: return c.viewOpen && c.canCut;
-    case 41085: return c.viewOpen && c.canCopy;
-    case 41086: return c.viewOpen && (c.pasteFormats & c.clipboardFormats) != 0;
+    case kIdEditCut:
+      return c.viewOpen && c.canCut;
+    case kIdEditCopy:
+      return c.viewOpen && c.canCopy;
+    case kIdEditPaste:
+      return c.viewOpen && (c.pasteFormats & c.clipboardFormats) != 0;
     default: return true;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "debugger/core/command/string_table.h"
 #include "debugger/core/isa/decoder.h"
 #include "platform/strformat.h"
 
@@ -9,8 +10,6 @@ namespace isa {
 namespace {
 
 // String-table numbers of the errors the line assembler records.
-constexpr int kErrorInvalidParameter = 21051;  // "This paramater is invalid."
-constexpr int kErrorMissingParameter = 21052;  // "Required parameter has not been specified."
 const char* const kCommandWord = "A";
 
 constexpr uint32_t kDefaultCodeAddress = 0x8000;
@@ -74,7 +73,7 @@ int CAssemble::AssembleLine(IAssembleCommand& command, uint32_t address, bool ch
     return 1;
   }
   if (check_address && ((address & 1) != 0 || !IsCode(address))) {
-    command.SetError(kErrorInvalidParameter, kCommandWord, command.Token(0));
+    command.SetError(kStrInvalidParameter, kCommandWord, command.Token(0));
     m_bPromptMode = 0;
     return 0;
   }
@@ -87,9 +86,9 @@ int CAssemble::AssembleLine(IAssembleCommand& command, uint32_t address, bool ch
     if (m_bPromptMode == 1) Prompt(address);
     size_t furthest = result.furthest_token + 1;  // the address is token 0
     if (furthest < count) {
-      command.SetError(kErrorInvalidParameter, kCommandWord, command.Token(furthest));
+      command.SetError(kStrInvalidParameter, kCommandWord, command.Token(furthest));
     } else {
-      command.SetError(kErrorMissingParameter, kCommandWord, "<EOL>");
+      command.SetError(kStrMissingParameter, kCommandWord, "<EOL>");
     }
     return 0;
   }
@@ -99,7 +98,7 @@ int CAssemble::AssembleLine(IAssembleCommand& command, uint32_t address, bool ch
     // Memory that refuses the write (outside every mapped area) must not
     // look assembled: report the address and offer the same prompt again.
     if (m_bPromptMode == 1) Prompt(address);
-    command.SetError(kErrorInvalidParameter, kCommandWord, command.Token(0));
+    command.SetError(kStrInvalidParameter, kCommandWord, command.Token(0));
     return 0;
   }
   bool window_ram = (target_.ClassifyAddressRange(address, address) & kKindWindowRamBit) != 0;
@@ -121,7 +120,7 @@ int CAssemble::CommandU(IAssembleCommand& command) {
   } else {
     // One operand that is neither a code address nor a code range: that
     // operand is wrong, not missing.
-    if (command.TokenCount() == 2) command.SetError(kErrorInvalidParameter, "U", command.Token(1));
+    if (command.TokenCount() == 2) command.SetError(kStrInvalidParameter, "U", command.Token(1));
     return 0;
   }
   start &= ~1u;

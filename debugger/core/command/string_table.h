@@ -33,7 +33,7 @@ std::string FormatMessageText(std::string_view format, std::initializer_list<Mes
 
 // String numbers used by the command language.
 enum CommandStringId : int {
-  kStrExitQuestion = 21003,      // "Exit ZEM Debugger"
+  kStrExitQuestion = 21003,  // "Exit ZEM Debugger"
   kStrExitWithFlashBreaks = 21004,
   kStrExitCaption = 21005,        // "Confirmation"
   kStrErrorTitle = 21006,         // "ERROR"
@@ -49,6 +49,7 @@ enum CommandStringId : int {
   kStrCodeFormat = 21500,        // "Code:%d\n\n%s"
   kStrCodeFormatDetail = 21501,  // "Code:%d\n\n%s\n    %s"
   kStrFlashEraseNotice = 21556,
+  kStrTargetInitFailed = 21560,  // diagnostic bit n of the adapter: this + n
   kStrRomNotLoaded = 21750,
   kStrIdleStatus = 57345,  // the status bar's idle text
 };

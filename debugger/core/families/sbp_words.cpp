@@ -19,18 +19,6 @@
 
 namespace {
 
-// Operations of the breakpoint table.
-enum BptOperation : int {
-  kCount = 0,
-  kFind = 1,
-  kClearAll = 3,
-  kAdd = 4,
-  kDelete = 5,
-  kAt = 6,
-  kDisable = 15,
-  kEnable = 16,
-};
-
 // A file or symbol name as one token of a restore line: as it is when the
 // tokenizer keeps it whole, else quoted. False when no token can carry it.
 bool LineToken(const std::string& text, std::string& token) {
@@ -53,11 +41,11 @@ bool LineToken(const std::string& text, std::string& token) {
 std::vector<DtIodBptEntry> Breakpoints(CIo& io) {
   std::vector<DtIodBptEntry> entries;
   DtIodBptEntry count{};
-  io.DtIodBpt(kCount, &count);
+  io.DtIodBpt(CIo::kBptCount, &count);
   for (uint32_t i = 0; i < count.dwNumber; ++i) {
     DtIodBptEntry entry{};
     entry.dwNumber = i;
-    if (io.DtIodBpt(kAt, &entry) == 0) break;
+    if (io.DtIodBpt(CIo::kBptAt, &entry) == 0) break;
     entries.push_back(entry);
   }
   return entries;
@@ -90,7 +78,7 @@ int CDebug2Command::SoftwareBreak(CDialogCommand& command) {
     }
   }
   if (command.Match(1, "CLear ALL") == -1) {
-    io.DtIodBpt(kClearAll, nullptr);
+    io.DtIodBpt(CIo::kBptClear, nullptr);
     Broadcast(ZN_SBP_CHANGED);
     SaveSbpSet();
     return 1;
@@ -99,27 +87,29 @@ int CDebug2Command::SoftwareBreak(CDialogCommand& command) {
 
   uint32_t address = 0;
   int done = -1;  // -1: no form matched
-  auto at = [&](int op) {
+  auto at = [&](CIo::BptOperation op) {
     DtIodBptEntry entry{};
     entry.dwAddress = address;
     return io.DtIodBpt(op, &entry);
   };
   int valueToken = 2;
   if (command.Match(1, "CLear %v", &address) == -1) {
-    done = at(kDelete);
+    done = at(CIo::kBptDelete);
   } else if (command.Match(1, "ENable %v", &address) == -1) {
-    at(kAdd);
-    done = at(kEnable);
+    at(CIo::kBptAdd);
+    done = at(CIo::kBptEnable);
   } else if (command.Match(1, "DISable %v", &address) == -1) {
-    done = at(kDisable);
+    done = at(CIo::kBptDisable);
   } else if (command.Match(1, "TOGgle %v", &address) == -1) {
     DtIodBptEntry entry{};
     entry.dwAddress = address;
-    io.DtIodBpt(kFind, &entry);
-    done = entry.dwNumber == 0 ? at(kAdd) : entry.bEnabled ? at(kDisable) : at(kDelete);
+    io.DtIodBpt(CIo::kBptFind, &entry);
+    done = entry.dwNumber == 0 ? at(CIo::kBptAdd)
+           : entry.bEnabled    ? at(CIo::kBptDisable)
+                               : at(CIo::kBptDelete);
   } else if (command.Match(1, "%v", &address) == -1) {
     valueToken = 1;
-    done = at(kAdd);
+    done = at(CIo::kBptAdd);
   }
   if (done < 0) return 0;
   if (done == 0) {
@@ -196,10 +186,10 @@ int CDebug2Command::RestoreBreak(CDialogCommand& command) {
   CIo& io = *m_ctx.io;
   DtIodBptEntry entry{};
   entry.dwAddress = address;
-  io.DtIodBpt(kAdd, &entry);
+  io.DtIodBpt(CIo::kBptAdd, &entry);
   entry = DtIodBptEntry{};
   entry.dwAddress = address;
-  if (io.DtIodBpt(enable ? kEnable : kDisable, &entry) == 0) return fail(kOffset);
+  if (io.DtIodBpt(enable ? CIo::kBptEnable : CIo::kBptDisable, &entry) == 0) return fail(kOffset);
   Broadcast(ZN_SBP_CHANGED);
   return 1;
 }

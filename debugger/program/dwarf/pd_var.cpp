@@ -12,6 +12,7 @@
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_name_index.h"
 #include "formats/chip_info.h"
+#include "formats/dwarf_forms.h"
 #include "formats/elf32_reader.h"
 
 namespace {
@@ -109,57 +110,22 @@ std::vector<std::pair<uint32_t, PdAttr>> PdTag::Attrs() const {
   return out;
 }
 
-// Passes over a value of `form` as CopyAt reads it; false for a form whose
-// size is unknown.
-static bool SkipValue(formats::ByteCursor& cur, uint32_t form, uint32_t addressSize) {
-  switch (form) {
-    case DW_FORM_addr:
-      ReadAddress(cur, addressSize);
-      return true;
-    case DW_FORM_block2:
-      cur.Skip(cur.U16le());
-      return true;
-    case DW_FORM_block4:
-      cur.Skip(cur.U32le());
-      return true;
-    case DW_FORM_block1:
-      cur.Skip(cur.U8());
-      return true;
-    case DW_FORM_block:
-      cur.Skip(ReadUleb32(cur));
-      return true;
-    case DW_FORM_data1:
-    case DW_FORM_flag:
-    case DW_FORM_ref1:
-      cur.Skip(1);
-      return true;
-    case DW_FORM_data2:
-    case DW_FORM_ref2:
-      cur.Skip(2);
-      return true;
-    case DW_FORM_data4:
-    case DW_FORM_strp:
-    case DW_FORM_ref4:
-    case DW_FORM_ref_addr:
-      cur.Skip(4);
-      return true;
-    case DW_FORM_data8:
-    case DW_FORM_ref8:
-      cur.Skip(8);
-      return true;
-    case DW_FORM_sdata:
-      ReadSleb32(cur);
-      return true;
-    case DW_FORM_udata:
-    case DW_FORM_ref_udata:
-      ReadUleb32(cur);
-      return true;
-    case DW_FORM_string:
-      cur.CString(cur.Remaining());
-      return true;
-    default:
-      return false;
+// The form of the attribute value at the cursor, DW_FORM_indirect followed
+// as every reader of the suite follows it; a form number wider than 32 bits
+// fails the cursor, as every other number of the entries does.
+static uint32_t ValueForm(formats::ByteCursor& cur, uint32_t form) {
+  const uint64_t resolved = formats::ResolveDwarfForm(cur, form);
+  if (resolved > UINT32_MAX) {
+    cur.Fail("LEB128 value wider than 32 bits");
+    return 0;
   }
+  return static_cast<uint32_t>(resolved);
+}
+
+// Passes over a value of `form` as CopyAt reads it (DW_FORM_ref_addr an
+// offset of 4 bytes); false for a form whose size is unknown.
+static bool SkipValue(formats::ByteCursor& cur, uint32_t form, uint32_t addressSize) {
+  return formats::SkipDwarfValue(cur, form, static_cast<uint8_t>(addressSize), 4);
 }
 
 template <typename Take>
@@ -182,11 +148,7 @@ void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take
     PdAttr a;
     a.dwValuePos = static_cast<uint32_t>(cur.Offset());
     a.dwSpecPos = decl.positions[i];
-    uint32_t form = decl.forms[i];
-    if (form == DW_FORM_indirect) {
-      form = ReadUleb32(cur);
-      if (form == DW_FORM_indirect) form = 0;
-    }
+    const uint32_t form = ValueForm(cur, decl.forms[i]);
     const uint32_t own = SlotOf(decl.names[i]);
     if (slot != kAllSlots && own != slot) {
       if (!SkipValue(cur, form, unit.addressSize)) return;
@@ -484,11 +446,7 @@ CPdVar::Sub CPdVar::MakeInfoTreeSub(formats::ByteCursor& cur, const Unit& unit, 
       PdAttr a;
       a.dwValuePos = static_cast<uint32_t>(cur.Offset());
       a.dwSpecPos = decl->positions[i];
-      uint32_t form = decl->forms[i];
-      if (form == DW_FORM_indirect) {
-        form = ReadUleb32(cur);
-        if (form == DW_FORM_indirect) form = 0;  // a second indirection is refused
-      }
+      const uint32_t form = ValueForm(cur, decl->forms[i]);
       result = CopyAt(cur, unit, decl->names[i], form, a, error);
       if (decl->names[i] == DW_AT_low_pc) low = a;
     }

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kErrInitTarget = 21560;  // "Fail to initialize target. ..."
 // BiGetErrorString needs at least this much room.
 constexpr size_t kErrorTextBuffer = 1040;
 constexpr uint32_t kFunctionSpan = 0x10000;
@@ -106,7 +105,7 @@ int CIoX::OpenZem(int ramRandom, int optionO) {
     if (!ok) CloseInterface();
   }
   if (!ok) {
-    m_pHost->ReportTargetFailure(kStrCodeFormat, kErrInitTarget, "", false);
+    m_pHost->ReportTargetFailure(kStrCodeFormat, kStrTargetInitFailed, "", false);
     return 0;
   }
   return CIo::OpenZem(ramRandom, optionO);

@@ -7,17 +7,14 @@
 
 namespace {
 
-enum { kCount = 0, kFind = 1, kClear = 3, kAdd = 4, kDelete = 5, kAt = 6, kPlant = 7, kRestore = 8,
-       kDisable = 15, kEnable = 16, kFlashImage = 17 };
-
 int Add(CIo& io, uint32_t address, uint32_t* number = nullptr) {
   DtIodBptEntry entry{0, address, 0, 0};
-  const int result = io.DtIodBpt(kAdd, &entry);
+  const int result = io.DtIodBpt(CIo::kBptAdd, &entry);
   if (number != nullptr) *number = entry.dwNumber;
   return result;
 }
 
-int ByAddress(CIo& io, int operation, uint32_t address) {
+int ByAddress(CIo& io, CIo::BptOperation operation, uint32_t address) {
   DtIodBptEntry entry{0, address, 0, 0};
   return io.DtIodBpt(operation, &entry);
 }
@@ -25,11 +22,11 @@ int ByAddress(CIo& io, int operation, uint32_t address) {
 std::vector<uint32_t> Numbers(CIo& io) {
   std::vector<uint32_t> numbers;
   DtIodBptEntry entry{};
-  io.DtIodBpt(kCount, &entry);
+  io.DtIodBpt(CIo::kBptCount, &entry);
   const uint32_t count = entry.dwNumber;
   for (uint32_t i = 0; i < count; ++i) {
     entry = {i, 0, 0, 0};
-    io.DtIodBpt(kAt, &entry);
+    io.DtIodBpt(CIo::kBptAt, &entry);
     numbers.push_back(entry.dwNumber);
   }
   return numbers;
@@ -38,8 +35,8 @@ std::vector<uint32_t> Numbers(CIo& io) {
 TEST(IoBreakpoints, NumbersAreReusedAndTheTableHoldsTwenty) {
   FakeTarget t;
   for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(Add(*t.io, 0x8000 + 2 * i), 1);
-  EXPECT_EQ(ByAddress(*t.io, kDelete, 0x8004), 1);  // breakpoint 3
-  EXPECT_EQ(ByAddress(*t.io, kDelete, 0x8004), 0);
+  EXPECT_EQ(ByAddress(*t.io, CIo::kBptDelete, 0x8004), 1);  // breakpoint 3
+  EXPECT_EQ(ByAddress(*t.io, CIo::kBptDelete, 0x8004), 0);
   uint32_t number = 0;
   EXPECT_EQ(Add(*t.io, 0x9000, &number), 1);
   EXPECT_EQ(number, 3u);
@@ -52,7 +49,7 @@ TEST(IoBreakpoints, NumbersAreReusedAndTheTableHoldsTwenty) {
   EXPECT_EQ(Numbers(*t.io).back(), 20u);
 
   DtIodBptEntry entry{20, 0, 0, 0};
-  EXPECT_EQ(t.io->DtIodBpt(kAt, &entry), 0);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAt, &entry), 0);
   EXPECT_EQ(entry.dwAddress, 0xFFFFFFFFu);
   EXPECT_EQ(entry.bEnabled, 0u);
 }
@@ -73,35 +70,35 @@ TEST(IoBreakpoints, TemporaryBreakTakesTheNextInstructionStart) {
   FakeTarget t;
   t.host.isStart = [](uint32_t a) { return a == 0x8006; };
   DtIodBptEntry entry{0xFFFFFFFF, 0x8003, 0, 0};
-  EXPECT_EQ(t.io->DtIodBpt(kAdd, &entry), 1);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAdd, &entry), 1);
   DtIodBptEntry found{0, 0x8006, 0, 0};
-  t.io->DtIodBpt(kFind, &found);
+  t.io->DtIodBpt(CIo::kBptFind, &found);
   EXPECT_EQ(found.dwNumber, kTemporaryBreakNumber);
   EXPECT_EQ(found.bEnabled, 1u);
   DtIodBptEntry at{0xFFFFFFFF, 0, 0, 0};
-  EXPECT_EQ(t.io->DtIodBpt(kAt, &at), 1);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAt, &at), 1);
   EXPECT_EQ(at.dwAddress, 0x8006u);
 
   entry = {0xFFFFFFFF, 0x8007, 0, 0};  // 0x8007-0x800A hold no start
-  EXPECT_EQ(t.io->DtIodBpt(kAdd, &entry), 0);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAdd, &entry), 0);
   at = {0xFFFFFFFF, 0, 0, 0};
-  EXPECT_EQ(t.io->DtIodBpt(kAt, &at), 0);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAt, &at), 0);
   found = {0, 0x9000, 0, 0};
-  t.io->DtIodBpt(kFind, &found);
+  t.io->DtIodBpt(CIo::kBptFind, &found);
   EXPECT_EQ(found.dwNumber, 0u);
 }
 
 TEST(IoBreakpoints, EnableDisableAndClear) {
   FakeTarget t;
   Add(*t.io, 0x8010);
-  EXPECT_EQ(ByAddress(*t.io, kDisable, 0x8010), 1);
+  EXPECT_EQ(ByAddress(*t.io, CIo::kBptDisable, 0x8010), 1);
   DtIodBptEntry found{0, 0x8010, 0, 0};
-  t.io->DtIodBpt(kFind, &found);
+  t.io->DtIodBpt(CIo::kBptFind, &found);
   EXPECT_EQ(found.dwNumber, 1u);
   EXPECT_EQ(found.bEnabled, 0u);
-  EXPECT_EQ(ByAddress(*t.io, kEnable, 0x8010), 1);
-  EXPECT_EQ(ByAddress(*t.io, kEnable, 0x8012), 0);
-  t.io->DtIodBpt(kClear, nullptr);
+  EXPECT_EQ(ByAddress(*t.io, CIo::kBptEnable, 0x8010), 1);
+  EXPECT_EQ(ByAddress(*t.io, CIo::kBptEnable, 0x8012), 0);
+  t.io->DtIodBpt(CIo::kBptClear, nullptr);
   EXPECT_TRUE(Numbers(*t.io).empty());
 }
 
@@ -111,17 +108,17 @@ TEST(IoBreakpoints, BreakWordsInWindowRamAndInTheFlashImage) {
   ASSERT_EQ(Add(*t.io, 0xA8010), 1);  // window RAM part: planted in memory
   ASSERT_EQ(Add(*t.io, 0x8020), 1);   // ROM: only in the flash image
   ASSERT_EQ(Add(*t.io, 0x8030), 1);
-  ByAddress(*t.io, kDisable, 0x8030);
+  ByAddress(*t.io, CIo::kBptDisable, 0x8030);
   t.io->WriteValue(0xA8010, 0x1234, 2);
   t.io->WriteValue(0x8020, 0x5678, 2);
 
-  t.io->DtIodBpt(kPlant, nullptr);
+  t.io->DtIodBpt(CIo::kBptPlant, nullptr);
   EXPECT_EQ(t.io->ReadValue(0xA8010, 2), 0x0007u);
   EXPECT_EQ(t.io->ReadValue(0x8020, 2), 0x5678u);
-  t.io->DtIodBpt(kRestore, nullptr);
+  t.io->DtIodBpt(CIo::kBptRestore, nullptr);
   EXPECT_EQ(t.io->ReadValue(0xA8010, 2), 0x1234u);
 
-  t.io->DtIodBpt(kFlashImage, nullptr);
+  t.io->DtIodBpt(CIo::kBptFlashImage, nullptr);
   EXPECT_EQ(t.io->FlashImage()[0x20], 0x07);
   EXPECT_EQ(t.io->FlashImage()[0x21], 0x00);
   EXPECT_EQ(t.io->FlashImage()[0x30], 0xFF);
@@ -130,9 +127,9 @@ TEST(IoBreakpoints, BreakWordsInWindowRamAndInTheFlashImage) {
   // With software breakpoints off nothing is planted or put into flash.
   ::DtIodBcn bcn{0, 1, 0};
   t.io->DtIodBcn(&bcn, CIo::kOpSet);
-  t.io->DtIodBpt(kPlant, nullptr);
+  t.io->DtIodBpt(CIo::kBptPlant, nullptr);
   EXPECT_EQ(t.io->ReadValue(0xA8010, 2), 0x1234u);
-  t.io->DtIodBpt(kFlashImage, nullptr);
+  t.io->DtIodBpt(CIo::kBptFlashImage, nullptr);
   EXPECT_EQ(t.io->FlashImage()[0x20], 0x78);
   EXPECT_EQ(t.io->BreaksInFlash(), 0u);
 }
@@ -141,7 +138,7 @@ TEST(IoBreakpoints, ProfileFormKeepsTheWholeTable) {
   FakeTarget t;
   Add(*t.io, 0x8100);
   DtIodBptEntry temporary{0xFFFFFFFF, 0x8200, 0, 0};
-  t.io->DtIodBpt(kAdd, &temporary);
+  t.io->DtIodBpt(CIo::kBptAdd, &temporary);
   ScratchProfile file;
   t.io->SaveState({}, &file.profile);
   EXPECT_EQ(file.ValueSize("DtIodBpt"), 308);
@@ -150,7 +147,7 @@ TEST(IoBreakpoints, ProfileFormKeepsTheWholeTable) {
   back.io->LoadState(&file.profile);
   EXPECT_EQ(Numbers(*back.io), (std::vector<uint32_t>{1}));
   DtIodBptEntry found{0, 0x8200, 0, 0};
-  back.io->DtIodBpt(kFind, &found);
+  back.io->DtIodBpt(CIo::kBptFind, &found);
   EXPECT_EQ(found.dwNumber, kTemporaryBreakNumber);
 
   // A damaged count never reaches past the twenty entries.
@@ -160,8 +157,8 @@ TEST(IoBreakpoints, ProfileFormKeepsTheWholeTable) {
   file.profile.SetProfile("DtIodBpt", bytes.data(), bytes.size());
   back.io->LoadState(&file.profile);
   EXPECT_EQ(Numbers(*back.io).size(), 20u);
-  back.io->DtIodBpt(kPlant, nullptr);
-  back.io->DtIodBpt(kFlashImage, nullptr);
+  back.io->DtIodBpt(CIo::kBptPlant, nullptr);
+  back.io->DtIodBpt(CIo::kBptFlashImage, nullptr);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ class FlashTest : public testing::Test {
   void AddBreak(uint32_t address) {
     DtIodBptEntry e{};
     e.dwAddress = address;
-    ASSERT_EQ(io->DtIodBpt(4, &e), 1);
+    ASSERT_EQ(io->DtIodBpt(CIo::kBptAdd, &e), 1);
   }
   void Go() { ASSERT_EQ(io->StartExecution(0, 0, 0, 0, CIo::kReportSilent), 1); }
   void Stop() {

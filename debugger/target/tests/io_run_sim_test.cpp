@@ -31,7 +31,7 @@ class RunSimTest : public SimTargetTest {
   void AddBreak(uint32_t address) {
     DtIodBptEntry e{};
     e.dwAddress = address;
-    ASSERT_EQ(io_->DtIodBpt(4, &e), 1);
+    ASSERT_EQ(io_->DtIodBpt(CIo::kBptAdd, &e), 1);
     const uint8_t breakWord[] = {0x07, 0x00};
     io_->IoWriteMemory(breakWord, address, 2);
   }

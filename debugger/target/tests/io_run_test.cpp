@@ -9,7 +9,7 @@ namespace {
 void AddBreak(RunTarget& t, uint32_t address) {
   DtIodBptEntry e{};
   e.dwAddress = address;
-  ASSERT_EQ(t.io->DtIodBpt(4, &e), 1);
+  ASSERT_EQ(t.io->DtIodBpt(CIo::kBptAdd, &e), 1);
 }
 
 // Makes the scripted target stop at `pc` with `cause`.

@@ -108,7 +108,7 @@ TEST(IoStateBlocks, SetsAreRefusedUnlessStopped) {
   EXPECT_EQ(t.io->DtIodTcn(&tcn, CIo::kOpSet), 0);
   EXPECT_EQ(t.io->DtIodOpt(CIo::kOpSet, 4, opt), 0);
   EXPECT_EQ(t.io->DtIodCpu(CIo::kOpSet, &cpu, 0), 0);
-  EXPECT_EQ(t.io->DtIodBpt(4, &entry), 0);
+  EXPECT_EQ(t.io->DtIodBpt(CIo::kBptAdd, &entry), 0);
   t.io->DtIodBcn(&bcn, CIo::kOpGet);
   EXPECT_EQ(BytesOf(bcn), BytesOf(::DtIodBcn{1, 1, 0}));
   // Unknown operations are answered with 0.
@@ -264,7 +264,7 @@ TEST(IoLifecycle, OpenReadsAndCloseWritesTheDefaultProfile) {
   t.defaultProfile.profile.SetProfile("EmulationSpeed", &speed, 4);
   t.defaultProfile.profile.SetProfile("DtIodCpu", &cpu, 4);
   DtIodBptEntry entry{0, 0x8100, 0, 0};
-  t.io->DtIodBpt(4, &entry);
+  t.io->DtIodBpt(CIo::kBptAdd, &entry);
   t.io->SetResetState(CIo::RESET_ENABLED, 1);
   t.io->ClearCalls();
 
@@ -275,7 +275,7 @@ TEST(IoLifecycle, OpenReadsAndCloseWritesTheDefaultProfile) {
   EXPECT_EQ(t.io->GetRunState(), uint32_t{CIo::BREAK});
   EXPECT_EQ(t.io->GetTraceState(), uint32_t{CIo::TRC_WAIT});
   DtIodBptEntry count{};
-  t.io->DtIodBpt(0, &count);
+  t.io->DtIodBpt(CIo::kBptCount, &count);
   EXPECT_EQ(count.dwNumber, 0u);
   EXPECT_EQ(t.io->Calls(), (std::vector<IoCall>{{"IoWriteRaw", 0, 0x10, 0x1234},
                                                 {"IoWriteRaw", 3, 2, 0xBCDE},
@@ -322,12 +322,12 @@ TEST(IoLifecycle, PrepareCloseTakesTheBreakpointsOutOfAFlashProgram) {
   for (const Case& c : cases) {
     FakeTarget t;
     DtIodBptEntry entry{0, 0x8100, 0, 0};
-    ASSERT_EQ(t.io->DtIodBpt(4, &entry), 1);
+    ASSERT_EQ(t.io->DtIodBpt(CIo::kBptAdd, &entry), 1);
     t.io->SetFlash(c.noFlash, c.programPresent);
     t.io->SetRunState(c.runState);
     t.io->PrepareClose();
     DtIodBptEntry count{};
-    t.io->DtIodBpt(0, &count);
+    t.io->DtIodBpt(CIo::kBptCount, &count);
     EXPECT_EQ(count.dwNumber, c.cleared ? 0u : 1u) << c.runState << c.noFlash << c.programPresent;
   }
 }

@@ -40,7 +40,7 @@ void FillState(FakeTarget& t) {
   for (int i = 0; i < 256; ++i) opt[i] = static_cast<uint8_t>(255 - i);
   t.io->DtIodOpt(CIo::kOpSet, 256, opt);
   DtIodBptEntry entry{0, 0x8040, 0, 0};
-  t.io->DtIodBpt(4, &entry);
+  t.io->DtIodBpt(CIo::kBptAdd, &entry);
   ::DtIodTrcInfo trc{};
   trc.bValid = 1;
   trc.dwStartPC = 0x8040;

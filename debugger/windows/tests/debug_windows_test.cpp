@@ -135,11 +135,11 @@ TEST_F(CodeWindowTest, GutterShowsThePcCircleAndBreakpointTriangles) {
   SetRegisters(0x8004, 0x400);
   DtIodBptEntry add{};
   add.dwAddress = 0x8008;
-  ASSERT_EQ(io_->DtIodBpt(4, &add), 1);
+  ASSERT_EQ(io_->DtIodBpt(CIo::kBptAdd, &add), 1);
   add.dwAddress = 0x800A;
-  ASSERT_EQ(io_->DtIodBpt(4, &add), 1);
+  ASSERT_EQ(io_->DtIodBpt(CIo::kBptAdd, &add), 1);
   add.dwAddress = 0x800A;
-  ASSERT_EQ(io_->DtIodBpt(15, &add), 1);  // the second one disabled
+  ASSERT_EQ(io_->DtIodBpt(CIo::kBptDisable, &add), 1);  // the second one disabled
   ::DtIodBcn bcn{};
   io_->DtIodBcn(&bcn, CIo::kOpGet);
   bcn.bSoftwareBreaks = 1;
@@ -420,7 +420,7 @@ class BreakWindowTest : public DebugWindowTest {
   void Add(uint32_t address) {
     DtIodBptEntry e{};
     e.dwAddress = address;
-    ASSERT_EQ(io_->DtIodBpt(4, &e), 1);
+    ASSERT_EQ(io_->DtIodBpt(CIo::kBptAdd, &e), 1);
   }
   std::unique_ptr<CViewBrk> view_;
 };

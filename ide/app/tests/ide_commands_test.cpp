@@ -257,7 +257,9 @@ TEST_F(IdeCommands, TheFileChoosersOfTheProjectCommandsHaveTheirTitles) {
     const std::string chooser = Shown("^" + c.title + "$");
     EXPECT_FALSE(chooser.empty()) << "no window named " << c.title;
     Shot("chooser-" + c.key);
-    if (!chooser.empty()) ASSERT_TRUE(Keys(chooser, {"Escape"}));
+    if (!chooser.empty()) {
+      ASSERT_TRUE(Keys(chooser, {"Escape"}));
+    }
     EXPECT_TRUE(Gone("^" + c.title + "$"));
   }
 }

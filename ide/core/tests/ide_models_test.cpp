@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ide/core/ide_resources.h"
 #include "ide/core/ide_settings.h"
 #include "platform/frame_placement.h"
 #include "platform/ini.h"
@@ -202,6 +203,21 @@ TEST(ProjectTree, DragsDropsAndMenusByItem) {
   for (const auto& [type, menu] : menus) EXPECT_EQ(ContextMenuFor(type), menu) << type;
   EXPECT_EQ(gui::FirstBadMenuRow(MainMenu()), -1);
   EXPECT_TRUE(Strings().UnmatchedIds().empty());
+}
+
+// The messages with places: filled in order, a missing argument left empty,
+// and an argument that holds "%s" or "%d" kept as it is.
+TEST(IdeStrings, FormatTextFillsThePlacesAndNeverReadsItsArguments) {
+  const gui::Language before = gui::CurrentLanguage();
+  gui::SetCurrentLanguage(gui::Language::kEnglish);
+  EXPECT_EQ(FormatText(kStrSaveChanges, {"50%s off %d"}), "Save changes to 50%s off %d?");
+  EXPECT_EQ(FormatText(kStrZpdScriptError, {"a.ZPD", "12"}),
+            "ZPD Script Error\n    File : a.ZPD\n    Line : 12");
+  EXPECT_EQ(FormatText(kStrUnknownChip, {"TQ1"}),
+            "The chip \"TQ1\" of this project is not in the chip database.\nThe project is "
+            "opened for the chip \"\" instead; choose its chip in Properties of Project before "
+            "building.");
+  gui::SetCurrentLanguage(before);
 }
 
 TEST(WindowPlacement, TheFrameRecordAndThePaneSizesRoundTrip) {

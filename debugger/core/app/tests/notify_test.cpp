@@ -4,6 +4,7 @@
 
 #include "debugger/core/app/tests/headless_host.h"
 #include "debugger/core/command/executor.h"
+#include "debugger/core/command/menu_ids.h"
 #include "debugger/core/command/notify_codes.h"
 
 namespace {
@@ -236,7 +237,7 @@ TEST_F(NotifyTest, AFormComesToTheTopOnceAfterSixteenQuietTicks) {
 
 TEST_F(NotifyTest, MenuCommandsRunTheirTextAndTheirStateComesFromTheApplication) {
   a.words = {"G"};
-  d.app->OnMenuCommand(31150);  // "+G NOMSG" while stopped
+  d.app->OnMenuCommand(kIdGoProgram);  // "+G NOMSG" while stopped
   EXPECT_EQ(a.taken, std::vector<std::string>{"G NOMSG"});
   d.app->OnMenuCommand(30999);  // no string: nothing
   EXPECT_EQ(a.taken.size(), 1u);

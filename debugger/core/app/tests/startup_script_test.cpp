@@ -4,6 +4,7 @@
 
 #include "debugger/core/app/tests/headless_host.h"
 #include "debugger/core/command/console.h"
+#include "debugger/core/command/menu_ids.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
@@ -123,7 +124,7 @@ TEST(StartupScript, TypedMenuShellAndKeyCommandsWaitForTheScriptBatchLinesDoNot)
   for (int call = 0; call < 18; ++call) {
     d.app->OnIdle(call);
     d.app->ExecuteTypedCommand("ECHO typed");
-    d.app->OnMenuCommand(31150);
+    d.app->OnMenuCommand(kIdGoProgram);
     d.app->OpenDocumentFile(d.folder.File("shell.elf"));
     d.app->OnPfKeyCommand(51200);
   }

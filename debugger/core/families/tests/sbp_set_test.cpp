@@ -155,7 +155,7 @@ TEST_F(SbpSetTest, RebuiltProgramGetsItsBreakpointsBackWhereTheLinesMoved) {
 
   // The load empties the table; the rebuilt program has two more lines and
   // four more bytes before the routine.
-  io->DtIodBpt(3, nullptr);
+  io->DtIodBpt(CIo::kBptClear, nullptr);
   program.Shift(1, 10, 2, 4);
   host.events.clear();
   debug2->RestoreSbpSet(3);
@@ -168,7 +168,7 @@ TEST_F(SbpSetTest, RebuiltProgramGetsItsBreakpointsBackWhereTheLinesMoved) {
 
   // The unchanged program (4) too; a line that no longer fits is skipped
   // and nothing is saved over the set.
-  io->DtIodBpt(3, nullptr);
+  io->DtIodBpt(CIo::kBptClear, nullptr);
   program.symbols.erase(0x8104);
   debug2->RestoreSbpSet(4);
   EXPECT_EQ(List(),
@@ -181,13 +181,13 @@ TEST_F(SbpSetTest, RebuiltProgramGetsItsBreakpointsBackWhereTheLinesMoved) {
 
 TEST_F(SbpSetTest, ComparisonCodesDecideWhatTheLoadRestores) {
   Run("SBP 8002");
-  io->DtIodBpt(3, nullptr);
+  io->DtIodBpt(CIo::kBptClear, nullptr);
   debug2->RestoreSbpSet(0);  // LOAD NOMSG: nothing
   EXPECT_EQ(Saved().size(), 1u);
   EXPECT_TRUE(List().ends_with("* No software break is set.\n"));
   for (int other : {1, 2}) {
     Run("SBP 8002");
-    io->DtIodBpt(3, nullptr);
+    io->DtIodBpt(CIo::kBptClear, nullptr);
     debug2->RestoreSbpSet(other);
     EXPECT_EQ(Saved(), Lines{}) << other;
     debug2->RestoreSbpSet(3);

@@ -170,4 +170,40 @@ TEST(DecodeBranch, AgreesWithOpcodeRows) {
   }
 }
 
+// The branch rows are typed by hand beside the opcode rows, so they are held
+// against them over every first word, with second words that set and clear
+// each bit the rows test there: the first branch row that fits (the table's
+// own search) gives the kind of the first opcode row that fits, and a branch
+// row's length is that opcode row's length.
+TEST(BranchTable, AgreesWithOpcodeRowsOverEveryFirstWord) {
+  const uint16_t seconds[] = {0x0000, 0x0FFF, 0x1000, 0x7FFF, 0x8000, 0xF000, 0xFFFF, 0x5A5A};
+  size_t disagreements = 0;
+  for (uint32_t first = 0; first <= 0xFFFF; ++first) {
+    for (uint16_t second : seconds) {
+      const uint32_t w = (first << 16) | second;
+      const uint32_t r = isa::FindOpcodeRowLinear(w);
+      const isa::BranchRow* branch = &isa::BranchTable.back();
+      for (const isa::BranchRow& row : isa::BranchTable) {
+        if (row.mask == 0 || (w & row.mask) == row.match) {
+          branch = &row;
+          break;
+        }
+      }
+      const uint32_t kind = ExpectedKind(r, isa::OpcodeTable[r]);
+      const bool length_agrees =
+          branch->length == 0 || branch->length == isa::OpcodeTable[r].length;
+      if (branch->kind != kind || !length_agrees) {
+        if (++disagreements <= 10) {
+          ADD_FAILURE() << std::hex << "W " << w << ": branch row "
+                        << (branch - &isa::BranchTable[0]) << " kind " << branch->kind << " length "
+                        << branch->length << ", opcode row " << std::dec << r << " "
+                        << isa::OpcodeTable[r].mnemonic << " " << isa::OpcodeTable[r].operands
+                        << " kind " << kind;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0u);
+}
+
 }  // namespace

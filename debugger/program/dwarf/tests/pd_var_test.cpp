@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
@@ -153,6 +154,67 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
   EXPECT_EQ(v->UnitBase(), 0x8000u);
   EXPECT_EQ(v->dwParent, cu->dPos);
   EXPECT_EQ(cu->FirstChild(), v->dPos);
+}
+
+// The load reads every value and a look-up passes over the values before
+// the one it wants: both take each form's value at the same size, and
+// DW_FORM_indirect is followed as often as the data names it again (the
+// standard puts no limit on the form an indirect value names).
+TEST(PdVarTest, ReadingAndSkippingAgreeOnEveryFormsSize) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    uint32_t form;
+    std::string value;
+  } cases[] = {
+      {"addr", DW_FORM_addr, "\x00\x80"s},  // 2-byte addresses
+      {"block1", DW_FORM_block1, "\x02\xAA\xBB"s},
+      {"block2", DW_FORM_block2, "\x01\x00\xCC"s},
+      {"block4", DW_FORM_block4, "\x01\x00\x00\x00\xDD"s},
+      {"block", DW_FORM_block, "\x02\x01\x02"s},
+      {"data1", DW_FORM_data1, "\x01"s},
+      {"data2", DW_FORM_data2, "\x01\x02"s},
+      {"data4", DW_FORM_data4, "\x01\x02\x03\x04"s},
+      {"data8", DW_FORM_data8, "\x01\x02\x03\x04\x05\x06\x07\x08"s},
+      {"sdata", DW_FORM_sdata, "\xFF\x7F"s},
+      {"udata", DW_FORM_udata, "\xAC\x02"s},
+      {"flag", DW_FORM_flag, "\x01"s},
+      {"string", DW_FORM_string, "ab\0"s},
+      {"strp", DW_FORM_strp, "\x05\x00\x00\x00"s},
+      {"ref1", DW_FORM_ref1, "\x0B"s},
+      {"ref2", DW_FORM_ref2, "\x0B\x00"s},
+      {"ref4", DW_FORM_ref4, "\x0B\x00\x00\x00"s},
+      {"ref8", DW_FORM_ref8, "\x0B\x00\x00\x00\x00\x00\x00\x00"s},
+      {"ref_udata", DW_FORM_ref_udata, "\x0B"s},
+      {"ref_addr", DW_FORM_ref_addr, "\x0B\x00\x00\x00"s},
+      {"indirect data2", DW_FORM_indirect, "\x05\x42\x42"s},
+      {"indirect indirect data2", DW_FORM_indirect, "\x16\x05\x42\x42"s},
+      {"indirect three times block1", DW_FORM_indirect, "\x16\x16\x0A\x01\xEE"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string abbrev = AbbrevTable({
+        {1, DW_TAG_compile_unit, true, {{DW_AT_name, DW_FORM_string}}},
+        {2, DW_TAG_variable, false, {{0x60, c.form}, {DW_AT_byte_size, DW_FORM_data1}}},
+    });
+    InfoUnit u(0, 3, 2);
+    u.Body().Uleb(1).Str("unit");
+    const uint32_t first = u.Here();
+    u.Body().Uleb(2).Raw(c.value).U8(0x5A);
+    const uint32_t second = u.Here();
+    u.Body().Uleb(2).Raw(c.value).U8(0x5B);
+    u.Body().U8(0);
+    Tree t(u.Data(), abbrev, std::string("\0\0\0\0\0name", 10));
+    ASSERT_TRUE(t.loaded) << t.error;
+    const PdTag* a = t.At(first);
+    const PdTag* b = t.At(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);  // the load read the first entry's values at their size
+    EXPECT_EQ(a->Attr(DW_AT_byte_size).dwValue, 0x5Au);  // the look-up passed over them
+    EXPECT_EQ(b->Attr(DW_AT_byte_size).dwValue, 0x5Bu);
+    EXPECT_EQ(a->Attr(0x60).dwValuePos, t.info_start + first + 1);
+    EXPECT_FALSE(a->Attr(0x60).bUnknownForm);
+  }
 }
 
 TEST(PdVarTest, HighAttributeCodesShareSlotZeroAndTheLastOneWins) {
