@@ -192,8 +192,6 @@ class CPrgData : public ICommandFamily, public IProgramInfo {
   bool RefuseLoad(std::string reason);
   std::string ChipNotListed(const std::string& chip) const;
   void ClearDebugInfo();
-  // Whether the loaded companion program's ROM bytes are the HEX image's.
-  bool CompanionIsImage(uint32_t romSize) const;
   void LoadDebugInfoTraced();
   void RestartCodeRows();
   // The build cursor and rows back to the start, the build's tail empty.

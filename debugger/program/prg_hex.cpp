@@ -2,15 +2,12 @@
 // chip's companion ELF program, which brings the debug information.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "debugger/core/command/command_environment.h"
 #include "debugger/core/command/console.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"
-#include "formats/chip_info.h"
-#include "formats/elf32_reader.h"
 #include "formats/intel_hex.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -76,34 +73,14 @@ bool CPrgData::LoadHex(const std::string& path) {
   // The companion ELF is loaded by a direct call: its name comes from the
   // chip description and never passes through a command line. Without it
   // the image loads with no debug information, in place of the old program.
-  const uint32_t size =
-      std::min<uint32_t>(record.dwRomSize, kHexImageSize - formats::kProgramRomStart);
-  if (!LoadElf(FindCompanion(record.szSubName))) {
-    ClearForNewProgram();
-  } else if (!CompanionIsImage(size)) {
-    // The companion's lines, labels and variables describe its own code:
-    // over another program's code they would show the wrong source.
-    ClearDebugInfo();
-    BuildSourceList();
-    StartRowBuild();
-  }
+  if (!LoadElf(FindCompanion(record.szSubName))) ClearForNewProgram();
   if (m_pIo) {
+    const uint32_t size =
+        std::min<uint32_t>(record.dwRomSize, kHexImageSize - formats::kProgramRomStart);
     m_pIo->AccessMemory(CIo::kOpSet, m_abHex->data() + formats::kProgramRomStart,
                         formats::kProgramRomStart, static_cast<int>(size));
     m_pIo->DtIodOpt(CIo::kOpSet, formats::kChipInfoSize,
                     m_abHex->data() + formats::kChipInfoAddress);
   }
   return true;
-}
-
-bool CPrgData::CompanionIsImage(uint32_t romSize) const {
-  // The ROM as the companion's load leaves it: erased, then its segments.
-  std::vector<uint8_t> rom(romSize, 0xFF);
-  formats::Elf32Reader elf;
-  if (!elf.Parse(m_abFile)) return false;
-  formats::ForEachLoadByte(elf, [&](uint32_t a, uint8_t byte) {
-    if (a >= formats::kProgramRomStart && a - formats::kProgramRomStart < romSize)
-      rom[a - formats::kProgramRomStart] = byte;
-  });
-  return std::memcmp(rom.data(), m_abHex->data() + formats::kProgramRomStart, romSize) == 0;
 }

@@ -26,13 +26,6 @@
 
 namespace console_run {
 
-// How many times `piece` occurs in `text`.
-inline size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
 class ConsoleRun {
  public:
   // The folder holds the program and the settings from the start.

@@ -13,7 +13,13 @@
 namespace {
 
 using console_run::ConsoleRun;
-using console_run::Count;
+
+// How many times `piece` occurs in `text`.
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
 
 // The program from 8000: MOV R3,#0; MOV R1,#6; 1: CALLF add_step (8016:
 // ADD R3,#2; RET); DEC R1,#1 (R1 - 2); BNZ R1,#0,1b; ... BRK. WAIT holds the

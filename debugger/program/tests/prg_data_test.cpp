@@ -26,7 +26,6 @@
 #include "formats/intel_hex.h"
 #include "platform/env.h"
 #include "platform/ini.h"
-#include "testing/program_hex.h"
 #include "testing/temp_folder.h"
 
 namespace {
@@ -353,41 +352,7 @@ TEST_F(ProgramLoadTest, HexImageLoadsWithItsCompanionProgram) {
   EXPECT_EQ(std::vector<uint8_t>(rom, rom + 4), std::vector<uint8_t>(code, code + 4));
   io_->AccessMemory(CIo::kOpGet, rom, 0x8200, 1);
   EXPECT_EQ(rom[0], 0xFF);  // not covered by a record
-  // The companion's code is not this image's: its lines are not taken.
-  EXPECT_FALSE(TheProgramTable().Built());
-}
-
-// A HEX image shows the companion's source lines and symbols only when it
-// is the companion's own code; another program's image, loaded after a
-// program with lines, shows none of them (neither the old program's nor the
-// companion's).
-TEST_F(ProgramLoadTest, HexImageTakesTheCompanionLinesOnlyForItsOwnCode) {
-  const struct {
-    const char* what;
-    const char* file;
-    bool own;  // the image is the companion's code
-  } cases[] = {{"the companion's own code", "own.hex", true}, {"another program", "other.hex", false}};
-  for (const auto& c : cases) {
-    ASSERT_EQ(Run("LOAD " + Copy(QENTRA_COUNTER_ELF, "counter.elf")), 1) << c.what;
-    ASSERT_NE(TheProgramTable().GetFileIndex(0x8000), kPtNoFile) << c.what;
-    uint8_t first = 0;
-    io_->AccessMemory(CIo::kOpGet, &first, 0x8000, 1);
-    const std::string hex = testing_support::ProgramAsHex(
-        QENTRA_COUNTER_ELF, c.own ? std::nullopt : std::optional<uint32_t>(0x8000));
-    ASSERT_FALSE(hex.empty());
-    const std::string path = folder_.File(c.file);
-    std::ofstream(path) << hex;
-    ASSERT_EQ(Run("LOAD " + path), 1) << c.what;
-    EXPECT_TRUE(prg_->Loaded()) << c.what;
-    uint8_t rom = 0;
-    io_->AccessMemory(CIo::kOpGet, &rom, 0x8000, 1);
-    EXPECT_EQ(rom, c.own ? first : first ^ 0x01) << c.what;
-    EXPECT_EQ(TheProgramTable().GetFileIndex(0x8000) != kPtNoFile, c.own) << c.what;
-    TheConsole().m_strConsole.clear();
-    EXPECT_EQ(Run("SYMBOL C add?step"), 1);
-    EXPECT_EQ(TheConsole().m_strConsole.find("add_step") != std::string::npos, c.own)
-        << c.what << "\n" << TheConsole().m_strConsole;
-  }
+  EXPECT_TRUE(TheProgramTable().Built());
 }
 
 TEST_F(ProgramLoadTest, BadHexFailsCleanly) {
