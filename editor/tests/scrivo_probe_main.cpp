@@ -1,4 +1,4 @@
-// Scrivo with a second window endpoint for its tests under Xvfb: the tests
+// Scrivo with a second window endpoint for its benchmarks under Xvfb: they
 // read the editing control's own state through it (caret line, first
 // visible line, modified flag, tab width, read-only), type through the
 // control's commands, and print the text to a PDF file with the program's

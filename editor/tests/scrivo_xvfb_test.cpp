@@ -3,9 +3,9 @@
 // and the line on the command line), opened at a line, asked again for
 // another, printing, saving and closing by the user's keys and clicks, and
 // a file changed by another program; judged by the screen, the clipboard
-// after the user's copy keys and the files. ScrivoIdle: the idle frame,
-// with the state no screen shows read through the test build's probe
-// endpoint.
+// after the user's copy keys and the files. ScrivoIdle: the same program
+// idle, its Paste button, its Caps Lock pane and what it draws while the
+// caret blinks, as the screen and the X server's damage reports show it.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -564,58 +564,9 @@ TEST_F(ScrivoSteered, ANewFileGetsLineFeeds) {
   Shot("new-file-saved");
 }
 
-// ---- the idle editor: the test build with its probe endpoint, for the
-// state no screen shows (the control's line count after a paste).
-
-class ScrivoOnProbe : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    display_ = std::make_unique<testing_gui::XvfbDisplay>(temp_.Path());
-    ASSERT_TRUE(display_->Ok()) << display_->Error();
-    desktop_ = std::make_unique<platform::Desktop>(display_->EndpointFolder());
-    // The tool folder holds the test build of the editor under its name.
-    fs::create_directories(temp_.File("tools"));
-    fs::create_symlink(QENTRA_SCRIVO_PROBE, temp_.File("tools/Scrivo"));
-    ide::IdeSettings settings;
-    settings.tool_folder = temp_.File("tools");
-    ide::ProgramSteering::Host host;
-    host.message = [this](const std::string& text) { messages_ += text + "\n"; };
-    host.ask = [](const std::string&, bool) { return ide::Answer::kNo; };
-    host.beep = [] {};
-    std::vector<std::string> env = display_->Environment();
-    env.push_back("LC_CTYPE=ja_JP.SJIS");
-    steering_ = std::make_unique<ide::ProgramSteering>(settings, desktop_.get(), env, host);
-  }
-  void TearDown() override {
-    for (const platform::WindowInfo& w : desktop_->EnumWindows()) {
-      if (w.window_class == "ScrivoProbeClass") ::kill(w.pid, SIGTERM);
-    }
-  }
-
-  // Opens the file as the IDE's Edit command does and waits for the editor.
-  void Open(const std::string& path, int line) {
-    ASSERT_TRUE(steering_->OpenSourceFile(path, line, false)) << messages_;
-    ASSERT_TRUE(testing_gui::WaitUntil(
-        [&] { return (probe_ = desktop_->FindWindow("ScrivoProbeClass")) != 0; }, kTimeoutMs))
-        << messages_;
-  }
-  int64_t Probe(const std::string& what) {
-    return desktop_->SendCopyData(probe_, 0, 0, what, kTimeoutMs).value_or(-100);
-  }
-  bool ProbeBecomes(const std::string& what, int64_t value) {
-    return testing_gui::WaitUntil([&] { return Probe(what) == value; }, kTimeoutMs);
-  }
-  void Shot(const std::string& name) { display_->SavePng(testing_gui::ArtefactPath(name + ".png")); }
-
-  testing_support::TempFolder temp_;
-  std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  std::unique_ptr<platform::Desktop> desktop_;
-  std::unique_ptr<ide::ProgramSteering> steering_;
-  std::string messages_;
-  platform::WindowHandle probe_ = 0;
-};
-
+// ---- the idle editor: the same program, judged by its tool bar's labels,
+// its status bar's panes, what the X server reports drawn while it idles,
+// and the text the user's copy keys take.
 
 // Ink: a pixel far from the colour the bar has at its left end.
 bool Ink(const testing_gui::Image& image, int x, int y, testing_gui::Rgb bar) {
@@ -677,18 +628,44 @@ int Darkest(const testing_gui::Image& image, const ToolLabels& labels, size_t in
   return darkest;
 }
 
-class ScrivoIdle : public ScrivoOnProbe {
+// Whether `a` and `b` show the same pixels inside `r`.
+bool SameIn(const testing_gui::Image& a, const testing_gui::Image& b, const testing_gui::ScreenRect& r) {
+  for (int y = r.y; y < r.y + r.height; ++y)
+    for (int x = r.x; x < r.x + r.width; ++x)
+      if (!(a.At(x, y) == b.At(x, y))) return false;
+  return true;
+}
+
+class ScrivoIdle : public ScrivoSteered {
  protected:
+  static constexpr const char* kSample = "        mov     r3, #0x1234\r\n        dec     r1\r\n";
+
   void OpenSample() {
-    Open(temp_.Write("idle.S", "        mov     r3, #0x1234\r\n        dec     r1\r\n"), 1);
-    ASSERT_TRUE(ProbeBecomes("line", 1));
-    const std::vector<std::string> ids = display_->ShownWindowsNamed("idle.S - Scrivo");
-    ASSERT_FALSE(ids.empty());
-    id_ = ids.front();
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (frame_ = display_->FrameRect(id_)).has_value(); }, kTimeoutMs));
+    ASSERT_NO_FATAL_FAILURE(Open(temp_.Write("idle.S", kSample), 1));
+    // The frame's own area, inside the window manager's frame.
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (frame_ = display_->WindowRect(window_)).has_value(); },
+                                       kTimeoutMs));
+  }
+  // The rows of the status bar's text between `left` and `right` pixels
+  // left of the frame's right edge.
+  testing_gui::ScreenRect StatusBar(int left, int right) const {
+    return {frame_->x + frame_->width - left, frame_->y + frame_->height - 17, left - right, 15};
+  }
+  // Another program copies `text`: it holds the clipboard until it ends or
+  // another takes it.
+  bool CopiesInAnotherProgram(platform::Process& owner, const std::string& text) {
+    platform::ProcessOptions copy;
+    copy.argv = {"sh", "-c", "printf '%s' \"$1\" | exec xclip -quiet -selection clipboard", "sh", text};
+    copy.env = display_->Environment();
+    copy.in = copy.out = copy.err = platform::StreamMode::kNull;
+    std::string error;
+    if (!owner.Start(copy, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return testing_gui::WaitUntil([&] { return display_->Clipboard() == text; }, kTimeoutMs);
   }
   void PasteFollowsTheClipboard();
-  std::string id_;
   std::optional<testing_gui::ScreenRect> frame_;
 };
 
@@ -698,6 +675,7 @@ constexpr size_t kCopyTool = 4, kPasteTool = 5;  // New, Open, Save, Cut, Copy, 
 // effect while it is empty, usable once another program copied text.
 void ScrivoIdle::PasteFollowsTheClipboard() {
   OpenSample();
+  if (HasFatalFailure()) return;
   testing_gui::Image image;
   ToolLabels tools;
   const bool found = display_->WaitFor(
@@ -712,31 +690,35 @@ void ScrivoIdle::PasteFollowsTheClipboard() {
   const int x = (tools.columns[kPasteTool].first + tools.columns[kPasteTool].second) / 2;
   const int y = (tools.top + tools.bottom) / 2;
   ASSERT_TRUE(display_->Click(x, y));
-  EXPECT_EQ(Probe("lines"), 3);
 
   // Another program copies a line.
-  platform::ProcessOptions copy;
-  copy.argv = {"sh", "-c", "printf 'pasted line\\n' | exec xclip -quiet -selection clipboard"};
-  copy.env = display_->Environment();
-  copy.in = copy.out = copy.err = platform::StreamMode::kNull;
   platform::Process owner;
-  std::string error;
-  ASSERT_TRUE(owner.Start(copy, &error)) << error;
+  ASSERT_TRUE(CopiesInAnotherProgram(owner, "pasted line\n")) << "the clipboard holds " << display_->Clipboard();
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return Darkest(i, tools, kPasteTool) < 100; },
-                                kTimeoutMs))
+                                kTimeoutMs, &image))
       << "Paste stayed greyed";
   Shot("clipboard-text");
   ASSERT_TRUE(display_->Click(x, y));
-  EXPECT_TRUE(ProbeBecomes("lines", 4)) << Probe("lines");
-
-  // The program that owned the text ends: nothing to paste any more.
-  owner.Terminate(15);
+  // The paste put the caret on the next line: its pane changes. Then the
+  // text holds the line once, above the file's, and the greyed button's
+  // click put nothing in.
+  const testing_gui::ScreenRect linePane = StatusBar(150, 72);
+  EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return !SameIn(i, image, linePane); },
+                                kTimeoutMs))
+      << "the line pane stayed";
+  EXPECT_EQ(CopiedText(), "pasted line\n        mov     r3, #0x1234\n        dec     r1\n");
+  owner.Terminate(SIGTERM);
   owner.Wait(kTimeoutMs);
+
+  // The program that owns the text ends: nothing to paste any more.
+  platform::Process other;
+  ASSERT_TRUE(CopiesInAnotherProgram(other, "copied elsewhere"));
+  other.Terminate(SIGTERM);
+  other.Wait(kTimeoutMs);
   auto greyed = [&](const testing_gui::Image& i) { return Darkest(i, tools, kPasteTool) > 100; };
   EXPECT_TRUE(display_->WaitFor(greyed, kTimeoutMs)) << "Paste stayed usable";
   // Text the editor copies itself can be pasted.
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "idle.S - Scrivo", "windowfocus"}));
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+a", "ctrl+c"}));
+  ASSERT_TRUE(Keys({"ctrl+a", "ctrl+c"}));
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return !greyed(i); }, kTimeoutMs))
       << "Paste stayed greyed after a copy";
 }
@@ -754,10 +736,11 @@ TEST_F(ScrivoIdle, PasteButtonFollowsTheClipboardWithBlinkingOff) {
 // Caps Lock shows "CAP" in the last pane of the status bar, whole, and
 // clears it.
 TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
-  OpenSample();
+  ASSERT_NO_FATAL_FAILURE(OpenSample());
+  EXPECT_EQ(CopiedLine(), "mov     r3, #0x1234");
   // Right of the line pane's text, left of the size grip.
-  const int left = frame_->x + frame_->width - 90, right = frame_->x + frame_->width - 24;
-  const int top = frame_->y + frame_->height - 17, bottom = frame_->y + frame_->height - 2;
+  const testing_gui::ScreenRect pane = StatusBar(90, 24);
+  const int left = pane.x, right = pane.x + pane.width, top = pane.y, bottom = pane.y + pane.height;
   // The glyphs there, left to right, as the rows their ink spans.
   auto glyphs = [&](const testing_gui::Image& i) {
     std::vector<std::pair<int, int>> found;
@@ -780,7 +763,7 @@ TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
   testing_gui::Image image;
   ASSERT_TRUE(display_->Grab(image));
   for (const auto& g : glyphs(image)) ADD_FAILURE() << "ink in rows " << g.first << " to " << g.second;
-  ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
+  ASSERT_TRUE(Keys({"Caps_Lock"}));
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).size() >= 3; }, kTimeoutMs, &image));
   Shot("caps-on");
   // Three capitals, not one and the dots of a text cut short.
@@ -789,7 +772,7 @@ TEST_F(ScrivoIdle, CapsLockPaneFollowsTheKey) {
   EXPECT_EQ(cap.size(), 3u);
   EXPECT_GE(cap.back().second - cap.back().first, (cap.front().second - cap.front().first) * 3 / 4)
       << "the last glyph is no capital";
-  ASSERT_TRUE(display_->Xdotool({"key", "Caps_Lock"}));
+  ASSERT_TRUE(Keys({"Caps_Lock"}));
   EXPECT_TRUE(display_->WaitFor([&](const testing_gui::Image& i) { return glyphs(i).empty(); }, kTimeoutMs));
 }
 
@@ -799,7 +782,8 @@ TEST_F(ScrivoIdle, ABlinkRedrawsTheCaretsLineOnly) {
   // A desktop whose caret blinks on and on.
   std::filesystem::create_directories(temp_.File("config/gtk-3.0"));
   temp_.Write("config/gtk-3.0/settings.ini", "[Settings]\ngtk-cursor-blink-timeout=2147483647\n");
-  OpenSample();
+  ASSERT_NO_FATAL_FAILURE(OpenSample());
+  EXPECT_EQ(CopiedLine(), "mov     r3, #0x1234");
   testing_gui::ScreenDamage screen(display_->Display());
   ASSERT_TRUE(screen.Ok()) << screen.Error();
   // What the span of 3 s drew, as the rectangle around it all: once the
@@ -830,14 +814,14 @@ TEST_F(ScrivoIdle, TheCaretRestsAfterTheDesktopsBlinkTimeAndAKeyWakesIt) {
   std::filesystem::create_directories(temp_.File("config/gtk-3.0"));
   temp_.Write("config/gtk-3.0/settings.ini",
               "[Settings]\ngtk-cursor-blink-time=400\ngtk-cursor-blink-timeout=2\n");
-  OpenSample();
+  ASSERT_NO_FATAL_FAILURE(OpenSample());
+  EXPECT_EQ(CopiedLine(), "mov     r3, #0x1234");
   testing_gui::ScreenDamage screen(display_->Display());
   ASSERT_TRUE(screen.Ok()) << screen.Error();
   auto quiet = [&] { return screen.CollectUntilQuiet(3000, 3000).empty(); };
   EXPECT_TRUE(testing_gui::WaitUntil(quiet, kTimeoutMs)) << "the caret blinks on";
   Shot("caret-resting");
-  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "idle.S - Scrivo", "windowfocus"}));
-  ASSERT_TRUE(display_->Xdotool({"key", "End"}));
+  ASSERT_TRUE(Keys({"End"}));
   // Blinks (a report each, and the caret's move) for about 2 s, then rests.
   const size_t blinks = screen.CollectUntilQuiet(1500, 2000).size();
   EXPECT_GE(blinks, 3u) << "the key did not wake the caret";

@@ -287,7 +287,7 @@ std::vector<std::string> XvfbDisplay::ShownWindowsOfProcess(int pid) const {
   return ShownWindows("--pid", std::to_string(pid));
 }
 
-std::optional<ScreenRect> XvfbDisplay::FrameRect(const std::string& id) const {
+std::optional<ScreenRect> XvfbDisplay::WindowRect(const std::string& id) const {
   platform::ProcessOptions info;
   info.argv = {"xwininfo", "-id", id};
   info.env = Environment();
@@ -303,7 +303,12 @@ std::optional<ScreenRect> XvfbDisplay::FrameRect(const std::string& id) const {
   const auto x = value("Absolute upper-left X"), y = value("Absolute upper-left Y");
   const auto w = value("Width"), h = value("Height");
   if (!x || !y || !w || !h) return std::nullopt;
-  ScreenRect r{*x, *y, *w, *h};
+  return ScreenRect{*x, *y, *w, *h};
+}
+
+std::optional<ScreenRect> XvfbDisplay::FrameRect(const std::string& id) const {
+  std::optional<ScreenRect> r = WindowRect(id);
+  if (!r) return std::nullopt;
   // The frame's left, right, top and bottom widths, where a window manager
   // drew one.
   platform::ProcessOptions prop;
@@ -314,7 +319,7 @@ std::optional<ScreenRect> XvfbDisplay::FrameRect(const std::string& id) const {
   int left = 0, right = 0, top = 0, bottom = 0;
   if (platform::RunAndCapture(prop, extents) == 0 && extents.find('=') != std::string::npos &&
       std::sscanf(extents.c_str() + extents.find('=') + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom) == 4) {
-    r = {r.x - left, r.y - top, r.width + left + right, r.height + top + bottom};
+    r = ScreenRect{r->x - left, r->y - top, r->width + left + right, r->height + top + bottom};
   }
   return r;
 }

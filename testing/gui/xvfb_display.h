@@ -117,6 +117,8 @@ class XvfbDisplay {
   // Where window `id` is on the screen with the frame the window manager
   // puts around it (none without one); nothing when it cannot be read.
   std::optional<ScreenRect> FrameRect(const std::string& id) const;
+  // Where window `id`'s own area is on the screen, inside that frame.
+  std::optional<ScreenRect> WindowRect(const std::string& id) const;
 
  private:
   // The ids of the shown windows xdotool's search finds by `option` (its
