@@ -398,6 +398,7 @@ bool ScrivoFrame::LoadLongInto(const std::string& path) {
   m_pLong->Show();
   Layout();
   m_bExact = file.exact;
+  m_firstBadOffset = file.first_bad_offset;
   m_bTab4 = m_tabs.IsTab4Extension(editor::ExtensionOf(path));
   text->SetTabWidth(m_bTab4 ? 4 : 8);
   m_pLong->SetText(std::move(text), file.ending);

@@ -38,17 +38,17 @@ class ScrivoNotices : public ::testing::Test {
     ASSERT_TRUE(display_->StartWindowManager()) << display_->Error();
   }
   void TearDown() override {
-    if (editor_.Running()) editor_.Terminate(15);
-    editor_.Wait(kTimeoutMs);
+    if (editor_->Running()) editor_->Terminate(15);
+    editor_->Wait(kTimeoutMs);
   }
   // The delivered editor started on `args`; its frame once shown.
   void Start(const std::vector<std::string>& args) {
     std::vector<std::string> argv{std::string(QENTRA_BUILT_SUITE) + "/Scrivo"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(display_->Start(editor_, argv, temp_.Path(), temp_.File("scrivo.log")));
+    ASSERT_TRUE(display_->Start(*editor_, argv, temp_.Path(), temp_.File("scrivo.log")));
     ASSERT_TRUE(testing_gui::WaitUntil([&] {
       const std::vector<std::string> boxes = display_->ShownWindowsOfType(kDialog);
-      for (const std::string& id : display_->ShownWindowsOfProcess(editor_.Pid()))
+      for (const std::string& id : display_->ShownWindowsOfProcess(editor_->Pid()))
         if (frame_.empty() && std::find(boxes.begin(), boxes.end(), id) == boxes.end()) frame_ = id;
       return !frame_.empty();
     }, kTimeoutMs)) << Contents(temp_.File("scrivo.log"));
@@ -102,32 +102,40 @@ class ScrivoNotices : public ::testing::Test {
 
   testing_support::TempFolder temp_;
   std::unique_ptr<testing_gui::XvfbDisplay> display_;
-  platform::Process editor_;
+  std::unique_ptr<platform::Process> editor_ = std::make_unique<platform::Process>();
   std::string frame_;
 };
 
 // A file with a byte that is no UTF-8 at offset 16 opens read-only with a
 // notice naming that offset; Ctrl+S after a key names the same offset and
-// leaves the file as it was.
+// leaves the file as it was. The same holds for a file with a line too long
+// for the editing control, which opens in the editor's own view.
 TEST_F(ScrivoNotices, TheReadOnlyNoticeNamesTheOffsetAtEverySave) {
-  const std::string bytes = "line1\r\nline2 caf\xe9\r\nline3\r\n";
-  const std::string file = temp_.Write("latin1 crlf.S", bytes);
-  ASSERT_NO_FATAL_FAILURE(Start({file}));
-  std::string box = Box();
-  ASSERT_FALSE(box.empty());
-  std::string text = BoxText(box);
-  EXPECT_NE(text.find("(the first at offset 16)"), std::string::npos) << text;
-  ASSERT_TRUE(Keys(box, {"Escape"}));
-  ASSERT_TRUE(BoxGone());
-  ASSERT_TRUE(Keys(frame_, {"x", "ctrl+s"}));
-  box = Box();
-  ASSERT_FALSE(box.empty());
-  Shot("scrivo-notice-on-save");
-  text = BoxText(box);
-  EXPECT_NE(text.find("(the first at offset 16)"), std::string::npos) << text;
-  ASSERT_TRUE(Keys(box, {"Escape"}));
-  EXPECT_TRUE(BoxGone());
-  EXPECT_EQ(Contents(file), bytes);
+  const std::string head = "line1\r\nline2 caf\xe9\r\n";
+  for (const std::string& bytes : {head + "line3\r\n", head + std::string(4200000, 'a') + "\r\n"}) {
+    SCOPED_TRACE(bytes.size());
+    const std::string file = temp_.Write("latin1 crlf.S", bytes);
+    ASSERT_NO_FATAL_FAILURE(Start({file}));
+    std::string box = Box();
+    ASSERT_FALSE(box.empty());
+    std::string text = BoxText(box);
+    EXPECT_NE(text.find("(the first at offset 16)"), std::string::npos) << text;
+    ASSERT_TRUE(Keys(box, {"Escape"}));
+    ASSERT_TRUE(BoxGone());
+    ASSERT_TRUE(Keys(frame_, {"x", "ctrl+s"}));
+    box = Box();
+    ASSERT_FALSE(box.empty());
+    Shot("scrivo-notice-on-save");
+    text = BoxText(box);
+    EXPECT_NE(text.find("(the first at offset 16)"), std::string::npos) << text;
+    ASSERT_TRUE(Keys(box, {"Escape"}));
+    EXPECT_TRUE(BoxGone());
+    EXPECT_EQ(Contents(file), bytes);
+    editor_->Terminate(15);
+    ASSERT_TRUE(editor_->Wait(kTimeoutMs).has_value());
+    editor_ = std::make_unique<platform::Process>();
+    frame_.clear();
+  }
 }
 
 // A new text typed as assembler, then saved under a .S name through File >
@@ -163,12 +171,12 @@ TEST_F(ScrivoNotices, TextSavedUnderAnAssemblerNameIsColoured) {
 TEST_F(ScrivoNotices, ThePrintPreviewClosesOnEscape) {
   const std::string file = temp_.Write("short.S", "\tnop\n");
   ASSERT_NO_FATAL_FAILURE(Start({file}));
-  const std::vector<std::string> before = display_->ShownWindowsOfProcess(editor_.Pid());
+  const std::vector<std::string> before = display_->ShownWindowsOfProcess(editor_->Pid());
   std::string preview;
   ASSERT_TRUE(testing_gui::WaitUntil([&] {
     if (!Keys(frame_, {"alt+f", "v"})) return false;
     return testing_gui::WaitUntil([&] {
-      for (const std::string& id : display_->ShownWindowsOfProcess(editor_.Pid()))
+      for (const std::string& id : display_->ShownWindowsOfProcess(editor_->Pid()))
         if (std::find(before.begin(), before.end(), id) == before.end()) preview = id;
       return !preview.empty();
     }, 5000);
@@ -178,11 +186,11 @@ TEST_F(ScrivoNotices, ThePrintPreviewClosesOnEscape) {
   EXPECT_TRUE(testing_gui::WaitUntil([&] {
     display_->Xdotool({"key", "Escape"});
     return testing_gui::WaitUntil([&] {
-      const std::vector<std::string> shown = display_->ShownWindowsOfProcess(editor_.Pid());
+      const std::vector<std::string> shown = display_->ShownWindowsOfProcess(editor_->Pid());
       return std::find(shown.begin(), shown.end(), preview) == shown.end();
     }, 2000);
   }, kTimeoutMs));
-  EXPECT_TRUE(editor_.Running());
+  EXPECT_TRUE(editor_->Running());
 }
 
 }  // namespace
