@@ -45,6 +45,16 @@ std::vector<std::string> IncludePathPrefixes(const IncludeScanSettings& settings
   return prefixes;
 }
 
+// The folders the compiler drivers search on their own, below the tool
+// folder: a header found there is written into the makefile with its full
+// path, which make can find, where the bare name would name a file of the
+// project folder that does not exist.
+std::vector<std::string> ToolChainPrefixes(const IncludeScanSettings& settings) {
+  if (settings.tool_folder.empty()) return {};
+  const std::string own = WithTrailingBackslash(settings.tool_folder) + "KiwanInc/";
+  return {own, own + "itron/"};
+}
+
 // The first search folder that holds the name as a file, else the name
 // itself in the project folder (recorded even though it exists nowhere).
 std::string ResolveName(const std::string& name, const IncludeScanState& state) {
@@ -142,6 +152,7 @@ bool ScanIncludes(CSrcInfo& entry, const IncludeScanSettings& settings) {
 
   std::vector<std::string> folders{std::string(), FolderPrefixOf(source)};
   for (std::string& prefix : IncludePathPrefixes(settings)) folders.push_back(std::move(prefix));
+  for (std::string& prefix : ToolChainPrefixes(settings)) folders.push_back(std::move(prefix));
   for (const std::string& include : entry.m_includes)
     folders.push_back(FolderPrefixOf(NormalisePath(include, state.base)));
   RemoveDuplicatePaths(folders);

@@ -17,7 +17,8 @@ namespace ide {
 struct IncludeScanSettings {
   std::string project_folder;  // names resolve against it, as the current folder
   std::string include_path;    // the application's INCLUDE_PATH, ';'-separated
-  std::string tool_folder;     // what a leading '@' of an INCLUDE_PATH element stands for
+  std::string tool_folder;     // what a leading '@' of an INCLUDE_PATH element stands for;
+                               // its KiwanInc folders are searched after the INCLUDE_PATH
 };
 
 // The lists of one top-level scan. Search folders are prefixes that end with

@@ -234,6 +234,26 @@ TEST_F(IdeBuilds, ASourceSavedSinceItsScanIsScannedAgainBeforeTheBuild) {
   Shot("rescanned-build");
 }
 
+// A new project's source that includes the chip header of the tool folder
+// builds again once its error is mended: the build that failed scanned it,
+// and the makefile names the header where the assembler finds it, not as a
+// file of the project folder that make cannot make.
+TEST_F(IdeBuilds, AToolFolderHeaderDoesNotStopTheBuildAfterAFailedOne) {
+  ASSERT_NO_FATAL_FAILURE(NewDemo());
+  const std::string frame = Frame("Demo"), source = Project("Demo") + "/Demo.S";
+  const std::string skeleton = ReadFile(source);
+  temp_.Write("projects/Demo/Demo.S", "#include \"TQ71F000.inc\"\n        no_such_op r1\n" + skeleton);
+  std::string out = BuildByKey(frame, Project("Demo"));
+  EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
+  temp_.Write("projects/Demo/Demo.S", "#include \"TQ71F000.inc\"\n" + skeleton);
+  out = BuildByKey(frame, Project("Demo"));
+  EXPECT_NE(out.find("Build complete without error"), std::string::npos) << out;
+  EXPECT_EQ(out.find("No rule to make target"), std::string::npos) << out;
+  const std::string makefile = ReadFile(Project("Demo") + "/Demo.mak");
+  EXPECT_NE(makefile.find("/KiwanInc/TQ71F000.inc\n"), std::string::npos) << "Demo.mak holds:\n" << makefile;
+  Shot("tool-folder-header-build");
+}
+
 // An error in a source whose full path holds a blank is coloured and opens
 // the editor at its line; a tool's own "error:" line is coloured red.
 TEST_F(IdeBuilds, ErrorLinesOfPathsWithBlanksAndOfToolsAreRecognised) {

@@ -89,6 +89,22 @@ TEST_F(IncludeScannerTest, SearchOrderProjectSourceFolderThenIncludePath) {
                                       Path("proj/inc.h"), Path("tool/include/both.h")}));
 }
 
+TEST_F(IncludeScannerTest, TheCompilersOwnFoldersComeAfterTheIncludePath) {
+  CreateFolderPath(Path("tool/KiwanInc/itron"));
+  Write("proj/main.S",
+        "#include \"TQ71F000.inc\"\n#include \"itron.h\"\n#include \"both.h\"\n");
+  Write("tool/KiwanInc/TQ71F000.inc", "");
+  Write("tool/KiwanInc/itron/itron.h", "");
+  Write("tool/KiwanInc/both.h", "");
+  Write("inc/both.h", "");  // the include path is searched first
+  settings_.include_path = Path("inc");
+  CSrcInfo entry = Entry("proj/main.S", 1);
+  EXPECT_TRUE(ScanIncludes(entry, settings_));
+  EXPECT_EQ(entry.m_includes,
+            (std::vector<std::string>{Path("tool/KiwanInc/TQ71F000.inc"),
+                                      Path("tool/KiwanInc/itron/itron.h"), Path("inc/both.h")}));
+}
+
 TEST_F(IncludeScannerTest, FoundFoldersJoinTheSearchAndCyclesEnd) {
   // a.h is only in inc/; it includes c.h, which only exists beside it, and
   // c.h includes a.h and the source again.

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "ide/core/include_scanner.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/process.h"
@@ -241,6 +242,42 @@ TEST_F(MakefileTest, OddNamesBuildWithTheirExactArguments) {
   std::string again;
   ASSERT_TRUE(platform::ReadWholeFile(tool + "/calls.log", again));
   EXPECT_EQ(again, log);
+}
+
+// A new project's source includes the chip header the tool folder holds:
+// once the source is saved, the build's scan finds the header there and the
+// makefile names it where make finds it, so the build runs and is then up to
+// date.
+TEST_F(MakefileTest, AHeaderOfTheToolFolderIsAPrerequisiteMakeFinds) {
+  const std::string tool = temp_.File("tool");
+  const std::string proj = temp_.File("Other");
+  platform::MakeDirectories(tool + "/KiwanInc");
+  for (const char* name : {"Mnemra", "Linkora"}) {
+    const std::string path = tool + "/" + name;
+    ASSERT_TRUE(platform::AtomicWriteFile(path, kFakeTool));
+    ::chmod(path.c_str(), 0755);
+  }
+  const std::string header = temp_.Write("tool/KiwanInc/TQ71F000.inc", "");
+  Open(proj);
+  platform::MakeDirectories(proj + "/Debug");
+  for (const char* name : {"other.S", "boot.S"}) {
+    platform::AtomicWriteFile(proj + "/" + name, "");
+    doc_.m_sources.push_back(Source(proj + "/" + name));
+    doc_.m_sources.back().m_scanStamp = IncludeStamp(doc_.m_sources.back(), proj);
+  }
+  ASSERT_TRUE(platform::AtomicWriteFile(proj + "/other.S", "#include \"TQ71F000.inc\"\n"));
+  const IncludeScanSettings scan{proj, "", tool};
+  ASSERT_TRUE(RescanWhenSaved(doc_.m_sources[0], scan));
+  EXPECT_EQ(doc_.m_sources[0].m_includes, std::vector<std::string>{header});
+  ASSERT_TRUE(WriteMakefile(doc_, Settings(tool))) << (messages_.empty() ? "" : messages_[0]);
+  std::string makefile;
+  ASSERT_TRUE(platform::ReadWholeFile(MakefilePath(doc_), makefile));
+  EXPECT_NE(makefile.find("Debug/other.o : other.S " + header + "\n"), std::string::npos)
+      << makefile;
+  std::string out;
+  ASSERT_EQ(Make("debug_build", &out), 0) << out;
+  EXPECT_EQ(Make("debug_build", &out), 0) << out;
+  EXPECT_EQ(out.find("Mnemra"), std::string::npos) << out;
 }
 
 // Every mark the project dialog takes in a name builds: the project's own
