@@ -77,9 +77,13 @@ class ScrivoLongLine : public ::testing::Test {
     testing_gui::Image shown;
     ASSERT_TRUE(ShowsText(&shown)) << TextPixels(shown, *frame_);
   }
+  // The window manager may move the frame after it first shows: where it
+  // is is asked again at each look.
   bool ShowsText(testing_gui::Image* last = nullptr) {
-    return display_->WaitFor([&](const testing_gui::Image& i) { return TextPixels(i, *frame_) > 60; }, kTimeoutMs,
-                             last);
+    return display_->WaitFor([&](const testing_gui::Image& i) {
+      if (const auto now = display_->FrameRect(windows_.front())) frame_ = now;
+      return TextPixels(i, *frame_) > 60;
+    }, kTimeoutMs, last);
   }
   bool Keys(const std::vector<std::string>& names) {
     std::vector<std::string> args = {"windowfocus", "--sync", windows_.front(), "key", "--delay", "50"};
@@ -121,21 +125,31 @@ TEST_F(ScrivoLongLine, MouseSelectionCopyCutAndPaste) {
   const std::string text = line + "\r\nsecond\r\n";
   const std::string path = temp_.Write("two.S", text);
   Open(path, "two.S - Scrivo");
-  // The first row with text at the right edge is the line's row.
-  testing_gui::Image image;
-  ASSERT_TRUE(display_->Grab(image));
-  const testing_gui::ScreenRect& f = *frame_;
-  int row = -1;
-  for (int y = std::max(f.y + f.height / 10, 0); y < std::min(f.y + f.height, image.height) && row < 0; ++y)
-    if (InkAtTheRight(image, f, y) > 0) row = y + 3;
-  ASSERT_GE(row, 0);
-  // From before the first character some hundred pixels on.
-  ASSERT_TRUE(display_->Xdotool({"mousemove", std::to_string(f.x + 2), std::to_string(row), "mousedown", "1",
-                                 "mousemove", std::to_string(f.x + 60), std::to_string(row), "mousemove",
-                                 std::to_string(f.x + 102), std::to_string(row), "mouseup", "1"}));
-  ASSERT_TRUE(Keys({"ctrl+c"}));
+  // The first row with text at the right edge is the line's row; from
+  // before its first character some hundred pixels on, dragged, then copied.
+  // The window manager may still move the frame after it first shows, so a
+  // drag that chose nothing is made again where the frame now is.
   std::string copied;
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !(copied = display_->Clipboard()).empty(); }, kTimeoutMs));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    frame_ = display_->FrameRect(windows_.front());
+    testing_gui::Image image;
+    if (!frame_ || !display_->Grab(image)) return false;
+    const testing_gui::ScreenRect& f = *frame_;
+    int row = -1;
+    for (int y = std::max(f.y + f.height / 10, 0); y < std::min(f.y + f.height, image.height) && row < 0; ++y)
+      if (InkAtTheRight(image, f, y) > 0) row = y + 3;
+    if (row < 0) return false;
+    display_->SetClipboard("nothing chosen yet");
+    if (!display_->Xdotool({"mousemove", std::to_string(f.x + 2), std::to_string(row), "mousedown", "1",
+                            "mousemove", std::to_string(f.x + 60), std::to_string(row), "mousemove",
+                            std::to_string(f.x + 102), std::to_string(row), "mouseup", "1"}) ||
+        !Keys({"ctrl+c"}))
+      return false;
+    return testing_gui::WaitUntil([&] {
+      copied = display_->Clipboard();
+      return !copied.empty() && copied != "nothing chosen yet";
+    }, 5000);
+  }, 3 * kTimeoutMs));
   EXPECT_GE(copied.size(), 5u);
   EXPECT_LE(copied.size(), 20u);
   ASSERT_EQ(copied, line.substr(0, copied.size()));

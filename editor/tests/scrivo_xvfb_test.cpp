@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "editor/core/editor_orders.h"
 #include "editor/tests/scrivo_by_hand.h"
@@ -642,9 +644,17 @@ class ScrivoIdle : public ScrivoSteered {
 
   void OpenSample() {
     ASSERT_NO_FATAL_FAILURE(Open(temp_.Write("idle.S", kSample), 1));
-    // The frame's own area, inside the window manager's frame.
-    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (frame_ = display_->WindowRect(window_)).has_value(); },
-                                       kTimeoutMs));
+    // The frame's own area, inside the window manager's frame, once the
+    // window manager has placed it: the same in two looks a little apart.
+    std::optional<testing_gui::ScreenRect> last;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] {
+      frame_ = display_->WindowRect(window_);
+      const bool settled = frame_ && last && frame_->x == last->x && frame_->y == last->y &&
+                           frame_->width == last->width && frame_->height == last->height;
+      last = frame_;
+      if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return settled;
+    }, kTimeoutMs));
   }
   // The rows of the status bar's text between `left` and `right` pixels
   // left of the frame's right edge.

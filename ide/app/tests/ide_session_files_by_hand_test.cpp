@@ -492,10 +492,26 @@ TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
       << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured-start");
   // And half-way, where a click in the middle of the console's scroll bar
-  // takes it.
-  const ShownRow first = blue.front();
+  // takes it. The rows come in a repeating pattern, so the new rows are told
+  // from the first ones by their text's pixels (more than a caret's worth).
+  const auto console_pixels = [&] {
+    std::vector<testing_gui::Rgb> pixels;
+    const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(frame);
+    testing_gui::Image screen;
+    if (!r || !display_->Grab(screen)) return pixels;
+    for (int y = kConsoleTopY; y < kConsoleBottomY; ++y)
+      for (int x = 10; x < kConsoleScrollBarX - 10; ++x) pixels.push_back(screen.At(r->x + x, r->y + y));
+    return pixels;
+  };
+  const auto differing = [](const std::vector<testing_gui::Rgb>& a, const std::vector<testing_gui::Rgb>& b) {
+    size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] == b[i] ? 0 : 1;
+    return n;
+  };
+  const std::vector<testing_gui::Rgb> first = console_pixels();
   ASSERT_TRUE(ClickIn(frame, kConsoleScrollBarX, (kConsoleTopY + kConsoleBottomY) / 2));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return coloured() && blue.front().y != first.y; }, kTimeoutMs))
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return coloured() && differing(console_pixels(), first) > 400; },
+                                     kTimeoutMs))
       << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured-half-way");
   // A double click on the last error line opens the editor at its line.
