@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ide/app/tests/ide_by_hand.h"
 #include "ide/app/tests/ide_session_projects.h"
@@ -486,14 +487,9 @@ TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
   EXPECT_TRUE(testing_gui::WaitUntil(coloured, kTimeoutMs)) << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured");
   const ShownRow last = blue.back();
-  ASSERT_TRUE(ClickIn(frame, kConsoleX, kConsoleY));
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+Home"}));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return coloured() && blue.front().y != last.y; }, kTimeoutMs))
-      << blue.size() << " blue, " << red.size() << " red";
-  Shot("many-errors-coloured-start");
-  // And half-way, where a click in the middle of the console's scroll bar
-  // takes it. The rows come in a repeating pattern, so the new rows are told
-  // from the first ones by their text's pixels (more than a caret's worth).
+  // The rows come in a repeating pattern, so a move is told by the text's
+  // pixels (more than a caret's worth of them change). A key or click the
+  // busy window did not act on is given again, as a user gives it again.
   const auto console_pixels = [&] {
     std::vector<testing_gui::Rgb> pixels;
     const std::optional<testing_gui::ScreenRect> r = display_->FrameRect(frame);
@@ -508,10 +504,20 @@ TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] == b[i] ? 0 : 1;
     return n;
   };
-  const std::vector<testing_gui::Rgb> first = console_pixels();
-  ASSERT_TRUE(ClickIn(frame, kConsoleScrollBarX, (kConsoleTopY + kConsoleBottomY) / 2));
-  EXPECT_TRUE(testing_gui::WaitUntil([&] { return coloured() && differing(console_pixels(), first) > 400; },
-                                     kTimeoutMs))
+  const auto moves = [&](const std::function<bool()>& act) {
+    const std::vector<testing_gui::Rgb> before = console_pixels();
+    return testing_gui::WaitUntil([&] {
+      return act() && testing_gui::WaitUntil([&] { return coloured() && differing(console_pixels(), before) > 400; },
+                                             5000);
+    }, kTimeoutMs);
+  };
+  // At the start, where the console's key takes it.
+  EXPECT_TRUE(moves([&] { return ClickIn(frame, kConsoleX, kConsoleY) && display_->Xdotool({"key", "ctrl+Home"}); }))
+      << blue.size() << " blue, " << red.size() << " red";
+  Shot("many-errors-coloured-start");
+  // And half-way, where a click in the middle of the console's scroll bar
+  // takes it.
+  EXPECT_TRUE(moves([&] { return ClickIn(frame, kConsoleScrollBarX, (kConsoleTopY + kConsoleBottomY) / 2); }))
       << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured-half-way");
   // A double click on the last error line opens the editor at its line.
