@@ -516,6 +516,19 @@ class IdeSessionHands : public IdeHands {
     }, kTimeoutMs);
     return results;
   }
+  // The IDE started on the project file `project`, built by its key: the
+  // console's text once the build has ended ("" when it never did).
+  std::string BuildByKeyShows(const std::string& project) {
+    StartIdeWith({project});
+    if (::testing::Test::HasFatalFailure()) return "";
+    const std::string frame = Frame(fs::path(project).stem().string());
+    EXPECT_FALSE(frame.empty());
+    if (frame.empty() || !Keys(frame, {"ctrl+b"})) return "";
+    std::string out;
+    EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.find("Build complete") != std::string::npos; },
+                               &out)) << out;
+    return out;
+  }
   // The IDE closed from the File menu of the frame `id`; it has ended.
   void CloseByHand(const std::string& id) {
     ASSERT_TRUE(Keys(id, {"alt+f", "x"}));

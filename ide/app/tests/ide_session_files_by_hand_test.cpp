@@ -133,6 +133,17 @@ TEST_F(IdeSession, RebuildNeverDeletesFilesOutsideTheProject) {
   EXPECT_NE(log.find("nothing deleted there"), std::string::npos) << log;
 }
 
+// The sample project Demo in a sticky project folder open to everyone,
+// where `owner` made Debug first with `mode`: its path.
+std::string SharedDemoWithDebugOf(const testing_support::TestUser& owner, mode_t mode, const std::string& project) {
+  EXPECT_EQ(::chmod(project.c_str(), 01777), 0);
+  const std::string debug = project + "/Debug";
+  EXPECT_EQ(::mkdir(debug.c_str(), 0700), 0);
+  EXPECT_EQ(::chmod(debug.c_str(), mode), 0);
+  EXPECT_EQ(::chown(debug.c_str(), owner.Uid(), owner.Gid()), 0);
+  return debug;
+}
+
 // A Debug folder another user made first in a shared project folder, open
 // to everyone, with their link where the program goes: the build does not
 // write through the link, and it ends with an error, not a success.
@@ -140,22 +151,13 @@ TEST_F(IdeSession, ABuildDoesNotWriteThroughALinkAnotherUserPlacedInTheOutputFol
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
   const std::string project = WriteSample(temp_, tool_);
-  ASSERT_EQ(::chmod(Project("Demo").c_str(), 01777), 0);
   const std::string precious = temp_.Write("precious", "the user's own file");
-  const std::string debug = Project("Demo") + "/Debug";
-  ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(debug.c_str(), 0777), 0);
-  ASSERT_EQ(::chown(debug.c_str(), other.Uid(), other.Gid()), 0);
+  const std::string debug = SharedDemoWithDebugOf(other, 0777, Project("Demo"));
+  if (HasFailure()) return;
   const std::string link = debug + "/Demo.elf";
   ASSERT_EQ(::symlink(precious.c_str(), link.c_str()), 0);
   ASSERT_EQ(::lchown(link.c_str(), other.Uid(), other.Gid()), 0);
-  ASSERT_NO_FATAL_FAILURE(StartIdeWith({project}));
-  const std::string frame = Frame("Demo");
-  ASSERT_FALSE(frame.empty());
-  ASSERT_TRUE(Keys(frame, {"ctrl+b"}));
-  std::string out;
-  EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.find("Build complete") != std::string::npos; },
-                             &out)) << out;
+  const std::string out = BuildByKeyShows(project);
   EXPECT_NE(out.find("Build complete with error"), std::string::npos) << out;
   EXPECT_EQ(out.find("complete without error"), std::string::npos) << out;
   EXPECT_EQ(ReadFile(precious), "the user's own file");
@@ -171,18 +173,9 @@ TEST_F(IdeSession, ABuildIntoAnOutputFolderOfAnotherUserIsRefusedWithALine) {
   testing_support::TestUser other;
   if (!other.Made()) GTEST_SKIP() << other.Why();
   const std::string project = WriteSample(temp_, tool_);
-  ASSERT_EQ(::chmod(Project("Demo").c_str(), 01777), 0);
-  const std::string debug = Project("Demo") + "/Debug";
-  ASSERT_EQ(::mkdir(debug.c_str(), 0700), 0);
-  ASSERT_EQ(::chmod(debug.c_str(), 01777), 0);
-  ASSERT_EQ(::chown(debug.c_str(), other.Uid(), other.Gid()), 0);
-  ASSERT_NO_FATAL_FAILURE(StartIdeWith({project}));
-  const std::string frame = Frame("Demo");
-  ASSERT_FALSE(frame.empty());
-  ASSERT_TRUE(Keys(frame, {"ctrl+b"}));
-  std::string out;
-  EXPECT_TRUE(ConsoleBecomes(frame, [](const std::string& c) { return c.find("Build complete") != std::string::npos; },
-                             &out)) << out;
+  const std::string debug = SharedDemoWithDebugOf(other, 01777, Project("Demo"));
+  if (HasFailure()) return;
+  const std::string out = BuildByKeyShows(project);
   Shot("output-folder-refused");
   EXPECT_NE(out.find("The build does not write into its output folder: " + debug + " belongs to another user"),
             std::string::npos)
