@@ -45,7 +45,8 @@ GlfView::GlfView(wxWindow* parent, CGlfDoc& doc, GlfViewHost host)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE | wxBORDER_NONE),
       m_doc(doc),
-      m_host(std::move(host)) {
+      m_host(std::move(host)),
+      m_mouse(m_doc, m_model, this, *m_host.clip) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetCursor(wxCursor(wxCURSOR_CROSS));
   m_doc.AddView(this);
@@ -150,7 +151,7 @@ void GlfView::OnWheel(wxMouseEvent& event) {
 void GlfView::OnDocUpdate(int hint, intptr_t object) {
   switch (hint) {
     case kHintDropSelection:
-      if (m_model.sel.kind != 0) {
+      if (m_model.sel.kind != SelectionKind::kNone) {
         m_model.DropSelection();
         Refresh();
       }
@@ -206,9 +207,9 @@ void GlfView::OnPaint(wxPaintEvent&) {
   }
   // The dot selection framed in yellow.
   const Selection& s = m_model.sel;
-  if (s.kind == 3 || s.kind == 4) {
+  if (IsDotKind(s.kind)) {
     int x = s.left * m_model.dot, y = s.top * m_model.dot;
-    if (s.kind == 3) {
+    if (s.kind == SelectionKind::kFontDots) {
       int cell = m_model.CellOf(s.first);
       int ox, oy;
       m_model.DotOrigin(cell, ox, oy);
@@ -220,7 +221,7 @@ void GlfView::OnPaint(wxPaintEvent&) {
     dc.DrawRectangle(x, y, (s.right - s.left + 1) * m_model.dot + 1,
                      (s.bottom - s.top + 1) * m_model.dot + 1);
   }
-  if (m_float_shown) DrawFloating(dc);
+  if (m_mouse.FloatShown()) DrawFloating(dc);
 }
 
 void GlfView::DrawCell(wxDC& dc, int cell) {
@@ -315,8 +316,8 @@ void GlfView::DrawCell(wxDC& dc, int cell) {
 }
 
 void GlfView::DrawFloating(wxDC& dc) {
-  const TransferBlock& b = m_track == Track::kFloatPaste ? *m_host.clip : m_work;
-  if (b.kind != 2) return;
+  const TransferBlock& b = m_mouse.FloatBlock();
+  if (b.kind != BlockKind::kBitmap) return;
   int d = m_model.dot;
   int w = b.width, h = b.height;
   if (!m_model.TileKind() && m_model.Config()) {
@@ -329,11 +330,12 @@ void GlfView::DrawFloating(wxDC& dc) {
   const Colour* palette = m_doc.Palette(m_model.PixelBits());
   dc.SetPen(*wxTRANSPARENT_PEN);
   dc.SetBrush(wxBrush(kYellow));
-  dc.DrawRectangle(m_float.x, m_float.y, w * d + 1, h * d + 1);
+  const int fx = m_mouse.FloatX(), fy = m_mouse.FloatY();
+  dc.DrawRectangle(fx, fy, w * d + 1, h * d + 1);
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
       dc.SetBrush(wxBrush(ToWx(palette[b.At(i, j) % m_model.PaletteSize()])));
-      dc.DrawRectangle(m_float.x + i * d + 1, m_float.y + j * d + 1, d - 1, d - 1);
+      dc.DrawRectangle(fx + i * d + 1, fy + j * d + 1, d - 1, d - 1);
     }
   }
 }
@@ -356,176 +358,75 @@ void GlfView::UpdateStatus(const wxPoint& client) {
 
 void GlfView::OnMouseDown(wxMouseEvent& event) {
   SetFocus();
-  if (m_track != Track::kNone) {
-    // A press during a drag is its second click.
-    if (m_track == Track::kFloatPaste) {
-      OnMouseUp(event);
-      return;
-    }
-    EndTrack();
-    return;
-  }
   wxPoint p = ViewPoint(event.GetPosition());
-  HitResult h = m_model.HitTest(p.x, p.y);
-  if (h.hit == Hit::kNothing) return;
-  m_right = event.RightDown() || event.RightDClick();
-  m_shift = event.ShiftDown();
-  bool selecting = m_shift || m_model.dot_select;
-  if (h.hit == Hit::kDot && selecting) m_model.dot_select = false;
-  bool tile = m_model.TileKind();
-  const Selection& s = m_model.sel;
-  bool in_dots = false;
-  if (h.hit == Hit::kDot && s.kind == 3 && h.entry == s.first) {
-    in_dots = h.dx >= s.left && h.dx <= s.right && h.dy >= s.top && h.dy <= s.bottom;
-  } else if (h.hit == Hit::kDot && s.kind == 4) {
-    int vx = p.x / m_model.dot, vy = p.y / m_model.dot;
-    in_dots = vx >= s.left && vx <= s.right && vy >= s.top && vy <= s.bottom;
-  }
-
-  if (h.hit == Hit::kFont) {
-    int slot = tile ? h.cell : h.entry;
-    if (!m_right) {
-      m_model.sel = {tile ? 2 : 1, slot, slot, 0, 0, 0, 0};
-      m_anchor = slot;
-      m_track = Track::kSelectFonts;
-    } else {
-      if (!(m_model.InFontSelection(h.cell) && m_model.sel.kind == (tile ? 2 : 1))) {
-        m_model.sel = {tile ? 2 : 1, slot, slot, 0, 0, 0, 0};
-      }
-      m_track = Track::kFontDrag;
-    }
-  } else if (m_right && in_dots) {
-    EditTarget t = Target();
-    if (BeginDotDrag(t, m_shift, m_work)) {
-      m_track = Track::kDotDrag;
-      m_float = p;
-      m_float_shown = true;
-    }
-  } else if (selecting) {
-    if (tile) {
-      m_anchor_x = p.x / m_model.dot;
-      m_anchor_y = p.y / m_model.dot;
-      m_model.sel = {4, 0, 0, m_anchor_x, m_anchor_y, m_anchor_x, m_anchor_y};
-    } else {
-      m_anchor_x = h.dx;
-      m_anchor_y = h.dy;
-      m_model.sel = {3, h.entry, h.entry, h.dx, h.dy, h.dx, h.dy};
-    }
-    m_track = Track::kSelectDots;
-  } else {
-    if (m_model.sel.kind != 0) m_model.DropSelection();
-    m_doc.PushUndo();
-    m_pen = static_cast<uint8_t>(m_right ? m_model.s.right_colour : m_model.s.left_colour);
-    m_track = Track::kPen;
-    WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
-  }
-  if (m_track != Track::kNone && !HasCapture()) CaptureMouse();
-  TrackStarted();
-  Refresh();
-  if (m_host.changed) m_host.changed();
+  bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
+  AfterMouse(
+      m_mouse.Press(p.x, p.y, event.RightDown() || event.RightDClick(), event.ShiftDown(), inside));
 }
 
 void GlfView::OnMouseMove(wxMouseEvent& event) {
   UpdateStatus(event.GetPosition());
-  if (m_track == Track::kNone) return;
   wxPoint p = ViewPoint(event.GetPosition());
   bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
-  HitResult h = m_model.HitTest(p.x, p.y);
-  switch (m_track) {
-    case Track::kPen:
-      if (inside && h.hit == Hit::kDot) {
-        WriteDot(m_doc, this, *m_model.Config(), h.entry, h.dx, h.dy, m_pen);
-      }
-      break;
-    case Track::kSelectFonts:
-      if (h.hit != Hit::kNothing) {
-        int slot = m_model.TileKind() ? h.cell : h.entry;
-        m_model.sel.first = std::min(m_anchor, slot);
-        m_model.sel.last = std::max(m_anchor, slot);
-        Refresh();
-      }
-      break;
-    case Track::kSelectDots:
-      if (inside && h.hit == Hit::kDot) {
-        int x = h.dx, y = h.dy;
-        if (m_model.sel.kind == 4) {
-          x = p.x / m_model.dot;
-          y = p.y / m_model.dot;
-        } else if (h.entry != m_model.sel.first) {
-          break;
-        }
-        m_model.sel.left = std::min(m_anchor_x, x);
-        m_model.sel.right = std::max(m_anchor_x, x);
-        m_model.sel.top = std::min(m_anchor_y, y);
-        m_model.sel.bottom = std::max(m_anchor_y, y);
-        Refresh();
-      }
-      break;
-    case Track::kDotDrag:
-    case Track::kFloatPaste: {
-      PixelRect r;
-      if (h.hit == Hit::kDot && m_model.DotRect(h.entry, h.dx, h.dy, r)) {
-        m_float = wxPoint(r.left, r.top);
-      } else {
-        m_float = p;
-      }
-      m_float_shown = true;
-      Refresh();
-      break;
-    }
-    default:
-      break;
-  }
+  AfterMouse(m_mouse.Move(p.x, p.y, inside));
 }
 
 void GlfView::OnMouseUp(wxMouseEvent& event) {
-  if (m_track == Track::kNone) return;
   wxPoint p = ViewPoint(event.GetPosition());
   bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
-  HitResult h = m_model.HitTest(p.x, p.y);
-  EditTarget t = Target();
-  if (m_track == Track::kFontDrag && inside && h.hit != Hit::kNothing) {
-    int slot = m_model.TileKind() ? h.cell : h.entry;
-    if (m_model.TileKind()) {
-      if (m_shift) {
-        CopyFontsToPositions(t, slot);
-      } else {
-        SwapPlacements(t, slot);
-      }
-    } else if (m_shift) {
-      CopyFonts(t, slot);
-    } else {
-      SwapFonts(t, slot);
-    }
-  } else if (m_track == Track::kDotDrag && h.hit == Hit::kDot) {
-    DropDots(t, m_work, h, p.x / m_model.dot, p.y / m_model.dot);
-  } else if (m_track == Track::kFloatPaste && h.hit == Hit::kDot) {
-    m_doc.PushUndo();
-    DropDots(t, *m_host.clip, h, p.x / m_model.dot, p.y / m_model.dot);
+  AfterMouse(m_mouse.Release(p.x, p.y, inside));
+}
+
+void GlfView::AfterMouse(MouseStep step) {
+  switch (step) {
+    case MouseStep::kNothing:
+      break;
+    case MouseStep::kStarted:
+      if (m_mouse.Current() != Tracker::kNone && !HasCapture()) CaptureMouse();
+      TrackStarted();
+      Refresh();
+      if (m_host.changed) m_host.changed();
+      break;
+    case MouseStep::kRedraw:
+      Refresh();
+      break;
+    case MouseStep::kEnded:
+      EndTrack();
+      break;
   }
-  EndTrack();
 }
 
 void GlfView::OnCaptureLost(wxMouseCaptureLostEvent&) { EndTrack(); }
 
 void GlfView::TrackStarted() {
   DragCursor cursor = DragCursor::kSelect;
-  switch (m_track) {
-    case Track::kNone:
-    case Track::kPen:
+  const bool shift = m_mouse.Shift();
+  switch (m_mouse.Current()) {
+    case Tracker::kNone:
+    case Tracker::kPen:
       return;
-    case Track::kSelectFonts: cursor = DragCursor::kSelect; break;
-    case Track::kSelectDots: cursor = DragCursor::kSelectDots; break;
-    case Track::kFontDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kSwap; break;
-    case Track::kDotDrag: cursor = m_shift ? DragCursor::kCopy : DragCursor::kMoveDots; break;
-    case Track::kFloatPaste: cursor = DragCursor::kFloatPaste; break;
+    case Tracker::kSelectFonts:
+      cursor = DragCursor::kSelect;
+      break;
+    case Tracker::kSelectDots:
+      cursor = DragCursor::kSelectDots;
+      break;
+    case Tracker::kFontDrag:
+      cursor = shift ? DragCursor::kCopy : DragCursor::kSwap;
+      break;
+    case Tracker::kDotDrag:
+      cursor = shift ? DragCursor::kCopy : DragCursor::kMoveDots;
+      break;
+    case Tracker::kFloatPaste:
+      cursor = DragCursor::kFloatPaste;
+      break;
   }
   SetCursor(GetDragCursor(cursor));
   m_scroll_timer.Start(100);
 }
 
 void GlfView::OnScrollTimer() {
-  if (m_track == Track::kNone) {
+  if (m_mouse.Current() == Tracker::kNone) {
     m_scroll_timer.Stop();
     return;
   }
@@ -534,8 +435,7 @@ void GlfView::OnScrollTimer() {
     EndTrack();
     return;
   }
-  // A dot selection in the plain kind stays inside its font.
-  if (m_track == Track::kSelectDots && !m_model.TileKind()) return;
+  if (!m_mouse.AutoScrolls()) return;
   wxPoint at = ScreenToClient(wxGetMousePosition());
   wxSize client = GetClientSize();
   int dx = AutoScrollStep(at.x, client.x), dy = AutoScrollStep(at.y, client.y);
@@ -553,8 +453,7 @@ void GlfView::OnScrollTimer() {
 void GlfView::EndTrack() {
   m_scroll_timer.Stop();
   SetCursor(*wxCROSS_CURSOR);
-  m_track = Track::kNone;
-  m_float_shown = false;
+  m_mouse.Cancel();
   if (HasCapture()) ReleaseMouse();
   Refresh();
   if (m_host.changed) m_host.changed();
@@ -563,12 +462,12 @@ void GlfView::EndTrack() {
 void GlfView::PutClipboard() {
   if (!wxTheClipboard->Open()) return;
   const TransferBlock& clip = *m_host.clip;
-  if (clip.kind == 1) {
+  if (clip.kind == BlockKind::kFonts) {
     auto* object = new FontClipObject;
     std::string bytes = EncodeFontClip(clip);
     object->SetData(bytes.size(), bytes.data());
     wxTheClipboard->SetData(object);
-  } else if (clip.kind == 2 && clip.width > 0 && clip.height > 0) {
+  } else if (clip.kind == BlockKind::kBitmap && clip.width > 0 && clip.height > 0) {
     wxImage image(clip.width, clip.height);
     const Colour* palette = m_doc.Palette(m_model.PixelBits());
     for (int y = 0; y < clip.height; ++y) {
@@ -622,10 +521,8 @@ bool GlfView::Paste() {
       object.Free();
       BlockFromRgb(*m_host.clip, picture.width, picture.height, picture.rgb.data(),
                    m_doc.Palette(m_model.PixelBits()), m_model.PaletteSize());
-      m_model.DropSelection();
-      m_track = Track::kFloatPaste;
-      m_float = ViewPoint(ScreenToClient(wxGetMousePosition()));
-      m_float_shown = true;
+      wxPoint at = ViewPoint(ScreenToClient(wxGetMousePosition()));
+      m_mouse.StartFloatPaste(at.x, at.y);
       if (!HasCapture()) CaptureMouse();
       TrackStarted();
       done = true;
@@ -638,10 +535,10 @@ bool GlfView::Paste() {
 
 bool GlfView::CopySource(int command) {
   const chipdb::FontConfig* config = m_model.Config();
-  if (!config || (m_model.sel.kind != 1 && m_model.sel.kind != 2)) return false;
+  if (!config || !IsFontKind(m_model.sel.kind)) return false;
   std::vector<size_t> entries;
   for (int i = m_model.sel.first; i <= m_model.sel.last; ++i) {
-    int entry = m_model.sel.kind == 2 ? m_model.EntryAt(i) : i;
+    int entry = m_model.sel.kind == SelectionKind::kPositions ? m_model.EntryAt(i) : i;
     if (entry >= 0) entries.push_back(static_cast<size_t>(entry));
   }
   std::string text = GenerateSourceTable(m_doc, *config, entries, command);
@@ -655,7 +552,7 @@ bool GlfView::CopySource(int command) {
 bool GlfView::CommandEnabled(int id) const {
   const chipdb::CChipDB* chip = m_model.chip;
   const chipdb::FontConfig* config = m_model.Config();
-  int kind = m_model.sel.kind;
+  const SelectionKind kind = m_model.sel.kind;
   if (id >= kCmdFontConfig && id < kCmdFontConfig + 10) {
     return chip && static_cast<uint32_t>(id - kCmdFontConfig) < chip->font_config_count;
   }
@@ -664,7 +561,7 @@ bool GlfView::CommandEnabled(int id) const {
   }
   if (id >= kCmdLeftColour && id < kCmdLeftColour + 16) return id - kCmdLeftColour < m_model.PaletteSize();
   if (id >= kCmdRightColour && id < kCmdRightColour + 16) return id - kCmdRightColour < m_model.PaletteSize();
-  if (id >= kCmdSourceFirst && id <= kCmdSourceLast) return kind == 1 || kind == 2;
+  if (id >= kCmdSourceFirst && id <= kCmdSourceLast) return IsFontKind(kind);
   switch (id) {
     case kCmdCopy:
     case kCmdCut:
@@ -674,7 +571,7 @@ bool GlfView::CommandEnabled(int id) const {
     case kCmdInvertColour:
     case kCmdInvertVertically:
     case kCmdInvertHorizontally:
-      return kind != 0;
+      return kind != SelectionKind::kNone;
     case kCmdUndo:
       return m_doc.CanUndo();
     case kCmdRedo:
@@ -715,7 +612,7 @@ bool GlfView::RunCommand(int id) {
       // The dot selection starts the area; without one the whole grid.
       PixelRect area{0, 0, columns, rows};
       const Selection& sel = m_model.sel;
-      if (sel.kind == 4 || sel.kind == 3) {
+      if (IsDotKind(sel.kind)) {
         area = {std::clamp(sel.left, 0, columns - 1), std::clamp(sel.top, 0, rows - 1),
                 std::clamp(sel.right + 1, 1, columns), std::clamp(sel.bottom + 1, 1, rows)};
         if (area.right <= area.left || area.bottom <= area.top) area = {0, 0, columns, rows};

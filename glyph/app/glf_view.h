@@ -11,6 +11,7 @@
 #include <string>
 
 #include "glyph/edit/edit_ops.h"
+#include "glyph/edit/view_mouse.h"
 #include "glyph/edit/view_scroll.h"
 
 namespace glyph {
@@ -49,13 +50,13 @@ class GlfView : public wxWindow, public CGlfViewSink {
   bool CopySource(int command);
 
  private:
-  enum class Track { kNone, kPen, kSelectFonts, kSelectDots, kFontDrag, kDotDrag, kFloatPaste };
-
   void OnPaint(wxPaintEvent& event);
   void OnMouseDown(wxMouseEvent& event);
   void OnMouseMove(wxMouseEvent& event);
   void OnMouseUp(wxMouseEvent& event);
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  // After the mouse layer's step: the capture, the drag's cursor and timer, the picture.
+  void AfterMouse(MouseStep step);
   void EndTrack();
   // The drag's cursor and the auto-scroll timer.
   void TrackStarted();
@@ -78,13 +79,7 @@ class GlfView : public wxWindow, public CGlfViewSink {
   CGlfDoc& m_doc;
   GlfViewModel m_model;
   GlfViewHost m_host;
-  Track m_track = Track::kNone;
-  bool m_right = false, m_shift = false;
-  int m_anchor = 0, m_anchor_x = 0, m_anchor_y = 0;
-  uint8_t m_pen = 0;
-  TransferBlock m_work;
-  wxPoint m_float;  // view pixel of the floating picture's corner
-  bool m_float_shown = false;
+  CGlfViewM m_mouse;
   wxTimer m_scroll_timer;
   ViewScroll m_scroll;
   bool m_placing_bars = false;

@@ -21,14 +21,14 @@ uint8_t PixelMask(const GlfViewModel& view) {
 std::vector<int> SelectedEntries(const GlfViewModel& view) {
   std::vector<int> out;
   for (int i = view.sel.first; i <= view.sel.last; ++i) {
-    int entry = view.sel.kind == 2 ? view.EntryAt(i) : i;
+    int entry = view.sel.kind == SelectionKind::kPositions ? view.EntryAt(i) : i;
     if (entry >= 0 && i < view.FontCount()) out.push_back(entry);
   }
   return out;
 }
 
 void ReadFonts(const EditTarget& t, const std::vector<int>& entries, TransferBlock& block) {
-  block.kind = 1;
+  block.kind = BlockKind::kFonts;
   block.glyphs.assign(entries.size(), GlyphBuffer{});
   block.sizes.assign(entries.size(), GlyphSize{});
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -58,20 +58,20 @@ int RunLength(const GlfViewModel& view, int target) {
 }
 
 // A font or placement drag of selection `kind` released over `target`.
-bool DragTargetOk(const EditTarget& t, int kind, int target) {
+bool DragTargetOk(const EditTarget& t, SelectionKind kind, int target) {
   const GlfViewModel& v = t.view;
   return Ready(t) && v.sel.kind == kind && target != v.sel.first && target >= 0 &&
          target < v.FontCount();
 }
 
 // The selected fonts written from `target` (an entry, or a position for
-// selection kind 2), one undo step.
-bool CopyFontRun(EditTarget& t, int kind, int target) {
+// a position selection), one undo step.
+bool CopyFontRun(EditTarget& t, SelectionKind kind, int target) {
   if (!DragTargetOk(t, kind, target)) return false;
   t.doc.PushUndo();
   TransferBlock work;
   ReadSelection(t, work);
-  WriteFonts(t, work, target, kind == 2);
+  WriteFonts(t, work, target, kind == SelectionKind::kPositions);
   return true;
 }
 
@@ -102,7 +102,7 @@ void ApplyToBitmap(TransferBlock& b, RegionOp op, uint8_t left, uint8_t right, u
 }  // namespace
 
 void TransferBlock::SetBitmap(int w, int h) {
-  kind = 2;
+  kind = BlockKind::kBitmap;
   width = std::clamp(w, 0, kMaxBitmapWidth);
   height = std::clamp(h, 0, kMaxBitmapHeight);
   bitmap.assign(static_cast<size_t>(width) * height, 0);
@@ -119,9 +119,9 @@ void ReadSelection(const EditTarget& t, TransferBlock& block) {
   const GlfViewModel& v = t.view;
   if (!Ready(t)) return;
   const Selection& s = v.sel;
-  if (s.kind == 1 || s.kind == 2) {
+  if (IsFontKind(s.kind)) {
     ReadFonts(t, SelectedEntries(v), block);
-  } else if (s.kind == 3) {
+  } else if (s.kind == SelectionKind::kFontDots) {
     block.SetBitmap(s.right - s.left + 1, s.bottom - s.top + 1);
     const chipdb::FontEntry& f = ConfigOf(t).fonts[s.first];
     for (int j = 0; j < block.height; ++j) {
@@ -131,7 +131,7 @@ void ReadSelection(const EditTarget& t, TransferBlock& block) {
         block.At(i, j) = ReadDot(t.doc, ConfigOf(t), s.first, f.x0 + x, y);
       }
     }
-  } else if (s.kind == 4) {
+  } else if (s.kind == SelectionKind::kViewDots) {
     block.SetBitmap(s.right - s.left + 1, s.bottom - s.top + 1);
     for (int j = 0; j < block.height; ++j) {
       for (int i = 0; i < block.width; ++i) {
@@ -147,15 +147,15 @@ void ReadSelection(const EditTarget& t, TransferBlock& block) {
 void WriteSelection(EditTarget& t, const TransferBlock& block) {
   if (!Ready(t) || t.doc.ReadOnly()) return;
   const Selection& s = t.view.sel;
-  if ((s.kind == 1 || s.kind == 2) && block.kind == 1) {
-    WriteFonts(t, block, s.first, s.kind == 2);
-  } else if (s.kind == 3 && block.kind == 2) {
+  if (IsFontKind(s.kind) && block.kind == BlockKind::kFonts) {
+    WriteFonts(t, block, s.first, s.kind == SelectionKind::kPositions);
+  } else if (s.kind == SelectionKind::kFontDots && block.kind == BlockKind::kBitmap) {
     for (int j = 0; j < block.height; ++j) {
       for (int i = 0; i < block.width; ++i) {
         WriteDot(t.doc, t.sender, ConfigOf(t), s.first, s.left + i, s.top + j, block.At(i, j));
       }
     }
-  } else if (s.kind == 4 && block.kind == 2) {
+  } else if (s.kind == SelectionKind::kViewDots && block.kind == BlockKind::kBitmap) {
     for (int j = 0; j < block.height; ++j) {
       for (int i = 0; i < block.width; ++i) {
         HitResult h = t.view.HitTest((s.left + i) * t.view.dot, (s.top + j) * t.view.dot);
@@ -167,7 +167,7 @@ void WriteSelection(EditTarget& t, const TransferBlock& block) {
 }
 
 bool CopySelection(const EditTarget& t, TransferBlock& clip) {
-  if (t.view.sel.kind == 0 || !Ready(t)) return false;
+  if (t.view.sel.kind == SelectionKind::kNone || !Ready(t)) return false;
   ReadSelection(t, clip);
   return true;
 }
@@ -183,8 +183,9 @@ bool CutSelection(EditTarget& t, TransferBlock& clip) {
 }
 
 bool PasteFonts(EditTarget& t, const TransferBlock& clip) {
-  int want = t.view.TileKind() ? 2 : 1;
-  if (!Ready(t) || clip.kind != 1 || t.view.sel.kind != want) return false;
+  if (!Ready(t) || clip.kind != BlockKind::kFonts ||
+      t.view.sel.kind != FontKindFor(t.view.TileKind()))
+    return false;
   t.doc.PushUndo();
   WriteSelection(t, clip);
   t.view.DropSelection();
@@ -192,12 +193,12 @@ bool PasteFonts(EditTarget& t, const TransferBlock& clip) {
 }
 
 bool ApplyRegionOp(EditTarget& t, RegionOp op) {
-  if (!Ready(t) || t.view.sel.kind == 0) return false;
+  if (!Ready(t) || t.view.sel.kind == SelectionKind::kNone) return false;
   uint8_t left = static_cast<uint8_t>(t.view.s.left_colour);
   uint8_t right = static_cast<uint8_t>(t.view.s.right_colour);
   uint8_t mask = PixelMask(t.view);
   t.doc.PushUndo();
-  if (t.view.sel.kind == 1 || t.view.sel.kind == 2) {
+  if (IsFontKind(t.view.sel.kind)) {
     TransferBlock spare, work;
     ReadSelection(t, spare);
     for (size_t g = 0; g < spare.glyphs.size(); ++g) {
@@ -223,7 +224,7 @@ bool ApplyRegionOp(EditTarget& t, RegionOp op) {
 
 bool SwapFonts(EditTarget& t, int target) {
   GlfViewModel& v = t.view;
-  if (!DragTargetOk(t, 1, target)) return false;
+  if (!DragTargetOk(t, SelectionKind::kFonts, target)) return false;
   int length = RunLength(v, target);
   t.doc.PushUndo();
   TransferBlock work, spare;
@@ -240,11 +241,11 @@ bool SwapFonts(EditTarget& t, int target) {
   return true;
 }
 
-bool CopyFonts(EditTarget& t, int target) { return CopyFontRun(t, 1, target); }
+bool CopyFonts(EditTarget& t, int target) { return CopyFontRun(t, SelectionKind::kFonts, target); }
 
 bool SwapPlacements(EditTarget& t, int target) {
   GlfViewModel& v = t.view;
-  if (!DragTargetOk(t, 2, target)) return false;
+  if (!DragTargetOk(t, SelectionKind::kPositions, target)) return false;
   int length = RunLength(v, target);
   std::vector<uint16_t> source(v.placement.begin() + v.sel.first,
                                v.placement.begin() + v.sel.first + length);
@@ -259,13 +260,13 @@ bool SwapPlacements(EditTarget& t, int target) {
 }
 
 bool CopyFontsToPositions(EditTarget& t, int target) {
-  if (!CopyFontRun(t, 2, target)) return false;
+  if (!CopyFontRun(t, SelectionKind::kPositions, target)) return false;
   t.view.DropSelection();
   return true;
 }
 
 bool BeginDotDrag(EditTarget& t, bool copy, TransferBlock& work) {
-  if (!Ready(t) || (t.view.sel.kind != 3 && t.view.sel.kind != 4)) return false;
+  if (!Ready(t) || !IsDotKind(t.view.sel.kind)) return false;
   t.doc.PushUndo();
   ReadSelection(t, work);
   if (!copy) {
@@ -282,14 +283,14 @@ bool BeginDotDrag(EditTarget& t, bool copy, TransferBlock& work) {
 
 bool DropDots(EditTarget& t, const TransferBlock& work, const HitResult& at, int view_dot_x,
               int view_dot_y) {
-  if (!Ready(t) || at.hit != Hit::kDot || work.kind != 2) return false;
+  if (!Ready(t) || at.hit != Hit::kDot || work.kind != BlockKind::kBitmap) return false;
   Selection s;
   if (t.view.TileKind()) {
-    s.kind = 4;
+    s.kind = SelectionKind::kViewDots;
     s.left = view_dot_x;
     s.top = view_dot_y;
   } else {
-    s.kind = 3;
+    s.kind = SelectionKind::kFontDots;
     s.first = s.last = at.entry;
     s.left = at.dx;
     s.top = at.dy;
@@ -304,7 +305,7 @@ bool DropDots(EditTarget& t, const TransferBlock& work, const HitResult& at, int
 
 std::string EncodeFontClip(const TransferBlock& block) {
   std::string out;
-  uint32_t count = block.kind == 1 ? static_cast<uint32_t>(block.glyphs.size()) : 0;
+  uint32_t count = block.kind == BlockKind::kFonts ? static_cast<uint32_t>(block.glyphs.size()) : 0;
   for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>(count >> (8 * b)));
   for (uint32_t i = 0; i < count; ++i) {
     for (const auto& row : block.glyphs[i]) out.append(reinterpret_cast<const char*>(row.data()), row.size());
@@ -319,7 +320,7 @@ bool DecodeFontClip(std::string_view bytes, int pixel_bits, TransferBlock& block
   size_t room = (bytes.size() - 4) / kClipGlyphBytes;
   if (count > kPlacementSlots || count > room) return false;
   uint8_t mask = static_cast<uint8_t>((1 << std::clamp(pixel_bits, 1, 8)) - 1);
-  block.kind = 1;
+  block.kind = BlockKind::kFonts;
   block.glyphs.assign(count, GlyphBuffer{});
   block.sizes.assign(count, GlyphSize{kGlyphColumns, kGlyphRows});
   const char* p = bytes.data() + 4;

@@ -19,8 +19,10 @@ inline constexpr int kMaxBitmapHeight = 32768;
 inline constexpr char kFontClipFormat[] = "KIWAN_ZEM_GLF2_FONTS";
 
 // One of the application's clip, work and spare blocks; storage grows with use.
+enum class BlockKind { kNone, kFonts, kBitmap };
+
 struct TransferBlock {
-  int kind = 0;  // 1 fonts, 2 bitmap
+  BlockKind kind = BlockKind::kNone;
   std::vector<GlyphBuffer> glyphs;
   std::vector<GlyphSize> sizes;
   int width = 0, height = 0;

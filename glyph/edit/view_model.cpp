@@ -289,8 +289,7 @@ bool GlfViewModel::EntryEditable(int entry) const {
 }
 
 bool GlfViewModel::InFontSelection(int cell) const {
-  if (sel.kind == 1) return cell >= sel.first && cell <= sel.last;
-  if (sel.kind == 2) return cell >= sel.first && cell <= sel.last;
+  if (IsFontKind(sel.kind)) return cell >= sel.first && cell <= sel.last;
   return false;
 }
 

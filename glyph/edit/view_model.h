@@ -21,8 +21,26 @@ struct ViewSettings {
   int32_t clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;
 };
 
+// What a selection holds: first and last run over font entries (kFonts,
+// plain edit mode) or placement positions (kPositions, tile edit modes); the
+// rectangle holds dots of the entry `first` relative to its x0, y0
+// (kFontDots, plain) or dots of the whole view, view pixel / dot size
+// (kViewDots, tile).
+enum class SelectionKind { kNone, kFonts, kPositions, kFontDots, kViewDots };
+
+// The font kind of the plain (false) or tile edit modes.
+constexpr SelectionKind FontKindFor(bool tile) {
+  return tile ? SelectionKind::kPositions : SelectionKind::kFonts;
+}
+constexpr bool IsFontKind(SelectionKind k) {
+  return k == SelectionKind::kFonts || k == SelectionKind::kPositions;
+}
+constexpr bool IsDotKind(SelectionKind k) {
+  return k == SelectionKind::kFontDots || k == SelectionKind::kViewDots;
+}
+
 struct Selection {
-  int kind = 0;  // 0 none, 1 fonts, 2 positions, 3 dots of one font, 4 view dots
+  SelectionKind kind = SelectionKind::kNone;
   int first = 0, last = 0;
   int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
 };

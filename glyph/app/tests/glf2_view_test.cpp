@@ -255,7 +255,7 @@ TEST_F(Glf2View, ADragOutsideTheViewScrollsItByThePointersDistance) {
   // The selection follows the pointer over what has come into view.
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
   ASSERT_TRUE(PumpUntil([&] { return !view_->HasCapture(); }));
-  EXPECT_EQ(m.sel.kind, 1);
+  EXPECT_EQ(m.sel.kind, glyph::SelectionKind::kFonts);
   EXPECT_EQ(m.sel.first, 0);
   EXPECT_GE(m.sel.last, 16);
   EXPECT_LE(m.sel.last, 16 * ((s.y.pos + client.y + 30) / m.cell_h));

@@ -33,7 +33,9 @@ struct EditFixture {
   // Row 0 and row 7 of a font, as a short picture id.
   int Picture(int entry) const { return doc.image[8 * entry] | doc.image[8 * entry + 7] << 8; }
   int PictureOf(int code) const { return code | (code + 1) << 8; }
-  void SelectFonts(int first, int last, int kind = 1) { view.sel = {kind, first, last, 0, 0, 0, 0}; }
+  void SelectFonts(int first, int last, SelectionKind kind = SelectionKind::kFonts) {
+    view.sel = {kind, first, last, 0, 0, 0, 0};
+  }
 
   ChipFixture f;
   CGlfDoc doc{f.app};

@@ -17,7 +17,7 @@ TEST_F(EditOps, PastingThreeFontsIntoOneOverwritesTheFollowingFontsAndStopsAtThe
   ASSERT_TRUE(CopySelection(t, clip));
   SelectFonts(8, 8);
   ASSERT_TRUE(PasteFonts(t, clip));
-  EXPECT_EQ(view.sel.kind, 0);
+  EXPECT_EQ(view.sel.kind, SelectionKind::kNone);
   EXPECT_EQ(Picture(8), PictureOf(1));
   EXPECT_EQ(Picture(9), PictureOf(2));
   EXPECT_EQ(Picture(10), PictureOf(3));
@@ -26,7 +26,7 @@ TEST_F(EditOps, PastingThreeFontsIntoOneOverwritesTheFollowingFontsAndStopsAtThe
   ASSERT_TRUE(PasteFonts(t, clip));
   EXPECT_EQ(Picture(15), PictureOf(1));
   // A paste of fonts needs a font selection.
-  view.sel = {3, 0, 0, 0, 0, 1, 1};
+  view.sel = {SelectionKind::kFontDots, 0, 0, 0, 0, 1, 1};
   EXPECT_FALSE(PasteFonts(t, clip));
 }
 
@@ -74,7 +74,7 @@ TEST_F(EditOps, CopyFontsKeepsTheSourceAndItsSelection) {
 TEST_F(EditOps, PlacementsSwapWithoutTouchingTheImageAndCopiesGoThroughThem) {
   ASSERT_TRUE(view.SelectEditMode(1));
   std::vector<uint8_t> before = doc.image;
-  SelectFonts(0, 1, 2);
+  SelectFonts(0, 1, SelectionKind::kPositions);
   ASSERT_TRUE(SwapPlacements(t, 4));
   EXPECT_EQ(doc.image, before);
   EXPECT_FALSE(doc.CanUndo());
@@ -84,10 +84,10 @@ TEST_F(EditOps, PlacementsSwapWithoutTouchingTheImageAndCopiesGoThroughThem) {
   EXPECT_EQ(view.CellOf(0), 4);
 
   // Position 0 now shows entry 4: copying it to position 5 writes entry 1.
-  SelectFonts(0, 0, 2);
+  SelectFonts(0, 0, SelectionKind::kPositions);
   ASSERT_TRUE(CopyFontsToPositions(t, 5));
   EXPECT_EQ(Picture(1), PictureOf(4));
-  EXPECT_EQ(view.sel.kind, 0);
+  EXPECT_EQ(view.sel.kind, SelectionKind::kNone);
 }
 
 TEST_F(EditOps, RegionOperationsOnFontsAndDots) {
@@ -114,7 +114,7 @@ TEST_F(EditOps, RegionOperationsOnFontsAndDots) {
   // Dots (1, 0)-(2, 1) of font 6: inverted colour only inside the rectangle.
   doc.image[8 * 6] = 0b0010;
   doc.image[8 * 6 + 1] = 0;
-  view.sel = {3, 6, 6, 1, 0, 2, 1};
+  view.sel = {SelectionKind::kFontDots, 6, 6, 1, 0, 2, 1};
   ASSERT_TRUE(ApplyRegionOp(t, RegionOp::kInvertColour));
   EXPECT_EQ(doc.image[8 * 6], 0b0100);
   EXPECT_EQ(doc.image[8 * 6 + 1], 0b0110);
@@ -123,30 +123,30 @@ TEST_F(EditOps, RegionOperationsOnFontsAndDots) {
 TEST_F(EditOps, CutInAFixedFontChangesNothingAndRaisesTheMessage) {
   f.config().fonts[2].fixed = 1;
   view.s.right_colour = 0;
-  view.sel = {3, 2, 2, 0, 0, 7, 7};
+  view.sel = {SelectionKind::kFontDots, 2, 2, 0, 0, 7, 7};
   TransferBlock clip;
   ASSERT_TRUE(CutSelection(t, clip));
   EXPECT_EQ(Picture(2), PictureOf(2));
   EXPECT_TRUE(f.app.fixed_font_touched);
-  EXPECT_EQ(clip.kind, 2);
+  EXPECT_EQ(clip.kind, BlockKind::kBitmap);
   EXPECT_EQ(clip.At(1, 0), 1);
 }
 
 TEST_F(EditOps, AMovedSelectionLeavesTheSourceErasedUntilOneUndo) {
   view.s.right_colour = 0;
   doc.image[8 * 5] = 0b0110;
-  view.sel = {3, 5, 5, 1, 0, 2, 0};
+  view.sel = {SelectionKind::kFontDots, 5, 5, 1, 0, 2, 0};
   TransferBlock work;
   ASSERT_TRUE(BeginDotDrag(t, false, work));
   EXPECT_EQ(doc.image[8 * 5], 0);
-  EXPECT_EQ(view.sel.kind, 0);
+  EXPECT_EQ(view.sel.kind, SelectionKind::kNone);
   // The drag is cancelled (capture lost): nothing is dropped.
   doc.Undo();
   EXPECT_EQ(doc.image[8 * 5], 0b0110);
   EXPECT_FALSE(doc.CanUndo());
 
   // A completed move lands with its top-left on the dot released over.
-  view.sel = {3, 5, 5, 1, 0, 2, 0};
+  view.sel = {SelectionKind::kFontDots, 5, 5, 1, 0, 2, 0};
   ASSERT_TRUE(BeginDotDrag(t, false, work));
   HitResult at{Hit::kDot, 7, 7, 4, 3};
   ASSERT_TRUE(DropDots(t, work, at, 0, 0));
@@ -169,7 +169,7 @@ TEST_F(EditOps, ReadOnlyChipsTakeNoWrites) {
 
 TEST(FontClip, RoundTripsAndRefusesCountsItsSizeCannotHold) {
   TransferBlock block;
-  block.kind = 1;
+  block.kind = BlockKind::kFonts;
   block.glyphs.assign(2, GlyphBuffer{});
   block.glyphs[1][31][15] = 0xFF;
   block.glyphs[0][0][0] = 3;
@@ -199,7 +199,7 @@ TEST(BitmapPaste, NearestColourWithTiesToTheLowerIndexAndTheSizeLimit) {
   BlockFromRgb(block, 300, 40, rgb.data(), palette, 4);
   EXPECT_EQ(block.width, 256);
   EXPECT_EQ(block.height, 40);
-  EXPECT_EQ(block.kind, 2);
+  EXPECT_EQ(block.kind, BlockKind::kBitmap);
   EXPECT_EQ(block.At(255, 39), 3);
   // An absurd picture keeps only what a block holds.
   std::vector<uint8_t> wide(size_t{1000000} * 2 * 3, 0);
