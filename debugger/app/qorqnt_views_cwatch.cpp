@@ -7,7 +7,6 @@
 #include <wx/time.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -73,34 +72,12 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
       PlaceBar();
     });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-      // A press on an item hands it to the frame's drag, which holds the
-      // mouse until the release, so the toolkit never pairs two presses
-      // into a double click here: the second press of a quick pair is one.
-      const wxLongLong now = wxGetLocalTimeMillis();
       const wxPoint p = e.GetPosition();
-      if (now - m_lastPress < kDoubleClickMs && std::abs(p.x - m_lastPoint.x) <= 4 &&
-          std::abs(p.y - m_lastPoint.y) <= 4) {
-        m_lastPress = 0;
-        m_tree.OnLButtonDblClk(p.x, p.y, e.ShiftDown(), e.ControlDown());
-        Sync();
-        return;
+      if (!m_tree.OnCanvasPress(p.x, p.y, e.ShiftDown(), e.ControlDown(),
+                                wxGetLocalTimeMillis().GetValue())) {
+        SetFocus();
+        if (m_tree.OnCanvasLButtonDown(p.x, p.y)) CaptureMouse();
       }
-      m_lastPress = now;
-      m_lastPoint = p;
-      SetFocus();
-      // Right of the split bar a press only selects: the value column is
-      // where a double click edits, and a drag there would hold the mouse
-      // between the two presses.
-      if (p.x > m_tree.m_nOrigin + m_tree.m_nSplitPos + 2 && !m_tree.InSplitZone(p.x)) {
-        m_tree.HideEdits();
-        const int item = m_tree.ItemFromPoint(p.x, p.y);
-        if (item >= 0) m_tree.Select(item);
-        m_tree.m_bHasFocus = true;
-        Sync();
-        return;
-      }
-      m_tree.OnLButtonDown(e.GetX(), e.GetY());
-      if (m_tree.m_bDragging) CaptureMouse();
       Sync();
     });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
@@ -118,10 +95,7 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
     Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
-      if (m_lastPress == 0) return;  // the pair was taken at its second press
-      m_lastPress = 0;
-      m_tree.OnLButtonDblClk(e.GetX(), e.GetY(), e.ShiftDown(), e.ControlDown());
-      Sync();
+      if (m_tree.OnCanvasDblClk(e.GetX(), e.GetY(), e.ShiftDown(), e.ControlDown())) Sync();
     });
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
       m_tree.OnRButtonDown(e.GetX(), e.GetY());
@@ -132,12 +106,12 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     // changed tree), so the focus moving into the edit repaints nothing.
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
-      m_tree.m_bHasFocus = true;
+      m_tree.SetFocused(true);
       if (!m_edit->IsShown()) Refresh(false);
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
-      m_tree.m_bHasFocus = false;
+      m_tree.SetFocused(false);
       if (!m_edit->IsShown()) Refresh(false);
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
@@ -189,7 +163,7 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
         // the toolkit paints, and a plan built then would close the edit.
         m_plan = m_tree.BuildPaint();
         m_bPlanned = true;
-        m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+        m_tree.RepaintDone();
         Refresh(false);
         return;
       }
@@ -197,11 +171,11 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
       m_edit->Hide();
     }
     // What the model did is drawn from a fresh plan.
-    ++m_tree.m_nInvalidations;
+    m_tree.AskRepaint();
     Refresh(false);
   }
   void OnIdleRefresh() {
-    if (m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0) Refresh(false);
+    if (m_tree.RepaintAsked()) Refresh(false);
   }
   // Lines and pages down (positive) or up, from the wheel, the bar and the
   // wheel mark's pan.
@@ -259,11 +233,11 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     // A paint the toolkit asks for by itself (the edit shown over the tree,
     // an exposed corner) draws the last rows again: asking the model would
     // close its open edit, which only a change of the tree should do.
-    const bool modelAsked = m_tree.m_nInvalidations != 0 || m_tree.m_nErasures != 0;
+    const bool modelAsked = m_tree.RepaintAsked();
     if (!m_edit->IsShown() || modelAsked || !m_bPlanned) {
       m_plan = m_tree.BuildPaint();
       m_bPlanned = true;
-      m_tree.m_nInvalidations = m_tree.m_nErasures = 0;
+      m_tree.RepaintDone();
       if (m_edit->IsShown() && !m_tree.m_valueEdit.shown && !m_tree.m_aliasEdit.shown)
         CallAfter([this] { Sync(); });
       UpdateBar();
@@ -331,12 +305,9 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
     dc.DrawLine(plan.splitX + 1, 0, plan.splitX + 1, size.y);
   }
 
-  static constexpr int kDoubleClickMs = 500;
   dbgwin::CTreeWch& m_tree;
   wxTextCtrl* m_edit;
   wxScrollBar* m_bar;
-  wxLongLong m_lastPress = 0;
-  wxPoint m_lastPoint;
   dbgwin::TreePaintPlan m_plan;
   bool m_bPlanned = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "debugger/core/command/command_text.h"
 #include "debugger/core/command/dialog_command.h"
@@ -458,6 +459,40 @@ void CTreeWch::OnLButtonDblClk(int32_t x, int32_t y, bool shift, bool control) {
   m_bEditing = true;
   m_valueEdit = {true, value, {m_nOrigin + m_nSplitPos + 2, rect.top, m_nClientWidth, rect.bottom}, id,
                  m_view.m_bHex != 0, -1};
+}
+
+bool CTreeWch::OnCanvasPress(int32_t x, int32_t y, bool shift, bool control, int64_t nowMs) {
+  if (m_bPressPending && nowMs - m_lastPressMs < kDoubleClickMs &&
+      std::abs(x - m_lastPressX) <= kDoubleClickSlop &&
+      std::abs(y - m_lastPressY) <= kDoubleClickSlop) {
+    m_bPressPending = false;
+    OnLButtonDblClk(x, y, shift, control);
+    return true;
+  }
+  m_bPressPending = true;
+  m_lastPressMs = nowMs;
+  m_lastPressX = x;
+  m_lastPressY = y;
+  return false;
+}
+
+bool CTreeWch::OnCanvasLButtonDown(int32_t x, int32_t y) {
+  if (x > m_nOrigin + m_nSplitPos + 2 && !InSplitZone(x)) {
+    HideEdits();
+    const int item = ItemFromPoint(x, y);
+    if (item >= 0) Select(item);
+    m_bHasFocus = true;
+    return false;
+  }
+  OnLButtonDown(x, y);
+  return m_bDragging;
+}
+
+bool CTreeWch::OnCanvasDblClk(int32_t x, int32_t y, bool shift, bool control) {
+  if (!m_bPressPending) return false;  // the pair was taken at its second press
+  m_bPressPending = false;
+  OnLButtonDblClk(x, y, shift, control);
+  return true;
 }
 
 void CTreeWch::EditAlias() {

@@ -138,6 +138,13 @@ class CSplitTree {
   void OnLButtonUp(int32_t x, int32_t y, bool inside);
   void OnRButtonDown(int32_t x, int32_t y);
 
+  // The canvas's focus and its repaints: the model asks (AskRepaint, and
+  // its own changes), the canvas paints and tells it so.
+  void SetFocused(bool focused) { m_bHasFocus = focused; }
+  void AskRepaint() { Invalidate(false); }
+  bool RepaintAsked() const { return m_nInvalidations != 0 || m_nErasures != 0; }
+  void RepaintDone() { m_nInvalidations = m_nErasures = 0; }
+
   int32_t m_nSplitPos = 150;
   std::vector<std::string> m_saExpanded;
   bool m_bDragging = false;
@@ -201,6 +208,24 @@ class CTreeWch : public CSplitTree {
   enum class Key { Enter, Insert, Delete };
   void OnKey(Key key);
   void OnLButtonDblClk(int32_t x, int32_t y, bool shift, bool control);
+
+  // The left button on the canvas. A press on an item hands it to the
+  // frame's drag, which holds the mouse until the release, so the toolkit
+  // never pairs two presses there: the second press of a pair within
+  // kDoubleClickMs and kDoubleClickSlop pixels of the first is the double
+  // click. OnCanvasPress takes the press at `nowMs` (milliseconds of the
+  // canvas's clock); true when it was that double click (run at once).
+  static constexpr int64_t kDoubleClickMs = 500;
+  static constexpr int32_t kDoubleClickSlop = 4;
+  bool OnCanvasPress(int32_t x, int32_t y, bool shift, bool control, int64_t nowMs);
+  // The press that was not a double click, after the canvas took the
+  // focus. Right of the split bar it only selects: the value column is
+  // where a double click edits, and a drag there would hold the mouse
+  // between the two presses. True when the split bar's drag holds the mouse.
+  bool OnCanvasLButtonDown(int32_t x, int32_t y);
+  // The toolkit's own double click: run unless its pair was taken at the
+  // second press; true when run.
+  bool OnCanvasDblClk(int32_t x, int32_t y, bool shift, bool control);
   // The open edit's keys: Enter applies, focus loss and CANCEL hide.
   void OnEditEnter();
   void OnEditKillFocus() { HideEdits(); }
@@ -218,6 +243,10 @@ class CTreeWch : public CSplitTree {
  private:
   CViewCwh& m_view;
   ICWatchProgram& m_program;
+  // The last press not yet part of a double click.
+  bool m_bPressPending = false;
+  int64_t m_lastPressMs = 0;
+  int32_t m_lastPressX = 0, m_lastPressY = 0;
 };
 
 class CViewCwh : public CViewBas {

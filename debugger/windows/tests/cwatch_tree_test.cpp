@@ -312,6 +312,84 @@ TEST_F(CWatchTest, SplitBarDragAndValuesWhileRunning) {
   EXPECT_GT(tree.m_nInvalidations, before);
 }
 
+TEST_F(CWatchTest, TwoCanvasPressesCloseInTimeAndPlaceAreOneDoubleClick) {
+  CTreeWch& tree = view.Tree();
+  struct Case {
+    int64_t ms;
+    int32_t dx, dy;
+    bool pair;
+  } cases[] = {
+      {0, 0, 0, true},    {499, 4, -4, true},  {500, 0, 0, false},
+      {100, 5, 0, false}, {100, 0, -5, false},
+  };
+  int64_t clock = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ms << " ms, " << c.dx << ", " << c.dy);
+    // Below the rows, where a double click finds nothing to do.
+    clock += 10000;
+    EXPECT_FALSE(tree.OnCanvasPress(20, 380, false, false, clock));
+    EXPECT_EQ(tree.OnCanvasPress(20 + c.dx, 380 + c.dy, false, false, clock + c.ms), c.pair);
+    // The toolkit's double click of the same pair runs only when the presses did not pair.
+    EXPECT_EQ(tree.OnCanvasDblClk(20 + c.dx, 380 + c.dy, false, false), !c.pair);
+    EXPECT_FALSE(tree.OnCanvasDblClk(20 + c.dx, 380 + c.dy, false, false));
+  }
+  // A third quick press starts a new pair.
+  clock += 10000;
+  tree.OnCanvasPress(20, 380, false, false, clock);
+  EXPECT_TRUE(tree.OnCanvasPress(20, 380, false, false, clock + 10));
+  EXPECT_FALSE(tree.OnCanvasPress(20, 380, false, false, clock + 20));
+}
+
+TEST_F(CWatchTest, APressRightOfTheSplitBarOnlySelectsAndTheSecondOpensTheValueEdit) {
+  CTreeWch& tree = view.Tree();
+  OpenSetup(tree, [this](const std::string& n) { return Row(n); });
+  TreePaintRow level;
+  for (const TreePaintRow& r : tree.BuildPaint().rows)
+    if (r.name == "level") level = r;
+  ASSERT_GE(level.item, 0);
+  const int32_t bar = tree.m_nOrigin + tree.m_nSplitPos, y = level.text.top + 2;
+  struct Case {
+    const char* what;
+    int32_t x;
+    bool holds;    // the split bar's drag holds the mouse
+    bool selects;  // the row becomes the selection
+    bool drags;    // the variable's drag begins
+  } cases[] = {
+      {"on the name", level.text.left + 4, false, true, true},
+      {"on the bar", bar, true, false, false},
+      {"at the bar's edge", bar + 2, true, false, false},
+      {"right of the bar", bar + 3, false, true, false},
+      {"in the value column", bar + 60, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Select(tree.m_hStatic);
+    tree.m_bDragging = false;
+    tree.m_aliasEdit.shown = true;
+    app.drags.clear();
+    tree.SetFocused(false);
+    EXPECT_EQ(tree.OnCanvasLButtonDown(c.x, y), c.holds);
+    EXPECT_EQ(tree.m_bDragging, c.holds);
+    EXPECT_EQ(tree.Selected(), c.selects ? level.item : tree.m_hStatic);
+    EXPECT_EQ(app.drags.size(), c.drags ? 1u : 0u);
+    EXPECT_TRUE(tree.m_bHasFocus);
+    if (!c.holds) {
+      EXPECT_FALSE(tree.m_aliasEdit.shown);
+    }
+  }
+  tree.m_bDragging = false;
+  tree.m_aliasEdit.shown = false;
+
+  // Two presses in the value column: the first selects, the second opens the edit.
+  const int32_t x = bar + 60;
+  ASSERT_FALSE(tree.OnCanvasPress(x, y, false, false, 5000));
+  tree.OnCanvasLButtonDown(x, y);
+  EXPECT_FALSE(tree.m_valueEdit.shown);
+  EXPECT_TRUE(tree.OnCanvasPress(x, y, false, false, 5200));
+  EXPECT_TRUE(tree.m_valueEdit.shown);
+  EXPECT_EQ(tree.m_valueEdit.text, "04D2h");
+}
+
 TEST_F(CWatchTest, TheAutomaticGroupIsRefreshedFromTheFifthIdleCall) {
   CTreeWch& tree = view.Tree();
   view.OnNotify(ZN_STOPPED, 0x8000);
