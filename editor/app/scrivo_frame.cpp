@@ -526,35 +526,32 @@ void ScrivoFrame::GotoLine(int line) {
 }
 
 bool ScrivoFrame::Save(bool interactive) {
-  if (!editor::SaveWrites(Modified(), m_options.command.ide)) return true;
-  if (m_strPath.empty()) {
-    if (!interactive) {
-      CallAfter([this] { SaveAs(); });
-      return false;
-    }
-    return SaveAs();
+  editor::SaveFacts facts;
+  facts.modified = Modified();
+  facts.started_by_ide = m_options.command.ide;
+  facts.path = m_strPath;
+  facts.read_exactly = m_bExact;
+  facts.changed_on_disk = !m_strPath.empty() && editor::StampOf(m_strPath) != m_disk;
+  return editor::RunSave(facts, interactive, *this);
+}
+
+void ScrivoFrame::Notice(editor::SaveNotice notice, const std::string& path,
+                         const std::string& error) {
+  std::string note;
+  switch (notice) {
+    case editor::SaveNotice::kNotExact:
+      note = platform::StrPrintf(Text(kStrNotExact).c_str(), path.c_str(), m_options.code_page,
+                                 static_cast<long long>(m_firstBadOffset));
+      break;
+    case editor::SaveNotice::kNotRepresentable:
+      note = platform::StrPrintf(Text(kStrNotRepresentable).c_str(), path.c_str(),
+                                 m_options.code_page);
+      break;
+    case editor::SaveNotice::kFailed:
+      note = platform::StrPrintf(Text(kStrSaveFailed).c_str(), path.c_str(), error.c_str());
+      break;
   }
-  if (!m_bExact) {
-    const std::string note = platform::StrPrintf(Text(kStrNotExact).c_str(), m_strPath.c_str(),
-                                                 m_options.code_page,
-                                                 static_cast<long long>(m_firstBadOffset));
-    if (interactive) Message(note, gui::kMbIconExclamation);
-    else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
-    return false;
-  }
-  if (editor::StampOf(m_strPath) != m_disk) {
-    // Asked after the caller (the IDE's order) has had its answer.
-    if (!interactive) {
-      CallAfter([this] {
-        if (ConfirmOverwriteOutsideChange() && WriteTo(m_strPath, true)) KnowDisk();
-      });
-      return false;
-    }
-    if (!ConfirmOverwriteOutsideChange()) return false;
-  }
-  if (!WriteTo(m_strPath, interactive)) return false;
-  KnowDisk();
-  return true;
+  Message(note, gui::kMbIconExclamation);
 }
 
 bool ScrivoFrame::ConfirmOverwriteOutsideChange() {
@@ -613,32 +610,20 @@ bool ScrivoFrame::WriteTo(const std::string& path, bool interactive) {
   editor::SaveResult r;
   if (m_pLong) {
     // The file's own bytes, as they are.
-    r = editor::SaveFileBytes(path, m_pLong->Text().Whole(), &error);
+    r = editor::SaveDocumentText(path, m_pLong->Text().Whole(), editor::SavedText::kFileBytes,
+                                 m_options.code_page, &error);
   } else {
     const wxCharBuffer text = m_pView->GetTextRaw();
-    r = editor::SaveTextFile(path, std::string_view(text.data(), text.length()), m_options.code_page, &error);
+    r = editor::SaveDocumentText(path, std::string_view(text.data(), text.length()),
+                                 editor::SavedText::kUtf8, m_options.code_page, &error);
   }
-  std::string note;
-  switch (r) {
-    case editor::SaveResult::kSaved:
-      if (m_pLong) m_pLong->Text().SetSavePoint();
-      else m_pView->SetSavePoint();
-      return true;
-    case editor::SaveResult::kReadOnly:
-      // A read-only file is saved under another name.
-      if (interactive) return SaveAs();
-      CallAfter([this] { SaveAs(); });
-      return false;
-    case editor::SaveResult::kNotRepresentable:
-      note = platform::StrPrintf(Text(kStrNotRepresentable).c_str(), path.c_str(), m_options.code_page);
-      break;
-    default:
-      note = platform::StrPrintf(Text(kStrSaveFailed).c_str(), path.c_str(), error.c_str());
-      break;
+  if (r == editor::SaveResult::kSaved) {
+    if (m_pLong)
+      m_pLong->Text().SetSavePoint();
+    else
+      m_pView->SetSavePoint();
   }
-  if (interactive) Message(note, gui::kMbIconExclamation);
-  else CallAfter([this, note] { Message(note, gui::kMbIconExclamation); });
-  return false;
+  return editor::WriteFollowUp(r, path, error, interactive, *this);
 }
 
 void ScrivoFrame::UpdateTitle() {

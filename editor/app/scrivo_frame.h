@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "editor/core/disk_stamp.h"
+#include "editor/core/document_save.h"
 #include "editor/core/editor_settings.h"
 #include "editor/core/source_language.h"
 #include "editor/core/text_file.h"
@@ -46,7 +47,7 @@ struct StartOptions {
   int code_page = 0;
 };
 
-class ScrivoFrame : public wxFrame {
+class ScrivoFrame : public wxFrame, private editor::ISaveHost {
  public:
   explicit ScrivoFrame(const StartOptions& options);
   ~ScrivoFrame() override;
@@ -63,7 +64,7 @@ class ScrivoFrame : public wxFrame {
   // The Save command; `interactive` false defers any question to the user
   // until the caller has returned.
   bool Save(bool interactive = true);
-  bool SaveAs();
+  bool SaveAs() override;
 
   wxStyledTextCtrl* Control() const { return m_pView; }
   // The view on show: the control, or the long-line view.
@@ -85,6 +86,12 @@ class ScrivoFrame : public wxFrame {
   void PasteClipboard();
   void UpdateRecentMenu();
   bool WriteTo(const std::string& path, bool interactive);
+  // What a save asks of the window (editor::RunSave).
+  bool ConfirmOverwrite() override { return ConfirmOverwriteOutsideChange(); }
+  bool WriteDocument(bool interactive) override { return WriteTo(m_strPath, interactive); }
+  void Notice(editor::SaveNotice notice, const std::string& path,
+              const std::string& error) override;
+  void Later(std::function<void()> step) override { CallAfter(std::move(step)); }
   bool LoadInto(const std::string& path);
   // A file with an overlong line, into the long-line view.
   bool LoadLongInto(const std::string& path);
@@ -98,7 +105,7 @@ class ScrivoFrame : public wxFrame {
   // is activated; a save asks before it overwrites that change.
   void CheckDiskOnActivate();
   bool ConfirmOverwriteOutsideChange();
-  void KnowDisk() { m_disk = m_diskAsked = editor::StampOf(m_strPath); }
+  void KnowDisk() override { m_disk = m_diskAsked = editor::StampOf(m_strPath); }
   // Asks to save a modified document; false when the user keeps it open.
   bool ConfirmDiscard();
   int64_t OnOrder(const platform::WindowMessage& message);
