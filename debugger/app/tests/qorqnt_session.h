@@ -121,11 +121,12 @@ inline double DarkShare(const Image& i, int x0, int x1, int y0, int y1) {
 // cell's x (right of the 12-cell gutter; cells 10 pixels wide).
 inline constexpr int kCodeTextX = 4 + 12 * 10;
 
-// The middle of CODE's cursor line when CODE is tiled below another window
-// (the line's pale blue band at the pane's right), or -1.
-inline int CodeCursorBand(const Image& i) {
+// The middle of CODE's cursor line between rows y0 and y1 (the line's pale
+// blue band at the pane's right), or -1; by default where CODE is tiled
+// below another window.
+inline int CodeCursorBand(const Image& i, int y0 = 420, int y1 = 670) {
   int first = -1, last = -1;
-  for (int y = 420; y < 670; ++y)
+  for (int y = y0; y < y1; ++y)
     if (i.Near(700, y, Rgb{166, 202, 240}, 6)) {
       if (first < 0) first = y;
       last = y;

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace qorqnt_windows;
+using window_state::kAreaTop;
 
 // The active window's own menu sits in the menu bar while it is active and
 // runs what its context menu runs; with no window open there is none.
@@ -135,6 +136,54 @@ TEST_F(WindowsSession, CodeFollowsThePcAndTakesABreakpointFromItsGutter) {
   EXPECT_TRUE(LogHas("PC=008016")) << Log();
   EXPECT_TRUE(display_->WaitFor([&](const Image& i) { return PcRow(i) >= 0; }, kTimeoutMs));
   Shot("code-stepped-in");
+}
+
+// CODE's cursor line when CODE fills the work area, or -1.
+int CodeBand(const Image& i) {
+  return qorqnt_session::CodeCursorBand(i, kAreaTop + 60, i.height - 60);
+}
+
+// CODE's search field: Return finds the next line with its text, Shift and
+// Return the one before. The Shift is the one held with that Return, even
+// when it is let go at once: the chord below lets both keys go before the
+// field has handled the Return.
+TEST_F(WindowsSession, CodeSearchFieldGoesBackWithShiftAndReturn) {
+  Run("WINDOW NEW CODE\nWINDOW TILE\n");
+  // The control row below CODE's title bar: the module list, then the
+  // search field.
+  int rowY = -1, fieldX = -1;
+  Image shown;
+  ASSERT_TRUE(display_->WaitFor(
+      [&](const Image& i) {
+        int title = -1;
+        for (int y = 0; y < i.height / 2; ++y)
+          if (i.Near(500, y, kNavy, 8)) title = y;
+        if (title < 0 || PcRow(i) < 0 || CodeBand(i) < 0) return false;
+        rowY = title + 19;
+        // Below the fields' text.
+        const auto fields = WhiteRuns(i, rowY + 9, 120);
+        if (fields.size() < 2) return false;
+        fieldX = (fields[1].first + fields[1].second) / 2;
+        return true;
+      },
+      kTimeoutMs, &shown));
+  Click(fieldX, rowY);
+  Type("counter");
+  // The cursor line after a key, once it has left `from`.
+  const auto after = [&](const std::string& key, int from) {
+    EXPECT_TRUE(display_->Xdotool({"key", "--delay", "0", key}));
+    int row = -1;
+    display_->WaitFor([&](const Image& i) { return (row = CodeBand(i)) >= 0 && row != from; },
+                      kTimeoutMs);
+    return row;
+  };
+  const int first = after("Return", CodeBand(shown));
+  const int second = after("Return", first);
+  Shot("code-search-forward");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, first);
+  EXPECT_EQ(after("shift+Return", second), first) << Log();
+  Shot("code-search-backward");
 }
 
 TEST_F(WindowsSession, RegisterEditStackFramesAndTraceRows) {

@@ -78,7 +78,10 @@ ComboAdapter::ComboAdapter(wxWindow* parent, dbgwin::CComboBas& model,
     // The line may close the window this field sits in (WINDOW CLOSE, a
     // RELOAD): it runs after the toolkit's handler for this key has
     // returned, and not at all when the field went meanwhile.
-    const bool shift = wxGetKeyState(WXK_SHIFT);
+    // Shift as it was with the Return: it may be let go before the enter
+    // event is handled.
+    const bool shift = m_enterShift ? *m_enterShift : wxGetKeyState(WXK_SHIFT);
+    m_enterShift.reset();
     wxWeakRef<ComboAdapter> self(this);
     wxTheApp->CallAfter([self, shift] {
       if (self) self->m_model.OnEnter(shift);
@@ -173,6 +176,8 @@ bool ComboAdapter::ClipboardKey(const wxKeyEvent& event) {
 }
 
 void ComboAdapter::OnKeyDown(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER)
+    m_enterShift = event.ShiftDown();
   // The Edit keys go through the application clipboard item, so what a
   // pane copied keeps its formats and a paste is checked by the model.
   if (!ClipboardKey(event)) event.Skip();

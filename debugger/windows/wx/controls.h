@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "debugger/windows/buttons.h"
@@ -75,6 +76,8 @@ class ComboAdapter : public wxComboBox, public dbgwin::IComboHost {
   dbgwin::ClipboardBridge* m_clipboard;
   std::vector<std::string> m_shownItems;
   bool m_bMirroring = false;
+  // Whether Shift was held with the last Return pressed in the field.
+  std::optional<bool> m_enterShift;
 };
 
 // The USER window's output: a read-only multi-line text the model appends
