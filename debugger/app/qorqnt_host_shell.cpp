@@ -127,7 +127,11 @@ bool QorQntHost::Timer() {
          before.step_sequence != after.step_sequence;
 }
 
-bool QorQntHost::IdleAtEveryTick() { return m_app && PaneRepaintsAtEveryIdleTick(); }
+bool QorQntHost::IdleAtEveryTick() {
+  // An outside program's command waits in a shared block that no event
+  // announces: the tick's idle pass is what finds it.
+  return m_app && (PaneRepaintsAtEveryIdleTick() || (m_app->m_pExtIf && m_app->m_pExtIf->AwaitsRequests()));
+}
 
 bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {
   // A pane that shows what may change without an event (the test listing,

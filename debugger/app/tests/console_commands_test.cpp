@@ -138,6 +138,10 @@ TEST(ConsoleCommands, LinesGiveWhatTheySay) {
       {"SETTAB alone", "SETTAB\n", "  Command : SETTAB\n  Paramater : <EOL>\n", 2},
       {"error while running", "LOAD counter.elf\nE 8014 0 0\nG\nER 7FFF 1 2\nSTOP\n",
        "  Command : ER\n  Paramater : 7FFF\n", 2},
+      // The chip's two trigger groups are listed, the one a break was set on
+      // with its address and data.
+      {"trigger groups", "HBP TG0 WRITE ADDRESS:100\nHBP LIST\n",
+       "* TG0 : Write:000101=XXXX-XXXX/000100=XXXX-XXXX\n* TG1 : Disable\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

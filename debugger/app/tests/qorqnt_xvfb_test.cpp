@@ -6,12 +6,17 @@
 // needs says so.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
+#include "debugger/core/app/ext_if_blocks.h"
 #include "debugger/core/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
@@ -590,6 +596,35 @@ TEST_F(QorQntSession, RunningOutOfMemoryAtStartIsSaid) {
       EXPECT_TRUE(name.rfind(".", 0) == std::string::npos || name == ".lock" || name == ".layout.lock") << e.path();
     }
   }
+}
+
+// A program outside the suite has a command run through the first kind's
+// shared block while the debugger, stopped, is left alone with no window
+// open (as after a first start): the answer comes without any input.
+TEST_F(QorQntSession, AnOutsideProgramsCommandRunsWhileNoWindowIsOpen) {
+  qorqnt_tests::SimulatorSetup(temp_, "LI \"" + temp_.File("session.log") + "\"\nLOAD counter.elf\nR\n")
+      .Key("ZPI_VERSION", "100")
+      .Write(temp_);
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  // The block as the outside program opens it.
+  const std::string path = display_->EndpointFolder() + "/objects/" + kExtIfStateBlockName;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  void* view = ::mmap(nullptr, sizeof(ExtIfStateBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  ::close(fd);
+  ASSERT_NE(view, MAP_FAILED);
+  auto* block = static_cast<ExtIfStateBlock*>(view);
+  std::atomic_ref<uint32_t> request(block->dwRequest);
+  // The start-up's idle work has had time to end: the request meets the
+  // debugger at rest.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::strcpy(block->szCommand, "? 1+1");
+  request.store(1);
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return request.load() == 0; }, kTimeoutMs)) << Log();
+  EXPECT_NE(std::string(block->szCommand).find("* Result : (0002)h"), std::string::npos)
+      << block->szCommand;
+  ::munmap(view, sizeof(ExtIfStateBlock));
+  ASSERT_NO_FATAL_FAILURE(QuitQuietly());
 }
 
 // Under an address-space limit a few times what the debugger uses, it

@@ -41,6 +41,7 @@ class CExtIf1 : public CExtIf {
   void Close() override;
   void OnNotify(int code) override;
   void Poll() override;
+  bool AwaitsRequests() const override { return Created(); }
 
   bool Created() const { return m_pBlock != nullptr; }
   bool Active() const { return m_bActive; }
@@ -64,6 +65,7 @@ class CExtIf2 : public CExtIf {
   void Close() override;
   void OnNotify(int code) override;
   void Poll() override;
+  bool AwaitsRequests() const override { return Created(); }
 
   bool Created() const { return m_bCreated.load(std::memory_order_acquire); }
   bool Active() const { return m_bActive.load(std::memory_order_acquire); }

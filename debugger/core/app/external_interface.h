@@ -15,6 +15,10 @@ class CExtIf {
   virtual void OnNotify(int /*code*/) {}
   // Polled at the end of every idle pass after start-up.
   virtual void Poll() {}
+  // Whether Poll may find a request that nothing else announces (an outside
+  // program's command in a shared block): the host then makes an idle pass
+  // at every tick of its timer, even while nothing else wants one.
+  virtual bool AwaitsRequests() const { return false; }
 
   // The broadcast's hand-over of an event.
   void Notify(int code) { OnNotify(code); }
