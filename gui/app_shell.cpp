@@ -148,6 +148,23 @@ void AppShell::FollowButtons(const wxEvent& event, InputKind kind) {
   }
 }
 
+void AppShell::FollowModifiers(const wxEvent& event, InputKind kind) {
+  if (kind == InputKind::kKeyDown || kind == InputKind::kKeyUp) {
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    m_bShiftHeld = key.ShiftDown();
+    m_bCtrlHeld = key.ControlDown();
+    // A modifier's own press or release may come with the keys held
+    // before it.
+    const bool down = kind == InputKind::kKeyDown;
+    if (key.GetKeyCode() == WXK_SHIFT) m_bShiftHeld = down;
+    if (key.GetKeyCode() == WXK_CONTROL) m_bCtrlHeld = down;
+  } else if (kind != InputKind::kOther) {
+    const auto& mouse = static_cast<const wxMouseEvent&>(event);
+    m_bShiftHeld = mouse.ShiftDown();
+    m_bCtrlHeld = mouse.ControlDown();
+  }
+}
+
 bool AppShell::RouteWheel(wxMouseEvent& event) {
   if (m_wheelArea == nullptr || !m_client.WheelConversion()) return false;
   if (event.MiddleIsDown()) return false;
@@ -189,6 +206,7 @@ int AppShell::FilterEvent(wxEvent& event) {
   }
   if (kind == InputKind::kOther) return Event_Skip;
   FollowButtons(event, kind);
+  FollowModifiers(event, kind);
   // New input starts the idle count again, as a message loop does.
   if (kind != InputKind::kMouseMove) m_nIdleCount = 0;
   int key = 0;

@@ -88,6 +88,12 @@ class AppShell : public wxEventFilter {
   // too, since a release may have gone elsewhere (into a menu's grab).
   bool ButtonsDown();
 
+  // Whether Shift and Ctrl are held, as the key and mouse events that
+  // reached the program say (each carries the keys held with it): asking
+  // the display instead is a round trip.
+  bool ShiftHeld() const { return m_bShiftHeld; }
+  bool CtrlHeld() const { return m_bCtrlHeld; }
+
   // Idle calls made so far (for tests and benchmarks).
   long IdleCalls() const { return m_nIdleCalls; }
 
@@ -100,6 +106,7 @@ class AppShell : public wxEventFilter {
   void OnWake(wxTimerEvent& event);
   bool RouteWheel(wxMouseEvent& event);
   void FollowButtons(const wxEvent& event, InputKind kind);
+  void FollowModifiers(const wxEvent& event, InputKind kind);
 
   IShellClient& m_client;
   wxEvtHandler m_timerOwner;
@@ -115,6 +122,8 @@ class AppShell : public wxEventFilter {
   long m_nIdleCalls = 0;
   // The buttons held by the events seen (bit 0 left, 1 middle, 2 right).
   unsigned m_buttonsHeld = 0;
+  bool m_bShiftHeld = false;
+  bool m_bCtrlHeld = false;
 };
 
 }  // namespace gui

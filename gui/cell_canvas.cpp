@@ -51,6 +51,25 @@ void LayOutNow(wxWindow* top) {
   }
 }
 
+// Paints what waits to be painted in `top` now. The toolkit's own update
+// first waits for the display to have done every request sent before,
+// a round trip the paint does not need: its drawing goes after them anyway.
+void PaintNow(wxWindow* top) {
+  GtkWidget* widget = top->GetHandle();
+  GdkWindow* window = widget != nullptr && gtk_widget_get_mapped(widget) ? gtk_widget_get_window(widget) : nullptr;
+  if (window == nullptr) {
+    top->Update();
+    return;
+  }
+  // Deprecated for applications that paint at the frame clock's pace; this
+  // paint is asked for out of it, as the toolkit's update does.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  gdk_window_process_updates(window, TRUE);
+#pragma GCC diagnostic pop
+  gdk_display_flush(gtk_widget_get_display(widget));
+}
+
 }  // namespace
 
 CellCanvas::CellCanvas(wxWindow* parent, const Palette& palette, const wxFont& font,
@@ -181,7 +200,7 @@ void CellCanvas::OnIdle(wxIdleEvent& event) {
   }
   for (wxWindow* top : tops) {
     LayOutNow(top);
-    top->Update();
+    PaintNow(top);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
 #include <wx/panel.h>
+#include <wx/region.h>
 #include <wx/settings.h>
 
 #include <gtk/gtk.h>
@@ -86,6 +87,16 @@ wxWindow* DockBars::Host() const { return m_host; }
 
 void DockBars::SetWorkArea(wxWindow* area) {
   m_manager.AddPane(area, wxAuiPaneInfo().Name("area").CenterPane().PaneBorder(false));
+  // The toolkit hands the host what is painted inside the work area too;
+  // the docking library would draw all its bars' edges and grips again for
+  // each such paint, all of it under the work area's windows. It draws only
+  // when the paint reaches past the work area. (Bound to the manager, which
+  // sees the host's events first.)
+  m_manager.Bind(wxEVT_PAINT, [this, area](wxPaintEvent& event) {
+    wxRegion beside(m_host->GetUpdateRegion());
+    if (area->IsShown()) beside.Subtract(area->GetRect());
+    if (!beside.IsEmpty()) event.Skip();
+  });
 }
 
 wxAuiToolBar* DockBars::AddToolBar(int id, const wxString& title, std::span<const ToolRow> rows,

@@ -2,6 +2,7 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
+#include <wx/region.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -281,6 +282,13 @@ MdiChild::Hit MdiChild::HitTest(wxPoint p) const {
 }
 
 void MdiChild::OnPaint(wxPaintEvent&) {
+  // The toolkit hands a window what is painted inside its children too: a
+  // paint of the content's own rows leaves the frame around it as it is.
+  if (m_content != nullptr && m_content->IsShown()) {
+    wxRegion frame(GetUpdateRegion());
+    frame.Subtract(m_content->GetRect());
+    if (frame.IsEmpty()) return;
+  }
   wxAutoBufferedPaintDC dc(this);
   const wxSize size = GetClientSize();
   dc.SetPen(*wxTRANSPARENT_PEN);

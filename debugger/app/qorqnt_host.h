@@ -255,9 +255,6 @@ class QorQntHost : public IAppHost,
   MainFrame* m_frame = nullptr;
   wxFrame* m_splash = nullptr;
   bool m_bClosing = false;
-  // The held keys as last asked of the display.
-  HeldModifiers m_held;
-  bool m_bInputSinceKeys = true;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;
   bool m_bIntakePending = false;

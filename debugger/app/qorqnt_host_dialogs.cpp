@@ -17,6 +17,7 @@
 #include "gui/common_dialogs.h"
 #include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
+#include "gui/wait_cursor.h"
 
 namespace qorqnt {
 
@@ -92,9 +93,7 @@ void QorQntHost::ShowInformation(const std::string& text) {
 
 void QorQntHost::Beep() { wxBell(); }
 bool QorQntHost::PollKeyDown() { return gui::TakePendingKeyPress(); }
-void QorQntHost::BeginWaitCursor() { wxBeginBusyCursor(); }
-void QorQntHost::EndWaitCursor() {
-  if (wxIsBusy()) wxEndBusyCursor();
-}
+void QorQntHost::BeginWaitCursor() { gui::BeginWaitCursor(); }
+void QorQntHost::EndWaitCursor() { gui::EndWaitCursor(); }
 
 }  // namespace qorqnt

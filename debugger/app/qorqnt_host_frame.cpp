@@ -160,14 +160,10 @@ void QorQntHost::SetGuideLabels(const std::array<std::string, 10>& labels) {
   if (m_frame != nullptr) m_frame->guide->SetLabels(labels);
 }
 
-// The keys held change only with input to the program, and asking the
-// display is a round trip: it is asked again only after input arrived.
+// The keys held as the program's input says: asking the display would be a
+// round trip at every key, click and idle label update.
 HeldModifiers QorQntHost::Modifiers() {
-  if (m_bInputSinceKeys) {
-    m_bInputSinceKeys = false;
-    m_held = {wxGetKeyState(WXK_SHIFT), wxGetKeyState(WXK_CONTROL)};
-  }
-  return m_held;
+  return m_shell ? HeldModifiers{m_shell->ShiftHeld(), m_shell->CtrlHeld()} : HeldModifiers{};
 }
 
 bool QorQntHost::ShowPfKeySheet(PfKeyTable& table) {

@@ -145,7 +145,6 @@ bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {
 }
 
 bool QorQntHost::FilterInput(gui::InputKind kind, int key) {
-  m_bInputSinceKeys = true;
   if (!m_app) return false;
   InputKind k = InputKind::kOther;
   switch (kind) {

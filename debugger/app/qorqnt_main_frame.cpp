@@ -41,6 +41,10 @@ MainFrame::MainFrame(QorQntHost& host)
               FirstRect().GetPosition(), FirstRect().GetSize()),
       m_host(host),
       m_bars(this) {
+  // Its children cover the frame. Each paint of theirs handed it an erase
+  // that nothing takes, with a drawing context made for it (which asks the
+  // theme for the frame's colours and font three times over).
+  SetBackgroundStyle(wxBG_STYLE_SYSTEM);
   const gui::Language language = gui::CurrentLanguage();
   gui::LeaveF10ToTheProgram();
   gui::PageOnTroughPress();

@@ -3,10 +3,12 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 namespace testing_gui {
@@ -125,6 +127,20 @@ long ScreenDamage::UnionArea(const std::vector<Rect>& rects) {
     }
   }
   return area;
+}
+
+std::string ScreenDamage::PointerShape() {
+  if (display_ == nullptr) return "";
+  XFixesCursorImage* image = XFixesGetCursorImage(Dpy(display_));
+  if (image == nullptr) return "";
+  std::string shape = std::to_string(image->width) + "x" + std::to_string(image->height) + "@" +
+                      std::to_string(image->xhot) + "," + std::to_string(image->yhot) + ":";
+  // 32-bit pixels, each in an unsigned long.
+  for (size_t i = 0; i < static_cast<size_t>(image->width) * image->height; ++i) {
+    shape += std::to_string(static_cast<uint32_t>(image->pixels[i])) + " ";
+  }
+  XFree(image);
+  return shape;
 }
 
 }  // namespace testing_gui

@@ -1,7 +1,7 @@
 // What reaches the screen of a private X display: the damage the X server
 // reports on the root window (with no compositor, every window's drawing),
 // and key presses and clicks sent through the XTEST extension, on a
-// connection of the watcher's own. Timing benchmarks use it
+// connection of the watcher's own; and the pointer's shape. Timing benchmarks use it
 // to measure from an input event to the last paint the server sees. Test
 // code only.
 #pragma once
@@ -47,6 +47,11 @@ class ScreenDamage {
   // Collects the reports until none came for `quietMs`, at most `limitMs`
   // in all.
   std::vector<Report> CollectUntilQuiet(int quietMs, int limitMs);
+
+  // The pointer's shape as the server shows it now: its size, hot spot and
+  // pixels as one text, equal for equal shapes; empty when it cannot be
+  // read.
+  std::string PointerShape();
 
   // The area of the union of `rects`, in pixels.
   static long UnionArea(const std::vector<Rect>& rects);

@@ -258,4 +258,37 @@ TEST_F(ScreenDamageSession, RamShowsItsLastRowsAfterAThumbSweptToTheBottom) {
   QuitQuietly();
 }
 
+// A command shows the wait cursor over the frame while it runs: KD alone
+// runs until its key sheet is closed. The shape under the pointer is the
+// server's own, read beside the screen.
+TEST_F(ScreenDamageSession, TheWaitCursorShowsWhileACommandRunsAndGoesWithIt) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  ScreenDamage screen(display_->Display());
+  ASSERT_TRUE(screen.Ok()) << screen.Error();
+  // On the status bar's left, away from where the sheet opens.
+  ASSERT_TRUE(display_->Xdotool({"mousemove", "20", "705"}));
+  std::string idle;
+  ASSERT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        const std::string now = screen.PointerShape();
+        const bool settled = !now.empty() && now == idle;
+        idle = now;
+        return settled;
+      },
+      kTimeoutMs));
+  ASSERT_TRUE(Send("KD").has_value());
+  auto findSheet = [&] { return display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$"}); };
+  ASSERT_TRUE(testing_gui::WaitUntil(findSheet, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return screen.PointerShape() != idle; }, kTimeoutMs))
+      << "no wait cursor while the command runs";
+  Shot("wait-cursor-sheet");
+  ASSERT_TRUE(display_->Xdotool({"search", "--onlyvisible", "--name", "^Set PF-Key$", "windowfocus"}) &&
+              display_->Xdotool({"key", "Escape"}));
+  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !findSheet(); }, kTimeoutMs));
+  EXPECT_TRUE(testing_gui::WaitUntil([&] { return screen.PointerShape() == idle; }, kTimeoutMs))
+      << "the wait cursor stayed after the command";
+  ASSERT_TRUE(Send("? 66").has_value());
+  EXPECT_TRUE(ConsoleHas("(0066)h")) << Console();
+}
+
 }  // namespace

@@ -423,6 +423,27 @@ TEST_F(QorQntSession, FunctionKeysAndTheGuideBarRunTheirCommands) {
       << "F2 runs its command once more";
 }
 
+// A guide button runs its key's command of the shift keys held as it is
+// clicked: plain, Shift, Ctrl and both.
+TEST_F(QorQntSession, AGuideButtonRunsTheCommandOfTheKeysHeld) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  RunBatch("f4.cmd",
+           "KD F4 P \"? 4A0\"\nKD SF4 S \"? 4A1\"\nKD CF4 C \"? 4A2\"\nKD AF4 A \"? 4A3\"\n? 57\n",
+           "(0057)h");
+  const struct {
+    std::vector<std::string> held;
+    const char* result;
+  } kCases[] = {
+      {{}, "(04A0)h"}, {{"shift"}, "(04A1)h"}, {{"ctrl"}, "(04A2)h"}, {{"shift", "ctrl"}, "(04A3)h"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.result);
+    for (const std::string& key : c.held) ASSERT_TRUE(display_->Xdotool({"keydown", key}));
+    ASSERT_TRUE(display_->Click(350, kGuideY));
+    for (const std::string& key : c.held) ASSERT_TRUE(display_->Xdotool({"keyup", key}));
+    EXPECT_TRUE(LogHas(c.result)) << Log();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -207,6 +207,10 @@ RichOutput::RichOutput(wxWindow* parent, dbgwin::CRichUsr& model, const wxFont& 
                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxHSCROLL | wxTE_DONTWRAP),
       m_model(model) {
   SetFont(font);
+  // The font is the view's own. Kept as the default style too, it would be
+  // put on every piece of text appended as a tag named from the font's
+  // description, which is made anew for each append.
+  SetDefaultStyle(wxTextAttr());
   // The output's cream background (colour letter 'S').
   SetBackgroundColour(wxColour(255, 251, 240));
   // The text's own pointer shape, given as the window's: when a command's
