@@ -2,6 +2,9 @@
 # later layer. Run as: cmake -DSOURCE_DIR=<tree> -DTABLE=<layers file>
 # [-DLIBRARIES=<library table>] -P check_layers.cmake
 #
+# It also fails when a listed folder inside another does not rank above it:
+# the paths are to read in the order of the table.
+#
 # With the library table (qentra_write_library_table) it also checks each
 # link of a library in a listed folder: PUBLIC exactly when one of the
 # library's headers includes a header of the linked library (or, for a
@@ -36,6 +39,19 @@ foreach(line IN LISTS table_lines)
   endif()
 endforeach()
 
+set(failures "")
+
+# A listed folder inside another builds on it, so its path says it is the
+# higher of the two.
+foreach(folder IN LISTS folders)
+  foreach(outer IN LISTS folders)
+    string(FIND "${folder}" "${outer}/" at)
+    if(at EQUAL 0 AND NOT rank_of_${folder} GREATER rank_of_${outer})
+      list(APPEND failures "${folder} lies in ${outer} but does not rank above it: list it on a later line")
+    endif()
+  endforeach()
+endforeach()
+
 # The listed folder a path lies in, the longest that matches; "" for none.
 function(layer_of path out)
   set(best "")
@@ -50,7 +66,6 @@ function(layer_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
 set(used "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")

@@ -19,7 +19,7 @@
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
