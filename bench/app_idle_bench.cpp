@@ -8,7 +8,7 @@
 #include <ctime>
 #include <thread>
 
-#include "debugger/core/app/tests/headless_host.h"
+#include "debugger/session/tests/headless_host.h"
 #include "platform/tick.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "bench/peer_timing.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/tests/program_fixtures.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/isa/line_assembler.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/program/dwarf/zem_pd.h"

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_frm.h"
 #include "debugger/program/dwarf/pd_var.h"

@@ -7,7 +7,7 @@
 
 #include "bench/peer_timing.h"
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "debugger/core/frame/tests/frame_fixture.h"
+#include "debugger/session/frame/tests/frame_fixture.h"
 #include "platform/desktop.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // all three together.
 #include <benchmark/benchmark.h>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"

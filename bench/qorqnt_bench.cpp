@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #if QENTRA_SCREEN_DAMAGE

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/temp_folder.h"

@@ -34,12 +34,16 @@ function(qentra_library name)
   target_link_libraries(${name} PUBLIC qentra_options ${ARG_DEPS})
 endfunction()
 
-# qentra_write_library_table(file)
+# qentra_write_library_table(file [ARCHIVES archives_file])
 #   Writes every library target of the build, with its folder, its sources
 #   and its public and private links, for check_layers.cmake: one line a
-#   fact, "<what> <library> <items...>", paths from the source root.
+#   fact, "<what> <library> <items...>", paths from the source root. With
+#   ARCHIVES, also the built file of each static library, one line
+#   "archive <library> <file>", written when the build is generated.
 function(qentra_write_library_table file)
+  cmake_parse_arguments(ARG "" "ARCHIVES" "" ${ARGN})
   set(lines "")
+  set(archives "")
   set(folders "${PROJECT_SOURCE_DIR}")
   while(folders)
     list(POP_FRONT folders folder)
@@ -84,9 +88,15 @@ function(qentra_write_library_table file)
       list(JOIN private " " private)
       string(APPEND lines "library ${target} ${dir}\nsources ${target} ${sources}\n"
                           "public ${target} ${public}\nprivate ${target} ${private}\n")
+      if(type STREQUAL "STATIC_LIBRARY")
+        string(APPEND archives "archive ${target} $<TARGET_FILE:${target}>\n")
+      endif()
     endforeach()
   endwhile()
   file(WRITE "${file}" "${lines}")
+  if(ARG_ARCHIVES)
+    file(GENERATE OUTPUT "${ARG_ARCHIVES}" CONTENT "${archives}")
+  endif()
 endfunction()
 
 # qentra_test(name SOURCES... DEPS libs...)

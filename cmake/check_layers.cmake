@@ -2,6 +2,9 @@
 # later layer. Run as: cmake -DSOURCE_DIR=<tree> -DTABLE=<layers file>
 # [-DLIBRARIES=<library table>] -P check_layers.cmake
 #
+# It also fails when a listed folder inside another does not rank above it:
+# the paths are to read in the order of the table.
+#
 # With the library table (qentra_write_library_table) it also checks each
 # link of a library in a listed folder: PUBLIC exactly when one of the
 # library's headers includes a header of the linked library (or, for a
@@ -36,6 +39,19 @@ foreach(line IN LISTS table_lines)
   endif()
 endforeach()
 
+set(failures "")
+
+# A listed folder inside another builds on it, so its path says it is the
+# higher of the two.
+foreach(folder IN LISTS folders)
+  foreach(outer IN LISTS folders)
+    string(FIND "${folder}" "${outer}/" at)
+    if(at EQUAL 0 AND NOT rank_of_${folder} GREATER rank_of_${outer})
+      list(APPEND failures "${folder} lies in ${outer} but does not rank above it: list it on a later line")
+    endif()
+  endforeach()
+endforeach()
+
 # The listed folder a path lies in, the longest that matches; "" for none.
 function(layer_of path out)
   set(best "")
@@ -50,7 +66,6 @@ function(layer_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-set(failures "")
 set(used "")
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
@@ -168,7 +183,81 @@ if(DEFINED LIBRARIES)
   endforeach()
 endif()
 
+# With the archive table ("archive <library> <file>" lines, after the library
+# table) and nm, it also checks the calls: every symbol a library of a listed
+# folder leaves undefined that some library of a listed folder defines must be
+# defined in the library's own folder or a lower layer. A function declared
+# in a lower layer and defined in a higher one is a circle that no include
+# shows; a lower layer reaches a higher one only through an interface it owns
+# (a virtual, a callback it is handed), which leaves no symbol behind.
+if(DEFINED ARCHIVES AND DEFINED LIBRARIES)
+  file(STRINGS "${ARCHIVES}" archive_lines REGEX "^archive ")
+  set(checked "")
+  foreach(line IN LISTS archive_lines)
+    separate_arguments(words UNIX_COMMAND "${line}")
+    list(GET words 1 library)
+    list(GET words 2 archive)
+    layer_of("${dir_of_${library}}/" layer)
+    if(layer STREQUAL "")
+      continue()
+    elseif(NOT EXISTS "${archive}")
+      list(APPEND failures "${library} is not built (${archive}): build before the check")
+      continue()
+    endif()
+    set(layer_of_library_${library} "${layer}")
+    list(APPEND checked "${library}")
+    execute_process(COMMAND "${NM}" -P -g "${archive}" OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_result)
+    if(NOT nm_result EQUAL 0)
+      list(APPEND failures "${NM} could not read ${archive}")
+      continue()
+    endif()
+    # The standard library's own names are never ours to check.
+    string(REGEX REPLACE "(^|\n)_ZN?K?St[^\n]*" "" symbols "${symbols}")
+    string(REGEX MATCHALL "(^|\n)[^ \n\[]+ [A-Za-z]" entries "${symbols}")
+    set(undefined_${library} "")
+    foreach(entry IN LISTS entries)
+      string(STRIP "${entry}" entry)
+      string(REGEX MATCH "^([^ ]+) (.)$" entry "${entry}")
+      set(symbol "${CMAKE_MATCH_1}")
+      if(CMAKE_MATCH_2 STREQUAL "U")
+        list(APPEND undefined_${library} "${symbol}")
+      elseif(NOT CMAKE_MATCH_2 MATCHES "[a-z]")
+        list(APPEND defined_by_${symbol} "${library}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(library IN LISTS checked)
+    set(layer "${layer_of_library_${library}}")
+    list(REMOVE_DUPLICATES undefined_${library})
+    foreach(symbol IN LISTS undefined_${library})
+      set(definers ${defined_by_${symbol}})
+      if(NOT definers OR library IN_LIST definers)
+        continue()
+      endif()
+      set(lower FALSE)
+      set(higher "")
+      foreach(definer IN LISTS definers)
+        set(at "${layer_of_library_${definer}}")
+        if(at STREQUAL layer OR rank_of_${at} LESS rank_of_${layer})
+          set(lower TRUE)
+        else()
+          set(higher "${definer} (${at})")
+        endif()
+      endforeach()
+      if(NOT lower)
+        # Demangled, so the message names the function as its header does.
+        find_program(CXXFILT c++filt)
+        if(CXXFILT)
+          execute_process(COMMAND "${CXXFILT}" "${symbol}" OUTPUT_VARIABLE symbol
+                          OUTPUT_STRIP_TRAILING_WHITESPACE)
+        endif()
+        list(APPEND failures "${library} (${layer}) calls ${symbol}, defined in ${higher}: define it in its own layer or below, or reach it through an interface the lower layer owns")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 if(failures)
   list(JOIN failures "\n  " text)
-  message(FATAL_ERROR "Includes and links against the debugger's layers (${TABLE}):\n  ${text}")
+  message(FATAL_ERROR "Includes, links and calls against the debugger's layers (${TABLE}):\n  ${text}")
 endif()

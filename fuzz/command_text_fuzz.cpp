@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/tokenizer.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/tokenizer.h"
 #include "platform/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/pd_frm.h"
 #include "formats/elf32_writer.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/pd_scan.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "formats/elf32_writer.h"

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "debugger/core/app/ext_if_blocks.h"
-#include "debugger/core/app/ext_if_support.h"
+#include "debugger/session/ext_if_blocks.h"
+#include "debugger/session/ext_if_support.h"
 #include "debugger/target/cio.h"
 
 namespace {

@@ -31,12 +31,12 @@
 #include <utility>
 #include <vector>
 
-#include "debugger/core/app/app_host.h"
-#include "debugger/core/app/external_interface.h"
-#include "debugger/core/app/window_system.h"
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/ui_services.h"
-#include "debugger/core/families/frame_words.h"
+#include "debugger/session/app_host.h"
+#include "debugger/session/external_interface.h"
+#include "debugger/session/window_system.h"
+#include "debugger/command/console.h"
+#include "debugger/command/ui_services.h"
+#include "debugger/families/frame_words.h"
 
 class CFrameWords;
 class CPfkGuide;

@@ -1,10 +1,10 @@
 // Build tool: writes the debugger's command reference (Manuals/EQorQnt.html of
 // the tool folder, the manual page that HELP opens) from the command words the
-// families dispatch on (debugger/core/app/command_reference). HELP on the
+// families dispatch on (debugger/session/command_reference). HELP on the
 // console prints the same words and where the manual is.
 #include <cstdio>
 
-#include "debugger/core/app/command_reference.h"
+#include "debugger/session/command_reference.h"
 #include "platform/file.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 // back as a window that can be seen and grabbed.
 #pragma once
 
-#include "debugger/core/frame/placement.h"
+#include "debugger/session/frame/placement.h"
 #include "gui/geometry.h"
 
 namespace qorqnt {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "debugger/core/frame/pf_keys.h"
+#include "debugger/session/frame/pf_keys.h"
 
 class wxButton;
 class wxTextCtrl;

@@ -23,7 +23,7 @@
 #include "debugger/app/qorqnt_resources.h"
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/qorqnt_window_menus.h"
-#include "debugger/core/app/zem_app.h"
+#include "debugger/session/zem_app.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/system_clipboard.h"
 #include "debugger/windows/wx/view_windows.h"

@@ -21,7 +21,7 @@
 #include "debugger/app/qorqnt_guide.h"
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_main_frame.h"
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "gui/app_shell.h"
 #include "gui/common_dialogs.h"
 #include "gui/dock_bars.h"

@@ -8,8 +8,8 @@
 #include "debugger/app/placement_convert.h"
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_main_frame.h"
-#include "debugger/core/app/zem_app.h"
-#include "debugger/core/frame/window_templates.h"
+#include "debugger/session/zem_app.h"
+#include "debugger/session/frame/window_templates.h"
 #include "gui/app_shell.h"
 #include "gui/common_dialogs.h"
 

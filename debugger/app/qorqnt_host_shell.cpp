@@ -21,7 +21,7 @@
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_main_frame.h"
-#include "debugger/core/app/zem_app.h"
+#include "debugger/session/zem_app.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/view_bas.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "debugger/app/qorqnt_window_menus.h"
-#include "debugger/core/frame/window_templates.h"
+#include "debugger/session/frame/window_templates.h"
 #include "debugger/windows/clipboard.h"
 #include "debugger/windows/view_bas.h"
 #include "gui/menu_builder.h"

@@ -5,7 +5,7 @@
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_resources.h"
-#include "debugger/core/frame/pf_keys.h"
+#include "debugger/session/frame/pf_keys.h"
 #include "gui/gtk_stacking.h"
 #include "gui/menu_builder.h"
 #include "gui/screen_placement.h"

@@ -15,7 +15,7 @@
 
 #include "debugger/app/qorqnt_guide.h"
 #include "debugger/app/qorqnt_views.h"
-#include "debugger/core/frame/frame_host.h"
+#include "debugger/session/frame/frame_host.h"
 #include "debugger/windows/wx/view_windows.h"
 #include "gui/dock_bars.h"
 #include "gui/mdi_child.h"

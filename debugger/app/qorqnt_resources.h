@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "debugger/core/command/menu_ids.h"
+#include "debugger/command/menu_ids.h"
 #include "gui/resource_tables.h"
 #include "gui/string_tables.h"
 

@@ -2,10 +2,10 @@
 
 #include <wx/utils.h>
 
-#include "debugger/core/app/program_data_adapter.h"
-#include "debugger/core/app/app_host.h"
-#include "debugger/core/app/zem_app.h"
-#include "debugger/core/command/ui_services.h"
+#include "debugger/session/program_data_adapter.h"
+#include "debugger/session/app_host.h"
+#include "debugger/session/zem_app.h"
+#include "debugger/command/ui_services.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/view_bas.h"

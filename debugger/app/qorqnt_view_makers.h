@@ -10,7 +10,7 @@
 
 #include "debugger/app/qorqnt_views.h"
 #include "debugger/app/qorqnt_windows.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/windows/debug_services.h"
 #include "debugger/windows/wx/view_windows.h"
 

@@ -12,8 +12,8 @@
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
-#include "debugger/core/app/zem_app.h"
-#include "debugger/core/command/console.h"
+#include "debugger/session/zem_app.h"
+#include "debugger/command/console.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/break_pane.h"
 #include "debugger/windows/clipboard.h"

@@ -10,8 +10,8 @@
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
-#include "debugger/core/app/zem_app.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/session/zem_app.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/windows/code_pane.h"
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/wx/view_windows.h"

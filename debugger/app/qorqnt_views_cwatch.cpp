@@ -12,7 +12,7 @@
 
 #include "debugger/app/qorqnt_services.h"
 #include "debugger/app/qorqnt_view_makers.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/windows/clipboard.h"
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/cwatch_tree.h"

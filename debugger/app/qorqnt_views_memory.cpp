@@ -6,7 +6,7 @@
 
 #include "debugger/app/qorqnt_view_makers.h"
 #include "debugger/app/word_batch_runner.h"
-#include "debugger/core/app/zem_app.h"
+#include "debugger/session/zem_app.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/mem_pane.h"
 #include "debugger/windows/port_pane.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "debugger/core/command/menu_ids.h"
+#include "debugger/command/menu_ids.h"
 
 namespace qorqnt {
 

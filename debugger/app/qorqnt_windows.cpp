@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "debugger/core/app/zem_app.h"
+#include "debugger/session/zem_app.h"
 #include "debugger/windows/colour_letters.h"
 #include "gui/mdi_child.h"
 #include "debugger/windows/clipboard.h"

@@ -1,9 +1,9 @@
 #include "debugger/app/target_factory.h"
 
-#include "debugger/core/app/cio_target.h"
-#include "debugger/core/app/ext_if.h"
-#include "debugger/core/app/zem_app.h"
-#include "debugger/core/command/console.h"
+#include "debugger/session/cio_target.h"
+#include "debugger/session/ext_if.h"
+#include "debugger/session/zem_app.h"
+#include "debugger/command/console.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/target/hw/io_x.h"
 #include "debugger/target/sim/io_y.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/app/batch.h"
+#include "debugger/session/batch.h"
 #include "debugger/windows/word_batch.h"
 
 namespace debugger_front {

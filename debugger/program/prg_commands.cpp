@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/program/prg_data.h"

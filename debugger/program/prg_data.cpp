@@ -8,9 +8,9 @@
 #include <new>
 #include <utility>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/string_table.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"

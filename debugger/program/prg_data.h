@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/command_words.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/command_words.h"
 #include "debugger/program/prg_source.h"
 #include "debugger/program/program_host.h"
 #include "debugger/target/erased_image.h"

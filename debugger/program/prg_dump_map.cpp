@@ -4,7 +4,7 @@
 // DUMPMAP_DIR/<module>.map.
 #include <optional>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
 #include "debugger/target/cio.h"

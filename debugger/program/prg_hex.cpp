@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/console.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/console.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"

@@ -2,7 +2,7 @@
 // first address of a line, source files by name and code symbols by address
 // or by name within a file. They read the
 // module-level line table and symbol table the load fills.
-#include "debugger/core/command/command_text.h"
+#include "debugger/command/command_text.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"

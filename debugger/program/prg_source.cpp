@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/program/program_table.h"
 #include "platform/codepage.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 
 class IProgramHost {
  public:

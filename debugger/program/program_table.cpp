@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/pd_elf_header.h"
 #include "formats/chip_info.h"
 #include "formats/cursor.h"

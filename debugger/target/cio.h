@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "debugger/core/command/command_words.h"
+#include "debugger/command/command_words.h"
 #include "debugger/target/erased_image.h"
-#include "debugger/core/command/run_state.h"
+#include "debugger/command/run_state.h"
 #include "debugger/core/settings/chip_description.h"
 #include "debugger/core/settings/chip_record.h"
 #include "debugger/core/settings/profile.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/target/cio.h"
 #include "platform/strformat.h"
 #include "usbif/adapter_protocol.h"

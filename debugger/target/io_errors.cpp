@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/string_table.h"
 #include "debugger/target/cio.h"
 #include "platform/strformat.h"
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstring>
 
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/string_table.h"
 #include "debugger/target/cio.h"
 #include "platform/strformat.h"
 

@@ -2,10 +2,10 @@
 // trace log, executor, error reports and the erase confirmation.
 #include "debugger/target/io_host.h"
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/error_report.h"
-#include "debugger/core/command/executor.h"
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/console.h"
+#include "debugger/command/error_report.h"
+#include "debugger/command/executor.h"
+#include "debugger/command/string_table.h"
 
 void IoHost::PrintConsole(const std::string& text) { ::PrintConsole("%s", text.c_str()); }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 
 // AFTER slots that the run machine queues when the target stops or resets.
 enum AfterSlot : int {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/string_table.h"
 #include "debugger/core/isa/decoder.h"
 #include "debugger/target/io_code_map.h"
 #include "platform/strformat.h"

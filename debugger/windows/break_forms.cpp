@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"

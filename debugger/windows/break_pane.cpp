@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/target/cio.h"
 #include "platform/strformat.h"

@@ -1,6 +1,6 @@
 #include "debugger/windows/clipboard.h"
 
-#include "debugger/core/command/command_text.h"
+#include "debugger/command/command_text.h"
 #include "platform/codepage.h"
 
 namespace dbgwin {

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
+#include "debugger/command/string_table.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/elf_symbols.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/command_text.h"
+#include "debugger/command/command_text.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/drop_data.h"
 #include "platform/strformat.h"

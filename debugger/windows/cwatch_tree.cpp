@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
+#include "debugger/command/string_table.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/watch_pane.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_words.h"
+#include "debugger/command/command_words.h"
 #include "debugger/windows/buttons.h"
 #include "debugger/windows/view_bas.h"
 #include "debugger/windows/window_services.h"

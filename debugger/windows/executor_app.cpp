@@ -1,6 +1,6 @@
 #include "debugger/windows/executor_app.h"
 
-#include "debugger/core/command/executor.h"
+#include "debugger/command/executor.h"
 
 namespace dbgwin {
 

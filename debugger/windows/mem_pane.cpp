@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/menu_ids.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/menu_ids.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/prg_data.h"
 #include "debugger/target/cio.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_words.h"
+#include "debugger/command/command_words.h"
 #include "debugger/windows/buttons.h"
 #include "debugger/windows/combos.h"
 #include "debugger/windows/range_table.h"

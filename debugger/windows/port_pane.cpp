@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/drop_data.h"

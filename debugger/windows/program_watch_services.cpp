@@ -1,8 +1,8 @@
 #include "debugger/windows/program_watch_services.h"
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/ui_services.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/console.h"
+#include "debugger/command/ui_services.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/target/cio.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/trace_line.h"

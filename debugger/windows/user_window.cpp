@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "debugger/core/command/command_text.h"
+#include "debugger/command/command_text.h"
 
 namespace dbgwin {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/windows/clipboard.h"
 #include "debugger/windows/combos.h"
 #include "debugger/windows/view_bas.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "debugger/core/command/command_environment.h"
+#include "debugger/command/command_environment.h"
 
 class CProfile;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/dialog_command.h"
 #include "platform/strformat.h"
 #include "platform/text.h"
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/cio.h"
 #include "debugger/windows/drop_data.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "debugger/core/command/command_words.h"
+#include "debugger/command/command_words.h"
 
 namespace dbgwin {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/colour_letters.h"
 #include "platform/codepage.h"

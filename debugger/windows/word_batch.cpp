@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/string_table.h"
 #include "debugger/target/cio.h"
 #include "debugger/target/io_lock.h"
 #include "platform/text.h"

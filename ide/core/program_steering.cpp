@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "debugger/core/command/command_text.h"
+#include "debugger/command/command_text.h"
 #include "ide/core/ide_paths.h"
 #include "ide/core/ide_resources.h"
 #include "platform/file.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/frame/pf_keys.h"
+#include "debugger/session/frame/pf_keys.h"
 #include "debugger/core/settings/profile.h"
 #include "formats/chip_info.h"
 #include "formats/elf32_writer.h"

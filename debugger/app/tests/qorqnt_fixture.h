@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "testing/debugger_setup.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "debugger/app/tests/qorqnt_session.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_session.h"
 #include "testing/test_user.h"
-#include "debugger/core/frame/pf_keys.h"
+#include "debugger/session/frame/pf_keys.h"
 
 namespace {
 

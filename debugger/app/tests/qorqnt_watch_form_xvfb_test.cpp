@@ -8,7 +8,7 @@
 #include <string>
 
 #include "debugger/app/tests/sample_setup.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "testing/gui/debugger_display.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "debugger/app/qorqnt_window_menus.h"
-#include "debugger/core/app/menu_commands.h"
-#include "debugger/core/frame/window_templates.h"
+#include "debugger/session/menu_commands.h"
+#include "debugger/session/frame/window_templates.h"
 
 namespace {
 

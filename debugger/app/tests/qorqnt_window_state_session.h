@@ -21,7 +21,7 @@
 #include "debugger/app/tests/error_box.h"
 #include "debugger/app/tests/qorqnt_fixture.h"
 #include "debugger/app/tests/sample_setup.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "debugger/core/settings/profile.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"

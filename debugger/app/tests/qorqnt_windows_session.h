@@ -24,7 +24,7 @@
 #include "debugger/app/tests/qorqnt_session.h"
 #include "debugger/app/tests/qorqnt_window_state_session.h"
 #include "debugger/app/tests/sample_setup.h"
-#include "debugger/core/frame/main_frame.h"
+#include "debugger/session/frame/main_frame.h"
 #include "platform/desktop.h"
 #include "testing/gui/xvfb_display.h"
 #include "testing/read_number.h"

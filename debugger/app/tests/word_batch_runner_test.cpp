@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/windows/tests/memwin_fakes.h"
 #include "testing/temp_folder.h"
 

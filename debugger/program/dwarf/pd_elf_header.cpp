@@ -1,6 +1,6 @@
 #include "debugger/program/dwarf/pd_elf_header.h"
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "formats/chip_info.h"
 #include "formats/cursor.h"
 

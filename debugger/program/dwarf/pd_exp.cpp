@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdarg>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "formats/dwarf_codes.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/core/isa/length_table.h"
 #include "debugger/program/dwarf/pd_elf_header.h"
 #include "debugger/program/dwarf/pd_format.h"

@@ -1,7 +1,7 @@
 // Location lists, range lists and the two steps that evaluate an entry's
 // own location attributes: a subprogram's or scope's code range and frame
 // base, and a variable's DW_AT_location.
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_var.h"

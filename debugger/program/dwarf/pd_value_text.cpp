@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_format.h"
 #include "debugger/program/dwarf/pd_scan.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/program/dwarf/dwarf_codes.h"
 #include "debugger/program/dwarf/pd_elf_header.h"
 #include "debugger/program/dwarf/pd_format.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/target/io_host.h"
 #include "debugger/target/io_lock.h"
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <thread>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/ui_services.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/ui_services.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/elf_symbols.h"

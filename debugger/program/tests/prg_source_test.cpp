@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/program/program_table.h"
 #include "debugger/program/tests/rows_fixture.h"
 #include "debugger/target/sim/sim_exec_counters.h"

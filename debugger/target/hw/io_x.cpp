@@ -14,7 +14,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "debugger/core/command/string_table.h"
+#include "debugger/command/string_table.h"
 #include "debugger/core/settings/ini_info.h"
 #include "platform/path.h"
 #include "platform/strformat.h"

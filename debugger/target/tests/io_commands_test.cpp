@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/executor.h"
-#include "debugger/core/command/ui_services.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/executor.h"
+#include "debugger/command/ui_services.h"
 #include "debugger/target/tests/run_fake_io.h"
 #include "usbif/adapter_protocol.h"
 

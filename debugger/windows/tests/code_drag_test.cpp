@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/windows/code_pane.h"

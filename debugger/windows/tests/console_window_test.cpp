@@ -2,9 +2,9 @@
 // runs, and what the command prints appears in the output pane.
 #include <gtest/gtest.h>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/tests/command_fakes.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/tests/command_fakes.h"
 #include "debugger/windows/executor_app.h"
 #include "debugger/windows/tests/window_fakes.h"
 #include "debugger/windows/user_window.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/pd_var.h"
 #include "debugger/program/dwarf/zem_pd.h"

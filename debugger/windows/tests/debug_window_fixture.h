@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/command_environment.h"
+#include "debugger/command/command_environment.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/program/dwarf/zem_pd.h"
 #include "debugger/program/prg_data.h"

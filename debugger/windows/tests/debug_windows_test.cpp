@@ -3,8 +3,8 @@
 // gutter, the breakpoint lines and keys, register editing and the stack.
 #include <cstring>
 
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/elf_symbols.h"
 #include "debugger/windows/break_pane.h"
 #include "debugger/windows/code_pane.h"

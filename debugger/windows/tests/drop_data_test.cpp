@@ -2,7 +2,7 @@
 // tests' small chip (RAM below 0x1000, SFRs 0x7000-0x77FF, ROM 0x8000 on).
 #include <gtest/gtest.h>
 
-#include "debugger/core/command/tests/command_fakes.h"
+#include "debugger/command/tests/command_fakes.h"
 #include "debugger/windows/drop_data.h"
 
 namespace dbgwin::test {

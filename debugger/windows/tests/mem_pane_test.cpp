@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/mem_pane.h"
 #include "debugger/windows/tests/memwin_fakes.h"

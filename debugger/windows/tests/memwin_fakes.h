@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "debugger/core/command/chip_memory_kinds.h"
-#include "debugger/core/command/command_environment.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/chip_memory_kinds.h"
+#include "debugger/command/command_environment.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/target/tests/fake_io.h"
 #include "debugger/windows/tests/window_fakes.h"
 #include "debugger/windows/view_bas.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/port_pane.h"
 #include "debugger/windows/tests/memwin_fakes.h"

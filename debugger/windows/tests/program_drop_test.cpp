@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "debugger/core/command/chip_memory_kinds.h"
-#include "debugger/core/command/command_environment.h"
+#include "debugger/command/chip_memory_kinds.h"
+#include "debugger/command/command_environment.h"
 #include "debugger/target/tests/fake_io.h"
 #include "debugger/windows/program_drop_services.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/dialog_command.h"
-#include "debugger/core/command/notify_codes.h"
-#include "debugger/core/families/debug1_command.h"
-#include "debugger/core/families/family_context.h"
+#include "debugger/command/dialog_command.h"
+#include "debugger/command/notify_codes.h"
+#include "debugger/families/debug1_command.h"
+#include "debugger/families/family_context.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/target/tests/sim_target_fixture.h"
 #include "debugger/windows/break_forms.h"

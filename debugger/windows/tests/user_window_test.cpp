@@ -3,8 +3,8 @@
 // clipboard boundary, the base view's forwarding and the symbol list.
 #include <gtest/gtest.h>
 
-#include "debugger/core/command/command_text.h"
-#include "debugger/core/command/console.h"
+#include "debugger/command/command_text.h"
+#include "debugger/command/console.h"
 #include "debugger/windows/tests/window_fakes.h"
 #include "debugger/windows/user_window.h"
 #include "platform/codepage.h"

@@ -2,7 +2,7 @@
 // the table's limits, cut and paste, and the stored and per-program table.
 #include <gtest/gtest.h>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/tests/memwin_fakes.h"
 #include "debugger/windows/watch_pane.h"

@@ -3,7 +3,7 @@
 // drag selection, drops, idle refresh and the saved state.
 #include <gtest/gtest.h>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/core/settings/profile.h"
 #include "debugger/windows/colour_letters.h"
 #include "debugger/windows/tests/window_fakes.h"

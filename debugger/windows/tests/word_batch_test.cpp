@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/string_table.h"
-#include "debugger/core/command/ui_services.h"
+#include "debugger/command/console.h"
+#include "debugger/command/string_table.h"
+#include "debugger/command/ui_services.h"
 #include "debugger/windows/tests/memwin_fakes.h"
 #include "debugger/windows/word_pane.h"
 #include "testing/temp_folder.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "debugger/core/frame/tests/frame_fixture.h"
+#include "debugger/session/frame/tests/frame_fixture.h"
 #include "panel/link/debugger_link.h"
 #include "panel/link/tests/panel_record.h"
 #include "platform/event_loop.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "formats/elf32_reader.h"
 #include "formats/elf32_writer.h"
 #include "formats/leb128.h"

@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/core/isa/length_table.h"
 #include "debugger/program/dwarf/tests/dwarf_fixtures.h"
 #include "formats/elf32.h"

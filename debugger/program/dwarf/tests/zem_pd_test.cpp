@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "debugger/core/command/notify_codes.h"
+#include "debugger/command/notify_codes.h"
 #include "debugger/program/dwarf/dwarf_info.h"
 #include "debugger/program/dwarf/zem_pd.h"
 #include "debugger/target/tests/fake_io.h"

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "debugger/core/command/console.h"
-#include "debugger/core/command/dialog_command.h"
+#include "debugger/command/console.h"
+#include "debugger/command/dialog_command.h"
 #include "debugger/windows/drop_data.h"
 #include "debugger/windows/wx/system_clipboard.h"
 #include "debugger/windows/wx/view_windows.h"

@@ -1,4 +1,4 @@
 // A target header that reaches a window: the layer check must refuse it.
 #pragma once
-#include "debugger/core/command/console.h"
+#include "debugger/command/console.h"
 #include "debugger/windows/view_bas.h"
