@@ -17,8 +17,16 @@ namespace formats {
 // form is returned as it is. A truncated number fails the cursor.
 uint64_t ResolveDwarfForm(ByteCursor& cur, uint64_t form);
 
+// The size of a DW_FORM_ref_addr value in a unit of `version`: DWARF 2
+// gives it the size of an address, DWARF 3 and later the size of a section
+// offset (4 bytes in the 32-bit format, the only one the suite reads).
+constexpr uint8_t DwarfRefAddrSize(uint16_t version, uint8_t address_size) {
+  return version <= 2 ? address_size : 4;
+}
+
 // Passes over one value of `form`, DW_FORM_indirect resolved first: an
-// address takes address_size bytes, a DW_FORM_ref_addr ref_addr_size. False
+// address takes address_size bytes, a DW_FORM_ref_addr ref_addr_size (see
+// DwarfRefAddrSize). False
 // for a form of unknown size or a value that runs past the cursor's end.
 bool SkipDwarfValue(ByteCursor& cur, uint64_t form, uint8_t address_size, uint8_t ref_addr_size);
 

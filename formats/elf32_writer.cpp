@@ -89,42 +89,43 @@ void Elf32Writer::AddSegment(const Elf32ProgramHeader& ph, uint32_t section_inde
   segments_.push_back({ph, section_index});
 }
 
-std::string Elf32Writer::Write() const {
-  std::vector<Section> sections = sections_;
-  if (!symbols_.empty()) {
-    std::vector<Symbol> ordered = symbols_;
-    std::stable_partition(ordered.begin(), ordered.end(),
-                          [](const Symbol& s) { return ElfStBind(s.symbol.info) == STB_LOCAL; });
-    uint32_t first_global = 1;
-    for (const auto& s : ordered)
-      if (ElfStBind(s.symbol.info) == STB_LOCAL) ++first_global;
-    StringTable names;
-    std::string table(kElf32SymbolSize, '\0');
-    for (const auto& s : ordered) {
-      Put32(table, names.Add(s.name));
-      Put32(table, s.symbol.value);
-      Put32(table, s.symbol.size);
-      table.push_back(static_cast<char>(s.symbol.info));
-      table.push_back(static_cast<char>(s.symbol.other));
-      Put16(table, s.symbol.shndx);
-    }
-    auto symtab_index = static_cast<uint32_t>(sections.size() + 1);
-    Section symtab;
-    symtab.name = ".symtab";
-    symtab.header.type = SHT_SYMTAB;
-    symtab.header.link = symtab_index + 1;
-    symtab.header.info = first_global;
-    symtab.header.addralign = 4;
-    symtab.header.entsize = kElf32SymbolSize;
-    symtab.data = std::move(table);
-    sections.push_back(std::move(symtab));
-    Section strtab;
-    strtab.name = ".strtab";
-    strtab.header.type = SHT_STRTAB;
-    strtab.header.addralign = 1;
-    strtab.data = names.Data();
-    sections.push_back(std::move(strtab));
+void Elf32Writer::AddSymbolTable(std::vector<Section>& sections) const {
+  // The local symbols come first; the table's info names the first global.
+  std::vector<Symbol> ordered = symbols_;
+  std::stable_partition(ordered.begin(), ordered.end(),
+                        [](const Symbol& s) { return ElfStBind(s.symbol.info) == STB_LOCAL; });
+  uint32_t first_global = 1;
+  for (const auto& s : ordered)
+    if (ElfStBind(s.symbol.info) == STB_LOCAL) ++first_global;
+  StringTable names;
+  std::string table(kElf32SymbolSize, '\0');
+  for (const auto& s : ordered) {
+    Put32(table, names.Add(s.name));
+    Put32(table, s.symbol.value);
+    Put32(table, s.symbol.size);
+    table.push_back(static_cast<char>(s.symbol.info));
+    table.push_back(static_cast<char>(s.symbol.other));
+    Put16(table, s.symbol.shndx);
   }
+  auto symtab_index = static_cast<uint32_t>(sections.size() + 1);
+  Section symtab;
+  symtab.name = ".symtab";
+  symtab.header.type = SHT_SYMTAB;
+  symtab.header.link = symtab_index + 1;
+  symtab.header.info = first_global;
+  symtab.header.addralign = 4;
+  symtab.header.entsize = kElf32SymbolSize;
+  symtab.data = std::move(table);
+  sections.push_back(std::move(symtab));
+  Section strtab;
+  strtab.name = ".strtab";
+  strtab.header.type = SHT_STRTAB;
+  strtab.header.addralign = 1;
+  strtab.data = names.Data();
+  sections.push_back(std::move(strtab));
+}
+
+void Elf32Writer::AddSectionNames(std::vector<Section>& sections) {
   StringTable section_names;
   for (auto& s : sections) s.header.name = section_names.Add(s.name);
   Section shstrtab;
@@ -134,9 +135,13 @@ std::string Elf32Writer::Write() const {
   shstrtab.header.name = section_names.Add(".shstrtab");
   shstrtab.data = section_names.Data();
   sections.push_back(std::move(shstrtab));
+}
+
+// The sections' data at their alignments after the room for the file and
+// program headers; each section's header gets its offset and size.
+std::string Elf32Writer::LayOut(std::vector<Section>& sections) const {
   for (auto& s : sections)
     if (s.header.type != SHT_NOBITS) s.header.size = static_cast<uint32_t>(s.data.size());
-
   std::string out(kElf32HeaderSize, '\0');
   out.resize(out.size() + segments_.size() * kElf32ProgramHeaderSize, '\0');
   for (auto& s : sections) {
@@ -149,7 +154,10 @@ std::string Elf32Writer::Write() const {
     out += s.data;
   }
   Pad(out, 4);
-  auto shoff = static_cast<uint32_t>(out.size());
+  return out;
+}
+
+void Elf32Writer::AppendSectionHeaders(std::string& out, const std::vector<Section>& sections) {
   out.append(kElf32SectionHeaderSize, '\0');  // the null section
   for (const auto& s : sections) {
     const auto& h = s.header;
@@ -164,7 +172,11 @@ std::string Elf32Writer::Write() const {
     Put32(out, h.addralign);
     Put32(out, h.entsize);
   }
+}
 
+// The file header and the program headers, each segment at the offset of
+// the section it names.
+std::string Elf32Writer::Headers(const std::vector<Section>& sections, uint32_t shoff) const {
   std::string head;
   head.append(reinterpret_cast<const char*>(kElfMagic), 4);
   head.push_back(static_cast<char>(ELFCLASS32));
@@ -197,6 +209,17 @@ std::string Elf32Writer::Write() const {
     Put32(head, h.flags);
     Put32(head, h.align);
   }
+  return head;
+}
+
+std::string Elf32Writer::Write() const {
+  std::vector<Section> sections = sections_;
+  if (!symbols_.empty()) AddSymbolTable(sections);
+  AddSectionNames(sections);
+  std::string out = LayOut(sections);
+  const auto shoff = static_cast<uint32_t>(out.size());
+  AppendSectionHeaders(out, sections);
+  const std::string head = Headers(sections, shoff);
   std::memcpy(out.data(), head.data(), head.size());
   return out;
 }

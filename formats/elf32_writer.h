@@ -54,6 +54,16 @@ class Elf32Writer {
     uint32_t section = 0;
   };
 
+  // Write's steps: the symbol table and its names after the sections, the
+  // section names last; then the sections' data laid out after the room
+  // for the headers, the section headers after them, and the file and
+  // program headers into that room.
+  void AddSymbolTable(std::vector<Section>& sections) const;
+  static void AddSectionNames(std::vector<Section>& sections);
+  std::string LayOut(std::vector<Section>& sections) const;
+  static void AppendSectionHeaders(std::string& out, const std::vector<Section>& sections);
+  std::string Headers(const std::vector<Section>& sections, uint32_t shoff) const;
+
   uint16_t type_;
   uint16_t machine_;
   uint32_t entry_ = 0;

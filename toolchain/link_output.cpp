@@ -62,21 +62,32 @@ uint32_t Linker::EntryAddress(Diagnostics&) {
   return fallback;
 }
 
-std::string Linker::WriteExecutable(Diagnostics& diags) {
-  using namespace formats;
-  // Final bytes of every placed input section.
+namespace {
+
+// The final bytes of every placed input section.
+SectionBytesMap PlacedSectionBytes(Linker& linker, std::vector<OutputRecord>& outputs,
+                                   Diagnostics& diags) {
   SectionBytesMap bytes;
-  for (auto& o : outputs_)
+  for (auto& o : outputs)
     for (auto& slot : o.slots)
       for (auto& in : slot.inputs) {
-        UnitSymbols ctx(*this, *in.unit);
+        UnitSymbols ctx(linker, *in.unit);
         bytes[{in.unit, in.section}] = in.unit->unit->SectionBytes(in.section, ctx, diags);
       }
+  return bytes;
+}
 
-  // Line programs and compile units of the assembler sources.
-  std::string lines, infos;
+// The line programs and compile units the link writes for the assembler
+// sources.
+struct AssemblerDebug {
+  std::string lines;
   std::vector<CompileUnitInfo> cus;
-  for (auto& u : request_.units) {
+};
+
+AssemblerDebug AssemblerDebugInfo(const LinkRequest& request) {
+  using namespace formats;
+  AssemblerDebug out;
+  for (auto& u : request.units) {
     if (u.unit->IsForeign()) continue;
     const SourceText& text = u.unit->Text();
     std::vector<std::string> files;
@@ -104,22 +115,30 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
     cu.comp_dir = u.comp_dir;
     cu.producer = kProducer;
     cu.has_lines = true;
-    cu.stmt_list = static_cast<uint32_t>(lines.size());
+    cu.stmt_list = static_cast<uint32_t>(out.lines.size());
     cu.low_pc = low == UINT64_MAX ? 0 : static_cast<uint32_t>(low);
     cu.high_pc = static_cast<uint32_t>(high);
     if (files.empty()) files.push_back(u.source_name);
-    AppendLineProgram(lines, files, sequences);
-    cus.push_back(cu);
+    AppendLineProgram(out.lines, files, sequences);
+    out.cus.push_back(cu);
   }
+  return out;
+}
 
-  Elf32Writer w(ET_EXEC);
-  std::map<const OutputRecord*, uint32_t> index;
-  std::map<std::string, std::string> generated = {
-      {".debug_line", lines}, {".debug_abbrev", CompileUnitAbbrev(true)}, {".debug_info", ""}};
+// The debug sections the link writes with the sources' own data first.
+bool IsLinkDebugSection(const std::string& name) {
+  return name == ".debug_line" || name == ".debug_abbrev" || name == ".debug_info";
+}
+
+// The output sections but the debug ones, each allocated one with its
+// loadable segment; `index` gets each output's section number.
+std::vector<std::pair<uint32_t, formats::Elf32ProgramHeader>> AddOutputSections(
+    formats::Elf32Writer& w, std::vector<OutputRecord>& outputs, SectionBytesMap& bytes,
+    std::map<const OutputRecord*, uint32_t>& index) {
+  using namespace formats;
   std::vector<std::pair<uint32_t, Elf32ProgramHeader>> segments;
-  for (auto& o : outputs_) {
-    if (o.size == 0 && !generated.count(o.name)) continue;
-    if (generated.count(o.name)) continue;  // written below, with ours appended
+  for (auto& o : outputs) {
+    if (o.size == 0 || IsLinkDebugSection(o.name)) continue;  // those written with ours appended
     std::string data = o.nobits ? std::string() : OutputBytes(o, bytes);
     uint32_t i = o.nobits ? w.AddNobitsSection(o.name, o.flags, static_cast<uint32_t>(o.vma),
                                                static_cast<uint32_t>(o.size), o.align)
@@ -138,33 +157,56 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
       segments.push_back({i, ph});
     }
   }
-  // The sources' own debug data of these names comes first, ours after it.
+  return segments;
+}
+
+// The sources' own debug data of these names comes first, ours after it.
+void AddDebugSections(formats::Elf32Writer& w, std::vector<OutputRecord>& outputs,
+                      SectionBytesMap& bytes, const AssemblerDebug& ours) {
+  using namespace formats;
   auto source_part = [&](const std::string& name) {
-    for (auto& o : outputs_)
+    for (auto& o : outputs)
       if (o.name == name && !o.nobits) return OutputBytes(o, bytes);
     return std::string();
   };
   std::string abbrev = source_part(".debug_abbrev");
   uint32_t abbrev_offset = static_cast<uint32_t>(abbrev.size());
-  abbrev += generated[".debug_abbrev"];
+  abbrev += CompileUnitAbbrev(true);
   std::string line_data = source_part(".debug_line");
   uint32_t line_base = static_cast<uint32_t>(line_data.size());
-  line_data += lines;
+  line_data += ours.lines;
   std::string info = source_part(".debug_info");
-  for (auto cu : cus) {
+  for (auto cu : ours.cus) {
     cu.stmt_list += line_base;
     AppendCompileUnit(info, abbrev_offset, cu);
   }
   w.AddSection(".debug_info", SHT_PROGBITS, 0, 0, info);
   w.AddSection(".debug_abbrev", SHT_PROGBITS, 0, 0, abbrev);
   w.AddSection(".debug_line", SHT_PROGBITS, 0, 0, line_data);
+}
 
+}  // namespace
+
+std::string Linker::WriteExecutable(Diagnostics& diags) {
+  using namespace formats;
+  SectionBytesMap bytes = PlacedSectionBytes(*this, outputs_, diags);
+  const AssemblerDebug ours = AssemblerDebugInfo(request_);
+  Elf32Writer w(ET_EXEC);
+  std::map<const OutputRecord*, uint32_t> index;
+  auto segments = AddOutputSections(w, outputs_, bytes, index);
+  AddDebugSections(w, outputs_, bytes, ours);
   std::sort(segments.begin(), segments.end(),
             [](const auto& a, const auto& b) { return a.second.paddr < b.second.paddr; });
   for (const auto& [i, ph] : segments) w.AddSegment(ph, i);
+  AddSymbols(w, index);
+  w.SetEntry(EntryAddress(diags));
+  return w.Write();
+}
 
-  // Symbols: each unit's labels (locals first), then the globals and the
-  // script's symbols.
+// Symbols: each unit's labels (locals first), then the globals and the
+// script's symbols.
+void Linker::AddSymbols(formats::Elf32Writer& w, std::map<const OutputRecord*, uint32_t>& index) {
+  using namespace formats;
   auto output_index = [&](const InputSection* s) -> uint16_t {
     for (auto& o : outputs_)
       for (auto& slot : o.slots)
@@ -197,8 +239,6 @@ std::string Linker::WriteExecutable(Diagnostics& diags) {
   }
   for (const auto& [name, value] : script_symbols_)
     w.AddSymbol(name, static_cast<uint32_t>(value), 0, ElfStInfo(STB_GLOBAL, STT_NOTYPE), SHN_ABS);
-  w.SetEntry(EntryAddress(diags));
-  return w.Write();
 }
 
 std::string Linker::MapText() const {

@@ -16,6 +16,10 @@
 #include "toolchain/diagnostics.h"
 #include "toolchain/linker_script.h"
 
+namespace formats {
+class Elf32Writer;
+}  // namespace formats
+
 namespace toolchain {
 
 struct LinkUnit {
@@ -108,6 +112,8 @@ class Linker {
   const MemoryRegion* FindRegion(const std::string& name, Diagnostics* diags,
                                  const ScriptPlace& place);
   uint32_t EntryAddress(Diagnostics& diags);
+  // WriteExecutable's symbols, by the output sections' numbers in `index`.
+  void AddSymbols(formats::Elf32Writer& w, std::map<const OutputRecord*, uint32_t>& index);
 
   LinkRequest& request_;
   std::map<std::string, GlobalSymbol> globals_;

@@ -58,10 +58,10 @@ bool ReadAbbrevTable(std::span<const uint8_t> abbrev, uint64_t offset, AbbrevTab
 
 // Reads one attribute value; a constant form's value lands in `value`.
 // False for an unknown form or data past the unit. Every other form is
-// passed over as the suite's other DWARF readers pass over it (DWARF 2: a
-// DW_FORM_ref_addr is address-sized).
-bool ReadForm(formats::ByteCursor& cur, uint64_t form, uint8_t address_size, uint64_t& value,
-              bool& constant) {
+// passed over as the suite's other DWARF readers pass over it, a
+// DW_FORM_ref_addr at the unit's size for it.
+bool ReadForm(formats::ByteCursor& cur, uint64_t form, uint8_t address_size, uint8_t ref_addr_size,
+              uint64_t& value, bool& constant) {
   constant = false;
   value = 0;
   form = formats::ResolveDwarfForm(cur, form);
@@ -91,7 +91,7 @@ bool ReadForm(formats::ByteCursor& cur, uint64_t form, uint8_t address_size, uin
       constant = true;
       break;
     default:
-      return formats::SkipDwarfValue(cur, form, address_size, address_size);
+      return formats::SkipDwarfValue(cur, form, address_size, ref_addr_size);
   }
   return cur.Ok();
 }
@@ -120,6 +120,7 @@ int ReadDwarfLanguage(std::span<const uint8_t> debug_info, std::span<const uint8
     if (address_size != 1 && address_size != 2 && address_size != 4 && address_size != 8) {
       return Fail(why, "bad address size in a compile unit");
     }
+    const uint8_t ref_addr_size = formats::DwarfRefAddrSize(version, address_size);
     AbbrevTable table;
     if (!ReadAbbrevTable(debug_abbrev, abbrev_offset, table)) {
       return Fail(why, "abbreviation table outside .debug_abbrev");
@@ -134,7 +135,7 @@ int ReadDwarfLanguage(std::span<const uint8_t> debug_info, std::span<const uint8
       for (const AttributeSpec& attribute : a.attributes) {
         uint64_t value = 0;
         bool constant = false;
-        if (!ReadForm(unit, attribute.form, address_size, value, constant)) {
+        if (!ReadForm(unit, attribute.form, address_size, ref_addr_size, value, constant)) {
           return Fail(why, "unknown attribute form or value past the unit");
         }
         if (a.tag == DW_TAG_compile_unit && attribute.name == DW_AT_language) {

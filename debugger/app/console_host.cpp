@@ -470,7 +470,7 @@ void ConsoleHost::CloseFrame(CZemApp& app) {
   if (m_pGuide && app.m_pProfile) m_pGuide->Save(*app.m_pProfile);
 }
 
-int ConsoleHost::Run() {
+std::unique_ptr<CZemApp> ConsoleHost::StartApp() {
   TheConsole().m_pUserView = &m_console;
   TheConsole().m_nErrorMode = kErrorModeUser;
   // The windowed programs refuse to start without the runtime folder; the
@@ -484,7 +484,7 @@ int ConsoleHost::Run() {
   MakeFrameWords(*app);
   if (!app->InitInstance()) {
     app->ExitInstance();
-    return kExitStartupFailed;
+    return nullptr;
   }
   InstallAbortKey();
   m_bPipedInput = ::isatty(STDIN_FILENO) == 0;
@@ -493,104 +493,71 @@ int ConsoleHost::Run() {
   // here on goes to standard output.
   TheConsole().m_pUserView = &m_console;
   if (app->m_pProfile) m_pGuide->Load(*app->m_pProfile);
+  return app;
+}
 
-  auto pollRunState = [&] {
-    const uint32_t now = platform::GetTickCount();
-    if (app->m_pIo && now - m_dwLastPoll >= kRunStatePollMs) {
-      m_dwLastPoll = now;
-      app->m_pIo->UpdateRunState();
-    }
-  };
-  IdleDriverHooks hooks;
-  hooks.sleep = [&](int ms) {
-    WaitForInput(ms);
-    pollRunState();
-  };
-  // A key press ends the idle run, so that a batch file that never ends
-  // (one that runs itself with EX) still hears it.
-  hooks.stop = [&] {
-    pollRunState();
-    // No key can come once input has ended: a wait for one (PAUSE, a
-    // compare that failed) would never end.
-    if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
-    const bool pending = KeyPressPending();
-    // Esc and Ctrl+C go first: they end the wait and cancel the batch files.
-    if (!pending) TakeTypedLineAsKey(*app);
-    return m_bQuit || pending;
-  };
-  bool pipeStopped = false;
-  bool inputReached = false;
-  int startupErrors = 0;
-  int startupCompareStops = 0;
-  while (true) {
-    RunIdle(*app, hooks);
-    DeliverIdleKeyPress(*app);
-    if (m_bQuit) break;
-    // Input lines wait for the start-up script and for the batch files.
-    if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
-    // What failed before the first input line (the program named on the
-    // command line, the initial batch file) was the start-up's: it has been
-    // reported, and the input runs as a user would type it next.
-    if (!inputReached) {
-      inputReached = true;
-      startupErrors = ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches;
-      startupCompareStops = TheConsole().m_nCompareStops;
-    }
-    // A script from a pipe ends at its first error, as a batch file does:
-    // its later lines (a G, a SAVE) would run on a state it did not expect.
-    // A failed COMPARE with its stop switch set ends the pipe as it ends
-    // the batch files.
-    if (m_bPipedInput && !pipeStopped &&
-        (ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches > startupErrors ||
-         TheConsole().m_nCompareStops > startupCompareStops)) {
-      pipeStopped = true;
-      if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
-        WriteAll(STDERR_FILENO,
-                 "qorqnt-console: the input ends at the first error; the lines after it were not run\n");
-      m_typed.clear();
-      m_strPartialLine.clear();
-      m_bLineTooLong = false;
-      m_bInputEnded = true;
-      // The lines dropped may be the ones that would have stopped the
-      // target (a STOP, a Q): its stop is no longer waited for, and the
-      // shut-down stops it.
-      m_bStopWaiting = true;
-    }
-    if (!m_typed.empty()) {
-      // A user types the next line after seeing the last one's result: the
-      // target's state is read first, as the frame's timer would have.
-      if (app->m_pIo) app->m_pIo->UpdateRunState();
-      // A piped line follows the whole of a step count before it, as it
-      // follows the wait after a single step: between two of the count's
-      // steps the target is neither stopped nor running, and the idle pass
-      // issues the next step at once. (A step over a call that runs to its
-      // return is running: the line goes in, as during a G.)
-      if (m_bPipedInput && app->m_pIo) {
-        const RunStateSnapshot state = app->m_pIo->ReadRunState();
-        if (state.run_state == kRunBreak && state.step_sequence != 0) continue;
-      }
-      // A line typed behind a prompt is the prompt's line, as in the
-      // windowed program's command line.
-      TypedLine typed = std::move(m_typed.front());
-      m_typed.pop_front();
-      if (typed.cut) {
-        RefuseCutLine(typed.text);
-        continue;
-      }
-      if (typed.too_long) {
-        RefuseLongLine(typed.text);
-        m_console.ShowPromptAgain();
-        continue;
-      }
-      const std::string line = m_console.TakePrompt() + typed.text;
-      RunInputLine(*app, line);
-      m_console.ShowPromptAgain();
-      continue;
-    }
-    if (Finished(*app)) break;
-    WaitForInput(kIdlePollMs);
-    pollRunState();
+void ConsoleHost::PollRunState(CZemApp& app) {
+  const uint32_t now = platform::GetTickCount();
+  if (app.m_pIo && now - m_dwLastPoll >= kRunStatePollMs) {
+    m_dwLastPoll = now;
+    app.m_pIo->UpdateRunState();
   }
+}
+
+// A script from a pipe ends at its first error, as a batch file does: its
+// later lines (a G, a SAVE) would run on a state it did not expect. A
+// failed COMPARE with its stop switch set ends the pipe as it ends the
+// batch files.
+bool ConsoleHost::EndPipeAtFirstError(const StartupCounts& startup) {
+  if (!(ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches > startup.errors ||
+        TheConsole().m_nCompareStops > startup.compare_stops))
+    return false;
+  if (!m_typed.empty() || !m_strPartialLine.empty() || (!m_bInputEnded && InputLeft()))
+    WriteAll(STDERR_FILENO,
+             "qorqnt-console: the input ends at the first error; the lines after it were not run\n");
+  m_typed.clear();
+  m_strPartialLine.clear();
+  m_bLineTooLong = false;
+  m_bInputEnded = true;
+  // The lines dropped may be the ones that would have stopped the target
+  // (a STOP, a Q): its stop is no longer waited for, and the shut-down
+  // stops it.
+  m_bStopWaiting = true;
+  return true;
+}
+
+void ConsoleHost::RunTypedLine(CZemApp& app) {
+  // A user types the next line after seeing the last one's result: the
+  // target's state is read first, as the frame's timer would have.
+  if (app.m_pIo) app.m_pIo->UpdateRunState();
+  // A piped line follows the whole of a step count before it, as it
+  // follows the wait after a single step: between two of the count's
+  // steps the target is neither stopped nor running, and the idle pass
+  // issues the next step at once. (A step over a call that runs to its
+  // return is running: the line goes in, as during a G.)
+  if (m_bPipedInput && app.m_pIo) {
+    const RunStateSnapshot state = app.m_pIo->ReadRunState();
+    if (state.run_state == kRunBreak && state.step_sequence != 0) return;
+  }
+  // A line typed behind a prompt is the prompt's line, as in the
+  // windowed program's command line.
+  TypedLine typed = std::move(m_typed.front());
+  m_typed.pop_front();
+  if (typed.cut) {
+    RefuseCutLine(typed.text);
+    return;
+  }
+  if (typed.too_long) {
+    RefuseLongLine(typed.text);
+    m_console.ShowPromptAgain();
+    return;
+  }
+  const std::string line = m_console.TakePrompt() + typed.text;
+  RunInputLine(app, line);
+  m_console.ShowPromptAgain();
+}
+
+int ConsoleHost::EndSession(std::unique_ptr<CZemApp> app) {
   RemoveLineFolder();
   RemoveAbortKey();
   CloseFrame(*app);
@@ -602,6 +569,54 @@ int ConsoleHost::Run() {
   app.reset();
   TheConsole().m_pUserView = nullptr;
   return code;
+}
+
+int ConsoleHost::Run() {
+  std::unique_ptr<CZemApp> app = StartApp();
+  if (!app) return kExitStartupFailed;
+  IdleDriverHooks hooks;
+  hooks.sleep = [&](int ms) {
+    WaitForInput(ms);
+    PollRunState(*app);
+  };
+  // A key press ends the idle run, so that a batch file that never ends
+  // (one that runs itself with EX) still hears it.
+  hooks.stop = [&] {
+    PollRunState(*app);
+    // No key can come once input has ended: a wait for one (PAUSE, a
+    // compare that failed) would never end.
+    if (m_bInputEnded && app->KeyWaitFlag()) app->SetKeyWaitFlag(false);
+    const bool pending = KeyPressPending();
+    // Esc and Ctrl+C go first: they end the wait and cancel the batch files.
+    if (!pending) TakeTypedLineAsKey(*app);
+    return m_bQuit || pending;
+  };
+  bool pipeStopped = false;
+  StartupCounts startup;
+  while (true) {
+    RunIdle(*app, hooks);
+    DeliverIdleKeyPress(*app);
+    if (m_bQuit) break;
+    // Input lines wait for the start-up script and for the batch files.
+    if (app->m_bStartupBusy || (app->m_pBatch && app->m_pBatch->Running())) continue;
+    // What failed before the first input line (the program named on the
+    // command line, the initial batch file) was the start-up's: it has been
+    // reported, and the input runs as a user would type it next.
+    if (!startup.reached) {
+      startup.reached = true;
+      startup.errors = ErrorsSoFar() - TheConsole().m_nErrorsKeepingBatches;
+      startup.compare_stops = TheConsole().m_nCompareStops;
+    }
+    if (m_bPipedInput && !pipeStopped) pipeStopped = EndPipeAtFirstError(startup);
+    if (!m_typed.empty()) {
+      RunTypedLine(*app);
+      continue;
+    }
+    if (Finished(*app)) break;
+    WaitForInput(kIdlePollMs);
+    PollRunState(*app);
+  }
+  return EndSession(std::move(app));
 }
 
 }  // namespace console_front

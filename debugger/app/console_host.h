@@ -204,6 +204,21 @@ class ConsoleHost : public IAppHost {
   // breakpoints out of flash, and the key table is kept.
   void CloseFrame(CZemApp& app);
 
+  // Run's steps: the application started (null when it failed), the
+  // target's state read at the frame timer's rate, the piped input ended
+  // at the first error after the start-up's (true when it ended), the next
+  // typed line run, and the exit code once the session is closed.
+  std::unique_ptr<CZemApp> StartApp();
+  void PollRunState(CZemApp& app);
+  struct StartupCounts {
+    bool reached = false;  // the first input line was reached
+    int errors = 0;
+    int compare_stops = 0;
+  };
+  bool EndPipeAtFirstError(const StartupCounts& startup);
+  void RunTypedLine(CZemApp& app);
+  int EndSession(std::unique_ptr<CZemApp> app);
+
   std::string m_strProgramPath;
   std::string m_strHelpFile;
   std::vector<std::string> m_arguments;

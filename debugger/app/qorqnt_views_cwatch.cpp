@@ -32,26 +32,27 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
         m_tree(tree) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetFont(dbgwin_wx::WindowFont());
+    MakeEdit();
+    MakeBar();
+    Bind(wxEVT_PAINT, &TreeCanvas::OnPaint, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      PlaceBar();
+    });
+    BindMouse();
+    BindFocus();
+    Bind(wxEVT_KEY_DOWN, &TreeCanvas::OnKeyDown, this);
+  }
+
+  // The in-place edit of a value or an alias, hidden until the model asks
+  // for it.
+  void MakeEdit() {
     m_edit =
         new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_edit->SetFont(dbgwin_wx::WindowFont());
     // The value and alias edits stand out from the tree in pale blue.
     m_edit->SetBackgroundColour(wxColour(166, 202, 240));
     m_edit->Hide();
-    // A bar of its own beside the rows, as the text panes have: the
-    // toolkit's overlay bars would cover the values.
-    m_bar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
-    m_bar->Hide();
-    for (const wxEventTypeTag<wxScrollEvent>& type :
-         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
-          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
-      m_bar->Bind(type, &TreeCanvas::OnBar, this);
-    }
-    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-      if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
-      const gui::WheelLines lines = gui::WheelToLines(e.GetWheelRotation());
-      ScrollLines(lines.up ? -lines.count : lines.count);
-    });
     m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
       Edit().text = dbgwin::Utf8ToAnsi(m_edit->GetValue().utf8_string());
       m_tree.OnEditEnter();
@@ -66,20 +67,27 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
         Sync();
       });
     });
-    Bind(wxEVT_PAINT, &TreeCanvas::OnPaint, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
-      e.Skip();
-      PlaceBar();
+  }
+
+  // A bar of its own beside the rows, as the text panes have: the
+  // toolkit's overlay bars would cover the values.
+  void MakeBar() {
+    m_bar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    m_bar->Hide();
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
+      m_bar->Bind(type, &TreeCanvas::OnBar, this);
+    }
+  }
+
+  void BindMouse() {
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+      if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL) return;
+      const gui::WheelLines lines = gui::WheelToLines(e.GetWheelRotation());
+      ScrollLines(lines.up ? -lines.count : lines.count);
     });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-      const wxPoint p = e.GetPosition();
-      if (!m_tree.OnCanvasPress(p.x, p.y, e.ShiftDown(), e.ControlDown(),
-                                wxGetLocalTimeMillis().GetValue())) {
-        SetFocus();
-        if (m_tree.OnCanvasLButtonDown(p.x, p.y)) CaptureMouse();
-      }
-      Sync();
-    });
+    Bind(wxEVT_LEFT_DOWN, &TreeCanvas::OnLeftDown, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
       SetCursor(m_tree.InSplitZone(e.GetX()) || m_tree.m_bDragging ? wxCursor(wxCURSOR_SIZEWE)
                                                                    : wxNullCursor);
@@ -102,8 +110,21 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
       Sync();
       e.Skip();  // the window's context menu follows
     });
-    // A repaint closes an open in-place edit (the model's rule for a
-    // changed tree), so the focus moving into the edit repaints nothing.
+  }
+
+  void OnLeftDown(wxMouseEvent& e) {
+    const wxPoint p = e.GetPosition();
+    if (!m_tree.OnCanvasPress(p.x, p.y, e.ShiftDown(), e.ControlDown(),
+                              wxGetLocalTimeMillis().GetValue())) {
+      SetFocus();
+      if (m_tree.OnCanvasLButtonDown(p.x, p.y)) CaptureMouse();
+    }
+    Sync();
+  }
+
+  // A repaint closes an open in-place edit (the model's rule for a
+  // changed tree), so the focus moving into the edit repaints nothing.
+  void BindFocus() {
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
       e.Skip();
       m_tree.SetFocused(true);
@@ -114,34 +135,52 @@ class TreeCanvas : public wxWindow, public gui::IWheelScrollable {
       m_tree.SetFocused(false);
       if (!m_edit->IsShown()) Refresh(false);
     });
-    Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
-      using Move = dbgwin::CSplitTree::Move;
-      switch (e.GetKeyCode()) {
-        case WXK_UP: case WXK_NUMPAD_UP: m_tree.MoveSelection(Move::Up); break;
-        case WXK_DOWN: case WXK_NUMPAD_DOWN: m_tree.MoveSelection(Move::Down); break;
-        case WXK_PAGEUP: case WXK_NUMPAD_PAGEUP: m_tree.MoveSelection(Move::PageUp); break;
-        case WXK_PAGEDOWN: case WXK_NUMPAD_PAGEDOWN: m_tree.MoveSelection(Move::PageDown); break;
-        case WXK_HOME: case WXK_NUMPAD_HOME: m_tree.MoveSelection(Move::Home); break;
-        case WXK_END: case WXK_NUMPAD_END: m_tree.MoveSelection(Move::End); break;
-        case WXK_LEFT: case WXK_NUMPAD_LEFT: m_tree.MoveSelection(Move::Left); break;
-        case WXK_RIGHT: case WXK_NUMPAD_RIGHT: m_tree.MoveSelection(Move::Right); break;
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
-          m_tree.OnKey(dbgwin::CTreeWch::Key::Enter);
-          break;
-        case WXK_INSERT:
-          m_tree.OnKey(dbgwin::CTreeWch::Key::Insert);
-          break;
-        case WXK_DELETE:
-          m_tree.OnKey(dbgwin::CTreeWch::Key::Delete);
-          break;
-        default:
-          e.Skip();
-          return;
-      }
-      Sync();
-    });
   }
+
+  void OnKeyDown(wxKeyEvent& e) {
+    using Move = dbgwin::CSplitTree::Move;
+    using Key = dbgwin::CTreeWch::Key;
+    // The keys that move the selection, and those the tree takes as its own.
+    static constexpr struct {
+      int code;
+      Move move;
+    } kMoves[] = {
+        {WXK_UP, Move::Up},          {WXK_NUMPAD_UP, Move::Up},
+        {WXK_DOWN, Move::Down},      {WXK_NUMPAD_DOWN, Move::Down},
+        {WXK_PAGEUP, Move::PageUp},  {WXK_NUMPAD_PAGEUP, Move::PageUp},
+        {WXK_PAGEDOWN, Move::PageDown}, {WXK_NUMPAD_PAGEDOWN, Move::PageDown},
+        {WXK_HOME, Move::Home},      {WXK_NUMPAD_HOME, Move::Home},
+        {WXK_END, Move::End},        {WXK_NUMPAD_END, Move::End},
+        {WXK_LEFT, Move::Left},      {WXK_NUMPAD_LEFT, Move::Left},
+        {WXK_RIGHT, Move::Right},    {WXK_NUMPAD_RIGHT, Move::Right},
+    };
+    static constexpr struct {
+      int code;
+      Key key;
+    } kKeys[] = {
+        {WXK_RETURN, Key::Enter},
+        {WXK_NUMPAD_ENTER, Key::Enter},
+        {WXK_INSERT, Key::Insert},
+        {WXK_DELETE, Key::Delete},
+    };
+    const int code = e.GetKeyCode();
+    for (const auto& m : kMoves) {
+      if (m.code == code) {
+        m_tree.MoveSelection(m.move);
+        Sync();
+        return;
+      }
+    }
+    for (const auto& k : kKeys) {
+      if (k.code == code) {
+        m_tree.OnKey(k.key);
+        Sync();
+        return;
+      }
+    }
+    e.Skip();
+  }
+
   // After the model changed: repaint and show the in-place edit it asks for.
   void Sync() {
     dbgwin::InPlaceEdit* edit = m_tree.m_valueEdit.shown   ? &m_tree.m_valueEdit

@@ -209,34 +209,35 @@ uint16_t ProgramTable::FileIndexFor(const std::string& name, const std::string& 
   return index;
 }
 
-void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
-  ByteCursor c(unit);
-  c.U32le();  // unit_length
-  c.U16le();  // version, not checked
-  const uint32_t header_length = c.U32le();
-  const uint8_t min_inst = c.U8();
-  const uint8_t default_is_stmt = c.U8();
-  const int8_t line_base = static_cast<int8_t>(c.U8());
-  const uint8_t line_range = c.U8();
-  const uint8_t opcode_base = c.U8();
-  std::span<const uint8_t> std_lengths = c.Bytes(opcode_base ? opcode_base - 1 : 0);
-  if (!c.Ok()) return;
-  // Special opcodes divide by line_range: a unit without one has no usable program.
-  if (line_range == 0) {
-    DebugTrace(3, "ReadDebugLine : unit with line_range 0 skipped\n");
-    return;
-  }
-
+struct ProgramTable::LineUnit {
+  // The header.
+  uint8_t min_inst = 0;
+  uint8_t default_is_stmt = 0;
+  int8_t line_base = 0;
+  uint8_t line_range = 0;
+  uint8_t opcode_base = 0;
+  std::span<const uint8_t> std_lengths;
   std::vector<std::string> dirs{""};
-  for (;;) {
-    std::string_view d = c.CString();
-    if (!c.Ok() || d.empty()) break;
-    dirs.push_back(std::string(d) + "/");
-  }
   std::vector<std::string> names{"--------"};
   std::vector<std::string> paths{"./--------"};
+  int kind = 0;
+  // The unit's file numbers mapped to table files, looked up once each.
+  std::vector<int32_t> mapped;
+
+  // The registers.
+  uint32_t address = 0, file = 1, line = 0, isa = 0;
+  bool is_stmt = false, basic_block = false, prologue_end = false, epilogue_begin = false;
+
+  void Reset() {
+    address = 0;
+    file = 1;
+    line = 0;
+    isa = 0;
+    is_stmt = default_is_stmt != 0;
+    basic_block = prologue_end = epilogue_begin = false;
+  }
   // One file entry after its (non-empty) name: directory index, time, length.
-  auto add_file = [&](ByteCursor& cur, std::string name) {
+  bool AddFile(ByteCursor& cur, std::string name) {
     uint64_t dir = formats::ReadUleb128(cur);
     formats::ReadUleb128(cur);
     formats::ReadUleb128(cur);
@@ -245,99 +246,127 @@ void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
     paths.push_back(dirs[dir] + name);
     names.push_back(std::move(name));
     return true;
-  };
-  for (;;) {
-    std::string_view name = c.CString();
-    if (!c.Ok() || name.empty() || !add_file(c, std::string(name))) break;
   }
-  const int kind = UnitKind(names);
-  // The unit's file numbers mapped to table files, looked up once each.
-  std::vector<int32_t> mapped(names.size(), -1);
+  // The directories and files of the header, up to their empty ends.
+  void ReadFileLists(ByteCursor& c) {
+    for (;;) {
+      std::string_view d = c.CString();
+      if (!c.Ok() || d.empty()) break;
+      dirs.push_back(std::string(d) + "/");
+    }
+    for (;;) {
+      std::string_view name = c.CString();
+      if (!c.Ok() || name.empty() || !AddFile(c, std::string(name))) break;
+    }
+  }
+  // An extended opcode (after its 0): the end of a sequence, an address,
+  // or a file defined in the program. False when its length runs past the
+  // program.
+  bool RunExtended(ByteCursor& p, ProgramTable& table, size_t op_at) {
+    const uint8_t len = p.U8();
+    const size_t next = op_at + 2 + len;
+    const uint8_t sub = len ? p.U8() : 0;
+    if (sub == 1) {
+      file = 0;
+      line = 0;
+      table.EmitLineRow(*this, true);
+      Reset();
+    } else if (sub == 2) {
+      const size_t width = std::min<size_t>(len - 1, 4);
+      address = 0;
+      for (size_t i = 0; i < width; ++i) address |= uint32_t{p.U8()} << (8 * i);
+    } else if (sub == 3) {
+      std::string_view name = p.CString();
+      if (p.Ok() && AddFile(p, std::string(name))) file = static_cast<uint32_t>(names.size() - 1);
+    }
+    if (next > p.Size()) return false;
+    p.Seek(next);
+    return true;
+  }
+  // A standard opcode (below the opcode base).
+  void RunStandard(ByteCursor& p, ProgramTable& table, uint8_t op) {
+    switch (op) {
+      case 1: table.EmitLineRow(*this, false); break;
+      case 2: address += static_cast<uint32_t>(min_inst * formats::ReadUleb128(p)); break;
+      case 3: line += static_cast<uint32_t>(formats::ReadSleb128(p)); break;
+      case 4: file = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
+      case 5: formats::ReadUleb128(p); break;
+      case 6: is_stmt = !is_stmt; break;
+      case 7: basic_block = true; break;
+      case 8: address += ((255 - opcode_base) / line_range) * min_inst; break;
+      case 9: address += p.U16le(); break;
+      case 10: prologue_end = true; break;
+      case 11: epilogue_begin = true; break;
+      case 12: isa = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
+      default:
+        for (uint8_t n = std_lengths[op - 1]; n > 0; --n) formats::ReadUleb128(p);
+        break;
+    }
+  }
+};
+
+void ProgramTable::EmitLineRow(LineUnit& u, bool end_sequence) {
+  if (u.address < RowCount()) {
+    if (end_sequence) {
+      line_rows_.push_back(MakeRow(u.address, 0, kPtNoFile, kEndSequence, 0));
+    } else if (u.file < u.names.size()) {
+      if (u.mapped.size() < u.names.size()) u.mapped.resize(u.names.size(), -1);
+      if (u.mapped[u.file] < 0)
+        u.mapped[u.file] = FileIndexFor(u.names[u.file], u.paths[u.file], u.kind);
+      const uint16_t index = static_cast<uint16_t>(u.mapped[u.file]);
+      if (index != kPtNoFile) {
+        const uint8_t flags = static_cast<uint8_t>(u.is_stmt | u.basic_block << 1 |
+                                                   u.prologue_end << 2 | u.epilogue_begin << 3);
+        line_rows_.push_back(MakeRow(u.address, u.line, index, flags, u.isa));
+        if (u.line < kPtMaxLines) {
+          std::vector<uint32_t>& list = files_[index].line_addresses;
+          if (list.size() < size_t{u.line} + 1) list.resize(size_t{u.line} + 1, kPtNoAddress);
+          if (list[u.line] == kPtNoAddress) list[u.line] = u.address;
+        }
+      }
+    }
+  }
+  u.basic_block = u.prologue_end = u.epilogue_begin = false;
+}
+
+void ProgramTable::ReadUnit(std::span<const uint8_t> unit) {
+  ByteCursor c(unit);
+  LineUnit u;
+  c.U32le();  // unit_length
+  c.U16le();  // version, not checked
+  const uint32_t header_length = c.U32le();
+  u.min_inst = c.U8();
+  u.default_is_stmt = c.U8();
+  u.line_base = static_cast<int8_t>(c.U8());
+  u.line_range = c.U8();
+  u.opcode_base = c.U8();
+  u.std_lengths = c.Bytes(u.opcode_base ? u.opcode_base - 1 : 0);
+  if (!c.Ok()) return;
+  // Special opcodes divide by line_range: a unit without one has no usable program.
+  if (u.line_range == 0) {
+    DebugTrace(3, "ReadDebugLine : unit with line_range 0 skipped\n");
+    return;
+  }
+  u.ReadFileLists(c);
+  u.kind = UnitKind(u.names);
+  u.mapped.assign(u.names.size(), -1);
 
   const uint64_t program = uint64_t{10} + header_length;
   if (program >= unit.size()) return;
   ByteCursor p(unit.subspan(program));
-  const uint32_t count = RowCount();
-
-  uint32_t address = 0, file = 1, line = 0, isa = 0;
-  bool is_stmt = default_is_stmt != 0, basic_block = false, prologue_end = false,
-       epilogue_begin = false;
-  auto reset = [&] {
-    address = 0;
-    file = 1;
-    line = 0;
-    isa = 0;
-    is_stmt = default_is_stmt != 0;
-    basic_block = prologue_end = epilogue_begin = false;
-  };
-  auto emit = [&](bool end_sequence) {
-    if (address < count) {
-      if (end_sequence) {
-        line_rows_.push_back(MakeRow(address, 0, kPtNoFile, kEndSequence, 0));
-      } else if (file < names.size()) {
-        if (mapped.size() < names.size()) mapped.resize(names.size(), -1);
-        if (mapped[file] < 0) mapped[file] = FileIndexFor(names[file], paths[file], kind);
-        const uint16_t index = static_cast<uint16_t>(mapped[file]);
-        if (index != kPtNoFile) {
-          const uint8_t flags = static_cast<uint8_t>(is_stmt | basic_block << 1 |
-                                                     prologue_end << 2 | epilogue_begin << 3);
-          line_rows_.push_back(MakeRow(address, line, index, flags, isa));
-          if (line < kPtMaxLines) {
-            std::vector<uint32_t>& list = files_[index].line_addresses;
-            if (list.size() < size_t{line} + 1) list.resize(size_t{line} + 1, kPtNoAddress);
-            if (list[line] == kPtNoAddress) list[line] = address;
-          }
-        }
-      }
-    }
-    basic_block = prologue_end = epilogue_begin = false;
-  };
-
+  u.Reset();
   while (p.Ok() && !p.AtEnd()) {
     const size_t op_at = p.Offset();
     const uint8_t op = p.U8();
     if (op == 0) {
-      const uint8_t len = p.U8();
-      const size_t next = op_at + 2 + len;
-      const uint8_t sub = len ? p.U8() : 0;
-      if (sub == 1) {
-        file = 0;
-        line = 0;
-        emit(true);
-        reset();
-      } else if (sub == 2) {
-        const size_t width = std::min<size_t>(len - 1, 4);
-        address = 0;
-        for (size_t i = 0; i < width; ++i) address |= uint32_t{p.U8()} << (8 * i);
-      } else if (sub == 3) {
-        std::string_view name = p.CString();
-        if (p.Ok() && add_file(p, std::string(name))) file = static_cast<uint32_t>(names.size() - 1);
-      }
-      if (next > p.Size()) break;
-      p.Seek(next);
-    } else if (op >= opcode_base) {
-      const uint32_t adjusted = op - opcode_base;
-      line += static_cast<uint32_t>(line_base + static_cast<int>(adjusted % line_range));
-      address += min_inst * (adjusted / line_range);
-      emit(false);
+      if (!u.RunExtended(p, *this, op_at)) break;
+    } else if (op >= u.opcode_base) {  // a special opcode: a line and address step, and a row
+      const uint32_t adjusted = op - u.opcode_base;
+      u.line += static_cast<uint32_t>(u.line_base + static_cast<int>(adjusted % u.line_range));
+      u.address += u.min_inst * (adjusted / u.line_range);
+      EmitLineRow(u, false);
     } else {
-      switch (op) {
-        case 1: emit(false); break;
-        case 2: address += static_cast<uint32_t>(min_inst * formats::ReadUleb128(p)); break;
-        case 3: line += static_cast<uint32_t>(formats::ReadSleb128(p)); break;
-        case 4: file = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
-        case 5: formats::ReadUleb128(p); break;
-        case 6: is_stmt = !is_stmt; break;
-        case 7: basic_block = true; break;
-        case 8: address += ((255 - opcode_base) / line_range) * min_inst; break;
-        case 9: address += p.U16le(); break;
-        case 10: prologue_end = true; break;
-        case 11: epilogue_begin = true; break;
-        case 12: isa = static_cast<uint32_t>(formats::ReadUleb128(p)); break;
-        default:
-          for (uint8_t n = std_lengths[op - 1]; n > 0; --n) formats::ReadUleb128(p);
-          break;
-      }
+      u.RunStandard(p, *this, op);
     }
   }
 }

@@ -114,6 +114,11 @@ class ProgramTable {
   void SectionFlags(const formats::Elf32Reader& elf);
   bool ReadDebugLine(const formats::Elf32Reader& elf, std::string* error);
   void ReadUnit(std::span<const uint8_t> unit);
+  // One unit of .debug_line as its program runs: its header's fields and
+  // file list, and the line-number registers.
+  struct LineUnit;
+  // The row the registers give, and the line's first address for its file.
+  void EmitLineRow(LineUnit& u, bool end_sequence);
   void FillAndCheck();
   uint16_t FileIndexFor(const std::string& name, const std::string& path, int kind);
   void SetCode(uint64_t begin, uint64_t end, bool code);

@@ -535,6 +535,17 @@ class CIo {
   int BptFind(uint32_t address) const;
   int BptPrune();
   int BptSetTemporary(uint32_t address);
+  // DtIodBpt's operations, one each; the caller holds the lock.
+  int BptClear();
+  int BptPlantOrRestore(bool plant);
+  int BptLoad();
+  int BptFlashImage();
+  int BptCount(DtIodBptEntry& entry) const;
+  int BptLookUp(DtIodBptEntry& entry) const;
+  int BptAdd(DtIodBptEntry& entry);
+  int BptDelete(const DtIodBptEntry& entry);
+  int BptAt(DtIodBptEntry& entry) const;
+  int BptSetEnabled(const DtIodBptEntry& entry, bool enabled);
   // The result of a word-space transfer just made for an outside program:
   // the link first, then (with `check`) the adapter's access bit.
   int ZdaiOutcome(int check);

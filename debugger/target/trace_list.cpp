@@ -75,6 +75,108 @@ class Writer {
   uint32_t out_ = 0;
 };
 
+// Where the walk stands against a trace word at address `a`: the column of
+// the action table, from the instruction at the current address when it
+// is known, and the address after it.
+struct Position {
+  uint32_t column = 0;
+  uint32_t next = 0;
+  bool nextKnown = false;
+  isa::BranchInfo branch;
+};
+
+Position PositionAt(isa::ITargetMap& code, uint32_t current, bool known, uint32_t a) {
+  Position pos;
+  pos.next = current;
+  if (!known) return pos;
+  if (!isa::DecodeBranch(code, current, pos.branch)) {
+    pos.column = 1;
+    return pos;
+  }
+  pos.next = current + pos.branch.length;
+  pos.nextKnown = true;
+  const uint32_t odd = a == current ? 1 : 0;
+  switch (pos.branch.kind) {
+    case isa::kBranchNone:
+      pos.column = 2 + odd;
+      break;
+    case isa::kBranchDirect:
+    case isa::kBranchReset:
+      pos.column = (a == pos.branch.target ? 6 : 4) + odd;
+      break;
+    case isa::kBranchConditional:
+      pos.column = 8 + odd;
+      break;
+    default:
+      pos.column = 10 + odd;
+      break;
+  }
+  return pos;
+}
+
+// What an action does: whether the word is consumed, an instruction is
+// emitted (and marked as a branch's), and whether the next one follows an
+// interrupt; the position's next address follows the action.
+struct Step {
+  bool consume = true;
+  bool irq = false;
+  bool emit = false;
+  bool branchMark = false;
+  bool unmatched = false;
+};
+
+Step StepFor(uint8_t action, uint32_t a, Position& pos) {
+  Step step;
+  switch (action) {
+    case kSkip:
+    case kSkipEnd:
+    case kSkipAtEnd:
+      break;
+    case kStartAt:
+    case kAddressAt:
+      pos.next = a;
+      pos.nextKnown = true;
+      break;
+    case kAddressAgain:
+      pos.next = a;
+      pos.nextKnown = true;
+      step.consume = false;
+      break;
+    case kIrqSkip:
+    case kIrqMark:
+      step.irq = true;
+      break;
+    case kIrqAddressAt:
+    case kIrqNext:
+      pos.next = a;
+      pos.nextKnown = true;
+      step.irq = true;
+      break;
+    case kEmitToTarget:
+    case kEmitToTargetIrq:
+    case kEmitBranchTaken:
+      step.emit = step.branchMark = true;
+      pos.next = pos.branch.target;
+      step.irq = action == kEmitToTargetIrq;
+      break;
+    case kEmitToWord:
+    case kEmitToWordIrq:
+      step.emit = step.branchMark = true;
+      pos.next = a;
+      step.irq = action == kEmitToWordIrq;
+      break;
+    case kEmitAndWalk:
+      step.emit = true;
+      step.consume = false;
+      break;
+    default:
+      pos.nextKnown = false;
+      step.unmatched = true;
+      break;
+  }
+  return step;
+}
+
 }  // namespace
 
 void BuildTraceDisplayList(isa::ITargetMap& code, const uint32_t* words, uint32_t count,
@@ -94,108 +196,26 @@ void BuildTraceDisplayList(isa::ITargetMap& code, const uint32_t* words, uint32_
     const uint32_t word = words[w];
     const uint32_t kind = TraceWordKind(word);
     const uint32_t a = TraceWordAddress(word);
-
-    uint32_t column = 0;
-    uint32_t next = current;
-    bool nextKnown = false;
-    isa::BranchInfo branch;
-    if (known) {
-      if (!isa::DecodeBranch(code, current, branch)) {
-        column = 1;
-      } else {
-        next = current + branch.length;
-        nextKnown = true;
-        const uint32_t odd = a == current ? 1 : 0;
-        switch (branch.kind) {
-          case isa::kBranchNone:
-            column = 2 + odd;
-            break;
-          case isa::kBranchDirect:
-          case isa::kBranchReset:
-            column = (a == branch.target ? 6 : 4) + odd;
-            break;
-          case isa::kBranchConditional:
-            column = 8 + odd;
-            break;
-          default:
-            column = 10 + odd;
-            break;
-        }
-      }
-    }
-
-    const uint8_t action = kActions[kind][column];
-    bool consume = true;
-    bool irq = false;
-    bool emit = false;
-    bool branchMark = false;
-    bool unmatched = false;
-    switch (action) {
-      case kSkip:
-      case kSkipEnd:
-      case kSkipAtEnd:
-        break;
-      case kStartAt:
-      case kAddressAt:
-        next = a;
-        nextKnown = true;
-        break;
-      case kAddressAgain:
-        next = a;
-        nextKnown = true;
-        consume = false;
-        break;
-      case kIrqSkip:
-      case kIrqMark:
-        irq = true;
-        break;
-      case kIrqAddressAt:
-      case kIrqNext:
-        next = a;
-        nextKnown = true;
-        irq = true;
-        break;
-      case kEmitToTarget:
-      case kEmitToTargetIrq:
-      case kEmitBranchTaken:
-        emit = branchMark = true;
-        next = branch.target;
-        irq = action == kEmitToTargetIrq;
-        break;
-      case kEmitToWord:
-      case kEmitToWordIrq:
-        emit = branchMark = true;
-        next = a;
-        irq = action == kEmitToWordIrq;
-        break;
-      case kEmitAndWalk:
-        emit = true;
-        consume = false;
-        break;
-      default:
-        nextKnown = false;
-        unmatched = true;
-        break;
-    }
-
-    if (emit) {
+    Position pos = PositionAt(code, current, known, a);
+    Step step = StepFor(kActions[kind][pos.column], a, pos);
+    if (step.emit) {
       uint32_t entry = kTraceEntryExecuted | (current & 0xFFFFFF);
-      if (branchMark || prevIrq) entry |= kTraceEntryBranch;
+      if (step.branchMark || prevIrq) entry |= kTraceEntryBranch;
       if (prevIrq) entry |= kTraceEntryInterrupt;
       out.Put(entry);
     }
-    if (!consume && ++emitsForWord >= kMaxEmitsPerWord) consume = true;
-    if (consume) {
+    if (!step.consume && ++emitsForWord >= kMaxEmitsPerWord) step.consume = true;
+    if (step.consume) {
       if (mode == kTraceDecodedRaw) out.Put(word);
-      if (unmatched) {
-        out.Put(kTraceEntryUnmatched | kind << 24 | column << 20 | ((current >> 1) & 0xFFFFF));
+      if (step.unmatched) {
+        out.Put(kTraceEntryUnmatched | kind << 24 | pos.column << 20 | ((current >> 1) & 0xFFFFF));
       }
       ++w;
       emitsForWord = 0;
     }
-    current = next;
-    known = nextKnown;
-    prevIrq = irq;
+    current = pos.next;
+    known = pos.nextKnown;
+    prevIrq = step.irq;
   }
   out.Finish();
 }

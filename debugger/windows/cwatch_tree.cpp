@@ -599,8 +599,24 @@ int CViewCwh::OnCommand(CDialogCommand& command) {
   return 0;
 }
 
-int CViewCwh::OnCwpCommand(CDialogCommand& command) {
-  auto whole = [&](const char* pattern, auto*... out) { return command.Match(1, pattern, out...) == -1; };
+namespace {
+
+// A CWP line that is the pattern after the CWP word, whole.
+template <typename... Out>
+bool CwpWhole(CDialogCommand& command, const char* pattern, Out*... out) {
+  return command.Match(1, pattern, out...) == -1;
+}
+
+}  // namespace
+
+int CViewCwh::ListChanged() {
+  SaveWatchList();
+  RefreshControls();
+  return 1;
+}
+
+std::optional<int> CViewCwh::OnCwpDisplayWord(CDialogCommand& command) {
+  auto whole = [&](const char* pattern, auto*... out) { return CwpWhole(command, pattern, out...); };
   if (whole("STATIC ON") || whole("STATIC OFF")) {
     m_bStatic = platform::ToUpperAscii(command.m_astrTokens[2]) == "ON" ? 1 : 0;
     RefreshControls();
@@ -629,14 +645,18 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
     command.m_strErrorParam.clear();
     return 0;
   }
+  return std::nullopt;
+}
+
+std::optional<int> CViewCwh::OnCwpListWord(CDialogCommand& command) {
+  auto whole = [&](const char* pattern, auto*... out) { return CwpWhole(command, pattern, out...); };
+  int32_t n = 0;
   std::string id, name, alias;
   int index = 0;
   if (whole("ADD")) {
     if (m_tree.GetSelection(id, index) == 0) return 0;
     Append(id, "");
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
   if (whole("ADD %s", &name) || whole("ADD %s %s", &name, &alias)) {
     if (!m_program.GetIdFromFullName(name, id) && !m_program.GetIdFromVarName(name, id)) {
@@ -644,16 +664,12 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
       return 0;
     }
     Append(id, alias);
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
   if (whole("CLEAR ALL")) {
     m_saCwp.clear();
     m_saAlias.clear();
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
   if (whole("CLEAR %n", &n)) {
     if (n < 1 || static_cast<size_t>(n) > m_saCwp.size()) {
@@ -663,18 +679,14 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
     m_saAlias.resize(m_saCwp.size());
     m_saCwp.erase(m_saCwp.begin() + (n - 1));
     m_saAlias.erase(m_saAlias.begin() + (n - 1));
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
   if (whole("CLEAR")) {
     if (m_tree.GetSelection(id, index) != 2 || index < 0 || static_cast<size_t>(index) >= m_saCwp.size()) return 0;
     m_saAlias.resize(m_saCwp.size());
     m_saCwp.erase(m_saCwp.begin() + index);
     m_saAlias.erase(m_saAlias.begin() + index);
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
   if (whole("ALIAS")) {
     m_tree.EditAlias();
@@ -686,10 +698,15 @@ int CViewCwh::OnCwpCommand(CDialogCommand& command) {
       return 0;
     }
     m_saAlias[static_cast<size_t>(n - 1)] = alias;
-    SaveWatchList();
-    RefreshControls();
-    return 1;
+    return ListChanged();
   }
+  return std::nullopt;
+}
+
+int CViewCwh::OnCwpCommand(CDialogCommand& command) {
+  if (const std::optional<int> result = OnCwpDisplayWord(command)) return *result;
+  if (const std::optional<int> result = OnCwpListWord(command)) return *result;
+  auto whole = [&](const char* pattern, auto*... out) { return CwpWhole(command, pattern, out...); };
   command.m_strDefaultExt = "cmd";
   command.m_strFilter = "Batch files (*.cmd)|*.cmd|All Files (*.*)|*.*||";
   std::string path;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,13 @@ class CViewCwh : public CViewBas {
 
  private:
   int OnCwpCommand(CDialogCommand& command);
+  // The CWP words of the display (STATIC, AUTO, HEX, DECIMAL, WIDTH) and of
+  // the watch list (ADD, CLEAR, ALIAS): the command's result, or nullopt
+  // for a line that is none of them.
+  std::optional<int> OnCwpDisplayWord(CDialogCommand& command);
+  std::optional<int> OnCwpListWord(CDialogCommand& command);
+  // After the list changed: saved, and the window redrawn.
+  int ListChanged();
   bool WriteBatch(const std::string& path);
   void Append(const std::string& varId, const std::string& alias);
   CProfile* Profile();

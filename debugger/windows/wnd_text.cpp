@@ -172,6 +172,100 @@ void CWndText::Layout() {
   m_app.ResetRaiseCountdown();
 }
 
+namespace {
+
+void SwapColours(PaintRow& row, int32_t i) { std::swap(row.fg[i], row.bg[i]); }
+
+// Runs of equal colours; a lead cell always starts a run of its own so that
+// the double-byte character lands on its cell.
+void SplitRuns(PaintRow& row, int32_t cols, bool perChar) {
+  int32_t start = 0;
+  for (int32_t i = 1; i <= cols; ++i) {
+    if (i < cols && row.fg[i] == row.fg[start] && row.bg[i] == row.bg[start] &&
+        row.kind[i] != kLeadCell) {
+      continue;
+    }
+    PaintRun run;
+    run.col = start;
+    run.bytes = row.text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+    run.fg = row.fg[start];
+    run.bg = row.bg[start];
+    run.draw = BackgroundDrawn(run.bg);
+    run.perChar = perChar;
+    row.runs.push_back(std::move(run));
+    start = i;
+  }
+}
+
+}  // namespace
+
+// The line's text and colours, control characters as blanks and each
+// double-byte character on a lead and a trail cell.
+void CWndText::PaintRowCells(PaintRow& row, int32_t line, int32_t cols, int codePage,
+                             PaintPlan& plan) {
+  GetLineText(line, row.text.data(), row.fg.data(), row.bg.data());
+  int32_t textEnd = 0;
+  for (int32_t i = 0; i < cols; ++i) {
+    unsigned char c = static_cast<unsigned char>(row.text[i]);
+    if (c <= 0x20) {
+      row.text[i] = ' ';
+      continue;
+    }
+    textEnd = i + 1;
+    if (i + 1 < cols && platform::IsDbcsLeadByte(codePage, c)) {
+      row.kind[i] = kLeadCell;
+      row.kind[i + 1] = kTrailCell;
+      ++i;
+      textEnd = i + 1;
+    }
+  }
+  if (IsLineSelected(line)) PaintRowSelection(row, line, cols, textEnd);
+  if (line == m_ptCursor.line && m_bHasCursor && m_bHasFocus && !m_bSelection &&
+      m_ptCursor.col >= 0 && m_ptCursor.col < cols)
+    PaintRowCursor(row, line, cols, plan);
+}
+
+void CWndText::PaintRowSelection(PaintRow& row, int32_t line, int32_t cols, int32_t textEnd) {
+  const int32_t extent = m_bTrimLineSelection ? textEnd : cols;
+  for (int32_t i = 0; i < extent; ++i) {
+    if (row.kind[i] == kLeadCell && i + 1 < cols) {
+      if (IsCellSelected(i, line) || IsCellSelected(i + 1, line)) {
+        SwapColours(row, i);
+        SwapColours(row, i + 1);
+      }
+      ++i;
+    } else if (IsCellSelected(i, line)) {
+      SwapColours(row, i);
+    }
+  }
+}
+
+void CWndText::PaintRowCursor(PaintRow& row, int32_t line, int32_t cols, PaintPlan& plan) {
+  const int32_t c = m_ptCursor.col;
+  const uint8_t k = row.kind[c];
+  if (k == kSingleCell) {
+    if (m_bSystemCaret) {
+      plan.caretCol = c, plan.caretLine = line, plan.caretWidth = 1;
+    } else {
+      SwapColours(row, c);
+    }
+  } else if (k == kLeadCell) {
+    if (m_bSystemCaret) {
+      plan.caretCol = c, plan.caretLine = line, plan.caretWidth = 2;
+    } else {
+      SwapColours(row, c);
+      if (c + 1 < cols) SwapColours(row, c + 1);
+    }
+  } else {
+    if (m_bSystemCaret) {
+      plan.caretCol = c - 1, plan.caretLine = line, plan.caretWidth = 2;
+    } else {
+      SwapColours(row, c);
+      if (c > 0) SwapColours(row, c - 1);
+    }
+  }
+}
+
 PaintPlan CWndText::PreparePaint(int32_t firstRow, int32_t lastRow) {
   if (!m_bSelectable) m_bSelection = false;
   Layout();
@@ -192,83 +286,8 @@ PaintPlan CWndText::PreparePaint(int32_t firstRow, int32_t lastRow) {
     row.bg.assign(static_cast<size_t>(cols), kDefaultBackground);
     row.kind.assign(static_cast<size_t>(cols), kSingleCell);
     const int32_t line = m_ptOrigin.line + r;
-    if (line < m_nLines) {
-      GetLineText(line, row.text.data(), row.fg.data(), row.bg.data());
-      int32_t textEnd = 0;
-      for (int32_t i = 0; i < cols; ++i) {
-        unsigned char c = static_cast<unsigned char>(row.text[i]);
-        if (c <= 0x20) {
-          row.text[i] = ' ';
-          continue;
-        }
-        textEnd = i + 1;
-        if (i + 1 < cols && platform::IsDbcsLeadByte(codePage, c)) {
-          row.kind[i] = kLeadCell;
-          row.kind[i + 1] = kTrailCell;
-          ++i;
-          textEnd = i + 1;
-        }
-      }
-      auto swap = [&row](int32_t i) { std::swap(row.fg[i], row.bg[i]); };
-      if (IsLineSelected(line)) {
-        const int32_t extent = m_bTrimLineSelection ? textEnd : cols;
-        for (int32_t i = 0; i < extent; ++i) {
-          if (row.kind[i] == kLeadCell && i + 1 < cols) {
-            if (IsCellSelected(i, line) || IsCellSelected(i + 1, line)) {
-              swap(i);
-              swap(i + 1);
-            }
-            ++i;
-          } else if (IsCellSelected(i, line)) {
-            swap(i);
-          }
-        }
-      }
-      if (line == m_ptCursor.line && m_bHasCursor && m_bHasFocus && !m_bSelection &&
-          m_ptCursor.col >= 0 && m_ptCursor.col < cols) {
-        const int32_t c = m_ptCursor.col;
-        const uint8_t k = row.kind[c];
-        if (k == kSingleCell) {
-          if (m_bSystemCaret) {
-            plan.caretCol = c, plan.caretLine = line, plan.caretWidth = 1;
-          } else {
-            swap(c);
-          }
-        } else if (k == kLeadCell) {
-          if (m_bSystemCaret) {
-            plan.caretCol = c, plan.caretLine = line, plan.caretWidth = 2;
-          } else {
-            swap(c);
-            if (c + 1 < cols) swap(c + 1);
-          }
-        } else {
-          if (m_bSystemCaret) {
-            plan.caretCol = c - 1, plan.caretLine = line, plan.caretWidth = 2;
-          } else {
-            swap(c);
-            if (c > 0) swap(c - 1);
-          }
-        }
-      }
-    }
-    // Runs of equal colours; a lead cell always starts a run of its own so
-    // that the double-byte character lands on its cell.
-    int32_t start = 0;
-    for (int32_t i = 1; i <= cols; ++i) {
-      if (i < cols && row.fg[i] == row.fg[start] && row.bg[i] == row.bg[start] &&
-          row.kind[i] != kLeadCell) {
-        continue;
-      }
-      PaintRun run;
-      run.col = start;
-      run.bytes = row.text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
-      run.fg = row.fg[start];
-      run.bg = row.bg[start];
-      run.draw = BackgroundDrawn(run.bg);
-      run.perChar = perChar;
-      row.runs.push_back(std::move(run));
-      start = i;
-    }
+    if (line < m_nLines) PaintRowCells(row, line, cols, codePage, plan);
+    SplitRuns(row, cols, perChar);
     plan.rows.push_back(std::move(row));
   }
   if (plan.caretWidth != 0) {

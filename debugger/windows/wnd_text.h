@@ -171,6 +171,12 @@ class CWndText : public ::CWndText {
   // runs.
   PaintPlan PreparePaint(int32_t firstRow, int32_t lastRow);
   PaintPlan PrepareFullPaint() { return PreparePaint(0, INT32_MAX); }
+  // PreparePaint's steps for one row: its line's cells, the selection's
+  // colours swapped, and the cursor (the caret's place, or the colours
+  // swapped where the pane draws its own).
+  void PaintRowCells(PaintRow& row, int32_t line, int32_t cols, int codePage, PaintPlan& plan);
+  void PaintRowSelection(PaintRow& row, int32_t line, int32_t cols, int32_t textEnd);
+  void PaintRowCursor(PaintRow& row, int32_t line, int32_t cols, PaintPlan& plan);
   // Applies a plan's caret to the host (the end of a paint).
   void FinishPaint(const PaintPlan& plan);
   bool MeasureVisible();

@@ -291,10 +291,10 @@ std::string MakeRelativePath(const std::string& path, const std::string& folder)
 }
 
 std::string CIdeDoc::GetOutputName(const CSrcInfo& entry, bool release) const {
-  const std::string dir = release ? "Release/" : "Debug/";
+  const std::string dir = std::string(release ? kReleaseFolder : kDebugFolder) + "/";
   if (IsSourceType(entry.m_nType)) return dir + platform::SplitPath(entry.m_strPath).name + ".o";
   if (entry.m_nType >= 4 && entry.m_nType <= 7) return MakeRelativePath(entry.m_strPath, m_strDirectory);
-  if (entry.m_nType == kTypeCfg) return dir + "kernel_cfg.o";
+  if (entry.m_nType == kTypeCfg) return dir + kKernelConfigObject;
   return {};
 }
 
@@ -311,23 +311,23 @@ void CIdeDoc::DeleteStaleOutputs(int which) {
     remove(GetOutputName(m_sources[i], true));
   }
   if (which == kPosOpt || which == kPosCfg) {
-    for (const char* dir : {"Debug/", "Release/"}) {
-      for (const char* f : {"kernel_pp.cfg", "kernel_id.h", "kernel_cfg.c", "kernel_cfg.o"})
-        remove(std::string(dir) + f);
+    for (const char* dir : {kDebugFolder, kReleaseFolder}) {
+      for (const char* f :
+           {kKernelPreprocessed, kKernelIdHeader, kKernelConfigSource, kKernelConfigObject})
+        remove(std::string(dir) + "/" + f);
     }
   }
   // Names from the project file become paths here: only plain names.
   if (IsPlainFileText(m_strProjectName)) {
-    remove("Debug/" + m_strProjectName + ".elf");
-    remove("Release/" + m_strProjectName + ".elf");
+    for (const char* dir : {kDebugFolder, kReleaseFolder})
+      remove(std::string(dir) + "/" + m_strProjectName + ".elf");
   }
   if (IsPlainFileText(m_strCustomerCode)) {
     remove("Release/RE" + m_strCustomerCode + ".hex");
     remove("Release/RE" + m_strCustomerCode + ".rel");
   }
-  for (const char* dir : {"Debug/", "Release/"}) {
-    for (const char* f : {"_Vectora_.S", "_Vectora_.o", "_temp_for_SIS_.elf"})
-      remove(std::string(dir) + f);
+  for (const char* dir : {kDebugFolder, kReleaseFolder}) {
+    for (const char* f : {kStubsSource, kStubsObject, kStubsElf}) remove(std::string(dir) + "/" + f);
   }
 }
 
@@ -373,17 +373,149 @@ std::string CIdeDoc::WriteProject() const {
   return out;
 }
 
-bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std::string* error) {
-  auto fail = [error](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (text.find('\0') != std::string::npos) return fail("not a project file (binary data)");
+namespace {
 
+// The project file's values outside the source blocks that a project keeps
+// as they stand, by their keys.
+struct TextKey {
+  const char* key;
+  std::string CIdeDoc::*field;
+};
+const TextKey kTextKeys[] = {
+    {"PROJECT_NAME", &CIdeDoc::m_strProjectName},     {"CUSTOMER_CODE", &CIdeDoc::m_strCustomerCode},
+    {"OPT_DEBUG_ASM", &CIdeDoc::m_strOptDebugAsm},    {"OPT_RELEASE_ASM", &CIdeDoc::m_strOptReleaseAsm},
+    {"OPT_DEBUG_C", &CIdeDoc::m_strOptDebugC},        {"OPT_RELEASE_C", &CIdeDoc::m_strOptReleaseC},
+    {"OPT_DEBUG_LINK", &CIdeDoc::m_strOptDebugLink},  {"OPT_RELEASE_LINK", &CIdeDoc::m_strOptReleaseLink},
+};
+// Its paths, which name files relative to the project file's folder.
+const TextKey kPathKeys[] = {
+    {"DIRECTORY", &CIdeDoc::m_strDirectory},
+    {"OPT_FILE", &CIdeDoc::m_strOptFile},
+    {"GLF_FILE", &CIdeDoc::m_strCrdFile},
+};
+
+// A "YES" or "NO" value sets the flag; any other leaves it.
+void ReadYesNo(const std::string& value, int& flag) {
+  if (value == "YES") flag = 1;
+  if (value == "NO") flag = 0;
+}
+
+// The chip by its database name (the first chip, and the name kept for the
+// user, when the database has none of that name).
+void ReadChip(CIdeDoc& doc, const std::string& name, const std::vector<CChipDB>* chips) {
+  doc.m_nCpu = 0;
+  doc.m_strUnknownChip = name;
+  for (size_t i = 0; chips && i < chips->size(); ++i) {
+    if (platform::EqualsNoCase((*chips)[i].m_strName, name)) {
+      doc.m_nCpu = static_cast<int>(i);
+      doc.m_strUnknownChip.clear();
+    }
+  }
+}
+
+// The package by its name among the chip's (the first when it has none of
+// that name).
+void ReadPackage(CIdeDoc& doc, const std::string& name) {
+  const CChipDB* chip = doc.Chip();
+  if (!chip) return;
+  doc.m_nPackage = 0;
+  for (size_t i = 0; i < chip->m_packages.size(); ++i) {
+    if (platform::EqualsNoCase(chip->m_packages[i], name)) doc.m_nPackage = static_cast<int>(i);
+  }
+}
+
+// One line outside the source blocks; `base` is the project file's folder.
+void ReadProjectLine(CIdeDoc& doc, const CSplitStr& t, const std::string& base,
+                     const std::vector<CChipDB>* chips) {
+  const std::string& key = t[0];
+  if (t.GetSize() != 2) {
+    if (key == "GENERATE_SIS") doc.m_bGenerateSis = 1;
+    return;
+  }
+  const std::string& value = t[1];
+  for (const TextKey& k : kTextKeys) {
+    if (key == k.key) {
+      doc.*k.field = value;
+      return;
+    }
+  }
+  for (const TextKey& k : kPathKeys) {
+    if (key == k.key) {
+      doc.*k.field = NormalisePath(value, base);
+      return;
+    }
+  }
+  if (key == "CPU_TYPE") {
+    ReadChip(doc, value, chips);
+  } else if (key == "PACKAGE") {
+    ReadPackage(doc, value);
+  } else if (key == "C_POINTER") {
+    doc.m_b32BitPointer = value == "32BIT";
+  } else if (key == "GENERATE_SIS") {
+    doc.m_bGenerateSis = 1;
+  } else if (key == "CFG_FILE") {
+    doc.m_cfgEntry.m_strPath = NormalisePath(value, base);
+  } else if (key == "RELEASE") {
+    ReadYesNo(value, doc.m_bRelease);
+  }
+}
+
+// One line inside a source block, before its END_SOURCE.
+void ReadSourceLine(CSrcInfo& entry, const CSplitStr& t, const std::string& base) {
+  if (t.GetSize() != 2) return;
+  const std::string& key = t[0];
+  const std::string& value = t[1];
+  const bool opts = TakesIncludes(entry.m_nType);
+  if (key == "FILE_TYPE") {
+    entry.m_nType = 0;
+    for (const TypeRow& row : kFileTypes) {
+      if (platform::EqualsNoCase(value, row.ext)) entry.m_nType = row.type;
+    }
+  } else if (key == "SOURCE_FILE") {
+    entry.m_strPath = NormalisePath(value, base);
+  } else if (key == "UNIQUE_OPTION" && opts) {
+    ReadYesNo(value, entry.m_bUniqueOption);
+  } else if (key == "DEBUG_OPTION" && opts) {
+    entry.m_strDebugOption = value;
+  } else if (key == "RELEASE_OPTION" && opts) {
+    entry.m_strReleaseOption = value;
+  } else if (key == "INCLUDE" && opts && entry.m_includes.size() < kMaxIncludes) {
+    entry.m_includes.push_back(value);
+  }
+}
+
+// A finished source block: a source joins the list, the kernel's
+// configuration file takes its place; any other is dropped.
+void EndSource(CIdeDoc& doc, CSrcInfo& entry) {
+  if (entry.m_nType >= 1 && entry.m_nType <= 5) {
+    doc.m_sources.push_back(std::move(entry));
+  } else if (entry.m_nType == kTypeCfg) {
+    doc.m_cfgEntry = std::move(entry);
+  }
+  entry = CSrcInfo();
+}
+
+// What a file cut short lost, for the user: the entry being read when it
+// ended inside a source block, or the value whose quote it left open.
+std::string CutShortNote(bool in_block, const CSrcInfo& entry, std::string_view last_line) {
+  if (in_block)
+    return FormatText(kStrCutInSourceBlock, {entry.m_strPath.empty()
+                                                 ? Text(kStrFileNotNamed)
+                                                 : "\"" + entry.m_strPath + "\""});
+  if (EndsInOpenQuote(last_line)) return FormatText(kStrCutInQuotedValue, {last_line});
+  return {};
+}
+
+}  // namespace
+
+bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std::string* error) {
+  if (text.find('\0') != std::string::npos) {
+    if (error) *error = "not a project file (binary data)";
+    return false;
+  }
   CIdeDoc doc(context_, 0);
   doc.m_bRelease = m_bRelease;
   const std::string base = platform::FolderOf(NormalisePath(path));
-  auto full = [&base](const std::string& p) { return NormalisePath(p, base); };
   const std::vector<CChipDB>* chips = context_.chips ? &context_.chips->chips : nullptr;
 
   CSplitStr t;
@@ -399,103 +531,21 @@ bool CIdeDoc::ReadProject(const std::string& text, const std::string& path, std:
     pos = end + 1;
     t.Split(line);
     if (t.GetSize() == 0 || t[0][0] == ';') continue;
-    const std::string& key = t[0];
-    const size_t n = t.GetSize();
-    if (!in_block) {
-      if (key == "BEGIN_SOURCE") {
-        entry = CSrcInfo();
-        in_block = true;
-      } else if (n != 2) {
-        if (key == "GENERATE_SIS") doc.m_bGenerateSis = 1;
-      } else if (key == "PROJECT_NAME") {
-        doc.m_strProjectName = t[1];
-      } else if (key == "DIRECTORY") {
-        doc.m_strDirectory = full(t[1]);
-      } else if (key == "CPU_TYPE") {
-        doc.m_nCpu = 0;
-        doc.m_strUnknownChip = t[1];
-        for (size_t i = 0; chips && i < chips->size(); ++i) {
-          if (platform::EqualsNoCase((*chips)[i].m_strName, t[1])) {
-            doc.m_nCpu = static_cast<int>(i);
-            doc.m_strUnknownChip.clear();
-          }
-        }
-      } else if (key == "PACKAGE") {
-        if (const CChipDB* chip = doc.Chip()) {
-          doc.m_nPackage = 0;
-          for (size_t i = 0; i < chip->m_packages.size(); ++i) {
-            if (platform::EqualsNoCase(chip->m_packages[i], t[1])) doc.m_nPackage = static_cast<int>(i);
-          }
-        }
-      } else if (key == "CUSTOMER_CODE") {
-        doc.m_strCustomerCode = t[1];
-      } else if (key == "OPT_DEBUG_ASM") {
-        doc.m_strOptDebugAsm = t[1];
-      } else if (key == "OPT_RELEASE_ASM") {
-        doc.m_strOptReleaseAsm = t[1];
-      } else if (key == "OPT_DEBUG_C") {
-        doc.m_strOptDebugC = t[1];
-      } else if (key == "OPT_RELEASE_C") {
-        doc.m_strOptReleaseC = t[1];
-      } else if (key == "OPT_DEBUG_LINK") {
-        doc.m_strOptDebugLink = t[1];
-      } else if (key == "OPT_RELEASE_LINK") {
-        doc.m_strOptReleaseLink = t[1];
-      } else if (key == "C_POINTER") {
-        doc.m_b32BitPointer = t[1] == "32BIT";
-      } else if (key == "GENERATE_SIS") {
-        doc.m_bGenerateSis = 1;
-      } else if (key == "OPT_FILE") {
-        doc.m_strOptFile = full(t[1]);
-      } else if (key == "GLF_FILE") {
-        doc.m_strCrdFile = full(t[1]);
-      } else if (key == "CFG_FILE") {
-        doc.m_cfgEntry.m_strPath = full(t[1]);
-      } else if (key == "RELEASE") {
-        if (t[1] == "YES") doc.m_bRelease = 1;
-        if (t[1] == "NO") doc.m_bRelease = 0;
-      }
-      continue;
-    }
-    if (key == "END_SOURCE") {
-      in_block = false;
-      if (entry.m_nType >= 1 && entry.m_nType <= 5) {
-        doc.m_sources.push_back(std::move(entry));
-      } else if (entry.m_nType == kTypeCfg) {
-        doc.m_cfgEntry = std::move(entry);
-      }
+    if (!in_block && t[0] == "BEGIN_SOURCE") {
       entry = CSrcInfo();
-      continue;
-    }
-    if (n != 2) continue;
-    const bool opts = TakesIncludes(entry.m_nType);
-    if (key == "FILE_TYPE") {
-      entry.m_nType = 0;
-      for (const TypeRow& row : kFileTypes) {
-        if (platform::EqualsNoCase(t[1], row.ext)) entry.m_nType = row.type;
-      }
-    } else if (key == "SOURCE_FILE") {
-      entry.m_strPath = full(t[1]);
-    } else if (key == "UNIQUE_OPTION" && opts) {
-      if (t[1] == "YES") entry.m_bUniqueOption = 1;
-      if (t[1] == "NO") entry.m_bUniqueOption = 0;
-    } else if (key == "DEBUG_OPTION" && opts) {
-      entry.m_strDebugOption = t[1];
-    } else if (key == "RELEASE_OPTION" && opts) {
-      entry.m_strReleaseOption = t[1];
-    } else if (key == "INCLUDE" && opts && entry.m_includes.size() < kMaxIncludes) {
-      entry.m_includes.push_back(t[1]);
+      in_block = true;
+    } else if (!in_block) {
+      ReadProjectLine(doc, t, base, chips);
+    } else if (t[0] == "END_SOURCE") {
+      in_block = false;
+      EndSource(doc, entry);
+    } else {
+      ReadSourceLine(entry, t, base);
     }
   }
   // A file cut short opens with what it holds; the entry being read is lost
   // and the user is told so.
-  if (in_block) {
-    doc.m_strCutShort = FormatText(
-        kStrCutInSourceBlock,
-        {entry.m_strPath.empty() ? Text(kStrFileNotNamed) : "\"" + entry.m_strPath + "\""});
-  } else if (EndsInOpenQuote(last_line)) {
-    doc.m_strCutShort = FormatText(kStrCutInQuotedValue, {last_line});
-  }
+  doc.m_strCutShort = CutShortNote(in_block, entry, last_line);
 
   doc.m_bOpen = 1;
   doc.RelocateProject(path);
@@ -563,7 +613,7 @@ bool CIdeDoc::OpenProject(const std::string& path) {
 
 bool CIdeDoc::IsGeneratedKernelHeader(const std::string& include) const {
   const CChipDB* chip = Chip();
-  return chip != nullptr && chip->m_bItron && platform::EqualsNoCase(platform::FileNameOf(include), "kernel_id.h");
+  return chip != nullptr && chip->m_bItron && platform::EqualsNoCase(platform::FileNameOf(include), kKernelIdHeader);
 }
 
 bool CIdeDoc::SaveProject(const std::string& path) {

@@ -68,6 +68,20 @@ struct IdeContext {
   std::function<void(uint32_t)> hint;  // view updates
 };
 
+// The build folders below the project folder, and the files the real-time
+// kernel's configurator makes in each of them.
+inline constexpr const char* kDebugFolder = "Debug";
+inline constexpr const char* kReleaseFolder = "Release";
+inline constexpr const char* kKernelPreprocessed = "kernel_pp.cfg";
+inline constexpr const char* kKernelIdHeader = "kernel_id.h";
+inline constexpr const char* kKernelConfigSource = "kernel_cfg.c";
+inline constexpr const char* kKernelConfigObject = "kernel_cfg.o";
+// The files of the interrupt stubs' build in each build folder: a first
+// link, the stubs the vector tool writes from it, and their object.
+inline constexpr const char* kStubsElf = "_temp_for_SIS_.elf";
+inline constexpr const char* kStubsSource = "_Vectora_.S";
+inline constexpr const char* kStubsObject = "_Vectora_.o";
+
 class CIdeDoc {
  public:
   explicit CIdeDoc(IdeContext context);

@@ -1,6 +1,7 @@
 // Enhanced metafiles: the header's frame and reference device, then the
 // records played onto the drawing state until the end record.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -160,9 +161,325 @@ bool DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, int
   return true;
 }
 
-}  // namespace
+// One record being played: its body at the cursor `c` (after its type and
+// size), and where it lies in the file, for the records that point into
+// themselves.
+struct Record {
+  Player& p;
+  formats::ByteCursor& c;
+  std::span<const uint8_t> bytes;  // the whole file
+  size_t at;                       // the record's offset in it
+  uint32_t kind;
+  uint32_t length;
 
-bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::string* error) {
+  // The object table's slot of a record's index; slot 0 is reserved.
+  Object* Slot(uint32_t index) const {
+    return index > 0 && index < p.objects.size() ? &p.objects[index] : nullptr;
+  }
+  void Box(double v[4]) const {
+    for (int i = 0; i < 4; ++i) v[i] = I32(c);
+  }
+  MetaPoint Point() const {
+    const double x = I32(c), y = I32(c);
+    return {x, y};
+  }
+};
+using PlayRecord = void (*)(const Record&);
+
+// Poly-Bezier, polygon, polyline, and their "to" forms, of 32-bit points
+// (2 to 6) or 16-bit ones (85 to 89).
+void PlayPoly(const Record& r) {
+  const bool small = r.kind >= 85;
+  const uint32_t k = small ? r.kind - 83 : r.kind;
+  r.c.Skip(16);
+  const Figure pts = ReadPoints(r.c, r.c.U32le(), small);
+  if (!r.c.Ok()) return;
+  if (k == 2)
+    r.p.Beziers(pts, false);
+  else if (k == 3)
+    r.p.Draw({pts}, true);
+  else if (k == 4)
+    r.p.Draw({pts}, false);
+  else if (k == 5)
+    r.p.Beziers(pts, true);
+  else
+    r.p.LinesTo(pts);
+}
+
+// Poly-polyline and poly-polygon (7, 8; of 16-bit points 90, 91).
+void PlayPolyPoly(const Record& r) {
+  const bool small = r.kind >= 90;
+  formats::ByteCursor& c = r.c;
+  c.Skip(16);
+  const uint32_t polys = c.U32le(), total = c.U32le();
+  if (!c.CheckCount(polys, 4)) return;
+  std::vector<uint32_t> counts(polys);
+  uint64_t sum = 0;
+  for (uint32_t& n : counts) sum += n = c.U32le();
+  if (sum != total) {
+    c.Fail("point counts disagree");
+    return;
+  }
+  const Figure all = ReadPoints(c, total, small);
+  if (!c.Ok()) return;
+  std::vector<Figure> figures;
+  size_t from = 0;
+  for (uint32_t n : counts) {
+    figures.emplace_back(all.begin() + from, all.begin() + from + n);
+    from += n;
+  }
+  r.p.Draw(figures, r.kind == 8 || r.kind == 91);
+}
+
+// The window's and viewport's extents and origins.
+template <MetaPoint DcState::*field>
+void PlayDcPoint(const Record& r) {
+  r.p.dc.*field = {static_cast<double>(I32(r.c)), static_cast<double>(I32(r.c))};
+}
+
+void PlaySetPixel(const Record& r) {  // EMR_SETPIXELV
+  const MetaPoint at = r.Point();
+  const uint32_t colour = r.c.U32le();
+  if (r.c.Ok()) r.p.Pixel(at, ColourOf(colour));
+}
+
+void PlayMapMode(const Record& r) { r.p.dc.map_mode = r.c.U32le(); }
+void PlayBackMode(const Record& r) { r.p.dc.opaque = r.c.U32le() == 2; }
+void PlayFillMode(const Record& r) { r.p.dc.winding = r.c.U32le() == 2; }
+void PlayTextAlign(const Record& r) { r.p.dc.align = r.c.U32le(); }
+void PlayTextColour(const Record& r) { r.p.dc.text = ColourOf(r.c.U32le()); }
+void PlayBackColour(const Record& r) { r.p.dc.background = ColourOf(r.c.U32le()); }
+
+void PlayMoveTo(const Record& r) {
+  const MetaPoint to = r.Point();
+  if (r.c.Ok()) r.p.MoveTo(to);
+}
+
+void PlayLineTo(const Record& r) {
+  const MetaPoint to = r.Point();
+  if (r.c.Ok()) r.p.LinesTo({to});
+}
+
+void PlaySave(const Record& r) { r.p.Save(); }
+void PlayRestore(const Record& r) { r.p.Restore(I32(r.c)); }
+
+// The world transform: set (35), or modified as the record's mode says (36).
+void PlayWorldTransform(const Record& r) {
+  Affine m{F32(r.c), F32(r.c), F32(r.c), F32(r.c), F32(r.c), F32(r.c)};
+  const uint32_t mode = r.kind == 35 ? 4 : r.c.U32le();
+  if (!r.c.Ok()) return;
+  Affine& world = r.p.dc.world;
+  if (mode == 1)
+    world = Affine{};
+  else if (mode == 2)
+    world = m.Then(world);
+  else if (mode == 3)
+    world = world.Then(m);
+  else if (mode == 4)
+    world = m;
+}
+
+void PlaySelectObject(const Record& r) {  // EMR_SELECTOBJECT
+  const uint32_t index = r.c.U32le();
+  if (index & 0x80000000u) {
+    if (const auto stock = StockObject(index & 0x7FFFFFFFu)) r.p.Select(*stock);
+  } else if (Object* o = r.Slot(index)) {
+    r.p.Select(*o);
+  }
+}
+
+void PlayDeleteObject(const Record& r) {
+  if (Object* o = r.Slot(r.c.U32le())) *o = Object{};
+}
+
+void PlayCreatePen(const Record& r) {  // EMR_CREATEPEN
+  formats::ByteCursor& c = r.c;
+  Object* o = r.Slot(c.U32le());
+  const uint32_t style = c.U32le();
+  const int32_t width = I32(c);
+  c.Skip(4);
+  const uint32_t colour = c.U32le();
+  if (!c.Ok() || !o) return;
+  *o = PenObject(Pen{(style & 0xF) != 5, ColourOf(colour), std::fabs(static_cast<double>(width))});
+}
+
+void PlayExtCreatePen(const Record& r) {  // EMR_EXTCREATEPEN
+  formats::ByteCursor& c = r.c;
+  Object* o = r.Slot(c.U32le());
+  c.Skip(16);
+  const uint32_t style = c.U32le(), width = c.U32le(), brush_style = c.U32le(), colour = c.U32le();
+  if (!c.Ok() || !o) return;
+  *o = PenObject(Pen{(style & 0xF) != 5 && brush_style != 1, ColourOf(colour),
+                     static_cast<double>(std::min<uint32_t>(width, 1u << 20))});
+}
+
+// EMR_CREATEBRUSHINDIRECT: solid and hatched brushes paint in their colour.
+void PlayCreateBrush(const Record& r) {
+  Object* o = r.Slot(r.c.U32le());
+  const uint32_t style = r.c.U32le(), colour = r.c.U32le();
+  if (!r.c.Ok() || !o) return;
+  *o = BrushObject(Brush{style != 1, ColourOf(colour)});
+}
+
+// Pattern brushes: an object that paints nothing here.
+void PlayPatternBrush(const Record& r) {
+  if (Object* o = r.Slot(r.c.U32le())) *o = BrushObject(Brush{false, {}});
+}
+
+void PlayCreateFont(const Record& r) {  // EMR_EXTCREATEFONTINDIRECTW
+  Object* o = r.Slot(r.c.U32le());
+  Font f = ReadLogFontW(r.c);
+  if (!r.c.Ok() || !o) return;
+  *o = MakeObject(Object::kFont);
+  o->font = std::move(f);
+}
+
+void PlayEllipseOrRectangle(const Record& r) {
+  double v[4];
+  r.Box(v);
+  if (!r.c.Ok()) return;
+  if (r.kind == 42)
+    r.p.Ellipse(v[0], v[1], v[2], v[3]);
+  else
+    r.p.Rectangle(v[0], v[1], v[2], v[3]);
+}
+
+void PlayRoundRect(const Record& r) {
+  double v[4];
+  r.Box(v);
+  const double w = I32(r.c), h = I32(r.c);
+  if (r.c.Ok()) r.p.RoundRect(v[0], v[1], v[2], v[3], w, h);
+}
+
+// Arc, chord and pie (45 to 47).
+void PlayArc(const Record& r) {
+  double v[4];
+  r.Box(v);
+  const Figure ends = ReadPoints(r.c, 2, false);
+  if (r.c.Ok()) r.p.Arc(static_cast<int>(r.kind - 45), v[0], v[1], v[2], v[3], ends[0], ends[1]);
+}
+
+void PlayStretchDib(const Record& r) {  // EMR_STRETCHDIBITS
+  formats::ByteCursor& c = r.c;
+  c.Skip(16);
+  const int32_t dx = I32(c), dy = I32(c), sx = I32(c), sy = I32(c), sw = I32(c), sh = I32(c);
+  const uint32_t off_info = c.U32le(), info_size = c.U32le(), off_bits = c.U32le(),
+                 bits_size = c.U32le();
+  c.Skip(8);  // colour use, raster operation
+  const int32_t dw = I32(c), dh = I32(c);
+  if (!c.Ok()) return;
+  const uint32_t length = r.length;
+  if (off_info < 8 || info_size > length || off_info > length - info_size || off_bits < 8 ||
+      bits_size > length || off_bits > length - bits_size) {
+    c.Fail("the bitmap lies outside its record");
+    return;
+  }
+  if (sw <= 0 || sh <= 0 || !r.p.CountPixels(int64_t{sw} * sh)) {
+    if (sw > 0 && sh > 0) r.p.too_many = true;
+    return;
+  }
+  std::string rgb;
+  const char* why = "";
+  if (!DecodeDib(r.bytes.subspan(r.at + off_info, info_size),
+                 r.bytes.subspan(r.at + off_bits, bits_size), sx, sy, sw, sh, rgb, why)) {
+    c.Fail(why);
+    return;
+  }
+  r.p.Image({static_cast<double>(dx), static_cast<double>(dy)},
+            {static_cast<double>(dx) + dw, static_cast<double>(dy) + dh}, sw, sh, std::move(rgb));
+}
+
+void PlayBeginPath(const Record& r) { r.p.BeginPath(); }
+void PlayEndPath(const Record& r) { r.p.EndPath(); }
+void PlayCloseFigure(const Record& r) { r.p.CloseFigure(); }
+void PlayFillPath(const Record& r) { r.p.FinishPath(true, false); }
+void PlayStrokeAndFillPath(const Record& r) { r.p.FinishPath(true, true); }
+void PlayStrokePath(const Record& r) { r.p.FinishPath(false, true); }
+void PlayAbortPath(const Record& r) { r.p.AbortPath(); }
+
+void PlayTextOut(const Record& r) {  // EMR_EXTTEXTOUTA / W
+  formats::ByteCursor& c = r.c;
+  c.Skip(28);  // bounds, graphics mode, scales
+  const MetaPoint at = r.Point();
+  const uint32_t chars = c.U32le(), offset = c.U32le(), options = c.U32le();
+  double box[4];
+  r.Box(box);
+  if (!c.Ok()) return;
+  const bool wide = r.kind == 84;
+  const size_t unit = wide ? 2 : 1;
+  if (offset < 8 || offset > r.length || uint64_t{chars} * unit > r.length - offset) {
+    c.Fail("the text lies outside its record");
+    return;
+  }
+  formats::ByteCursor s(r.bytes.data() + r.at + offset, uint64_t{chars} * unit);
+  std::string text = wide ? Utf16Text(s, chars) : Latin1Text(s.Bytes(chars));
+  r.p.Text(at, std::move(text), options, box);
+}
+
+// The records that change the picture, by their types; every other record
+// is passed over.
+struct RecordRow {
+  uint32_t first, last;  // the types it plays
+  PlayRecord play;
+};
+constexpr RecordRow kRecordRows[] = {
+    {2, 6, PlayPoly},
+    {7, 8, PlayPolyPoly},
+    {9, 9, PlayDcPoint<&DcState::window_ext>},
+    {10, 10, PlayDcPoint<&DcState::window_org>},
+    {11, 11, PlayDcPoint<&DcState::viewport_ext>},
+    {12, 12, PlayDcPoint<&DcState::viewport_org>},
+    {15, 15, PlaySetPixel},
+    {17, 17, PlayMapMode},
+    {18, 18, PlayBackMode},
+    {19, 19, PlayFillMode},
+    {22, 22, PlayTextAlign},
+    {24, 24, PlayTextColour},
+    {25, 25, PlayBackColour},
+    {27, 27, PlayMoveTo},
+    {33, 33, PlaySave},
+    {34, 34, PlayRestore},
+    {35, 36, PlayWorldTransform},
+    {37, 37, PlaySelectObject},
+    {38, 38, PlayCreatePen},
+    {39, 39, PlayCreateBrush},
+    {40, 40, PlayDeleteObject},
+    {42, 43, PlayEllipseOrRectangle},
+    {44, 44, PlayRoundRect},
+    {45, 47, PlayArc},
+    {54, 54, PlayLineTo},
+    {59, 59, PlayBeginPath},
+    {60, 60, PlayEndPath},
+    {61, 61, PlayCloseFigure},
+    {62, 62, PlayFillPath},
+    {63, 63, PlayStrokeAndFillPath},
+    {64, 64, PlayStrokePath},
+    {68, 68, PlayAbortPath},
+    {81, 81, PlayStretchDib},
+    {82, 82, PlayCreateFont},
+    {83, 84, PlayTextOut},
+    {85, 89, PlayPoly},
+    {90, 91, PlayPolyPoly},
+    {93, 94, PlayPatternBrush},
+    {95, 95, PlayExtCreatePen},
+};
+
+// The player of each record type below 128 (nullptr: none), from the rows.
+constexpr auto kPlayByType = [] {
+  std::array<PlayRecord, 128> by_type{};
+  for (const RecordRow& row : kRecordRows) {
+    for (uint32_t type = row.first; type <= row.last; ++type) by_type[type] = row.play;
+  }
+  return by_type;
+}();
+
+constexpr uint32_t kEmrEof = 14;
+
+// The header: the frame gives the picture's size; the reference device
+// and the frame map the records' device pixels onto it. False with
+// `error` for a damaged header.
+bool PlayHeader(std::span<const uint8_t> bytes, int dpi, Metafile& out, Player& p, size_t& first,
+                std::string* error) {
   formats::ByteCursor head(bytes);
   const uint32_t type = head.U32le(), size = head.U32le();
   head.Skip(16);  // bounds in device pixels
@@ -181,7 +498,6 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
   const double fw = static_cast<double>(fr) - fl, fh = static_cast<double>(fb) - ft;
   if (!SizeFromHeader(fw, fh, dpi, 2540, out, error)) return false;
 
-  Player p(out);
   p.objects.resize(std::max<size_t>(handles, 1));
   p.device_per_mm_x = static_cast<double>(dev_x) / mm_x;
   p.device_per_mm_y = static_cast<double>(dev_y) / mm_y;
@@ -195,8 +511,16 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
                     ky,
                     -static_cast<double>(fl) * out.width / fw,
                     -static_cast<double>(ft) * out.height / fh};
+  first = size;
+  return true;
+}
 
-  size_t at = size;
+}  // namespace
+
+bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::string* error) {
+  Player p(out);
+  size_t at = 0;
+  if (!PlayHeader(bytes, dpi, out, p, at, error)) return false;
   while (true) {
     if (bytes.size() - at < 8) {
       return Refuse(
@@ -209,279 +533,8 @@ bool PlayEnhanced(std::span<const uint8_t> bytes, int dpi, Metafile& out, std::s
                                "the record at offset %zu runs past the end of the picture", at));
     }
     formats::ByteCursor c(bytes.data() + at + 8, length - 8);
-    if (kind == 14) break;  // EMR_EOF
-    auto object_slot = [&](uint32_t index) -> Object* {
-      return index > 0 && index < p.objects.size() ? &p.objects[index] : nullptr;
-    };
-    auto box = [&](double v[4]) {
-      for (int i = 0; i < 4; ++i) v[i] = I32(c);
-    };
-    double v[4];
-    switch (kind) {
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 6:  // poly-Bezier, polygon, polyline, and their "to" forms
-      case 85:
-      case 86:
-      case 87:
-      case 88:
-      case 89: {
-        const bool small = kind >= 85;
-        const uint32_t k = small ? kind - 83 : kind;
-        c.Skip(16);
-        const Figure pts = ReadPoints(c, c.U32le(), small);
-        if (!c.Ok()) break;
-        if (k == 2)
-          p.Beziers(pts, false);
-        else if (k == 3)
-          p.Draw({pts}, true);
-        else if (k == 4)
-          p.Draw({pts}, false);
-        else if (k == 5)
-          p.Beziers(pts, true);
-        else
-          p.LinesTo(pts);
-        break;
-      }
-      case 7:
-      case 8:
-      case 90:
-      case 91: {  // poly-polyline, poly-polygon
-        const bool small = kind >= 90;
-        c.Skip(16);
-        const uint32_t polys = c.U32le(), total = c.U32le();
-        if (!c.CheckCount(polys, 4)) break;
-        std::vector<uint32_t> counts(polys);
-        uint64_t sum = 0;
-        for (uint32_t& n : counts) sum += n = c.U32le();
-        if (sum != total) {
-          c.Fail("point counts disagree");
-          break;
-        }
-        const Figure all = ReadPoints(c, total, small);
-        if (!c.Ok()) break;
-        std::vector<Figure> figures;
-        size_t from = 0;
-        for (uint32_t n : counts) {
-          figures.emplace_back(all.begin() + from, all.begin() + from + n);
-          from += n;
-        }
-        p.Draw(figures, kind == 8 || kind == 91);
-        break;
-      }
-      case 9:
-        p.dc.window_ext = {static_cast<double>(I32(c)), static_cast<double>(I32(c))};
-        break;
-      case 10:
-        p.dc.window_org = {static_cast<double>(I32(c)), static_cast<double>(I32(c))};
-        break;
-      case 11:
-        p.dc.viewport_ext = {static_cast<double>(I32(c)), static_cast<double>(I32(c))};
-        break;
-      case 12:
-        p.dc.viewport_org = {static_cast<double>(I32(c)), static_cast<double>(I32(c))};
-        break;
-      case 15: {  // EMR_SETPIXELV
-        const double x = I32(c), y = I32(c);
-        const uint32_t colour = c.U32le();
-        if (c.Ok()) p.Pixel({x, y}, ColourOf(colour));
-        break;
-      }
-      case 17:
-        p.dc.map_mode = c.U32le();
-        break;
-      case 18:
-        p.dc.opaque = c.U32le() == 2;
-        break;
-      case 19:
-        p.dc.winding = c.U32le() == 2;
-        break;
-      case 22:
-        p.dc.align = c.U32le();
-        break;
-      case 24:
-        p.dc.text = ColourOf(c.U32le());
-        break;
-      case 25:
-        p.dc.background = ColourOf(c.U32le());
-        break;
-      case 27: {
-        const double x = I32(c), y = I32(c);
-        if (c.Ok()) p.MoveTo({x, y});
-        break;
-      }
-      case 54: {
-        const double x = I32(c), y = I32(c);
-        if (c.Ok()) p.LinesTo({{x, y}});
-        break;
-      }
-      case 33:
-        p.Save();
-        break;
-      case 34:
-        p.Restore(I32(c));
-        break;
-      case 35:
-      case 36: {  // world transform: set, or modify
-        Affine m{F32(c), F32(c), F32(c), F32(c), F32(c), F32(c)};
-        const uint32_t mode = kind == 35 ? 4 : c.U32le();
-        if (!c.Ok()) break;
-        if (mode == 1)
-          p.dc.world = Affine{};
-        else if (mode == 2)
-          p.dc.world = m.Then(p.dc.world);
-        else if (mode == 3)
-          p.dc.world = p.dc.world.Then(m);
-        else if (mode == 4)
-          p.dc.world = m;
-        break;
-      }
-      case 37: {  // EMR_SELECTOBJECT
-        const uint32_t index = c.U32le();
-        if (index & 0x80000000u) {
-          if (const auto stock = StockObject(index & 0x7FFFFFFFu)) p.Select(*stock);
-        } else if (Object* o = object_slot(index)) {
-          p.Select(*o);
-        }
-        break;
-      }
-      case 40:
-        if (Object* o = object_slot(c.U32le())) *o = Object{};
-        break;
-      case 38: {  // EMR_CREATEPEN
-        Object* o = object_slot(c.U32le());
-        const uint32_t style = c.U32le();
-        const int32_t width = I32(c);
-        c.Skip(4);
-        const uint32_t colour = c.U32le();
-        if (!c.Ok() || !o) break;
-        *o = PenObject(
-            Pen{(style & 0xF) != 5, ColourOf(colour), std::fabs(static_cast<double>(width))});
-        break;
-      }
-      case 95: {  // EMR_EXTCREATEPEN
-        Object* o = object_slot(c.U32le());
-        c.Skip(16);
-        const uint32_t style = c.U32le(), width = c.U32le(), brush_style = c.U32le(),
-                       colour = c.U32le();
-        if (!c.Ok() || !o) break;
-        *o = PenObject(Pen{(style & 0xF) != 5 && brush_style != 1, ColourOf(colour),
-                           static_cast<double>(std::min<uint32_t>(width, 1u << 20))});
-        break;
-      }
-      case 39: {  // EMR_CREATEBRUSHINDIRECT: solid and hatched brushes paint in their colour
-        Object* o = object_slot(c.U32le());
-        const uint32_t style = c.U32le(), colour = c.U32le();
-        if (!c.Ok() || !o) break;
-        *o = BrushObject(Brush{style != 1, ColourOf(colour)});
-        break;
-      }
-      case 93:
-      case 94:  // pattern brushes: an object that paints nothing here
-        if (Object* o = object_slot(c.U32le())) {
-          *o = BrushObject(Brush{false, {}});
-        }
-        break;
-      case 82: {  // EMR_EXTCREATEFONTINDIRECTW
-        Object* o = object_slot(c.U32le());
-        Font f = ReadLogFontW(c);
-        if (!c.Ok() || !o) break;
-        *o = MakeObject(Object::kFont);
-        o->font = std::move(f);
-        break;
-      }
-      case 42:
-      case 43:
-        box(v);
-        if (c.Ok())
-          (kind == 42 ? p.Ellipse(v[0], v[1], v[2], v[3]) : p.Rectangle(v[0], v[1], v[2], v[3]));
-        break;
-      case 44: {
-        box(v);
-        const double w = I32(c), h = I32(c);
-        if (c.Ok()) p.RoundRect(v[0], v[1], v[2], v[3], w, h);
-        break;
-      }
-      case 45:
-      case 46:
-      case 47: {
-        box(v);
-        const Figure ends = ReadPoints(c, 2, false);
-        if (c.Ok()) p.Arc(kind - 45, v[0], v[1], v[2], v[3], ends[0], ends[1]);
-        break;
-      }
-      case 81: {  // EMR_STRETCHDIBITS
-        c.Skip(16);
-        const int32_t dx = I32(c), dy = I32(c), sx = I32(c), sy = I32(c), sw = I32(c), sh = I32(c);
-        const uint32_t off_info = c.U32le(), info_size = c.U32le(), off_bits = c.U32le(),
-                       bits_size = c.U32le();
-        c.Skip(8);  // colour use, raster operation
-        const int32_t dw = I32(c), dh = I32(c);
-        if (!c.Ok()) break;
-        if (off_info < 8 || info_size > length || off_info > length - info_size || off_bits < 8 ||
-            bits_size > length || off_bits > length - bits_size) {
-          c.Fail("the bitmap lies outside its record");
-          break;
-        }
-        if (sw <= 0 || sh <= 0 || !p.CountPixels(int64_t{sw} * sh)) {
-          if (sw > 0 && sh > 0) p.too_many = true;
-          break;
-        }
-        std::string rgb;
-        const char* why = "";
-        if (!DecodeDib(bytes.subspan(at + off_info, info_size),
-                       bytes.subspan(at + off_bits, bits_size), sx, sy, sw, sh, rgb, why)) {
-          c.Fail(why);
-          break;
-        }
-        p.Image({static_cast<double>(dx), static_cast<double>(dy)},
-                {static_cast<double>(dx) + dw, static_cast<double>(dy) + dh}, sw, sh,
-                std::move(rgb));
-        break;
-      }
-      case 59:
-        p.BeginPath();
-        break;
-      case 60:
-        p.EndPath();
-        break;
-      case 61:
-        p.CloseFigure();
-        break;
-      case 62:
-        p.FinishPath(true, false);
-        break;
-      case 63:
-        p.FinishPath(true, true);
-        break;
-      case 64:
-        p.FinishPath(false, true);
-        break;
-      case 68:
-        p.AbortPath();
-        break;
-      case 83:
-      case 84: {     // EMR_EXTTEXTOUTA / W
-        c.Skip(28);  // bounds, graphics mode, scales
-        const double x = I32(c), y = I32(c);
-        const uint32_t chars = c.U32le(), offset = c.U32le(), options = c.U32le();
-        for (double& e : v) e = I32(c);
-        if (!c.Ok()) break;
-        const size_t unit = kind == 84 ? 2 : 1;
-        if (offset < 8 || offset > length || uint64_t{chars} * unit > length - offset) {
-          c.Fail("the text lies outside its record");
-          break;
-        }
-        formats::ByteCursor s(bytes.data() + at + offset, uint64_t{chars} * unit);
-        std::string text = kind == 84 ? Utf16Text(s, chars) : Latin1Text(s.Bytes(chars));
-        p.Text({x, y}, std::move(text), options, v);
-        break;
-      }
-      default:
-        break;  // records that do not change the picture
-    }
+    if (kind == kEmrEof) break;
+    if (kind < kPlayByType.size() && kPlayByType[kind]) kPlayByType[kind](Record{p, c, bytes, at, kind, length});
     if (!c.Ok()) {
       return Refuse(error, platform::StrPrintf("the record of type %u at offset %zu is damaged: %s",
                                                kind, at, c.Error()));

@@ -1,6 +1,7 @@
 #include "debugger/program/dwarf/pd_frm.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "debugger/command/console.h"
@@ -36,6 +37,141 @@ bool CheckRegister(uint32_t r) {
 void SetRule(PdFrmContext& c, uint32_t r, uint8_t kind, int32_t operand) {
   c.abRule[r] = kind;
   c.anOperand[r] = operand;
+}
+
+// What a call-frame instruction does.
+enum class CfaStep : uint8_t {
+  kUnknown,  // not an instruction: the run stops
+  kUnsupported,
+  kNop,
+  kSkip,  // an operand with no effect here
+  kSetLoc,
+  kAdvance,
+  kRule,          // the register gets the row's rule with the number
+  kRegisterRule,  // the register's value is that of the second register
+  kRestoreRule,   // the register's rule as the CIE's instructions left it
+  kRemember,
+  kRestoreState,
+  kDefCfa,
+  kDefCfaRegister,
+  kDefCfaOffset,
+};
+
+// How an instruction's number operand is read.
+enum class CfaNumber : uint8_t { kNone, kU8, kU16, kU32, kUleb, kSleb };
+
+// One call-frame instruction's row: its step and operands, a register
+// (ULEB128) first when it has one, then a number; a number of an offset is
+// scaled by the data alignment (and negated for the GNU negative form).
+struct CfaRow {
+  CfaStep step = CfaStep::kUnknown;
+  bool reg = false;
+  CfaNumber number = CfaNumber::kNone;
+  bool scaled = false;
+  bool negated = false;
+  uint8_t kind = 0;              // the rule of a kRule step
+  const char* trace = nullptr;   // why a kUnsupported step stops the run
+};
+
+struct CfaOpRow {
+  uint8_t op;
+  CfaRow row;
+};
+constexpr CfaOpRow kCfaOpRows[] = {
+    {0x00, {CfaStep::kNop}},  // DW_CFA_nop
+    {0x01, {CfaStep::kSetLoc, false, CfaNumber::kU32}},
+    {0x02, {CfaStep::kAdvance, false, CfaNumber::kU8}},   // DW_CFA_advance_loc1
+    {0x03, {CfaStep::kAdvance, false, CfaNumber::kU16}},  // DW_CFA_advance_loc2
+    {0x04, {CfaStep::kAdvance, false, CfaNumber::kU32}},  // DW_CFA_advance_loc4
+    {0x05, {CfaStep::kRule, true, CfaNumber::kUleb, true, false, kRuleOffset}},  // DW_CFA_offset_extended
+    {0x06, {CfaStep::kRestoreRule, true}},                // DW_CFA_restore_extended
+    {0x07, {CfaStep::kRule, true, CfaNumber::kNone, false, false, kRuleUndefined}},
+    {0x08, {CfaStep::kRule, true, CfaNumber::kNone, false, false, kRuleSameValue}},
+    {0x09, {CfaStep::kRegisterRule, true, CfaNumber::kUleb}},  // DW_CFA_register
+    {0x0A, {CfaStep::kRemember}},
+    {0x0B, {CfaStep::kRestoreState}},
+    {0x0C, {CfaStep::kDefCfa, true, CfaNumber::kUleb}},
+    {0x0D, {CfaStep::kDefCfaRegister, true}},
+    {0x0E, {CfaStep::kDefCfaOffset, false, CfaNumber::kUleb}},
+    {0x0F, {CfaStep::kUnsupported, false, CfaNumber::kNone, false, false, 0,
+            "DW_CFA_def_cfa_expression : NOT SUPPORTED\n"}},
+    {0x10, {CfaStep::kUnsupported, false, CfaNumber::kNone, false, false, 0,
+            "DW_CFA_expression : NOT SUPPORTED\n"}},
+    {0x11, {CfaStep::kRule, true, CfaNumber::kSleb, true, false, kRuleOffset}},  // DW_CFA_offset_extended_sf
+    {0x12, {CfaStep::kDefCfa, true, CfaNumber::kSleb, true}},                    // DW_CFA_def_cfa_sf
+    {0x13, {CfaStep::kDefCfaOffset, false, CfaNumber::kSleb, true}},             // DW_CFA_def_cfa_offset_sf
+    {0x14, {CfaStep::kRule, true, CfaNumber::kUleb, true, false, kRuleValOffset}},  // DW_CFA_val_offset
+    {0x15, {CfaStep::kRule, true, CfaNumber::kSleb, true, false, kRuleValOffset}},  // DW_CFA_val_offset_sf
+    {0x16, {CfaStep::kUnsupported, false, CfaNumber::kNone, false, false, 0,
+            "DW_CFA_val_expression : NOT SUPPORTED\n"}},
+    {0x2D, {CfaStep::kUnsupported, false, CfaNumber::kNone, false, false, 0,
+            "DW_CFA_GNU_window_save not implemented\n"}},
+    {0x2E, {CfaStep::kSkip, false, CfaNumber::kUleb}},  // DW_CFA_GNU_args_size
+    // DW_CFA_GNU_negative_offset_extended
+    {0x2F, {CfaStep::kRule, true, CfaNumber::kUleb, true, true, kRuleOffset}},
+};
+
+// The rows of the instructions whose high two bits are 0, by their code.
+constexpr auto kCfaRows = [] {
+  std::array<CfaRow, 0x40> rows{};
+  for (const CfaOpRow& r : kCfaOpRows) rows[r.op] = r.row;
+  return rows;
+}();
+// The three whose high two bits carry the instruction, the low six their
+// operand (a delta or a register).
+constexpr CfaRow kAdvanceLoc{CfaStep::kAdvance};
+constexpr CfaRow kOffset{CfaStep::kRule, false, CfaNumber::kUleb, true, false, kRuleOffset};
+constexpr CfaRow kRestore{CfaStep::kRestoreRule};
+
+// One instruction as read: its row and operands.
+struct CfaInstruction {
+  const CfaRow* row;
+  uint32_t reg = 0;
+  uint32_t value = 0;  // the number as its row reads and scales it
+};
+
+CfaInstruction ReadCfaInstruction(formats::ByteCursor& c, uint8_t op, int32_t align) {
+  CfaInstruction in{&kCfaRows[op & 0x3F]};
+  switch (op & 0xC0) {
+    case 0x40:
+      in.row = &kAdvanceLoc;
+      in.value = op & 0x3F;
+      return in;
+    case 0x80:
+      in.row = &kOffset;
+      in.reg = op & 0x3F;
+      break;
+    case 0xC0:
+      in.row = &kRestore;
+      in.reg = op & 0x3F;
+      break;
+    default:
+      break;
+  }
+  const CfaRow& row = *in.row;
+  if (row.reg) in.reg = ReadUleb32(c);
+  switch (row.number) {
+    case CfaNumber::kNone:
+      return in;
+    case CfaNumber::kU8:
+      in.value = c.U8();
+      break;
+    case CfaNumber::kU16:
+      in.value = c.U16le();
+      break;
+    case CfaNumber::kU32:
+      in.value = c.U32le();
+      break;
+    case CfaNumber::kUleb:
+      in.value = ReadUleb32(c);
+      break;
+    case CfaNumber::kSleb:
+      in.value = static_cast<uint32_t>(ReadSleb32(c));
+      break;
+  }
+  if (row.negated) in.value = 0u - in.value;
+  if (row.scaled) in.value = static_cast<uint32_t>(Scaled(in.value, align));
+  return in;
 }
 
 CPdFrm* g_provider = nullptr;
@@ -303,145 +439,65 @@ bool CPdFrm::ExecInst(uint32_t start, uint32_t end, PdFrmContext& context,
   PdFrmContext stack[kRuleStackSlots];
   size_t saved = 0;
   uint32_t location = context.dwFunctionStart;
-  const int32_t align = context.nDataAlign;
   while (!c.AtEnd()) {
     const size_t at = c.Offset();
     const uint8_t op = c.U8();
+    const CfaInstruction in = ReadCfaInstruction(c, op, context.nDataAlign);
+    const CfaRow& row = *in.row;
+    const uint32_t r = in.reg;
+    // A register operand counts once the operands were read whole.
+    auto usable = [&](uint32_t reg) { return c.Ok() && CheckRegister(reg); };
     bool ok = true;
-    uint32_t r = 0;
-    // Gives register r a rule once its operands were read whole.
-    auto rule = [&](uint8_t kind, int32_t operand) {
-      if ((ok = c.Ok() && CheckRegister(r))) SetRule(context, r, kind, operand);
-    };
-    auto restoreRule = [&] {
-      if ((ok = c.Ok() && CheckRegister(r)))
-        SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
-    };
-    auto cfaRegister = [&] {
-      if ((ok = c.Ok() && CheckRegister(r))) context.bCfaRegister = static_cast<uint8_t>(r);
-    };
-    switch (op & 0xC0) {
-      case 0x40:
-        location += (op & 0x3F) * context.dwCodeAlign;
+    switch (row.step) {
+      case CfaStep::kUnknown:
+        DebugTrace(3, "ExecInst : DW_CFA_unknown(%02X)\n", op);
+        return false;
+      case CfaStep::kUnsupported:
+        DebugTrace(3, "%s", row.trace);
+        return false;
+      case CfaStep::kNop:
+      case CfaStep::kSkip:
         break;
-      case 0x80:
-        r = op & 0x3F;
-        rule(kRuleOffset, Scaled(ReadUleb32(c), align));
+      case CfaStep::kSetLoc:
+        location = in.value;
         break;
-      case 0xC0:
-        r = op & 0x3F;
-        restoreRule();
+      case CfaStep::kAdvance:
+        location += in.value * context.dwCodeAlign;
         break;
-      default:
-        switch (op) {
-          case 0x00:  // DW_CFA_nop
-            break;
-          case 0x01:  // DW_CFA_set_loc
-            location = c.U32le();
-            break;
-          case 0x02:  // DW_CFA_advance_loc1
-            location += c.U8() * context.dwCodeAlign;
-            break;
-          case 0x03:  // DW_CFA_advance_loc2
-            location += c.U16le() * context.dwCodeAlign;
-            break;
-          case 0x04:  // DW_CFA_advance_loc4
-            location += c.U32le() * context.dwCodeAlign;
-            break;
-          case 0x05:  // DW_CFA_offset_extended
-            r = ReadUleb32(c);
-            rule(kRuleOffset, Scaled(ReadUleb32(c), align));
-            break;
-          case 0x06:  // DW_CFA_restore_extended
-            r = ReadUleb32(c);
-            restoreRule();
-            break;
-          case 0x07:  // DW_CFA_undefined
-            r = ReadUleb32(c);
-            rule(kRuleUndefined, 0);
-            break;
-          case 0x08:  // DW_CFA_same_value
-            r = ReadUleb32(c);
-            rule(kRuleSameValue, 0);
-            break;
-          case 0x09: {  // DW_CFA_register
-            r = ReadUleb32(c);
-            const uint32_t r2 = ReadUleb32(c);
-            if (c.Ok() && CheckRegister(r2))
-              rule(kRuleRegister, static_cast<int32_t>(r2));
-            else
-              ok = false;
-            break;
-          }
-          case 0x0A:  // DW_CFA_remember_state
-            if (saved + 1 >= kRuleStackSlots) {
-              DebugTrace(3, "ExecInst : Rule Stack overflow.\n");
-              return false;
-            }
-            stack[saved++] = context;
-            break;
-          case 0x0B:  // DW_CFA_restore_state
-            if (saved == 0) {
-              DebugTrace(3, "ExecInst : Rule Stack underflow.\n");
-              return false;
-            }
-            context = stack[--saved];
-            break;
-          case 0x0C:  // DW_CFA_def_cfa
-            r = ReadUleb32(c);
-            context.nCfaOffset = static_cast<int32_t>(ReadUleb32(c));
-            cfaRegister();
-            break;
-          case 0x0D:  // DW_CFA_def_cfa_register
-            r = ReadUleb32(c);
-            cfaRegister();
-            break;
-          case 0x0E:  // DW_CFA_def_cfa_offset
-            context.nCfaOffset = static_cast<int32_t>(ReadUleb32(c));
-            break;
-          case 0x0F:
-            DebugTrace(3, "DW_CFA_def_cfa_expression : NOT SUPPORTED\n");
-            return false;
-          case 0x10:
-            DebugTrace(3, "DW_CFA_expression : NOT SUPPORTED\n");
-            return false;
-          case 0x11:  // DW_CFA_offset_extended_sf
-            r = ReadUleb32(c);
-            rule(kRuleOffset, Scaled(static_cast<uint32_t>(ReadSleb32(c)), align));
-            break;
-          case 0x12:  // DW_CFA_def_cfa_sf
-            r = ReadUleb32(c);
-            context.nCfaOffset = Scaled(static_cast<uint32_t>(ReadSleb32(c)), align);
-            cfaRegister();
-            break;
-          case 0x13:  // DW_CFA_def_cfa_offset_sf
-            context.nCfaOffset = Scaled(static_cast<uint32_t>(ReadSleb32(c)), align);
-            break;
-          case 0x14:  // DW_CFA_val_offset
-            r = ReadUleb32(c);
-            rule(kRuleValOffset, Scaled(ReadUleb32(c), align));
-            break;
-          case 0x15:  // DW_CFA_val_offset_sf
-            r = ReadUleb32(c);
-            rule(kRuleValOffset, Scaled(static_cast<uint32_t>(ReadSleb32(c)), align));
-            break;
-          case 0x16:
-            DebugTrace(3, "DW_CFA_val_expression : NOT SUPPORTED\n");
-            return false;
-          case 0x2D:
-            DebugTrace(3, "DW_CFA_GNU_window_save not implemented\n");
-            return false;
-          case 0x2E:  // DW_CFA_GNU_args_size
-            ReadUleb32(c);
-            break;
-          case 0x2F:  // DW_CFA_GNU_negative_offset_extended
-            r = ReadUleb32(c);
-            rule(kRuleOffset, Scaled(0u - ReadUleb32(c), align));
-            break;
-          default:
-            DebugTrace(3, "ExecInst : DW_CFA_unknown(%02X)\n", op);
-            return false;
+      case CfaStep::kRule:
+        if ((ok = usable(r))) SetRule(context, r, row.kind, static_cast<int32_t>(in.value));
+        break;
+      case CfaStep::kRegisterRule:
+        if ((ok = usable(in.value) && usable(r)))
+          SetRule(context, r, kRuleRegister, static_cast<int32_t>(in.value));
+        break;
+      case CfaStep::kRestoreRule:
+        if ((ok = usable(r))) SetRule(context, r, restore.abRule[r], restore.anOperand[r]);
+        break;
+      case CfaStep::kRemember:
+        if (saved + 1 >= kRuleStackSlots) {
+          DebugTrace(3, "ExecInst : Rule Stack overflow.\n");
+          return false;
         }
+        stack[saved++] = context;
+        break;
+      case CfaStep::kRestoreState:
+        if (saved == 0) {
+          DebugTrace(3, "ExecInst : Rule Stack underflow.\n");
+          return false;
+        }
+        context = stack[--saved];
+        break;
+      case CfaStep::kDefCfa:
+        context.nCfaOffset = static_cast<int32_t>(in.value);
+        if ((ok = usable(r))) context.bCfaRegister = static_cast<uint8_t>(r);
+        break;
+      case CfaStep::kDefCfaRegister:
+        if ((ok = usable(r))) context.bCfaRegister = static_cast<uint8_t>(r);
+        break;
+      case CfaStep::kDefCfaOffset:
+        context.nCfaOffset = static_cast<int32_t>(in.value);
+        break;
     }
     if (!c.Ok()) {
       DebugTrace(2, "ExecInst : instruction at 0x%X is damaged (%s).\n", static_cast<uint32_t>(at),

@@ -333,6 +333,53 @@ void CPdVar::VarValueTag(const std::string& id, CExp& exp, std::string* log, boo
   }
 }
 
+namespace {
+
+// The display type of a variable entry: the first value type or pointer
+// along its type links (nullptr for a structure, union, member or array
+// element, which have none); `chain` gets the type entries passed,
+// outermost first. False, traced and logged, for a chain through an entry
+// no type chain holds, or one that goes round a cycle.
+bool FindDisplayType(const CPdVar& var, const PdTag& entry, const std::string& id,
+                     const PdTag*& display, std::vector<uint32_t>& chain, std::string* log) {
+  display = nullptr;
+  size_t steps = 0;
+  for (const PdTag* t = &entry; t->dwTypeLink;) {
+    const PdTag* next = var.GetTag(t->dwTypeLink);
+    if (!next) break;
+    // A chain longer than the tree has entries goes round a cycle.
+    if (++steps > var.TagCount()) return false;
+    chain.push_back(next->dPos);
+    if (next->Tag() == DW_TAG_pointer_type || next->nTagType == kTagValueType) {
+      display = next;
+      break;
+    }
+    if (next->nTagType == kTagComposite || next->nTagType == kTagMember) break;
+    if (next->nTagType != kTagModifier) {
+      DebugTrace(3, "VarValue : Unexpected TAG in type of %s\n", id.c_str());
+      Append(log, PdFormat("VarValue : Unexpected TAG in type of %s\n", id.c_str()));
+      return false;
+    }
+    t = next;
+  }
+  return true;
+}
+
+// A value without a display type shows where it lies: "(at addressh" or
+// "(at Rn", with " . . . " when it has more pieces.
+bool AddressOnlyText(CPdVar& var, CExp& exp, std::string& text, std::string* log) {
+  var.PickPart(exp, 64, 0, log);
+  if (exp.bError || exp.dwPieces == 0) return false;
+  const CExpPiece& p = exp.aPiece[0];
+  text = p.dwKind == kPieceMemory
+             ? PdFormat("(at %0*Xh", static_cast<int>(2 * var.PointerSize()), p.dwAddress)
+             : PdFormat("(at R%d", p.dwRegister);
+  text += exp.dwPieces >= 2 ? " . . . )" : ")";
+  return true;
+}
+
+}  // namespace
+
 bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mode,
                       std::string* log) {
   if (mode != 1) text = "???";
@@ -350,30 +397,11 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
     return false;
   }
   const bool pointedTo = entry->Tag() == DW_TAG_pointer_type;
-  // The display type: the first value type or pointer along the type links;
-  // a structure, union, member or array element has none. The entries
-  // passed become elements of the identifier so that the walk sees them.
+  // The entries passed on the way to the display type become elements of
+  // the identifier so that the walk sees them.
   const PdTag* display = nullptr;
-  std::vector<uint32_t> chain;  // the type entries, outermost first
-  size_t steps = 0;
-  for (const PdTag* t = entry; t->dwTypeLink;) {
-    const PdTag* next = GetTag(t->dwTypeLink);
-    if (!next) break;
-    // A chain longer than the tree has entries goes round a cycle.
-    if (++steps > TagCount()) return false;
-    chain.push_back(next->dPos);
-    if (next->Tag() == DW_TAG_pointer_type || next->nTagType == kTagValueType) {
-      display = next;
-      break;
-    }
-    if (next->nTagType == kTagComposite || next->nTagType == kTagMember) break;
-    if (next->nTagType != kTagModifier) {
-      DebugTrace(3, "VarValue : Unexpected TAG in type of %s\n", id.c_str());
-      Append(log, PdFormat("VarValue : Unexpected TAG in type of %s\n", id.c_str()));
-      return false;
-    }
-    t = next;
-  }
+  std::vector<uint32_t> chain;
+  if (!FindDisplayType(*this, *entry, id, display, chain, log)) return false;
   std::string extended;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) extended += PdFormat("%X@-", *it);
   extended += id;
@@ -386,14 +414,7 @@ bool CPdVar::VarValue(const std::string& id, bool hex, std::string& text, int mo
   if (!display) {
     Append(log, "Display type is not decided.\n");
     if (mode != 0) return false;
-    PickPart(exp, 64, 0, log);
-    if (exp.bError || exp.dwPieces == 0) return false;
-    const CExpPiece& p = exp.aPiece[0];
-    text = p.dwKind == kPieceMemory
-               ? PdFormat("(at %0*Xh", static_cast<int>(2 * m_dwPointerSize), p.dwAddress)
-               : PdFormat("(at R%d", p.dwRegister);
-    text += exp.dwPieces >= 2 ? " . . . )" : ")";
-    return true;
+    return AddressOnlyText(*this, exp, text, log);
   }
   const PdAttr& size = display->Attr(DW_AT_byte_size);
   uint32_t bits = 0;

@@ -161,118 +161,161 @@ PdAttr CPdVar::SubprogramName(const PdTag& tag) const {
   return PdAttr{};
 }
 
-bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,
-                        std::string* log) {
-  Append(log, "==== DW_TAG_base_type ====\n");
+namespace {
+
+// What a base type's value is: its encoding's kind and its size.
+struct BaseKind {
+  uint32_t encoding = 0;
+  bool isFloat = false;
+  bool isSigned = false;
+  uint32_t size = 0;
+};
+
+// The base type's kind from its DW_AT_encoding and DW_AT_byte_size (an
+// address without a size takes the pointer size, a character one byte);
+// false, logged and traced, for a type without them or of an encoding not
+// shown.
+bool ReadBaseKind(const PdTag& type, uint32_t pointerSize, BaseKind& kind, std::string* log) {
   const PdAttr& encodingAttr = type.Attr(DW_AT_encoding);
   if (!encodingAttr.bConstant) {
     Append(log, "DW_TAG_base_type doesn't have DW_AT_encoding.\n");
     DebugTrace(3, "VvTextBase : DW_TAG_base_type doesn't have DW_AT_encoding.\n");
     return false;
   }
-  const uint32_t encoding = encodingAttr.dwValue;
-  bool isFloat = false, isSigned = false;
-  switch (encoding) {
+  kind.encoding = encodingAttr.dwValue;
+  switch (kind.encoding) {
     case DW_ATE_address:
     case DW_ATE_boolean:
     case DW_ATE_unsigned:
     case DW_ATE_unsigned_char:
       break;
     case DW_ATE_float:
-      isFloat = true;
+      kind.isFloat = true;
       break;
     case DW_ATE_signed:
     case DW_ATE_signed_char:
-      isSigned = true;
+      kind.isSigned = true;
       break;
     default: {
-      const char* name = GetConstantName(DW_AT_encoding, encoding);
+      const char* name = GetConstantName(DW_AT_encoding, kind.encoding);
       if (log) *log += PdFormat("%s isn't supported.\n", name);
       DebugTrace(3, "VvTextBase : %s isn't supported.\n", name);
       return false;
     }
   }
   const PdAttr& sizeAttr = type.Attr(DW_AT_byte_size);
-  uint32_t size = 0;
-  if (sizeAttr.bConstant)
-    size = sizeAttr.dwValue;
-  else if (encoding == DW_ATE_address)
-    size = m_dwPointerSize;
-  else if (encoding == DW_ATE_signed_char || encoding == DW_ATE_unsigned_char)
-    size = 1;
-  else {
+  if (sizeAttr.bConstant) {
+    kind.size = sizeAttr.dwValue;
+  } else if (kind.encoding == DW_ATE_address) {
+    kind.size = pointerSize;
+  } else if (kind.encoding == DW_ATE_signed_char || kind.encoding == DW_ATE_unsigned_char) {
+    kind.size = 1;
+  } else {
     Append(log, "DW_TAG_base_type doesn't have DW_AT_byte_size.\n");
     DebugTrace(3, "VvTextBase : DW_TAG_base_type doesn't have DW_AT_byte_size.\n");
     return false;
   }
   if (log)
-    *log += PdFormat("  Float=%s Signed=%s Size=%ubyte\n", isFloat ? "YES" : "NO",
-                     isSigned ? "YES" : "NO", size);
-  auto badFloatSize = [&] {
-    if (log) *log += PdFormat("  Float bat size=%d.\n", size);
-    DebugTrace(3, "VvTextBase : Float bat size=%d.\n", size);
-    return false;
-  };
-  if (mode == 1) {
-    uint64_t value = 0;
-    bool ok = false;
-    const uint32_t bits = exp.dwValidBits;
-    if (hex) {
-      ok = ScanHex(text, value) && FitsBits(value, bits, isSigned);
-    } else if (isFloat) {
-      double d = 0;
-      if (size != 4 && size != 8) return badFloatSize();
-      ok = ScanDouble(text, d);
-      if (size == 4) {
-        const float f = static_cast<float>(d);
-        uint32_t raw = 0;
-        std::memcpy(&raw, &f, 4);
-        value = raw;
-      } else {
-        std::memcpy(&value, &d, 8);
-      }
-    } else if (size == 1 && text.size() == 3 && text[0] == '\'' && text[2] == '\'') {
-      value = static_cast<uint8_t>(text[1]);
-      ok = true;
-    } else if (isSigned) {
-      int64_t v = 0;
-      ok = ScanSigned(text, v) && FitsSigned(v, bits);
-      value = static_cast<uint64_t>(v);
-    } else {
-      // A minus sign would wrap into a large number: refused with it.
-      ok = ScanUnsigned(text, value) && FitsUnsigned(value, bits);
+    *log += PdFormat("  Float=%s Signed=%s Size=%ubyte\n", kind.isFloat ? "YES" : "NO",
+                     kind.isSigned ? "YES" : "NO", kind.size);
+  return true;
+}
+
+// A floating type of a size other than 4 or 8 bytes: logged and traced.
+bool BadFloatSize(uint32_t size, std::string* log) {
+  if (log) *log += PdFormat("  Float bat size=%d.\n", size);
+  DebugTrace(3, "VvTextBase : Float bat size=%d.\n", size);
+  return false;
+}
+
+// The value a user typed for a base type of `bits` valid bits: hexadecimal
+// when `hex`, else as the type reads (a float, a quoted character of a
+// one-byte type, a signed or an unsigned number). `bad_float` is set for a
+// float of a size no value has.
+bool ScanBaseValue(const std::string& text, bool hex, const BaseKind& kind, uint32_t bits,
+                   uint64_t& value, bool& bad_float) {
+  if (hex) return ScanHex(text, value) && FitsBits(value, bits, kind.isSigned);
+  if (kind.isFloat) {
+    double d = 0;
+    if (kind.size != 4 && kind.size != 8) {
+      bad_float = true;
+      return false;
     }
-    if (!ok) return ConvertFailed("VvTextBase", log);
-    return SetExpVal(value, exp, log);
+    const bool ok = ScanDouble(text, d);
+    if (kind.size == 4) {
+      const float f = static_cast<float>(d);
+      uint32_t raw = 0;
+      std::memcpy(&raw, &f, 4);
+      value = raw;
+    } else {
+      std::memcpy(&value, &d, 8);
+    }
+    return ok;
   }
-  const uint64_t value = GetExpVal(exp, false);
-  if (exp.bError) return false;
-  const uint32_t valid = exp.dwValidBits;
+  if (kind.size == 1 && text.size() == 3 && text[0] == '\'' && text[2] == '\'') {
+    value = static_cast<uint8_t>(text[1]);
+    return true;
+  }
+  if (kind.isSigned) {
+    int64_t v = 0;
+    const bool ok = ScanSigned(text, v) && FitsSigned(v, bits);
+    value = static_cast<uint64_t>(v);
+    return ok;
+  }
+  // A minus sign would wrap into a large number: refused with it.
+  return ScanUnsigned(text, value) && FitsUnsigned(value, bits);
+}
+
+// The text of a base type's value of `valid` bits; false for a float of a
+// size no value has.
+bool BaseValueText(uint64_t value, bool hex, const BaseKind& kind, uint32_t valid, int mode,
+                   std::string& text) {
   if (hex) {
     text = PdFormat("%0*llXh", HexDigits(valid), static_cast<unsigned long long>(value));
-  } else if (isFloat) {
+  } else if (kind.isFloat) {
     double d = 0;
-    if (size == 4) {
+    if (kind.size == 4) {
       const uint32_t raw = static_cast<uint32_t>(value);
       float f = 0;
       std::memcpy(&f, &raw, 4);
       d = f;
-    } else if (size == 8) {
+    } else if (kind.size == 8) {
       std::memcpy(&d, &value, 8);
     } else {
-      return badFloatSize();
+      return false;
     }
     if (!std::isfinite(d))
       text = mode == 2 ? std::string() : std::string("Invalid");
     else
       text = PdFormat("%g", d);
-  } else if (size == 1 && value >= 0x20 && value <= 0x7E) {
+  } else if (kind.size == 1 && value >= 0x20 && value <= 0x7E) {
     text = PdFormat("'%c'", static_cast<char>(value));
-  } else if (isSigned) {
+  } else if (kind.isSigned) {
     text = PdFormat("%lld", static_cast<long long>(SignExtend(value, valid)));
   } else {
     text = PdFormat("%llu", static_cast<unsigned long long>(value));
   }
+  return true;
+}
+
+}  // namespace
+
+bool CPdVar::VvTextBase(const PdTag& type, CExp& exp, bool hex, std::string& text, int mode,
+                        std::string* log) {
+  Append(log, "==== DW_TAG_base_type ====\n");
+  BaseKind kind;
+  if (!ReadBaseKind(type, m_dwPointerSize, kind, log)) return false;
+  if (mode == 1) {
+    uint64_t value = 0;
+    bool bad_float = false;
+    const bool ok = ScanBaseValue(text, hex, kind, exp.dwValidBits, value, bad_float);
+    if (bad_float) return BadFloatSize(kind.size, log);
+    if (!ok) return ConvertFailed("VvTextBase", log);
+    return SetExpVal(value, exp, log);
+  }
+  const uint64_t value = GetExpVal(exp, false);
+  if (exp.bError) return false;
+  if (!BaseValueText(value, hex, kind, exp.dwValidBits, mode, text)) return BadFloatSize(kind.size, log);
   return true;
 }
 

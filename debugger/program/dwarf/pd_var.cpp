@@ -122,16 +122,16 @@ static uint32_t ValueForm(formats::ByteCursor& cur, uint32_t form) {
   return static_cast<uint32_t>(resolved);
 }
 
-// Passes over a value of `form` as CopyAt reads it (DW_FORM_ref_addr an
-// offset of 4 bytes); false for a form whose size is unknown.
-static bool SkipValue(formats::ByteCursor& cur, uint32_t form, uint32_t addressSize) {
-  return formats::SkipDwarfValue(cur, form, static_cast<uint8_t>(addressSize), 4);
+// Passes over a value of `form` as CopyAt reads it (DW_FORM_ref_addr at the
+// unit's size for it); false for a form whose size is unknown.
+static bool SkipValue(formats::ByteCursor& cur, uint32_t form, uint32_t addressSize,
+                      uint8_t refAddrSize) {
+  return formats::SkipDwarfValue(cur, form, static_cast<uint8_t>(addressSize), refAddrSize);
 }
 
 template <typename Take>
 void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take) const {
   // The unit as the load read it: its end bounds every value, and its
-  // header gives the address size and the base of its references.
   // header gives the address size and the base of its references (the
   // load checked that the header lies inside the section).
   const AbbrevDecl& decl = m_decls[tag.m_nDecl];
@@ -141,6 +141,8 @@ void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take
   unit.end = unit.offset + 4 +
              (header[0] | header[1] << 8 | header[2] << 16 | uint32_t{header[3]} << 24);
   unit.addressSize = header[10];
+  unit.refAddrSize = formats::DwarfRefAddrSize(static_cast<uint16_t>(header[4] | header[5] << 8),
+                                               header[10]);
   formats::ByteCursor cur(m_pImage, unit.end);
   cur.Seek(tag.dPos);
   ReadUleb32(cur);  // the code
@@ -151,7 +153,7 @@ void CPdVar::ReadAttrs(const PdTag& tag, size_t last, uint32_t slot, Take&& take
     const uint32_t form = ValueForm(cur, decl.forms[i]);
     const uint32_t own = SlotOf(decl.names[i]);
     if (slot != kAllSlots && own != slot) {
-      if (!SkipValue(cur, form, unit.addressSize)) return;
+      if (!SkipValue(cur, form, unit.addressSize, unit.refAddrSize)) return;
       continue;
     }
     const Sub result = CopyAt(cur, unit, decl.names[i], form, a, nullptr, false);
@@ -370,6 +372,7 @@ bool CPdVar::MakeInfoTreeUnits(std::string* error) {
     unit.offset = pos;
     unit.end = static_cast<uint32_t>(next);
     unit.addressSize = addressSize;
+    unit.refAddrSize = formats::DwarfRefAddrSize(version, addressSize);
     unit.abbrev = m_sections[kSecAbbrev].start + abbrev;
     if (abbrev >= m_sections[kSecAbbrev].end - m_sections[kSecAbbrev].start) unit.abbrev = 0;
     m_unitStarts.push_back(pos);
@@ -548,8 +551,8 @@ CPdVar::Sub CPdVar::CopyAt(formats::ByteCursor& cur, const Unit& unit, uint32_t 
       a.dwValue = unit.offset + ReadUleb32(cur);
       a.bReference = 1;
       break;
-    case DW_FORM_ref_addr:
-      a.dwValue = m_sections[kSecInfo].start + cur.U32le();
+    case DW_FORM_ref_addr:  // of 8 bytes the low 4 count
+      a.dwValue = m_sections[kSecInfo].start + static_cast<uint32_t>(cur.Uint(unit.refAddrSize));
       a.bReference = 1;
       break;
     default:

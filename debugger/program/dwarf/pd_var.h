@@ -289,6 +289,7 @@ class CPdVar {
     uint32_t end = 0;
     uint32_t abbrev = 0;  // file offset of its abbreviation table
     uint32_t addressSize = 4;
+    uint8_t refAddrSize = 4;  // of a DW_FORM_ref_addr value, by the unit's version
   };
   enum class Sub { kOk, kFail, kEndUnit };
   struct NameIndex;

@@ -159,13 +159,17 @@ TEST(PdVarTest, EveryFormIsReadIntoItsKind) {
 // The load reads every value and a look-up passes over the values before
 // the one it wants: both take each form's value at the same size, and
 // DW_FORM_indirect is followed as often as the data names it again (the
-// standard puts no limit on the form an indirect value names).
+// standard puts no limit on the form an indirect value names). A
+// DW_FORM_ref_addr is as wide as an address in a DWARF 2 unit and as wide
+// as a section offset (4 bytes) from DWARF 3 on.
 TEST(PdVarTest, ReadingAndSkippingAgreeOnEveryFormsSize) {
   using namespace std::string_literals;
   struct Case {
     const char* what;
     uint32_t form;
     std::string value;
+    uint16_t version = 3;
+    uint8_t address_size = 2;
   } cases[] = {
       {"addr", DW_FORM_addr, "\x00\x80"s},  // 2-byte addresses
       {"block1", DW_FORM_block1, "\x02\xAA\xBB"s},
@@ -187,6 +191,9 @@ TEST(PdVarTest, ReadingAndSkippingAgreeOnEveryFormsSize) {
       {"ref8", DW_FORM_ref8, "\x0B\x00\x00\x00\x00\x00\x00\x00"s},
       {"ref_udata", DW_FORM_ref_udata, "\x0B"s},
       {"ref_addr", DW_FORM_ref_addr, "\x0B\x00\x00\x00"s},
+      {"ref_addr of DWARF 2, 2-byte addresses", DW_FORM_ref_addr, "\x0B\x00"s, 2, 2},
+      {"ref_addr of DWARF 2, 4-byte addresses", DW_FORM_ref_addr, "\x0B\x00\x00\x00"s, 2, 4},
+      {"ref_addr of DWARF 4, 2-byte addresses", DW_FORM_ref_addr, "\x0B\x00\x00\x00"s, 4, 2},
       {"indirect data2", DW_FORM_indirect, "\x05\x42\x42"s},
       {"indirect indirect data2", DW_FORM_indirect, "\x16\x05\x42\x42"s},
       {"indirect three times block1", DW_FORM_indirect, "\x16\x16\x0A\x01\xEE"s},
@@ -197,7 +204,7 @@ TEST(PdVarTest, ReadingAndSkippingAgreeOnEveryFormsSize) {
         {1, DW_TAG_compile_unit, true, {{DW_AT_name, DW_FORM_string}}},
         {2, DW_TAG_variable, false, {{0x60, c.form}, {DW_AT_byte_size, DW_FORM_data1}}},
     });
-    InfoUnit u(0, 3, 2);
+    InfoUnit u(0, c.version, c.address_size);
     u.Body().Uleb(1).Str("unit");
     const uint32_t first = u.Here();
     u.Body().Uleb(2).Raw(c.value).U8(0x5A);
@@ -214,6 +221,9 @@ TEST(PdVarTest, ReadingAndSkippingAgreeOnEveryFormsSize) {
     EXPECT_EQ(b->Attr(DW_AT_byte_size).dwValue, 0x5Bu);
     EXPECT_EQ(a->Attr(0x60).dwValuePos, t.info_start + first + 1);
     EXPECT_FALSE(a->Attr(0x60).bUnknownForm);
+    if (c.form == DW_FORM_ref_addr) {
+      EXPECT_EQ(a->Attr(0x60).dwValue, t.info_start + 11);
+    }
   }
 }
 
