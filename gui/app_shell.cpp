@@ -39,7 +39,6 @@ void AppShell::Start() {
   m_bRunning = true;
   wxEvtHandler::AddFilter(this);
   wxTheApp->Bind(wxEVT_IDLE, &AppShell::OnIdle, this);
-  m_tickSource = g_timeout_add(kShellTimerMs, &ShellTick, &m_timerOwner);
   WakeIdle();
 }
 
@@ -48,17 +47,27 @@ void AppShell::Stop() {
   m_bRunning = false;
   if (m_tickSource != 0) g_source_remove(m_tickSource);
   m_tickSource = 0;
+  m_bResting = false;
   m_wake.Stop();
   if (wxTheApp != nullptr) wxTheApp->Unbind(wxEVT_IDLE, &AppShell::OnIdle, this);
   wxEvtHandler::RemoveFilter(this);
 }
 
 void AppShell::WakeIdle() {
-  if (m_bRunning) wxWakeUpIdle();
+  if (!m_bRunning) return;
+  ResumeTicks();
+  wxWakeUpIdle();
+}
+
+void AppShell::ResumeTicks() {
+  if (m_bRunning && (m_tickSource == 0 || m_bResting)) StartTicks(kShellTimerMs);
 }
 
 void AppShell::OnIdle(wxIdleEvent& event) {
   event.Skip();
+  // Every event the loop handles, and any work posted from another thread,
+  // is followed by an idle pass: whatever it changed is looked at again.
+  ResumeTicks();
   if (CallIdle()) event.RequestMore();
 }
 
@@ -87,9 +96,20 @@ void AppShell::OnTick(wxCommandEvent&) {
   // outside its pane scrolls at each idle call).
   if (m_client.Timer() || ButtonsDown()) {
     WakeIdle();
-  } else if (m_client.IdleAtEveryTick() && CallIdle()) {
-    WakeIdle();
+    return;
   }
+  if (m_client.IdleAtEveryTick() && CallIdle()) {
+    WakeIdle();
+    return;
+  }
+  if (!m_bResting && m_client.TimerMayRest()) StartTicks(kRestingTimerMs);
+}
+
+void AppShell::StartTicks(int periodMs) {
+  // Removed from inside its own call, the old source goes once it returns.
+  if (m_tickSource != 0) g_source_remove(m_tickSource);
+  m_tickSource = g_timeout_add(periodMs, &ShellTick, &m_timerOwner);
+  m_bResting = periodMs != kShellTimerMs;
 }
 
 bool AppShell::ButtonsDown() {

@@ -42,6 +42,14 @@ class IShellClient {
   // shell makes the call from the tick, without a pass of the toolkit's
   // idle handling (which visits every window and updates their controls).
   virtual bool IdleAtEveryTick() { return false; }
+  // After a tick that made no work: true when no later tick can change
+  // anything until an event comes (input, a message, work from another
+  // thread), but for what the idle calls made from the ticks serve (an
+  // outside program's request). The timer then ticks every
+  // kRestingTimerMs, and at its own pace again from the next idle pass
+  // (every event the loop hands on brings one) or WakeIdle: a program left
+  // alone sleeps but for a look a second.
+  virtual bool TimerMayRest() { return false; }
   // Input before the toolkit handles it; true when consumed. `key` is the
   // toolkit's key code for key input, 0 otherwise.
   virtual bool FilterInput(InputKind kind, int key) = 0;
@@ -63,6 +71,7 @@ class IWheelScrollable {
 };
 
 inline constexpr int kShellTimerMs = 200;
+inline constexpr int kRestingTimerMs = 1000;
 
 class AppShell : public wxEventFilter {
  public:
@@ -80,6 +89,9 @@ class AppShell : public wxEventFilter {
   void Stop();
   // Asks for an idle call soon (something arrived outside the toolkit).
   void WakeIdle();
+  // Whether the timer rests (ticks slowly while the client says nothing
+  // can change; for tests and benchmarks).
+  bool Resting() const { return m_bResting; }
 
   int FilterEvent(wxEvent& event) override;
 
@@ -97,6 +109,9 @@ class AppShell : public wxEventFilter {
   // (a timed wait is started for those that may wait).
   bool CallIdle();
   void OnTick(wxCommandEvent& event);
+  // Ticks at the timer's own pace again after a rest.
+  void ResumeTicks();
+  void StartTicks(int periodMs);
   void OnWake(wxTimerEvent& event);
   bool RouteWheel(wxMouseEvent& event);
   void FollowButtons(const wxEvent& event, InputKind kind);
@@ -110,6 +125,7 @@ class AppShell : public wxEventFilter {
   wxTimer m_wake;
   wxWindow* m_wheelArea = nullptr;
   bool m_bRunning = false;
+  bool m_bResting = false;
   bool m_bInIdle = false;
   int m_nIdleCount = 0;
   long m_nIdleCalls = 0;
