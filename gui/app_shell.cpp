@@ -17,6 +17,9 @@ namespace {
 
 wxDEFINE_EVENT(kEvtShellTick, wxCommandEvent);
 
+// The shell that drives the program (one at a time).
+AppShell* g_runningShell = nullptr;
+
 gboolean ShellTick(gpointer owner) {
   // Handled as an event, so what a handler throws meets the application's
   // own handling of exceptions in its loop.
@@ -37,6 +40,7 @@ AppShell::~AppShell() { Stop(); }
 void AppShell::Start() {
   if (m_bRunning) return;
   m_bRunning = true;
+  g_runningShell = this;
   wxEvtHandler::AddFilter(this);
   wxTheApp->Bind(wxEVT_IDLE, &AppShell::OnIdle, this);
   WakeIdle();
@@ -45,6 +49,7 @@ void AppShell::Start() {
 void AppShell::Stop() {
   if (!m_bRunning) return;
   m_bRunning = false;
+  if (g_runningShell == this) g_runningShell = nullptr;
   if (m_tickSource != 0) g_source_remove(m_tickSource);
   m_tickSource = 0;
   m_bResting = false;
@@ -69,6 +74,12 @@ void AppShell::OnIdle(wxIdleEvent& event) {
   // is followed by an idle pass: whatever it changed is looked at again.
   ResumeTicks();
   if (CallIdle()) event.RequestMore();
+  // The windows' own idle handling follows in this pass.
+  m_bPassWanted = false;
+}
+
+void AskForIdlePass() {
+  if (g_runningShell != nullptr) g_runningShell->m_bPassWanted = true;
 }
 
 bool AppShell::CallIdle() {
@@ -100,6 +111,13 @@ void AppShell::OnTick(wxCommandEvent&) {
   }
   if (m_client.IdleAtEveryTick() && CallIdle()) {
     WakeIdle();
+    return;
+  }
+  // A repaint the idle call asked for is taken in the toolkit's pass, which
+  // nothing else may bring for a long time.
+  if (m_bPassWanted) {
+    m_bPassWanted = false;
+    wxWakeUpIdle();
     return;
   }
   if (!m_bResting && m_client.TimerMayRest()) StartTicks(kRestingTimerMs);

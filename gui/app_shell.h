@@ -73,6 +73,13 @@ class IWheelScrollable {
 inline constexpr int kShellTimerMs = 200;
 inline constexpr int kRestingTimerMs = 1000;
 
+// A window left work for the toolkit's next idle pass (a pane's changed
+// rows to take and paint) where no pass may follow: from the application
+// object's idle call that a tick of the timer made, not from an event. The
+// running shell then asks for one pass as the tick ends; a pass under way,
+// or one that an event brings, does the work without it.
+void AskForIdlePass();
+
 class AppShell : public wxEventFilter {
  public:
   // Hooks itself to the running application; `wheelArea` is the window
@@ -113,6 +120,7 @@ class AppShell : public wxEventFilter {
   void ResumeTicks();
   void StartTicks(int periodMs);
   void OnWake(wxTimerEvent& event);
+  friend void AskForIdlePass();
   bool RouteWheel(wxMouseEvent& event);
   void FollowButtons(const wxEvent& event, InputKind kind);
 
@@ -126,6 +134,8 @@ class AppShell : public wxEventFilter {
   wxWindow* m_wheelArea = nullptr;
   bool m_bRunning = false;
   bool m_bResting = false;
+  // Work waits for the toolkit's idle pass since the last one.
+  bool m_bPassWanted = false;
   bool m_bInIdle = false;
   int m_nIdleCount = 0;
   long m_nIdleCalls = 0;
