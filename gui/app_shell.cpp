@@ -17,6 +17,9 @@ namespace {
 
 wxDEFINE_EVENT(kEvtShellTick, wxCommandEvent);
 
+// The shell that drives the program (one at a time).
+AppShell* g_runningShell = nullptr;
+
 gboolean ShellTick(gpointer owner) {
   // Handled as an event, so what a handler throws meets the application's
   // own handling of exceptions in its loop.
@@ -37,29 +40,46 @@ AppShell::~AppShell() { Stop(); }
 void AppShell::Start() {
   if (m_bRunning) return;
   m_bRunning = true;
+  g_runningShell = this;
   wxEvtHandler::AddFilter(this);
   wxTheApp->Bind(wxEVT_IDLE, &AppShell::OnIdle, this);
-  m_tickSource = g_timeout_add(kShellTimerMs, &ShellTick, &m_timerOwner);
   WakeIdle();
 }
 
 void AppShell::Stop() {
   if (!m_bRunning) return;
   m_bRunning = false;
+  if (g_runningShell == this) g_runningShell = nullptr;
   if (m_tickSource != 0) g_source_remove(m_tickSource);
   m_tickSource = 0;
+  m_bResting = false;
   m_wake.Stop();
   if (wxTheApp != nullptr) wxTheApp->Unbind(wxEVT_IDLE, &AppShell::OnIdle, this);
   wxEvtHandler::RemoveFilter(this);
 }
 
 void AppShell::WakeIdle() {
-  if (m_bRunning) wxWakeUpIdle();
+  if (!m_bRunning) return;
+  ResumeTicks();
+  wxWakeUpIdle();
+}
+
+void AppShell::ResumeTicks() {
+  if (m_bRunning && (m_tickSource == 0 || m_bResting)) StartTicks(kShellTimerMs);
 }
 
 void AppShell::OnIdle(wxIdleEvent& event) {
   event.Skip();
+  // Every event the loop handles, and any work posted from another thread,
+  // is followed by an idle pass: whatever it changed is looked at again.
+  ResumeTicks();
   if (CallIdle()) event.RequestMore();
+  // The windows' own idle handling follows in this pass.
+  m_bPassWanted = false;
+}
+
+void AskForIdlePass() {
+  if (g_runningShell != nullptr) g_runningShell->m_bPassWanted = true;
 }
 
 bool AppShell::CallIdle() {
@@ -87,9 +107,27 @@ void AppShell::OnTick(wxCommandEvent&) {
   // outside its pane scrolls at each idle call).
   if (m_client.Timer() || ButtonsDown()) {
     WakeIdle();
-  } else if (m_client.IdleAtEveryTick() && CallIdle()) {
-    WakeIdle();
+    return;
   }
+  if (m_client.IdleAtEveryTick() && CallIdle()) {
+    WakeIdle();
+    return;
+  }
+  // A repaint the idle call asked for is taken in the toolkit's pass, which
+  // nothing else may bring for a long time.
+  if (m_bPassWanted) {
+    m_bPassWanted = false;
+    wxWakeUpIdle();
+    return;
+  }
+  if (!m_bResting && m_client.TimerMayRest()) StartTicks(kRestingTimerMs);
+}
+
+void AppShell::StartTicks(int periodMs) {
+  // Removed from inside its own call, the old source goes once it returns.
+  if (m_tickSource != 0) g_source_remove(m_tickSource);
+  m_tickSource = g_timeout_add(periodMs, &ShellTick, &m_timerOwner);
+  m_bResting = periodMs != kShellTimerMs;
 }
 
 bool AppShell::ButtonsDown() {

@@ -42,6 +42,14 @@ class IShellClient {
   // shell makes the call from the tick, without a pass of the toolkit's
   // idle handling (which visits every window and updates their controls).
   virtual bool IdleAtEveryTick() { return false; }
+  // After a tick that made no work: true when no later tick can change
+  // anything until an event comes (input, a message, work from another
+  // thread), but for what the idle calls made from the ticks serve (an
+  // outside program's request). The timer then ticks every
+  // kRestingTimerMs, and at its own pace again from the next idle pass
+  // (every event the loop hands on brings one) or WakeIdle: a program left
+  // alone sleeps but for a look a second.
+  virtual bool TimerMayRest() { return false; }
   // Input before the toolkit handles it; true when consumed. `key` is the
   // toolkit's key code for key input, 0 otherwise.
   virtual bool FilterInput(InputKind kind, int key) = 0;
@@ -63,6 +71,14 @@ class IWheelScrollable {
 };
 
 inline constexpr int kShellTimerMs = 200;
+inline constexpr int kRestingTimerMs = 1000;
+
+// A window left work for the toolkit's next idle pass (a pane's changed
+// rows to take and paint) where no pass may follow: from the application
+// object's idle call that a tick of the timer made, not from an event. The
+// running shell then asks for one pass as the tick ends; a pass under way,
+// or one that an event brings, does the work without it.
+void AskForIdlePass();
 
 class AppShell : public wxEventFilter {
  public:
@@ -80,6 +96,9 @@ class AppShell : public wxEventFilter {
   void Stop();
   // Asks for an idle call soon (something arrived outside the toolkit).
   void WakeIdle();
+  // Whether the timer rests (ticks slowly while the client says nothing
+  // can change; for tests and benchmarks).
+  bool Resting() const { return m_bResting; }
 
   int FilterEvent(wxEvent& event) override;
 
@@ -103,7 +122,11 @@ class AppShell : public wxEventFilter {
   // (a timed wait is started for those that may wait).
   bool CallIdle();
   void OnTick(wxCommandEvent& event);
+  // Ticks at the timer's own pace again after a rest.
+  void ResumeTicks();
+  void StartTicks(int periodMs);
   void OnWake(wxTimerEvent& event);
+  friend void AskForIdlePass();
   bool RouteWheel(wxMouseEvent& event);
   void FollowButtons(const wxEvent& event, InputKind kind);
   void FollowModifiers(const wxEvent& event, InputKind kind);
@@ -117,6 +140,9 @@ class AppShell : public wxEventFilter {
   wxTimer m_wake;
   wxWindow* m_wheelArea = nullptr;
   bool m_bRunning = false;
+  bool m_bResting = false;
+  // Work waits for the toolkit's idle pass since the last one.
+  bool m_bPassWanted = false;
   bool m_bInIdle = false;
   int m_nIdleCount = 0;
   long m_nIdleCalls = 0;

@@ -191,6 +191,7 @@ class QorQntHost : public IAppHost,
   int IdleWaitMs() override;
   bool Timer() override;
   bool IdleAtEveryTick() override;
+  bool TimerMayRest() override;
   // An open pane asks for an idle call at every tick of the timer.
   bool PaneRepaintsAtEveryIdleTick() const;
   bool FilterInput(gui::InputKind kind, int key) override;

@@ -9,7 +9,9 @@
 // pane starts the wheel mark's pan (WheelMarkController); without it the
 // toolkit handles both. SIGTERM and SIGHUP (the end of the session) close the
 // frame without asking, saving the bars, the layout, the key table and the
-// profile as a close does.
+// profile as a close does. The timer ticks once a second instead of five
+// times while the target is stopped and nothing it looks at can change until
+// the next event.
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/evtloop.h>
@@ -21,6 +23,7 @@
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_main_frame.h"
+#include "debugger/session/batch.h"
 #include "debugger/session/zem_app.h"
 #include "debugger/core/settings/ini_info.h"
 #include "debugger/target/cio.h"
@@ -131,6 +134,24 @@ bool QorQntHost::IdleAtEveryTick() {
   // An outside program's command waits in a shared block that no event
   // announces: the tick's idle pass is what finds it.
   return m_app && (PaneRepaintsAtEveryIdleTick() || (m_app->m_pExtIf && m_app->m_pExtIf->AwaitsRequests()));
+}
+
+bool QorQntHost::TimerMayRest() {
+  // What a tick looks at: the run state (a stopped target whose status only
+  // our own requests change shows nothing new), the form window that comes
+  // forward after quiet ticks, the help viewer's outcome, the stop polls and
+  // batch waits that follow a start; and panes that repaint at every tick
+  // (they do it at every slow tick, with the idle pass that also serves an
+  // outside program's requests).
+  if (!m_app || !m_app->m_pIo || m_bClosing || m_helpViewer.Pending()) return false;
+  if ((m_stopPoll && m_stopPoll->IsRunning()) || m_app->m_pBatch->Running()) return false;
+  for (::CViewBas* view : m_app->m_views) {
+    const auto* own = dynamic_cast<const dbgwin::CViewBas*>(view);
+    const dbgwin::CWndText* pane = own != nullptr ? own->Pane() : nullptr;
+    if (pane != nullptr && pane->m_nRefreshMode == 3 && !pane->RefreshShowsOnlyTargetState()) return false;
+  }
+  CIo* io = m_app->m_pIo->Io();
+  return io != nullptr && m_app->FormPopupSettled() && io->StoppedStatusSettled();
 }
 
 bool QorQntHost::PaneRepaintsAtEveryIdleTick() const {

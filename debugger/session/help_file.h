@@ -17,6 +17,8 @@ class HelpViewer {
   // True once, when the viewer started last has ended without showing the
   // file; false while it runs.
   bool TakeFailure();
+  // A viewer started whose outcome TakeFailure has not taken yet.
+  bool Pending() const { return m_process.Started(); }
 
  private:
   platform::Process m_process;

@@ -365,9 +365,9 @@ void CZemApp::BringFormToTop() {
     m_nQuietTicks = 0;
     return;
   }
-  if (m_nQuietTicks < 16) {
+  if (m_nQuietTicks < kFormPopupTicks) {
     ++m_nQuietTicks;
-    if (m_nQuietTicks == 16 && m_pFormFrame != nullptr) m_host.Windows().BringFrameToTop(m_pFormFrame);
+    if (m_nQuietTicks == kFormPopupTicks && m_pFormFrame != nullptr) m_host.Windows().BringFrameToTop(m_pFormFrame);
   }
 }
 

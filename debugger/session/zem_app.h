@@ -98,6 +98,8 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   bool PreTranslateInput(InputKind kind, int key = 0);
   // The main frame's 200 ms timer.
   void BringFormToTop();
+  // True once further ticks without input bring nothing to the top.
+  bool FormPopupSettled() const { return !m_bAutoPopup || m_nQuietTicks >= kFormPopupTicks; }
 
   // ---- Windows and events
   void RebuildViewList();
@@ -199,6 +201,8 @@ class CZemApp : public IBatchHost, public IViewList, public IoHost {
   // at most kMaxExternalCommands, so a flood cannot grow it without bound.
   static constexpr size_t kMaxExternalCommands = 64;
   std::deque<std::string> m_externalCommands;
+  // The remembered form window comes forward at the 16th quiet tick.
+  static constexpr int kFormPopupTicks = 16;
   int m_nQuietTicks = 0;
   int m_bRenumberTitles = 0;
   int m_nStartupStep = 0;

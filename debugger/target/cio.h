@@ -161,6 +161,10 @@ class CIo {
   // anything (an adapter drives its pins again); false where a write only
   // stores the value, so the output-port thread need not repeat it.
   virtual bool PortRewriteObservable() const { return true; }
+  // Whether a stopped target's status changes only by what this object asks
+  // of the back end; false where the target may change it by itself (an
+  // adapter's reset pin, its watch bytes).
+  virtual bool StatusHeldWhileStopped() const { return false; }
   virtual void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address);
   virtual void IoReadRegisters(::DtIodReg* out);
   virtual void IoWriteRegisters(const ::DtIodReg* reg);
@@ -309,6 +313,10 @@ class CIo {
 
   // The idle loop's and the 200 ms timer's poll of the run state.
   void UpdateRunState();
+  // True when a poll of the run state can show nothing new until this
+  // object is asked something: the target stopped with no step under way,
+  // its status held while stopped, and the output port not counting.
+  bool StoppedStatusSettled();
   // 1 started, 0 refused (not stopped, or flash programming failed).
   int StartExecution(uint32_t mode, uint32_t start, uint32_t end, uint32_t count,
                      uint32_t reportKind);

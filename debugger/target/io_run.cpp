@@ -61,6 +61,12 @@ void CIo::UpdateRunState() {
   if (!m_bCommError) PollRunState();
 }
 
+bool CIo::StoppedStatusSettled() {
+  IoLockGuard guard(Lock);
+  return m_runState == BREAK && !m_step.bActive && !m_bCommError && m_wDiagBits == 0 &&
+         StatusHeldWhileStopped() && m_byOutPortStep == 0;
+}
+
 RunStateSnapshot CIo::ReadRunStateSnapshot() {
   IoLockGuard guard(Lock);
   return RunStateSnapshot{static_cast<int>(m_runState), static_cast<int>(m_step.bActive)};

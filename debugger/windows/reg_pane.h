@@ -29,6 +29,8 @@ class CTextReg : public CWndText {
   std::string TypedCommand(char digit);
 
   void GetLineText(int32_t line, char* text, char* fg, char* bg) override;
+  // The register block and chip index the target I/O object keeps.
+  bool RefreshShowsOnlyTargetState() const override { return true; }
   int GetCellType(int32_t column, int32_t line, int mode) override;
   uint32_t CanCopyAt(Cell cell) override;
   void CopyAt(Cell cell, CDropData& item) override;

@@ -138,6 +138,10 @@ class CWndText : public ::CWndText {
   virtual void OnCellAction(int32_t, int32_t) {}
   // At the next idle tick after a key or a press moved the cursor.
   virtual void OnCursorMoved() {}
+  // True when the repaints of refresh mode 3 show only the target I/O
+  // object's own state (set on this thread): with the target stopped and its
+  // status settled they have nothing new to show.
+  virtual bool RefreshShowsOnlyTargetState() const { return false; }
   virtual uint32_t CanCutAt(Cell) { return 0; }
   virtual void CutAt(Cell, CDropData&) {}
   virtual uint32_t CanCopyAt(Cell) { return 0; }

@@ -13,7 +13,16 @@ namespace {
 
 using namespace window_state;
 
-class FormSession : public WindowStateSession {};
+class FormSession : public WindowStateSession {
+ protected:
+  // WATCH alone, the new-watch-point form open over it; the settled screen.
+  void OpenWatchPointForm(Image& shown) {
+    ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
+    ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
+    ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
+    shown = Settled();
+  }
+};
 
 // The buttons of a row of the screen between x0 and x1: runs of a light
 // face (and their labels' dark letters) at least 40 pixels long, split by
@@ -116,10 +125,8 @@ TEST_F(FormSession, TheFormsButtonsLieOnTheirLastLine) {
     ASSERT_TRUE(Send("@CANCEL").has_value());
     ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) < 0; }, kTimeoutMs));
   }
-  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
-  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
-  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
-  const Image shown = Settled();
+  Image shown;
+  ASSERT_NO_FATAL_FAILURE(OpenWatchPointForm(shown));
   Shot("buttons_WPS");
   int left = 0;
   const ButtonRow row = FormButtons(shown, left);
@@ -141,10 +148,8 @@ TEST_F(FormSession, TheFormsButtonsLieOnTheirLastLine) {
 // WATCH three entries; a double click on a fourth adds it.
 TEST_F(FormSession, TheSymbolListTakesARangeFromTheKeyboardAndADoubleClick) {
   ASSERT_NO_FATAL_FAILURE(Launch());
-  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
-  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
-  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
-  const Image shown = Settled();
+  Image shown;
+  ASSERT_NO_FATAL_FAILURE(OpenWatchPointForm(shown));
   int left = 0;
   const ButtonRow row = FormButtons(shown, left);
   ASSERT_EQ(row.runs.size(), 2u);
@@ -193,10 +198,8 @@ void TitleColumns(const Image& shown, int top, int& left, int& right) {
 // drop-down button ending at the form's right edge.
 TEST_F(FormSession, TheWatchPointFormsFieldsFillCellsElevenToTwentyTwo) {
   ASSERT_NO_FATAL_FAILURE(Launch());
-  ASSERT_NO_FATAL_FAILURE(OpenAlone("WATCH"));
-  ASSERT_TRUE(Send("WINDOW NEW _WPS").has_value());
-  ASSERT_TRUE(display_->WaitFor([](const Image& i) { return FormTop(i) > kAreaTop; }, kTimeoutMs)) << Log();
-  const Image shown = Settled();
+  Image shown;
+  ASSERT_NO_FATAL_FAILURE(OpenWatchPointForm(shown));
   Shot("wps-fields");
   constexpr int kCell = 10;
   const Rgb grey{0xC0, 0xC0, 0xC0};
@@ -267,6 +270,41 @@ TEST_F(FormSession, TheBreakpointFormIsTwentyCellsOfFieldAndTwoButtons) {
   EXPECT_NEAR(ok.first - left, 0, 4);
   EXPECT_NEAR(cancel.first - left, 10 * kCell, 4);
   EXPECT_NEAR(cancel.second - left + 1, 20 * kCell, 4);
+  ASSERT_TRUE(Send("@CANCEL").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// A form window covered by another comes forward by itself once the
+// program has had no input for about three seconds (sixteen ticks of the
+// frame's timer), and stays there: the timer, which sleeps while nothing
+// it looks at can change, must not sleep before.
+TEST_F(FormSession, ACoveredFormComesForwardAfterAQuietSpell) {
+  ASSERT_NO_FATAL_FAILURE(Launch());
+  Image shown;
+  ASSERT_NO_FATAL_FAILURE(OpenWatchPointForm(shown));
+  Shot("popup-form-shown");
+  const int top = FormTop(shown);
+  // The labels of the form's first fields, below its title bar: where the
+  // keyboard is in the form changes nothing there.
+  int left = shown.width, right = 0;
+  for (int x = 0; x < shown.width; ++x)
+    if (shown.Near(x, top + 5, Rgb{0, 0, 0x80}, 8)) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_LT(left + 100, right);
+  const auto body = [&](const Image& i) { return Region(i, left + 2, left + 100, top + 24, top + 80); };
+  // WATCH, tiled under the form, is clicked left of it: it comes over the form.
+  ASSERT_GT(left, 60);
+  ASSERT_NO_FATAL_FAILURE(Click(left / 2, kAreaTop + 60));
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return body(i) != body(shown); }, kTimeoutMs))
+      << "the click did not cover the form";
+  Shot("popup-form-covered");
+  // Without further input the form shows again, and is still there later.
+  ASSERT_TRUE(display_->WaitFor([&](const Image& i) { return body(i) == body(shown); }, kTimeoutMs))
+      << "the covered form did not come forward";
+  Shot("popup-form-forward");
+  EXPECT_EQ(body(Settled()), body(shown));
   ASSERT_TRUE(Send("@CANCEL").has_value());
 }
 

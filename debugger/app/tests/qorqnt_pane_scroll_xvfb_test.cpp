@@ -553,6 +553,59 @@ TEST_F(PaneScroll, AnUnfocusedWordSpaceWindowShowsChangesWhileTheUserIsIdle) {
   }
 }
 
+// A line typed into USER's command line that changes what another window
+// shows appears there while the user's hands rest after it, though that
+// window has no keyboard: the word space (repainted at its tenth idle
+// call), RAM (at the memory's change) and REGISTER (at the registers').
+// No input follows the line's Return; each window shows every change.
+TEST_F(PaneScroll, ALineTypedInUserShowsInTheOtherWindowsWithoutFurtherInput) {
+  struct Case {
+    const char* window;
+    const char* setup;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ZEM", "#D A:0\n", {"E 0 12 34", "E 0 56 78", "E 0 9A BC", "E 0 DE F0", "E 0 11 22"}},
+      {"RAM", "", {"E 0 12 34", "E 0 56 78", "E 0 9A BC"}},
+      {"REGISTER", "", {"R R3=1234", "R R3=5678", "R R3=9ABC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    // The window alone (the console's output goes to the log again), then
+    // USER tiled below it: USER takes the output from then on.
+    Run(std::string("WINDOW CLOSE ALL\nWINDOW NEW ") + c.window + "\n" + c.setup);
+    const std::string user = temp_.Write(std::string("user-") + c.window + ".cmd",
+                                         std::string("WINDOW NEW USER\nWINDOW ") + c.window + "\nWINDOW TILE\n");
+    ASSERT_TRUE(Send("EX \"" + user + "\"").has_value());
+    int line = -1;
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return (line = SettledCommandLineY()) > kAreaTop + 500; }, kTimeoutMs))
+        << "USER's command line at " << line;
+    Click(200, line);
+    // The other window's rows, above USER.
+    constexpr int kX0 = 4, kX1 = 990, kY0 = kAreaTop + 30, kY1 = kAreaTop + 250;
+    const auto rows = [](const Image& i) {
+      std::string band;
+      for (int y = kY0; y < kY1; ++y)
+        for (int x = kX0; x < kX1; ++x) {
+          const Rgb p = i.At(x, y);
+          band += static_cast<char>(p.r), band += static_cast<char>(p.g), band += static_cast<char>(p.b);
+        }
+      return band;
+    };
+    Image shown = Steady();
+    Shot(std::string(c.window) + "-typed-before");
+    for (const std::string& typed : c.lines) {
+      ASSERT_NO_FATAL_FAILURE(Type(typed));
+      ASSERT_TRUE(Key("Return"));
+      const std::string before = rows(shown);
+      const bool changed = display_->WaitFor([&](const Image& i) { return rows(i) != before; }, kTimeoutMs);
+      Shot(std::string(c.window) + "-typed-" + typed);
+      EXPECT_TRUE(changed) << typed << ": " << c.window << " still shows what it showed before";
+      shown = Steady();
+    }
+  }
+}
+
 // The default settings leave the wheel to the toolkit, which brings it to
 // the window under the pointer: a notch over RAM scrolls it three lines.
 class PaneScrollDefaultWheel : public PaneScroll {

@@ -65,6 +65,9 @@ class CIoY : public CIo {
   void IoWritePort(uint16_t value) override;
   // The write only stores the external-input byte.
   bool PortRewriteObservable() const override { return false; }
+  // Stopped, the run thread executes nothing: the status changes only by
+  // the slots.
+  bool StatusHeldWhileStopped() const override { return true; }
   void IoSetFetchOverride(uint16_t enable, uint16_t word, uint32_t address) override;
   void IoReadRegisters(::DtIodReg* out) override;
   void IoWriteRegisters(const ::DtIodReg* reg) override;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class WordsIo : public FakeIo {
     return linkGood ? 1 : 0;
   }
   bool PortRewriteObservable() const override { return rewriteObservable; }
+  bool StatusHeldWhileStopped() const override { return statusHeld; }
   void IoWritePort(uint16_t value) override {
     std::lock_guard<std::mutex> guard(portMutex);
     ports.push_back(static_cast<uint8_t>(value));
@@ -74,6 +76,7 @@ class WordsIo : public FakeIo {
   uint32_t ThroughIoError() const { return m_bThroughIoError; }
   void SetThroughIoError(uint32_t on) { m_bThroughIoError = on; }
   uint32_t StepActive() const { return m_step.bActive; }
+  void SetRunState(uint32_t state) { m_runState = state; }
 
   std::vector<uint32_t> monitorRates;
   std::vector<std::string> consoleTexts;
@@ -83,6 +86,8 @@ class WordsIo : public FakeIo {
   bool linkGood = true;
   // False: a write of the value the port has shows nothing (the simulator).
   bool rewriteObservable = true;
+  // True: stopped, the status changes only by the primitives (the simulator).
+  bool statusHeld = false;
 
  private:
   std::mutex portMutex;
@@ -358,6 +363,35 @@ TEST_F(IoWordsTest, AStillPortWhoseRewriteShowsNothingCountsAgainOnceGivenAStep)
   const auto from = std::find(ports.begin() + 2, ports.end(), 0xFF);
   ASSERT_GE(ports.end() - from, 2);
   EXPECT_EQ(from[1], 0x00);
+}
+
+// A poll of the run state can show something new while the target runs or
+// steps, where the target may change its stopped status by itself, while
+// the output port counts, and after a failure: the frame's timer must keep
+// polling then, and only then.
+TEST_F(IoWordsTest, AStoppedStatusIsSettledOnlyWhereNothingButARequestChangesIt) {
+  EXPECT_FALSE(io->StoppedStatusSettled()) << "an adapter that may change its status itself";
+  io->statusHeld = true;
+  EXPECT_TRUE(io->StoppedStatusSettled());
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+  };
+  const Case cases[] = {
+      {"running", [&] { io->SetRunState(CIo::RUN); }, [&] { io->SetRunState(CIo::BREAK); }},
+      {"in reset", [&] { io->SetRunState(CIo::RESET); }, [&] { io->SetRunState(CIo::BREAK); }},
+      {"a step under way", [&] { io->SetStepActive(1); }, [&] { io->SetStepActive(0); }},
+      {"the port counting", [&] { io->SetOutputPort(0x40, 1); }, [&] { io->SetOutputPort(0x40, 0); }},
+      {"a diagnostic waiting", [&] { io->SetDiagBits(1); }, [&] { io->SetDiagBits(0); }},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    EXPECT_FALSE(io->StoppedStatusSettled()) << c.what;
+    c.undo();
+    EXPECT_TRUE(io->StoppedStatusSettled()) << "after " << c.what;
+  }
+  io->SetCommError();
+  EXPECT_FALSE(io->StoppedStatusSettled()) << "after a communication error";
 }
 
 // ---- Failures handled by the idle pass.

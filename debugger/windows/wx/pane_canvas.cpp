@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "debugger/windows/colour_letters.h"
+#include "gui/app_shell.h"
 #include "platform/codepage.h"
 
 namespace dbgwin_wx {
@@ -149,9 +150,11 @@ void PaneCanvas::OuterSize(int32_t& width, int32_t& height) {
 }
 
 void PaneCanvas::Invalidate(bool) {
-  // The model's rows are taken once the events of now are through; only the
-  // rows that changed are painted again.
+  // The model's rows are taken once the events of now are through, in the
+  // toolkit's idle pass (asked for when a tick of the timer made this
+  // call); only the rows that changed are painted again.
   RowsChanged();
+  gui::AskForIdlePass();
   InvalidateBeside();
 }
 
