@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <string>
@@ -50,6 +51,20 @@ class KeysSession : public QorQntSession {
   void TypeLine(const std::string& text) {
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "40", text}));
     ASSERT_TRUE(Key("Return"));
+  }
+  // USER alone, tiled, its command line clicked into.
+  void TypeIntoUserAlone() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+    const int line = SettledUserCommandLineY(*display_);
+    ASSERT_GT(line, 0);
+    Click(200, line);
+  }
+  // A line typed that fails, until `boxes` error boxes show.
+  void TypeFailingLine(const std::string& text, size_t boxes) {
+    ASSERT_NO_FATAL_FAILURE(TypeLine(text));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^ERROR$").size() == boxes; },
+                                       kTimeoutMs));
   }
   // The settled screen's title bars in column x, top to bottom.
   std::vector<int> Titles(int x, size_t count) {
@@ -304,18 +319,69 @@ TEST_F(KeysSession, APickFromAFormFieldsListGivesTheKeyboardToTheForm) {
 // typed after the one that failed runs whole in the command line, with the
 // box still open over the windows.
 TEST_F(KeysSession, TypingGoesOnInTheCommandLineWhileAnErrorBoxIsOpen) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
-  const int line = SettledUserCommandLineY(*display_);
-  ASSERT_GT(line, 0);
-  Click(200, line);
-  ASSERT_NO_FATAL_FAILURE(TypeLine("NOSUCHWORD"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^ERROR$").empty(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoUserAlone());
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD", 1));
   Shot("error-box-open");
   ASSERT_NO_FATAL_FAILURE(TypeLine("? 4747"));
   EXPECT_TRUE(ConsoleHas("(4747)h")) << Console();
   EXPECT_EQ(display_->ShownWindowsNamed("^ERROR$").size(), 1u);
   Shot("typed-beside-the-box");
+}
+
+// Two error boxes open one beside the other, not the second over the first,
+// and neither takes the keyboard from the command line. A box the user has
+// reached, by a click on it or through the window manager, takes the keys
+// as any dialog does: Return (its OK) or Escape closes it.
+TEST_F(KeysSession, ErrorBoxesOpenApartAndAReachedOneClosesByKey) {
+  ASSERT_NO_FATAL_FAILURE(TypeIntoUserAlone());
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD", 1));
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD2", 2));
+  std::vector<std::string> boxes = display_->ShownWindowsNamed("^ERROR$");
+  ASSERT_EQ(boxes.size(), 2u);
+  // Where each box settles once the window manager has placed it.
+  auto place = [&](const std::string& id) { return display_->FrameRect(id).value_or(testing_gui::ScreenRect{}); };
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] {
+        const testing_gui::ScreenRect a = place(boxes[0]), b = place(boxes[1]);
+        return a.width > 0 && b.width > 0 && a.x != b.x && a.y != b.y;
+      },
+      kTimeoutMs))
+      << "both boxes at " << place(boxes[0]).x << "," << place(boxes[0]).y;
+  Shot("two-error-boxes");
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4848"));
+  EXPECT_TRUE(ConsoleHas("(4848)h")) << Console();
+  // The box on top first (the lower-right one), then the other.
+  std::sort(boxes.begin(), boxes.end(),
+            [&](const std::string& a, const std::string& b) { return place(a).y > place(b).y; });
+  struct Case {
+    bool click;  // a click on the box's body, else activated by the window manager
+    const char* key;
+  };
+  const Case cases[] = {{true, "Return"}, {false, "Escape"}};
+  for (size_t n = 0; n < 2; ++n) {
+    const std::string& box = boxes[n];
+    SCOPED_TRACE(cases[n].key);
+    auto gone = [&] {
+      const std::vector<std::string> shown = display_->ShownWindowsNamed("^ERROR$");
+      return std::find(shown.begin(), shown.end(), box) == shown.end();
+    };
+    // A key the box did not hold yet is lost: reach it and press again.
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] {
+          if (cases[n].click) {
+            const std::optional<testing_gui::ScreenRect> area = display_->WindowRect(box);
+            if (area)
+              display_->Xdotool({"mousemove", std::to_string(area->x + 4), std::to_string(area->y + 4), "click", "1"});
+          } else {
+            display_->Xdotool({"windowactivate", box});
+          }
+          Key(cases[n].key);
+          return testing_gui::WaitUntil(gone, 2000);
+        },
+        kTimeoutMs));
+  }
+  EXPECT_TRUE(display_->ShownWindowsNamed("^ERROR$").empty());
+  Shot("error-boxes-closed");
 }
 
 // The mask form's OK with no TRACE window sends a mask of all X, which is
