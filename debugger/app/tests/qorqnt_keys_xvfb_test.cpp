@@ -328,39 +328,42 @@ TEST_F(KeysSession, TypingGoesOnInTheCommandLineWhileAnErrorBoxIsOpen) {
   Shot("typed-beside-the-box");
 }
 
-// Two error boxes open one beside the other, not the second over the first,
-// and neither takes the keyboard from the command line. A box the user has
-// reached, by a click on it or through the window manager, takes the keys
-// as any dialog does: Return (its OK) or Escape closes it.
+// Error boxes open one beside the other, not each over the one before, and
+// none takes the keyboard from the command line. A box the user has reached,
+// by a click on it or on its title or through the window manager, takes the
+// keys as any dialog does: Return (its OK) or Escape closes it.
 TEST_F(KeysSession, ErrorBoxesOpenApartAndAReachedOneClosesByKey) {
   ASSERT_NO_FATAL_FAILURE(TypeIntoUserAlone());
   ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD", 1));
   ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD2", 2));
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD3", 3));
   std::vector<std::string> boxes = display_->ShownWindowsNamed("^ERROR$");
-  ASSERT_EQ(boxes.size(), 2u);
+  ASSERT_EQ(boxes.size(), 3u);
   // Where each box settles once the window manager has placed it.
   auto place = [&](const std::string& id) { return display_->FrameRect(id).value_or(testing_gui::ScreenRect{}); };
+  auto apart = [&](const std::string& a, const std::string& b) {
+    const testing_gui::ScreenRect ra = place(a), rb = place(b);
+    return ra.width > 0 && rb.width > 0 && ra.x != rb.x && ra.y != rb.y;
+  };
   EXPECT_TRUE(testing_gui::WaitUntil(
-      [&] {
-        const testing_gui::ScreenRect a = place(boxes[0]), b = place(boxes[1]);
-        return a.width > 0 && b.width > 0 && a.x != b.x && a.y != b.y;
-      },
+      [&] { return apart(boxes[0], boxes[1]) && apart(boxes[1], boxes[2]) && apart(boxes[0], boxes[2]); },
       kTimeoutMs))
-      << "both boxes at " << place(boxes[0]).x << "," << place(boxes[0]).y;
-  Shot("two-error-boxes");
+      << "boxes at " << place(boxes[0]).y << ", " << place(boxes[1]).y << ", " << place(boxes[2]).y;
+  Shot("three-error-boxes");
   ASSERT_NO_FATAL_FAILURE(TypeLine("? 4848"));
   EXPECT_TRUE(ConsoleHas("(4848)h")) << Console();
-  // The box on top first (the lower-right one), then the other.
+  // The box on top first (the lowest one), then the ones below it.
   std::sort(boxes.begin(), boxes.end(),
             [&](const std::string& a, const std::string& b) { return place(a).y > place(b).y; });
+  enum class Reach { kBody, kTitle, kWindowManager };
   struct Case {
-    bool click;  // a click on the box's body, else activated by the window manager
+    Reach reach;
     const char* key;
   };
-  const Case cases[] = {{true, "Return"}, {false, "Escape"}};
-  for (size_t n = 0; n < 2; ++n) {
+  const Case cases[] = {{Reach::kBody, "Return"}, {Reach::kTitle, "Return"}, {Reach::kWindowManager, "Escape"}};
+  for (size_t n = 0; n < 3; ++n) {
     const std::string& box = boxes[n];
-    SCOPED_TRACE(cases[n].key);
+    SCOPED_TRACE(testing::Message() << "case " << n << ", " << cases[n].key);
     auto gone = [&] {
       const std::vector<std::string> shown = display_->ShownWindowsNamed("^ERROR$");
       return std::find(shown.begin(), shown.end(), box) == shown.end();
@@ -368,12 +371,14 @@ TEST_F(KeysSession, ErrorBoxesOpenApartAndAReachedOneClosesByKey) {
     // A key the box did not hold yet is lost: reach it and press again.
     EXPECT_TRUE(testing_gui::WaitUntil(
         [&] {
-          if (cases[n].click) {
-            const std::optional<testing_gui::ScreenRect> area = display_->WindowRect(box);
-            if (area)
-              display_->Xdotool({"mousemove", std::to_string(area->x + 4), std::to_string(area->y + 4), "click", "1"});
-          } else {
+          const std::optional<testing_gui::ScreenRect> area =
+              cases[n].reach == Reach::kBody ? display_->WindowRect(box) : display_->FrameRect(box);
+          if (cases[n].reach == Reach::kWindowManager) {
             display_->Xdotool({"windowactivate", box});
+          } else if (area) {
+            // Beside the text and buttons, or on the title bar's middle.
+            const int x = cases[n].reach == Reach::kBody ? area->x + 4 : area->x + area->width / 2;
+            display_->Xdotool({"mousemove", std::to_string(x), std::to_string(area->y + 4), "click", "1"});
           }
           Key(cases[n].key);
           return testing_gui::WaitUntil(gone, 2000);
