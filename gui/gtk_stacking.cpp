@@ -14,6 +14,10 @@
 
 #include "gui/screen_placement.h"
 
+// After the toolkit's headers: Xlib's macros would change theirs.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace gui {
 
 namespace {
@@ -167,12 +171,49 @@ gboolean ShowOverMappedOwner(GtkWidget* owner, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Takes WM_TAKE_FOCUS out of the window's protocols: a window manager that
+// activates a new window asks it to take the focus by that message, and the
+// toolkit would answer it once the window accepts the focus again, a moment
+// after it is mapped. Without it the manager sets the focus itself, when the
+// window accepts it at that time.
+void DropTakeFocusProtocol(GtkWidget* widget) {
+  gtk_widget_realize(widget);
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (window == nullptr || !GDK_IS_X11_WINDOW(window)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(window);
+  const Window id = GDK_WINDOW_XID(window);
+  Atom* protocols = nullptr;
+  int count = 0;
+  if (XGetWMProtocols(display, id, &protocols, &count) == 0) return;
+  const Atom take = XInternAtom(display, "WM_TAKE_FOCUS", False);
+  std::vector<Atom> kept;
+  for (int i = 0; i < count; ++i)
+    if (protocols[i] != take) kept.push_back(protocols[i]);
+  XFree(protocols);
+  XSetWMProtocols(display, id, kept.data(), static_cast<int>(kept.size()));
+}
+
+// Once the window manager has mapped the box without focusing it, the box
+// takes the keyboard again as any window does when the user reaches it.
+gboolean AcceptFocusOnceMapped(GtkWidget* widget, GdkEvent*, gpointer) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&AcceptFocusOnceMapped), nullptr);
+  if (GTK_IS_WINDOW(widget)) gtk_window_set_accept_focus(GTK_WINDOW(widget), TRUE);
+  return FALSE;
+}
+
 }  // namespace
 
 void ShowWithoutKeyboard(wxTopLevelWindow* window) {
   if (window == nullptr) return;
   GtkWidget* widget = window->GetHandle();
-  if (widget != nullptr && GTK_IS_WINDOW(widget)) gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
+  if (widget != nullptr && GTK_IS_WINDOW(widget)) {
+    // Refused while it is mapped, so that no window manager focuses it as it
+    // comes; accepted after that, so that a click on its title or body, or
+    // the window manager's own switching, gives it the keys.
+    gtk_window_set_accept_focus(GTK_WINDOW(widget), FALSE);
+    DropTakeFocusProtocol(widget);
+    g_signal_connect(widget, "map-event", G_CALLBACK(AcceptFocusOnceMapped), nullptr);
+  }
   BindTakeKeyboard(window, window);
   // Shown for an owner not on the screen yet (a frame still being made), the
   // box would be mapped first and the owner over it when it comes: it waits

@@ -87,9 +87,10 @@ bool TakeMenuBarKey(wxWindow* bar, const wxKeyEvent& event);
 
 // Shows a top-level window (a modeless box) over its owner without taking
 // the keyboard from the window that has it, whatever the window manager's
-// habit with new dialogs; a click into it gives it the keyboard as to any
-// window the user clicks. Asked for while its owner is not on the screen yet
-// (a frame still being made), it shows once the owner is mapped, above it.
+// habit with new dialogs; once it is on the screen it takes the keyboard as
+// any window does when the user clicks it or the window manager activates
+// it. Asked for while its owner is not on the screen yet (a frame still
+// being made), it shows once the owner is mapped, above it.
 void ShowWithoutKeyboard(wxTopLevelWindow* window);
 
 // A multi-line text control asked to scroll (to text just appended) does it

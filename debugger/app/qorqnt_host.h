@@ -24,11 +24,14 @@
 // closes.
 #pragma once
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,6 +227,10 @@ class QorQntHost : public IAppHost,
   // The error and confirmation box: the text with OK (and Cancel), and Help,
   // which opens the manual.
   wxDialog* MakeMessageDialog(const std::string& text, const std::string& caption, bool cancel);
+  // Where an error box of `size` opens while others are open: offset from
+  // the last one by a title bar's height, on the work area, so that none
+  // hides another; nothing for the first one.
+  std::optional<wxPoint> NextErrorBoxPlace(wxSize size) const;
   // The active window's own menu in the menu bar, kept in step after the
   // windows' order changed; the pop-ups the topmost view fills as they open
   // and its command ids (52000-57000).
@@ -255,6 +262,8 @@ class QorQntHost : public IAppHost,
   std::unique_ptr<platform::Desktop> m_desktop;
   MainFrame* m_frame = nullptr;
   wxFrame* m_splash = nullptr;
+  // The modeless error boxes opened, in their order (gone ones are null).
+  std::vector<wxWeakRef<wxDialog>> m_errorBoxes;
   bool m_bClosing = false;
   // The system clipboard changed hands since it was last taken in.
   bool m_bClipboardChanged = true;

@@ -9,7 +9,12 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/display.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "debugger/app/qorqnt_host.h"
 #include "debugger/app/qorqnt_main_frame.h"
@@ -72,12 +77,41 @@ void QorQntHost::ShowErrorDialog(int, const std::string& text, bool modal) {
   }
   // A modeless box owns itself; several may be open. It opens over the
   // frame without taking the keyboard: typing goes on where it was (the
-  // command line); a click on the box gives it the keys (Return or Escape
-  // close it).
+  // command line); a click on the box or its title, or the window manager's
+  // switching, gives it the keys (Return or Escape close it). A box opened
+  // while others are open comes down and right of the last one.
   box->Bind(
       wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, wxID_OK);
   box->Bind(wxEVT_CLOSE_WINDOW, [box](wxCloseEvent&) { box->Destroy(); });
+  const std::optional<wxPoint> place = NextErrorBoxPlace(box->GetSize());
+  std::erase_if(m_errorBoxes, [](const wxWeakRef<wxDialog>& open) { return !open; });
+  m_errorBoxes.emplace_back(box);
+  if (place) box->Move(*place);
   gui::ShowWithoutKeyboard(box);
+  // The window manager may place a dialog itself as it maps it.
+  if (place) gui::MoveOnceMapped(*box, place->x, place->y);
+}
+
+std::optional<wxPoint> QorQntHost::NextErrorBoxPlace(wxSize size) const {
+  // The box opened last that is still on the screen; the first box takes the
+  // dialogs' usual place over the frame.
+  wxDialog* last = nullptr;
+  for (const wxWeakRef<wxDialog>& open : m_errorBoxes)
+    if (open && open->IsShown() && gui::TopLevelOnScreen(open)) last = open;
+  if (last == nullptr) return std::nullopt;
+  // One title bar's height down and right of it.
+  const wxPoint corner = last->GetPosition();
+  int step = last->ClientToScreen(wxPoint(0, 0)).y - corner.y;
+  if (step <= 0) step = std::max(wxSystemSettings::GetMetric(wxSYS_CAPTION_Y, last), 2 * last->GetCharHeight());
+  const wxSize outer(std::max(size.x, last->GetSize().x), std::max(size.y, last->GetSize().y));
+  const int screen = wxDisplay::GetFromWindow(last);
+  const wxRect area = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+  wxPoint next(corner.x + step, corner.y + step);
+  // Past the work area's edge the row starts again at its top left.
+  if (next.x + outer.x > area.GetRight() + 1 || next.y + outer.y > area.GetBottom() + 1) next = area.GetTopLeft();
+  next.x = std::max(next.x, area.x);
+  next.y = std::max(next.y, area.y);
+  return next;
 }
 
 bool QorQntHost::ShowConfirmation(int, const std::string& text) {

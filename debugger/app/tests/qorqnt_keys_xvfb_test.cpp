@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <string>
@@ -50,6 +51,20 @@ class KeysSession : public QorQntSession {
   void TypeLine(const std::string& text) {
     ASSERT_TRUE(display_->Xdotool({"type", "--delay", "40", text}));
     ASSERT_TRUE(Key("Return"));
+  }
+  // USER alone, tiled, its command line clicked into.
+  void TypeIntoUserAlone() {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
+    const int line = SettledUserCommandLineY(*display_);
+    ASSERT_GT(line, 0);
+    Click(200, line);
+  }
+  // A line typed that fails, until `boxes` error boxes show.
+  void TypeFailingLine(const std::string& text, size_t boxes) {
+    ASSERT_NO_FATAL_FAILURE(TypeLine(text));
+    ASSERT_TRUE(testing_gui::WaitUntil([&] { return display_->ShownWindowsNamed("^ERROR$").size() == boxes; },
+                                       kTimeoutMs));
   }
   // The settled screen's title bars in column x, top to bottom.
   std::vector<int> Titles(int x, size_t count) {
@@ -304,18 +319,74 @@ TEST_F(KeysSession, APickFromAFormFieldsListGivesTheKeyboardToTheForm) {
 // typed after the one that failed runs whole in the command line, with the
 // box still open over the windows.
 TEST_F(KeysSession, TypingGoesOnInTheCommandLineWhileAnErrorBoxIsOpen) {
-  ASSERT_NO_FATAL_FAILURE(Start());
-  ASSERT_NO_FATAL_FAILURE(RunLines("WINDOW CLOSE ALL\nWINDOW NEW USER\nWINDOW TILE\n"));
-  const int line = SettledUserCommandLineY(*display_);
-  ASSERT_GT(line, 0);
-  Click(200, line);
-  ASSERT_NO_FATAL_FAILURE(TypeLine("NOSUCHWORD"));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return !display_->ShownWindowsNamed("^ERROR$").empty(); }, kTimeoutMs));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoUserAlone());
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD", 1));
   Shot("error-box-open");
   ASSERT_NO_FATAL_FAILURE(TypeLine("? 4747"));
   EXPECT_TRUE(ConsoleHas("(4747)h")) << Console();
   EXPECT_EQ(display_->ShownWindowsNamed("^ERROR$").size(), 1u);
   Shot("typed-beside-the-box");
+}
+
+// Error boxes open one beside the other, not each over the one before, and
+// none takes the keyboard from the command line. A box the user has reached,
+// by a click on it or on its title or through the window manager, takes the
+// keys as any dialog does: Return (its OK) or Escape closes it.
+TEST_F(KeysSession, ErrorBoxesOpenApartAndAReachedOneClosesByKey) {
+  ASSERT_NO_FATAL_FAILURE(TypeIntoUserAlone());
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD", 1));
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD2", 2));
+  ASSERT_NO_FATAL_FAILURE(TypeFailingLine("NOSUCHWORD3", 3));
+  std::vector<std::string> boxes = display_->ShownWindowsNamed("^ERROR$");
+  ASSERT_EQ(boxes.size(), 3u);
+  // Where each box settles once the window manager has placed it.
+  auto place = [&](const std::string& id) { return display_->FrameRect(id).value_or(testing_gui::ScreenRect{}); };
+  auto apart = [&](const std::string& a, const std::string& b) {
+    const testing_gui::ScreenRect ra = place(a), rb = place(b);
+    return ra.width > 0 && rb.width > 0 && ra.x != rb.x && ra.y != rb.y;
+  };
+  EXPECT_TRUE(testing_gui::WaitUntil(
+      [&] { return apart(boxes[0], boxes[1]) && apart(boxes[1], boxes[2]) && apart(boxes[0], boxes[2]); },
+      kTimeoutMs))
+      << "boxes at " << place(boxes[0]).y << ", " << place(boxes[1]).y << ", " << place(boxes[2]).y;
+  Shot("three-error-boxes");
+  ASSERT_NO_FATAL_FAILURE(TypeLine("? 4848"));
+  EXPECT_TRUE(ConsoleHas("(4848)h")) << Console();
+  // The box on top first (the lowest one), then the ones below it.
+  std::sort(boxes.begin(), boxes.end(),
+            [&](const std::string& a, const std::string& b) { return place(a).y > place(b).y; });
+  enum class Reach { kBody, kTitle, kWindowManager };
+  struct Case {
+    Reach reach;
+    const char* key;
+  };
+  const Case cases[] = {{Reach::kBody, "Return"}, {Reach::kTitle, "Return"}, {Reach::kWindowManager, "Escape"}};
+  for (size_t n = 0; n < 3; ++n) {
+    const std::string& box = boxes[n];
+    SCOPED_TRACE(testing::Message() << "case " << n << ", " << cases[n].key);
+    auto gone = [&] {
+      const std::vector<std::string> shown = display_->ShownWindowsNamed("^ERROR$");
+      return std::find(shown.begin(), shown.end(), box) == shown.end();
+    };
+    // A key the box did not hold yet is lost: reach it and press again.
+    EXPECT_TRUE(testing_gui::WaitUntil(
+        [&] {
+          const std::optional<testing_gui::ScreenRect> area =
+              cases[n].reach == Reach::kBody ? display_->WindowRect(box) : display_->FrameRect(box);
+          if (cases[n].reach == Reach::kWindowManager) {
+            display_->Xdotool({"windowactivate", box});
+          } else if (area) {
+            // Beside the text and buttons, or on the title bar's middle.
+            const int x = cases[n].reach == Reach::kBody ? area->x + 4 : area->x + area->width / 2;
+            display_->Xdotool({"mousemove", std::to_string(x), std::to_string(area->y + 4), "click", "1"});
+          }
+          Key(cases[n].key);
+          return testing_gui::WaitUntil(gone, 2000);
+        },
+        kTimeoutMs));
+  }
+  EXPECT_TRUE(display_->ShownWindowsNamed("^ERROR$").empty());
+  Shot("error-boxes-closed");
 }
 
 // The mask form's OK with no TRACE window sends a mask of all X, which is
