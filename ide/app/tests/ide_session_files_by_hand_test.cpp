@@ -514,8 +514,11 @@ TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
       << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured-half-way");
   // A double click on the last error line opens the editor at its line.
-  ASSERT_TRUE(display_->Xdotool({"key", "ctrl+End"}));
-  ASSERT_TRUE(testing_gui::WaitUntil([&] { return coloured() && blue.back().y == last.y; }, kTimeoutMs));
+  // Given again while the busy window has not acted on it.
+  ASSERT_TRUE(testing_gui::WaitUntil([&] {
+    return display_->Xdotool({"key", "ctrl+End"}) &&
+           testing_gui::WaitUntil([&] { return coloured() && blue.back().y == last.y; }, 5000);
+  }, kTimeoutMs));
   ASSERT_TRUE(DoubleClick(blue.back()));
   const std::string editor = Shown("^Demo\\.S - Scrivo$");
   ASSERT_FALSE(editor.empty());
