@@ -208,10 +208,21 @@ bool XvfbDisplay::StartWindowManager() {
   options.in = platform::StreamMode::kNull;
   if (!manager_.Start(options, &error_)) return false;
   // A window manager that follows the desktop conventions names its check
-  // window on the root window once it manages the screen.
+  // window on the root window once it manages the screen. On a loaded
+  // machine openbox has been seen to end before it got there; it is
+  // started again, as a user starts it again.
+  int starts = 1;
+  std::optional<int> ended;
   const bool up = WaitUntil(
       [&] {
-        if (!manager_.Running()) return false;
+        if (!manager_.Running()) {
+          ended = manager_.ExitCode();
+          if (starts >= 3) return false;
+          manager_ = platform::Process();
+          ++starts;
+          if (!manager_.Start(options, &error_)) starts = 3;
+          return false;
+        }
         platform::ProcessOptions prop;
         prop.argv = {"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"};
         prop.env = Environment();
@@ -220,7 +231,10 @@ bool XvfbDisplay::StartWindowManager() {
         return platform::RunAndCapture(prop, shown) == 0 && shown.find("window id #") != std::string::npos;
       },
       kStartTimeoutMs);
-  if (!up) error_ = "the window manager did not start";
+  if (!up) {
+    error_ = "the window manager did not start";
+    if (ended) error_ += " (it ended with " + std::to_string(*ended) + ", started " + std::to_string(starts) + " times)";
+  }
   return up;
 }
 
