@@ -233,7 +233,10 @@ bool XvfbDisplay::StartWindowManager() {
       kStartTimeoutMs);
   if (!up) {
     error_ = "the window manager did not start";
-    if (ended) error_ += " (it ended with " + std::to_string(*ended) + ", started " + std::to_string(starts) + " times)";
+    if (ended) {
+      error_ += " (it ended with " + std::to_string(*ended) + ", started " +
+                std::to_string(starts) + " times)";
+    }
   }
   return up;
 }
