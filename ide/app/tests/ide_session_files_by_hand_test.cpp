@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "ide/app/tests/ide_by_hand.h"
 #include "ide/app/tests/ide_session_projects.h"
@@ -477,7 +479,21 @@ TEST_F(IdeSession, ABuildWithManyErrorLinesIsColouredAsItArrives) {
     red = RowsIn(frame, kRed);
     return blue.size() >= 5 && red.size() >= 5 && std::max(blue.size(), red.size()) - std::min(blue.size(), red.size()) <= 2;
   };
-  EXPECT_TRUE(testing_gui::WaitUntil(coloured, kTimeoutMs)) << blue.size() << " blue, " << red.size() << " red";
+  // The console colours in idle time, so the rows at the end are read once
+  // two looks half a second apart agree.
+  const auto same = [](const std::vector<ShownRow>& a, const std::vector<ShownRow>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const ShownRow& p, const ShownRow& q) { return p.x == q.x && p.y == q.y; });
+  };
+  const auto settled = [&] {
+    if (!coloured()) return false;
+    const std::vector<ShownRow> blue_before = blue, red_before = red;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return coloured() && same(blue, blue_before) && same(red, red_before);
+  };
+  EXPECT_TRUE(testing_gui::WaitUntil(settled, kTimeoutMs))
+      << blue.size() << " blue, " << red.size() << " red";
   Shot("many-errors-coloured");
   const ShownRow last = blue.back();
   // The rows come in a repeating pattern, so a move is told by the text's
